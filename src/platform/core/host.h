@@ -1,0 +1,84 @@
+// Everything the program asks of the host operating system, behind one
+// interface: files by host path, directories, locks, free space, the
+// environment and the program's own location. The real implementation calls
+// POSIX; tests can put a failing one in its place (FaultHost) to see full
+// disks, refused locks and short writes.
+//
+// Results follow POSIX: a count or handle when all is well, -errno on
+// failure. Paths here are host paths; the DOS path translation lives in
+// platform/fs/dospath.h and is the only caller that builds them.
+#ifndef TWIN_PLATFORM_CORE_HOST_H_
+#define TWIN_PLATFORM_CORE_HOST_H_
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace twin {
+
+struct HostStat {
+  bool exists = false;
+  bool is_dir = false;
+  bool is_regular = false;
+  int64_t size = 0;
+  int64_t mtime = 0;  // seconds since the epoch
+  bool writable = false;
+};
+
+struct HostDirEntry {
+  std::string name;
+  bool is_dir = false;
+  bool is_regular = false;
+  int64_t size = 0;
+  int64_t mtime = 0;
+};
+
+enum class HostLock { kShared, kExclusive, kUnlock };
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Open flags are the POSIX O_* flags.
+  virtual int Open(const std::string& path, int flags, int mode = 0644) = 0;
+  virtual int Close(int fd) = 0;
+  virtual int64_t Read(int fd, void* buf, size_t n) = 0;
+  virtual int64_t Write(int fd, const void* buf, size_t n) = 0;
+  virtual int64_t ReadAt(int fd, void* buf, size_t n, int64_t offset) = 0;
+  virtual int64_t WriteAt(int fd, const void* buf, size_t n, int64_t offset) = 0;
+  virtual int64_t Seek(int fd, int64_t offset, int whence) = 0;
+  virtual int Truncate(int fd, int64_t length) = 0;
+  virtual int Sync(int fd) = 0;
+  virtual int64_t FileSize(int fd) = 0;
+  // A lock on a byte range of an open file, held by that open file (not the
+  // process), so two opens in one process keep each other out as two
+  // processes do. Never waits: -EAGAIN when another holder has it.
+  virtual int Lock(int fd, int64_t start, int64_t length, HostLock kind) = 0;
+
+  virtual int Stat(const std::string& path, HostStat* out) = 0;
+  // Entries of a directory in the order the host lists them, without "." and "..".
+  virtual int ListDir(const std::string& path, std::vector<HostDirEntry>* out) = 0;
+  virtual int Unlink(const std::string& path) = 0;
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  virtual int MakeDir(const std::string& path) = 0;
+  // Free bytes for an unprivileged user on the file system holding path.
+  virtual int64_t FreeSpace(const std::string& path) = 0;
+
+  virtual std::optional<std::string> GetEnv(const std::string& name) = 0;
+  // The whole environment as NAME=VALUE texts.
+  virtual std::vector<std::string> Environment() = 0;
+  virtual std::string WorkingDirectory() = 0;
+  // Full host path of the running executable ("" when unknown).
+  virtual std::string ExecutablePath() = 0;
+};
+
+// The host this program runs on.
+Host* RealHost();
+
+}  // namespace twin
+
+#endif  // TWIN_PLATFORM_CORE_HOST_H_

@@ -1,0 +1,85 @@
+#include "platform/core/keyboard.h"
+
+#include <cmath>
+
+namespace twin {
+
+int Keyboard::TakeFromSource(int64_t timeout_ms) {
+  std::deque<int> pushed;
+  int k = source_->Wait(timeout_ms, &pushed);
+  for (int p : pushed) buffer_.push_back(p);
+  return k;
+}
+
+int Keyboard::Inkey(double seconds) {
+  Idle();
+  if (!buffer_.empty()) {
+    int k = buffer_.front();
+    buffer_.pop_front();
+    last_key_ = k;
+    return k;
+  }
+  int64_t timeout = seconds > 0 ? static_cast<int64_t>(std::llround(seconds * 1000.0)) : -1;
+  int k = TakeFromSource(timeout);
+  if (k != 0) last_key_ = k;
+  return k;
+}
+
+int Keyboard::InkeyNow() {
+  Idle();
+  if (buffer_.empty()) {
+    int k = source_->Poll();
+    if (k == 0) return 0;
+    last_key_ = k;
+    return k;
+  }
+  int k = buffer_.front();
+  buffer_.pop_front();
+  last_key_ = k;
+  return k;
+}
+
+int Keyboard::NextKey() {
+  Idle();
+  if (buffer_.empty()) {
+    int k = source_->Poll();
+    if (k != 0) buffer_.push_back(k);
+  }
+  return buffer_.empty() ? 0 : buffer_.front();
+}
+
+void Keyboard::PushText(std::string_view text) {
+  for (unsigned char c : text) buffer_.push_back(c);
+}
+
+void Keyboard::SetHotKey(int code, std::function<void()> handler) {
+  for (auto it = hot_keys_.begin(); it != hot_keys_.end(); ++it) {
+    if (it->code == code) {
+      hot_keys_.erase(it);
+      break;
+    }
+  }
+  if (handler) hot_keys_.push_back({code, std::move(handler)});
+}
+
+int Keyboard::WaitKey() {
+  for (;;) {
+    int k = Inkey(0);
+    if (k == 0) continue;
+    if (!in_hot_key_) {
+      for (const HotKey& h : hot_keys_) {
+        if (h.code == k) {
+          in_hot_key_ = true;
+          auto handler = h.handler;  // the handler may rebind keys
+          handler();
+          in_hot_key_ = false;
+          k = 0;
+          break;
+        }
+      }
+    }
+    if (k != 0) return k;
+  }
+}
+
+}  // namespace twin

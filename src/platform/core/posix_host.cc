@@ -1,0 +1,175 @@
+// The real host: thin wrappers over POSIX calls.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/core/host.h"
+
+extern char** environ;
+
+namespace twin {
+namespace {
+
+int64_t Result(int64_t r) { return r < 0 ? -errno : r; }
+
+class PosixHost : public Host {
+ public:
+  int Open(const std::string& path, int flags, int mode) override {
+    int fd;
+    do {
+      fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd < 0 ? -errno : fd;
+  }
+  int Close(int fd) override { return static_cast<int>(Result(::close(fd))); }
+  int64_t Read(int fd, void* buf, size_t n) override {
+    ssize_t r;
+    do {
+      r = ::read(fd, buf, n);
+    } while (r < 0 && errno == EINTR);
+    return Result(r);
+  }
+  int64_t Write(int fd, const void* buf, size_t n) override {
+    size_t done = 0;
+    while (done < n) {
+      ssize_t r = ::write(fd, static_cast<const char*>(buf) + done, n - done);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return done > 0 ? static_cast<int64_t>(done) : -errno;
+      }
+      if (r == 0) break;
+      done += static_cast<size_t>(r);
+    }
+    return static_cast<int64_t>(done);
+  }
+  int64_t ReadAt(int fd, void* buf, size_t n, int64_t offset) override {
+    size_t done = 0;
+    while (done < n) {
+      ssize_t r = ::pread(fd, static_cast<char*>(buf) + done, n - done, offset + static_cast<int64_t>(done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return done > 0 ? static_cast<int64_t>(done) : -errno;
+      }
+      if (r == 0) break;
+      done += static_cast<size_t>(r);
+    }
+    return static_cast<int64_t>(done);
+  }
+  int64_t WriteAt(int fd, const void* buf, size_t n, int64_t offset) override {
+    size_t done = 0;
+    while (done < n) {
+      ssize_t r =
+          ::pwrite(fd, static_cast<const char*>(buf) + done, n - done, offset + static_cast<int64_t>(done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return done > 0 ? static_cast<int64_t>(done) : -errno;
+      }
+      if (r == 0) break;
+      done += static_cast<size_t>(r);
+    }
+    return static_cast<int64_t>(done);
+  }
+  int64_t Seek(int fd, int64_t offset, int whence) override { return Result(::lseek(fd, offset, whence)); }
+  int Truncate(int fd, int64_t length) override { return static_cast<int>(Result(::ftruncate(fd, length))); }
+  int Sync(int fd) override { return static_cast<int>(Result(::fdatasync(fd))); }
+  int64_t FileSize(int fd) override {
+    struct stat st;
+    if (::fstat(fd, &st) < 0) return -errno;
+    return st.st_size;
+  }
+  int Lock(int fd, int64_t start, int64_t length, HostLock kind) override {
+    struct flock fl {};
+    fl.l_type = kind == HostLock::kShared ? F_RDLCK : kind == HostLock::kExclusive ? F_WRLCK : F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    fl.l_pid = 0;
+    int r;
+    do {
+      r = ::fcntl(fd, F_OFD_SETLK, &fl);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) return (errno == EACCES || errno == EAGAIN) ? -EAGAIN : -errno;
+    return 0;
+  }
+  int Stat(const std::string& path, HostStat* out) override {
+    struct stat st;
+    *out = HostStat{};
+    if (::stat(path.c_str(), &st) < 0) return -errno;
+    out->exists = true;
+    out->is_dir = S_ISDIR(st.st_mode);
+    out->is_regular = S_ISREG(st.st_mode);
+    out->size = st.st_size;
+    out->mtime = st.st_mtime;
+    out->writable = ::access(path.c_str(), W_OK) == 0;
+    return 0;
+  }
+  int ListDir(const std::string& path, std::vector<HostDirEntry>* out) override {
+    out->clear();
+    DIR* d = ::opendir(path.c_str());
+    if (!d) return -errno;
+    while (struct dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      HostDirEntry entry;
+      entry.name = name;
+      struct stat st;
+      std::string full = path.empty() || path.back() == '/' ? path + name : path + "/" + name;
+      if (::stat(full.c_str(), &st) == 0) {
+        entry.is_dir = S_ISDIR(st.st_mode);
+        entry.is_regular = S_ISREG(st.st_mode);
+        entry.size = st.st_size;
+        entry.mtime = st.st_mtime;
+      }
+      out->push_back(std::move(entry));
+    }
+    ::closedir(d);
+    return 0;
+  }
+  int Unlink(const std::string& path) override { return static_cast<int>(Result(::unlink(path.c_str()))); }
+  int Rename(const std::string& from, const std::string& to) override {
+    return static_cast<int>(Result(::rename(from.c_str(), to.c_str())));
+  }
+  int MakeDir(const std::string& path) override { return static_cast<int>(Result(::mkdir(path.c_str(), 0755))); }
+  int64_t FreeSpace(const std::string& path) override {
+    struct statvfs sv;
+    if (::statvfs(path.c_str(), &sv) < 0) return -errno;
+    return static_cast<int64_t>(sv.f_bavail) * static_cast<int64_t>(sv.f_frsize);
+  }
+  std::optional<std::string> GetEnv(const std::string& name) override {
+    const char* v = std::getenv(name.c_str());
+    if (!v) return std::nullopt;
+    return std::string(v);
+  }
+  std::vector<std::string> Environment() override {
+    std::vector<std::string> out;
+    for (char** e = environ; e && *e; ++e) out.emplace_back(*e);
+    return out;
+  }
+  std::string WorkingDirectory() override {
+    char buf[PATH_MAX];
+    if (!::getcwd(buf, sizeof buf)) return "/";
+    return buf;
+  }
+  std::string ExecutablePath() override {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "";
+    buf[n] = 0;
+    return buf;
+  }
+};
+
+}  // namespace
+
+Host* RealHost() {
+  static PosixHost host;
+  return &host;
+}
+
+}  // namespace twin

@@ -1,0 +1,101 @@
+// The virtual text screen: 25 rows of 80 cells, each a code page 437
+// character byte and an attribute byte (background * 16 + foreground, bit 7
+// blink). Every drawing routine writes this grid; a renderer shows it.
+//
+// Writes outside the grid land in a dummy cell, so a box shadow at the edge
+// of the screen is harmless.
+#ifndef TWIN_PLATFORM_CORE_SCREEN_H_
+#define TWIN_PLATFORM_CORE_SCREEN_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace twin {
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+enum class CursorShape : uint8_t { kUnderline, kHalfBlock, kFullBlock };
+
+class Screen {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kCols = 80;
+
+  Screen() { Clear(0x07); }
+
+  static bool InRange(int row, int col) { return row >= 0 && row < kRows && col >= 0 && col < kCols; }
+
+  Cell& At(int row, int col) {
+    if (!InRange(row, col)) {
+      dummy_ = Cell{};
+      return dummy_;
+    }
+    ++version_;
+    return cells_[row * kCols + col];
+  }
+  Cell Get(int row, int col) const { return InRange(row, col) ? cells_[row * kCols + col] : Cell{}; }
+
+  void Put(int row, int col, uint8_t ch, uint8_t attr) {
+    Cell& c = At(row, col);
+    c.ch = ch;
+    c.attr = attr;
+  }
+  // Writes text from (row, col) rightwards, clipped at the right edge.
+  void PutText(int row, int col, std::string_view text, uint8_t attr) {
+    for (size_t i = 0; i < text.size(); ++i) Put(row, col + static_cast<int>(i), static_cast<uint8_t>(text[i]), attr);
+  }
+  void Clear(uint8_t attr) {
+    for (Cell& c : cells_) c = Cell{' ', attr};
+    ++version_;
+  }
+
+  // The row's characters, for tests and screen dumps.
+  std::string RowText(int row) const {
+    std::string s;
+    for (int c = 0; c < kCols; ++c) s.push_back(static_cast<char>(Get(row, c).ch));
+    return s;
+  }
+
+  const std::array<Cell, kRows * kCols>& cells() const { return cells_; }
+
+  // Cursor: position, visibility and shape as the program set them.
+  int cursor_row() const { return cursor_row_; }
+  int cursor_col() const { return cursor_col_; }
+  void SetCursor(int row, int col) {
+    cursor_row_ = row;
+    cursor_col_ = col;
+    ++version_;
+  }
+  bool cursor_visible() const { return cursor_visible_; }
+  void SetCursorVisible(bool v) {
+    cursor_visible_ = v;
+    ++version_;
+  }
+  CursorShape cursor_shape() const { return cursor_shape_; }
+  void SetCursorShape(CursorShape s) {
+    cursor_shape_ = s;
+    ++version_;
+  }
+
+  // Grows with every change, so a renderer can tell whether to look.
+  uint64_t version() const { return version_; }
+
+ private:
+  std::array<Cell, kRows * kCols> cells_{};
+  Cell dummy_{};
+  int cursor_row_ = 0;
+  int cursor_col_ = 0;
+  bool cursor_visible_ = true;
+  CursorShape cursor_shape_ = CursorShape::kUnderline;
+  uint64_t version_ = 0;
+};
+
+}  // namespace twin
+
+#endif  // TWIN_PLATFORM_CORE_SCREEN_H_

@@ -1,0 +1,7 @@
+#include "session/main_program.h"
+
+namespace twin {
+
+int RunProgram(int, char**) { return 0; }
+
+}  // namespace twin
