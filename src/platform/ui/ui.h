@@ -1,0 +1,35 @@
+// The screen side of the run time, as one context that every screen routine
+// receives: the grid, the keyboard, the clock, the current colour setting and
+// the kit's switches. Owned by the program's start; tests make their own.
+#ifndef TWIN_PLATFORM_UI_UI_H_
+#define TWIN_PLATFORM_UI_UI_H_
+
+#include "platform/core/clock.h"
+#include "platform/core/keyboard.h"
+#include "platform/core/screen.h"
+#include "platform/ui/colour.h"
+
+namespace twin {
+
+struct Ui {
+  Screen* screen = nullptr;
+  Keyboard* keyboard = nullptr;
+  Clock* clock = nullptr;
+
+  ColorState color;               // SETCOLOR / SET COLOR TO
+  bool wrap = false;              // SETWRAP: light-bar menus wrap around
+  bool exclusive_default = true;  // SETEXCLU: tables open exclusive by default
+  bool scoreboard = true;         // SETSCORE: the run time's status line
+  bool break_key = true;          // Alt+C cancel
+  CursorShape normal_shape = CursorShape::kUnderline;  // CURSOR "std"
+  CursorShape insert_shape = CursorShape::kHalfBlock;  // CURSOR "insert", ...
+  // Display combination code as MONTYPE reports it: 8 colour VGA, 7 mono VGA.
+  int display_type = 8;
+  bool is_color() const { return display_type != 1 && display_type != 7 && display_type != 11; }
+  bool quiet = false;     // tones make no sound
+  bool headless = false;  // tones keep no pause
+};
+
+}  // namespace twin
+
+#endif  // TWIN_PLATFORM_UI_UI_H_
