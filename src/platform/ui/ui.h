@@ -4,6 +4,10 @@
 #ifndef TWIN_PLATFORM_UI_UI_H_
 #define TWIN_PLATFORM_UI_UI_H_
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "platform/core/clock.h"
 #include "platform/core/keyboard.h"
 #include "platform/core/screen.h"
@@ -28,6 +32,9 @@ struct Ui {
   bool is_color() const { return display_type != 1 && display_type != 7 && display_type != 11; }
   bool quiet = false;     // tones make no sound
   bool headless = false;  // tones keep no pause
+  std::function<void()> bell;  // rings the terminal bell once
+  // Command-line arguments as DOSARGS gives them; [0] is the program's full DOS path.
+  std::vector<std::string> dos_args;
 };
 
 }  // namespace twin
