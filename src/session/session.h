@@ -1,0 +1,42 @@
+// The session variables: the program's shared state for the whole run,
+// created by the main program before anything else runs.
+#ifndef TWIN_SESSION_SESSION_H_
+#define TWIN_SESSION_SESSION_H_
+
+#include <cstdint>
+#include <string>
+
+namespace twin {
+
+struct Session {
+  // How far the set-up has progressed: 1 no data table, 2 table chosen and
+  // its field list built, 5 check designed, 8 too little disk for the index.
+  int g_level = 1;
+  // Current entry of the main menu, 1 to 6; 6 means the program is to end.
+  int mainelem = 1;
+  // Directory of the control tables and the saved-screen file, as a DOS
+  // path ending in a backslash, blank-padded to 200 characters.
+  std::string homepath;
+  // Colours of instruction, working and information boxes: a colour string
+  // for texts and the attribute byte of the box.
+  std::string inst_col, active_col, info_col;
+  int inst_box = 0, active_box = 0, info_box = 0;
+  bool auto_do = false;   // automatic mode is running
+  bool non_stop = false;  // an unattended check run is due
+  int rpt_handle = 0;     // handle of the open report file; 0 when none
+
+  // The trimmed home directory.
+  std::string home() const {
+    size_t end = homepath.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : homepath.substr(0, end + 1);
+  }
+  // Sets HOMEPATH from a directory, blank-padded to 200 characters.
+  void SetHome(const std::string& dir) {
+    homepath = dir;
+    if (homepath.size() < 200) homepath.resize(200, ' ');
+  }
+};
+
+}  // namespace twin
+
+#endif  // TWIN_SESSION_SESSION_H_
