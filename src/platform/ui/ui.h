@@ -4,6 +4,7 @@
 #ifndef TWIN_PLATFORM_UI_UI_H_
 #define TWIN_PLATFORM_UI_UI_H_
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,18 @@
 #include "platform/ui/colour.h"
 
 namespace twin {
+
+// The running on-screen clock of CLOCK "on": where it stands, its form and
+// colour, and the time it shows now.
+struct ScreenClock {
+  bool on = false;
+  int row = 0, col = 0;
+  bool twelve_hour = false;
+  bool seconds = false;
+  uint8_t attr = 0x07;
+  std::string shown;        // text drawn last; "" before the first draw
+  int64_t checked_ms = -1;  // monotonic time of the last look at the clock
+};
 
 struct Ui {
   Screen* screen = nullptr;
@@ -35,6 +48,8 @@ struct Ui {
   std::function<void()> bell;  // rings the terminal bell once
   // Command-line arguments as DOSARGS gives them; [0] is the program's full DOS path.
   std::vector<std::string> dos_args;
+  ScreenClock screen_clock;  // CLOCK
+  bool unreset = false;      // UNRESET "on": Ctrl+Alt+Del is ignored
 };
 
 }  // namespace twin

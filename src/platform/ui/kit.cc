@@ -1,0 +1,295 @@
+#include "platform/ui/kit.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+namespace twin {
+namespace {
+
+std::string Lower(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  // Blanks around an argument do not count.
+  size_t b = out.find_first_not_of(' ');
+  if (b == std::string::npos) return std::string();
+  size_t e = out.find_last_not_of(' ');
+  return out.substr(b, e - b + 1);
+}
+
+// A screen region with its corners brought onto the grid; false when it is
+// empty (bottom above top or right left of left).
+bool ClampRegion(int* top, int* left, int* bottom, int* right) {
+  *top = std::clamp(*top, 0, Screen::kRows - 1);
+  *bottom = std::clamp(*bottom, 0, Screen::kRows - 1);
+  *left = std::clamp(*left, 0, Screen::kCols - 1);
+  *right = std::clamp(*right, 0, Screen::kCols - 1);
+  return *bottom >= *top && *right >= *left;
+}
+
+const char* ShapeName(const Ui& ui, CursorShape shape) {
+  if (shape == ui.normal_shape) return "std";
+  if (shape == CursorShape::kHalfBlock) return "half";
+  if (shape == CursorShape::kFullBlock) return "full";
+  return "std";
+}
+
+std::optional<CursorShape> ShapeFromName(const Ui& ui, const std::string& name) {
+  if (name == "half") return CursorShape::kHalfBlock;
+  if (name == "full") return CursorShape::kFullBlock;
+  if (name == "std") return ui.normal_shape;
+  return std::nullopt;
+}
+
+void Pause(Ui& ui, double ms) {
+  if (ui.headless || ui.clock == nullptr || !(ms > 0)) return;
+  ui.clock->SleepMs(static_cast<int64_t>(std::llround(std::min(ms, 3600000.0))));
+}
+
+}  // namespace
+
+uint8_t KitAttr(const Ui& ui, std::optional<std::string_view> color) {
+  uint8_t standard = ui.color.current().standard();
+  if (!color) return standard;
+  return ApplyColorString(ui.color.current(), *color).standard();
+}
+
+void SPRINT(Ui& ui, int row, int col, std::string_view text,
+            std::optional<std::string_view> color) {
+  uint8_t attr = KitAttr(ui, color);
+  if (row < 0 || row >= Screen::kRows) return;
+  for (size_t i = 0; i < text.size(); ++i) {
+    int64_t c = static_cast<int64_t>(col) + static_cast<int64_t>(i);
+    if (c >= Screen::kCols) break;
+    if (c < 0) continue;
+    ui.screen->Put(row, static_cast<int>(c), static_cast<uint8_t>(text[i]), attr);
+  }
+}
+
+void HREPLICATE(Ui& ui, int row, int col, std::string_view ch, int count,
+                std::optional<std::string_view> color) {
+  if (ch.empty() || count < 1 || row < 0 || row >= Screen::kRows) return;
+  uint8_t attr = KitAttr(ui, color);
+  int from = std::max(col, 0);
+  int64_t to = std::min<int64_t>(static_cast<int64_t>(col) + count, Screen::kCols);
+  for (int c = from; c < to; ++c) ui.screen->Put(row, c, static_cast<uint8_t>(ch[0]), attr);
+}
+
+void VREPLICATE(Ui& ui, int row, int col, std::string_view ch, int count,
+                std::optional<std::string_view> color) {
+  if (ch.empty() || count < 1 || col < 0 || col >= Screen::kCols) return;
+  uint8_t attr = KitAttr(ui, color);
+  int from = std::max(row, 0);
+  int64_t to = std::min<int64_t>(static_cast<int64_t>(row) + count, Screen::kRows);
+  for (int r = from; r < to; ++r) ui.screen->Put(r, col, static_cast<uint8_t>(ch[0]), attr);
+}
+
+void VSCROLL(Ui& ui, int top, int left, int bottom, int right, int lines,
+             std::string_view direction, std::optional<std::string_view> color) {
+  if (!ClampRegion(&top, &left, &bottom, &right)) return;
+  uint8_t attr = KitAttr(ui, color);
+  Screen& s = *ui.screen;
+  int height = bottom - top + 1;
+  if (lines <= 0 || lines >= height) {
+    for (int r = top; r <= bottom; ++r)
+      for (int c = left; c <= right; ++c) s.Put(r, c, ' ', attr);
+    return;
+  }
+  bool down = Lower(direction) == "d";
+  if (down) {
+    for (int r = bottom; r >= top + lines; --r)
+      for (int c = left; c <= right; ++c) s.At(r, c) = s.Get(r - lines, c);
+    for (int r = top; r < top + lines; ++r)
+      for (int c = left; c <= right; ++c) s.Put(r, c, ' ', attr);
+  } else {
+    for (int r = top; r <= bottom - lines; ++r)
+      for (int c = left; c <= right; ++c) s.At(r, c) = s.Get(r + lines, c);
+    for (int r = bottom - lines + 1; r <= bottom; ++r)
+      for (int c = left; c <= right; ++c) s.Put(r, c, ' ', attr);
+  }
+}
+
+void NEWCOLOR(Ui& ui, int top, int left, int bottom, int right,
+              std::optional<std::string_view> color) {
+  if (!ClampRegion(&top, &left, &bottom, &right)) return;
+  uint8_t attr = KitAttr(ui, color);
+  for (int r = top; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c) ui.screen->At(r, c).attr = attr;
+}
+
+std::string FLIPCOLOR(std::string_view color) {
+  std::string out;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = color.find(',', start);
+    std::string_view pair = color.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    uint8_t attr;
+    if (ParseColorPair(pair, &attr)) {
+      int fg = attr & 0x07;
+      int bg = (attr >> 4) & 0x07;
+      out += AttrToColorString(static_cast<uint8_t>((attr & 0x88) | (fg << 4) | bg));
+    } else {
+      out += pair;
+    }
+    if (comma == std::string_view::npos) break;
+    out += ',';
+    start = comma + 1;
+  }
+  return out;
+}
+
+std::string CURSOR(Ui& ui, std::string_view arg, std::string_view shape) {
+  Screen& s = *ui.screen;
+  std::string before = s.cursor_visible() ? ShapeName(ui, s.cursor_shape()) : "off";
+  std::string a = Lower(arg);
+  if (a == "off") {
+    s.SetCursorVisible(false);
+  } else if (a == "insert") {
+    if (auto sh = ShapeFromName(ui, Lower(shape))) ui.insert_shape = *sh;
+  } else if (auto sh = ShapeFromName(ui, a)) {
+    s.SetCursorShape(*sh);
+    s.SetCursorVisible(true);
+  }
+  return before;
+}
+
+std::string ClockText(const LocalTime& t, bool twelve_hour, bool seconds) {
+  int hour = t.hour;
+  const char* suffix = "";
+  if (twelve_hour) {
+    suffix = hour < 12 ? "am" : "pm";
+    hour %= 12;
+    if (hour == 0) hour = 12;
+  }
+  char buf[32];
+  if (seconds) {
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d%s", hour, t.minute, t.second, suffix);
+  } else {
+    std::snprintf(buf, sizeof buf, "%02d:%02d%s", hour, t.minute, suffix);
+  }
+  return buf;
+}
+
+namespace {
+
+void DrawClock(Ui& ui) {
+  ScreenClock& sc = ui.screen_clock;
+  std::string text = ClockText(ui.clock->Now(), sc.twelve_hour, sc.seconds);
+  if (text == sc.shown) return;
+  sc.shown = text;
+  for (size_t i = 0; i < text.size(); ++i)
+    ui.screen->Put(sc.row, sc.col + static_cast<int>(i), static_cast<uint8_t>(text[i]), sc.attr);
+}
+
+}  // namespace
+
+void CLOCK(Ui& ui, std::string_view what, std::string_view option1, std::string_view option2) {
+  ScreenClock& sc = ui.screen_clock;
+  std::string w = Lower(what);
+  if (w == "off") {
+    sc.on = false;
+    return;
+  }
+  if (w != "on") return;
+  sc.on = true;
+  sc.row = ui.screen->cursor_row();
+  sc.col = ui.screen->cursor_col();
+  sc.attr = ui.color.current().standard();
+  sc.twelve_hour = false;
+  sc.seconds = false;
+  for (std::string_view o : {option1, option2}) {
+    std::string opt = Lower(o);
+    if (opt == "12 hour") sc.twelve_hour = true;
+    if (opt == "seconds") sc.seconds = true;
+  }
+  sc.shown.clear();
+  sc.checked_ms = ui.clock ? ui.clock->NowMs() : 0;
+  if (ui.clock) DrawClock(ui);
+}
+
+void ClockTick(Ui& ui) {
+  ScreenClock& sc = ui.screen_clock;
+  if (!sc.on || ui.clock == nullptr) return;
+  int64_t now = ui.clock->NowMs();
+  if (sc.checked_ms >= 0 && now - sc.checked_ms < 50) return;
+  sc.checked_ms = now;
+  DrawClock(ui);
+}
+
+int DOSARGS(const Ui& ui) {
+  return ui.dos_args.empty() ? 0 : static_cast<int>(ui.dos_args.size()) - 1;
+}
+
+std::string DOSARGS(const Ui& ui, int n) {
+  if (n < 0 || static_cast<size_t>(n) >= ui.dos_args.size()) return std::string();
+  return ui.dos_args[static_cast<size_t>(n)];
+}
+
+std::string DEC2HEX(double number) {
+  double whole = std::trunc(number);
+  uint32_t value = 0;
+  if (std::isfinite(whole)) {
+    double m = std::fmod(whole, 4294967296.0);
+    if (m < 0) m += 4294967296.0;
+    value = static_cast<uint32_t>(m);
+  }
+  bool short_form = whole >= 0 && whole < 65536;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, short_form ? "%04X" : "%08X", static_cast<unsigned>(value));
+  return std::string(buf) + "H";
+}
+
+bool ISFILESPEC(std::string_view text) {
+  if (text.empty()) return false;
+  static constexpr std::string_view kForbidden = "\"/[]|<>+=;,";
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 33) return false;
+    if (kForbidden.find(static_cast<char>(c)) != std::string_view::npos) return false;
+    if (c == '.') {
+      size_t after = text.size() - i - 1;
+      if (after < 1 || after > 3) return false;
+    }
+  }
+  return true;
+}
+
+bool ISCOMMIT() { return true; }
+
+bool UNRESET(Ui& ui, std::string_view what) {
+  bool before = ui.unreset;
+  std::string w = Lower(what);
+  if (w == "on") ui.unreset = true;
+  if (w == "off") ui.unreset = false;
+  return before;
+}
+
+void SOUND(Ui& ui, double /*freq*/, double duration_ms, bool /*background*/) {
+  if (!ui.quiet && ui.bell) ui.bell();
+  Pause(ui, duration_ms);
+}
+
+bool SETWRAP(Ui& ui, std::optional<bool> on) {
+  bool before = ui.wrap;
+  if (on) ui.wrap = *on;
+  return before;
+}
+
+bool SETEXCLU(Ui& ui, std::optional<bool> on) {
+  bool before = ui.exclusive_default;
+  if (on) ui.exclusive_default = *on;
+  return before;
+}
+
+bool SETSCORE(Ui& ui, std::optional<bool> on) {
+  bool before = ui.scoreboard;
+  if (on) ui.scoreboard = *on;
+  return before;
+}
+
+void BAILOUT(Ui& /*ui*/) {}
+
+}  // namespace twin
