@@ -1,0 +1,889 @@
+#include "platform/db/dbf.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/core/date.h"
+
+namespace twin {
+namespace {
+
+constexpr int kPreambleSize = 32;
+constexpr int kDescriptorSize = 32;
+constexpr char kHeaderEnd = 0x0D;
+constexpr char kFileEnd = 0x1A;
+constexpr int kMemoBlock = 512;
+constexpr size_t kCacheBytes = 64 * 1024;
+// The largest memo we read; a memo without its end mark stops here.
+constexpr size_t kMaxMemoBytes = 16 * 1024 * 1024;
+
+uint16_t Get16(const char* p) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(p[0]) | (static_cast<uint8_t>(p[1]) << 8));
+}
+uint32_t Get32(const char* p) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(p[0])) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(p[1])) << 8) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(p[2])) << 16) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(p[3])) << 24);
+}
+void Put16(char* p, uint16_t v) {
+  p[0] = static_cast<char>(v & 0xFF);
+  p[1] = static_cast<char>(v >> 8);
+}
+void Put32(char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\0')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\0')) --e;
+  return s.substr(b, e - b);
+}
+
+// A number stored in an N field; blanks or anything unreadable give 0.
+double ParseNumber(std::string_view raw) {
+  std::string_view t = TrimBlanks(raw);
+  if (t.empty()) return 0.0;
+  char small[64];
+  std::string big;
+  const char* text;
+  if (t.size() < sizeof(small)) {
+    std::memcpy(small, t.data(), t.size());
+    small[t.size()] = '\0';
+    text = small;
+  } else {
+    big.assign(t);
+    text = big.c_str();
+  }
+  // Only plain decimal notation, as dBase writes it.
+  for (const char* p = text; *p; ++p) {
+    char c = *p;
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) {
+      return 0.0;
+    }
+  }
+  char* end = nullptr;
+  double v = std::strtod(text, &end);
+  if (end == text || !std::isfinite(v)) return 0.0;
+  return v;
+}
+
+bool LogicalTrue(char c) { return c == 'T' || c == 't' || c == 'Y' || c == 'y'; }
+
+CivilDate Today(Clock* clock) {
+  CivilDate d{1980, 1, 1};
+  if (clock) {
+    LocalTime t = clock->Now();
+    d.year = t.year;
+    d.month = t.month;
+    d.day = t.day;
+  }
+  return d;
+}
+
+DbStatus Io(const std::string& path, const char* what, int64_t r) {
+  std::string msg = std::string("Cannot ") + what + " " + path;
+  if (r < 0) {
+    msg += ": ";
+    msg += std::strerror(static_cast<int>(-r));
+  } else {
+    msg += ": short transfer";
+  }
+  return DbStatus::Error(DbCode::kIoError, msg);
+}
+
+}  // namespace
+
+std::string FormatNumberField(double n, int width, int decimals) {
+  if (width <= 0) return std::string();
+  if (decimals < 0) decimals = 0;
+  if (decimals > 0 && decimals > width - 2) decimals = std::max(0, width - 2);
+  if (!std::isfinite(n)) return std::string(static_cast<size_t>(width), '*');
+  char buf[400];
+  int len = std::snprintf(buf, sizeof(buf), "%*.*f", width, decimals, n);
+  if (len < 0 || len > width) return std::string(static_cast<size_t>(width), '*');
+  // A rounded zero prints as "-0.00"; dBase writes it without a sign.
+  std::string s(buf, static_cast<size_t>(len));
+  size_t minus = s.find('-');
+  if (minus != std::string::npos && s.find_first_of("123456789") == std::string::npos)
+    s[minus] = ' ';
+  return s;
+}
+
+std::string MemoPathFor(const std::string& table_path) {
+  size_t slash = table_path.find_last_of('/');
+  size_t dot = table_path.find_last_of('.');
+  std::string base = (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+                         ? table_path.substr(0, dot)
+                         : table_path;
+  bool lower = false;
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+    for (size_t i = dot + 1; i < table_path.size(); ++i) {
+      if (table_path[i] >= 'a' && table_path[i] <= 'z') lower = true;
+    }
+  }
+  return base + (lower ? ".dbt" : ".DBT");
+}
+
+DbfTable::~DbfTable() {
+  if (fd_ >= 0) (void)Close();
+}
+
+DbStatus DbfTable::IoError(const char* what, int64_t r) const { return Io(path_, what, r); }
+
+DbStatus DbfTable::ParseHeader(const std::string& header, int64_t file_size) {
+  const char* h = header.data();
+  uint8_t version = static_cast<uint8_t>(h[0]);
+  if (version != 0x03 && version != 0x83) {
+    return DbStatus::Error(DbCode::kNotTable, path_ + " is not a dBase III table");
+  }
+  version_ = version;
+  std::memcpy(date_, h + 1, 3);
+  uint32_t count = Get32(h + 4);
+  header_length_ = Get16(h + 8);
+  record_length_ = Get16(h + 10);
+  if (header_length_ < kPreambleSize + 1 || record_length_ < 1) {
+    return DbStatus::Error(DbCode::kNotTable, path_ + " is not a dBase III table (bad header)");
+  }
+  if (file_size < header_length_) {
+    return DbStatus::Error(DbCode::kNotTable,
+                           path_ + " is damaged: the file ends inside its header");
+  }
+  // Field descriptors from byte 32 until the 0x0D mark, all inside the header.
+  fields_.clear();
+  int pos = kPreambleSize;
+  int offset = 1;
+  for (;;) {
+    if (pos >= header_length_) {
+      return DbStatus::Error(DbCode::kNotTable,
+                             path_ + " is damaged: its field list runs past the header");
+    }
+    if (h[pos] == kHeaderEnd) break;
+    if (pos + kDescriptorSize > header_length_) {
+      return DbStatus::Error(DbCode::kNotTable,
+                             path_ + " is damaged: its field list runs past the header");
+    }
+    const char* d = h + pos;
+    DbfField f;
+    size_t n = 0;
+    while (n < 11 && d[n] != '\0') ++n;
+    f.name.assign(d, std::min<size_t>(n, 10));
+    f.stored_type = Upper(d[11]);
+    f.type = f.stored_type == 'F' ? 'N' : f.stored_type;
+    f.length = static_cast<uint8_t>(d[16]);
+    f.decimals = static_cast<uint8_t>(d[17]);
+    if (f.type == 'C') {
+      // Clipper stores the high byte of a wide text field's length here.
+      f.length += f.decimals * 256;
+      f.decimals = 0;
+    } else if (f.type != 'N') {
+      f.decimals = 0;
+    }
+    f.offset = offset;
+    offset += f.length;
+    if (offset > record_length_) {
+      return DbStatus::Error(DbCode::kNotTable,
+                             path_ + " is damaged: its fields do not fit its record length");
+    }
+    if (f.type == 'M') has_memo_fields_ = true;
+    fields_.push_back(std::move(f));
+    pos += kDescriptorSize;
+    if (fields_.size() > 4096) {
+      return DbStatus::Error(DbCode::kNotTable, path_ + " is damaged: too many fields");
+    }
+  }
+  if (fields_.empty()) {
+    return DbStatus::Error(DbCode::kNotTable, path_ + " is not a dBase III table (no fields)");
+  }
+  // Only the records that are really in the file are read.
+  int64_t there = (file_size - header_length_) / record_length_;
+  count_ = static_cast<uint32_t>(std::min<int64_t>(count, there));
+  return DbStatus::Ok();
+}
+
+DbStatus DbfTable::Open(const DbEnv& env, const std::string& path, const DbfOpenOptions& options,
+                        std::unique_ptr<DbfTable>* out) {
+  out->reset();
+  std::unique_ptr<DbfTable> t(new DbfTable());
+  t->env_ = env;
+  t->path_ = path;
+  t->access_ = options.access;
+  t->shared_ = options.shared;
+  Host* host = env.host;
+  HostStat st;
+  if (host->Stat(path, &st) < 0 || !st.exists) {
+    return DbStatus::Error(DbCode::kNotFound, path + " does not exist");
+  }
+  if (!st.is_regular) return DbStatus::Error(DbCode::kNotTable, path + " is not a file");
+  int flags = options.access == DbfAccess::kReadOnly ? O_RDONLY : O_RDWR;
+  int fd = host->Open(path, flags);
+  if (fd < 0) {
+    return DbStatus::Error(fd == -ENOENT ? DbCode::kNotFound : DbCode::kIoError,
+                           "Cannot open " + path + ": " + std::strerror(-fd));
+  }
+  t->fd_ = fd;
+  int64_t size = host->FileSize(fd);
+  if (size < 0) return t->IoError("read", size);
+  if (size < kPreambleSize + 1) {
+    return DbStatus::Error(DbCode::kNotTable, path + " is not a dBase III table (too short)");
+  }
+  char pre[kPreambleSize];
+  int64_t r = host->ReadAt(fd, pre, kPreambleSize, 0);
+  if (r != kPreambleSize) return t->IoError("read", r);
+  size_t hlen = Get16(pre + 8);
+  if (hlen < kPreambleSize + 1) hlen = kPreambleSize + 1;
+  if (static_cast<int64_t>(hlen) > size) hlen = static_cast<size_t>(size);
+  std::string header(hlen, '\0');
+  r = host->ReadAt(fd, header.data(), hlen, 0);
+  if (r != static_cast<int64_t>(hlen)) return t->IoError("read", r);
+  DbStatus s = t->ParseHeader(header, size);
+  if (!s.ok()) return s;
+  t->buffer_.assign(static_cast<size_t>(t->record_length_), ' ');
+  t->blank_ = t->buffer_;
+  if (t->has_memo_fields_) {
+    s = t->OpenMemo(false);
+    if (!s.ok()) return s;
+  }
+  *out = std::move(t);
+  return DbStatus::Ok();
+}
+
+DbStatus DbfTable::OpenMemo(bool create) {
+  memo_path_ = MemoPathFor(path_);
+  Host* host = env_.host;
+  if (create) {
+    int fd = host->Open(memo_path_, O_RDWR | O_CREAT | O_TRUNC);
+    if (fd < 0) return Io(memo_path_, "create", fd);
+    memo_fd_ = fd;
+    char block[kMemoBlock];
+    std::memset(block, 0, sizeof(block));
+    Put32(block, 1);  // next free block
+    block[16] = 0x03;
+    int64_t r = host->WriteAt(fd, block, sizeof(block), 0);
+    if (r != kMemoBlock) return Io(memo_path_, "write", r);
+    return DbStatus::Ok();
+  }
+  int flags = access_ == DbfAccess::kReadOnly ? O_RDONLY : O_RDWR;
+  int fd = host->Open(memo_path_, flags);
+  if (fd < 0) {
+    // The other common spelling of the extension.
+    std::string alt = memo_path_;
+    char* ext = alt.data() + alt.size() - 3;
+    bool lower = ext[0] == 'd';
+    const char* other = lower ? "DBT" : "dbt";
+    std::memcpy(ext, other, 3);
+    fd = host->Open(alt, flags);
+    if (fd >= 0) memo_path_ = alt;
+  }
+  if (fd < 0) {
+    memo_missing_ = true;
+    warning_ =
+        "The memo file " + memo_path_ + " of " + path_ + " is missing; memo fields read as empty";
+    return DbStatus::Ok();
+  }
+  memo_fd_ = fd;
+  return DbStatus::Ok();
+}
+
+DbStatus DbfTable::Create(const DbEnv& env, const std::string& path,
+                          const std::vector<DbfFieldSpec>& specs, bool overwrite,
+                          std::unique_ptr<DbfTable>* out) {
+  out->reset();
+  if (specs.empty()) return DbStatus::Error(DbCode::kInvalid, "A table needs at least one field");
+  std::vector<DbfField> fields;
+  int offset = 1;
+  bool memo = false;
+  for (const DbfFieldSpec& spec : specs) {
+    DbfField f;
+    if (spec.name.empty() || spec.name.size() > 10) {
+      return DbStatus::Error(DbCode::kInvalid, "Bad field name \"" + spec.name + "\"");
+    }
+    for (char c : spec.name) f.name.push_back(Upper(c));
+    for (const DbfField& other : fields) {
+      if (other.name == f.name) {
+        return DbStatus::Error(DbCode::kInvalid, "Field " + f.name + " is listed twice");
+      }
+    }
+    f.stored_type = Upper(spec.type);
+    f.type = f.stored_type == 'F' ? 'N' : f.stored_type;
+    f.length = spec.length;
+    f.decimals = 0;
+    switch (f.type) {
+      case 'C':
+        if (f.length < 1 || f.length > 65535) {
+          return DbStatus::Error(DbCode::kInvalid, "Bad width for text field " + f.name);
+        }
+        break;
+      case 'N':
+        if (f.length < 1 || f.length > 20 || spec.decimals < 0 ||
+            (spec.decimals > 0 && spec.decimals > f.length - 2)) {
+          return DbStatus::Error(DbCode::kInvalid,
+                                 "Bad width or decimals for numeric field " + f.name);
+        }
+        f.decimals = spec.decimals;
+        break;
+      case 'D':
+        f.length = 8;
+        break;
+      case 'L':
+        f.length = 1;
+        break;
+      case 'M':
+        f.length = 10;
+        memo = true;
+        break;
+      default:
+        return DbStatus::Error(DbCode::kInvalid,
+                               std::string("Field type ") + spec.type + " is not a dBase III type");
+    }
+    f.offset = offset;
+    offset += f.length;
+    if (offset > 65535)
+      return DbStatus::Error(DbCode::kInvalid, "The record is longer than 65535 bytes");
+    fields.push_back(std::move(f));
+  }
+  int header_length = kPreambleSize + kDescriptorSize * static_cast<int>(fields.size()) + 1;
+  if (header_length > 65535) return DbStatus::Error(DbCode::kInvalid, "Too many fields");
+
+  Host* host = env.host;
+  HostStat st;
+  if (!overwrite && host->Stat(path, &st) == 0 && st.exists) {
+    return DbStatus::Error(DbCode::kInvalid, path + " already exists");
+  }
+  std::unique_ptr<DbfTable> t(new DbfTable());
+  t->env_ = env;
+  t->path_ = path;
+  t->access_ = DbfAccess::kReadWrite;
+  t->version_ = memo ? 0x83 : 0x03;
+  t->fields_ = std::move(fields);
+  t->header_length_ = header_length;
+  t->record_length_ = offset;
+  t->has_memo_fields_ = memo;
+  CivilDate today = Today(env.clock);
+  t->date_[0] = static_cast<uint8_t>(std::clamp(today.year - 1900, 0, 255));
+  t->date_[1] = static_cast<uint8_t>(today.month);
+  t->date_[2] = static_cast<uint8_t>(today.day);
+  t->date_written_ = true;
+
+  std::string header(static_cast<size_t>(header_length) + 1, '\0');
+  char* h = header.data();
+  h[0] = static_cast<char>(t->version_);
+  std::memcpy(h + 1, t->date_, 3);
+  Put32(h + 4, 0);
+  Put16(h + 8, static_cast<uint16_t>(header_length));
+  Put16(h + 10, static_cast<uint16_t>(t->record_length_));
+  int pos = kPreambleSize;
+  for (const DbfField& f : t->fields_) {
+    char* d = h + pos;
+    std::memcpy(d, f.name.data(), f.name.size());
+    d[11] = f.stored_type;
+    int length = f.length, decimals = f.decimals;
+    if (f.type == 'C' && length > 255) {
+      decimals = length >> 8;
+      length &= 0xFF;
+    }
+    d[16] = static_cast<char>(length);
+    d[17] = static_cast<char>(decimals);
+    pos += kDescriptorSize;
+  }
+  h[pos] = kHeaderEnd;
+  h[header_length] = kFileEnd;
+
+  int fd = host->Open(path, O_RDWR | O_CREAT | O_TRUNC);
+  if (fd < 0) return Io(path, "create", fd);
+  t->fd_ = fd;
+  int64_t r = host->WriteAt(fd, header.data(), header.size(), 0);
+  if (r != static_cast<int64_t>(header.size())) return t->IoError("write", r);
+  t->buffer_.assign(static_cast<size_t>(t->record_length_), ' ');
+  t->blank_ = t->buffer_;
+  if (memo) {
+    DbStatus s = t->OpenMemo(true);
+    if (!s.ok()) return s;
+  }
+  *out = std::move(t);
+  return DbStatus::Ok();
+}
+
+int DbfTable::FieldIndex(std::string_view name) const {
+  name = TrimBlanks(name);
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    if (EqualNoCase(fields_[i].name, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int32_t DbfTable::LastUpdate() const { return DayFromCivil(1900 + date_[0], date_[1], date_[2]); }
+
+DbStatus DbfTable::Refresh() {
+  if (fd_ < 0) return DbStatus::Error(DbCode::kInvalid, "The table is closed");
+  char pre[8];
+  int64_t r = env_.host->ReadAt(fd_, pre, sizeof(pre), 0);
+  if (r != static_cast<int64_t>(sizeof(pre))) return IoError("read", r);
+  int64_t size = env_.host->FileSize(fd_);
+  if (size < 0) return IoError("read", size);
+  uint32_t count = Get32(pre + 4);
+  int64_t there = size >= header_length_ ? (size - header_length_) / record_length_ : 0;
+  count_ = static_cast<uint32_t>(std::min<int64_t>(count, there));
+  InvalidateCache();
+  return DbStatus::Ok();
+}
+
+DbStatus DbfTable::ReadRecordBytes(uint32_t recno, char* dst) {
+  const size_t rl = static_cast<size_t>(record_length_);
+  if (!shared_) {
+    if (cache_count_ == 0 || recno < cache_first_ || recno >= cache_first_ + cache_count_) {
+      // Read ahead from recno on.
+      uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kCacheBytes / rl));
+      uint32_t n = std::min<uint32_t>(per, count_ - recno + 1);
+      cache_.resize(static_cast<size_t>(n) * rl);
+      int64_t off = header_length_ + static_cast<int64_t>(recno - 1) * record_length_;
+      int64_t r = env_.host->ReadAt(fd_, cache_.data(), cache_.size(), off);
+      if (r < static_cast<int64_t>(rl)) {
+        cache_count_ = 0;
+        return IoError("read", r);
+      }
+      cache_first_ = recno;
+      cache_count_ = static_cast<uint32_t>(static_cast<size_t>(r) / rl);
+    }
+    std::memcpy(dst, cache_.data() + static_cast<size_t>(recno - cache_first_) * rl, rl);
+    return DbStatus::Ok();
+  }
+  int64_t off = header_length_ + static_cast<int64_t>(recno - 1) * record_length_;
+  int64_t r = env_.host->ReadAt(fd_, dst, rl, off);
+  if (r != static_cast<int64_t>(rl)) return IoError("read", r);
+  return DbStatus::Ok();
+}
+
+DbStatus DbfTable::Go(uint32_t recno) {
+  if (fd_ < 0) return DbStatus::Error(DbCode::kInvalid, "The table is closed");
+  DbStatus s = WriteRecord();
+  if (!s.ok()) return s;
+  if (recno == 0 || recno > count_) {
+    std::memcpy(buffer_.data(), blank_.data(), buffer_.size());
+    recno_ = count_ + 1;
+    return DbStatus::Ok();
+  }
+  s = ReadRecordBytes(recno, buffer_.data());
+  if (!s.ok()) {
+    std::memcpy(buffer_.data(), blank_.data(), buffer_.size());
+    recno_ = count_ + 1;
+    return s;
+  }
+  recno_ = recno;
+  return DbStatus::Ok();
+}
+
+Value DbfTable::GetField(int i) const {
+  Value v;
+  ReadField(i, &v);
+  return v;
+}
+
+void DbfTable::ReadField(int i, Value* out) const {
+  const DbfField& f = field(i);
+  std::string_view raw = FieldBytes(i);
+  switch (f.type) {
+    case 'N':
+      *out = Value::Number(ParseNumber(raw), f.length, f.decimals);
+      return;
+    case 'D':
+      *out = Value::Date(DayFromDtos(raw));
+      return;
+    case 'L':
+      *out = Value::Logical(!raw.empty() && LogicalTrue(raw[0]));
+      return;
+    case 'M':
+      *out = Value::Text(ReadMemo(raw));
+      return;
+    default:
+      if (out->is_text()) {
+        out->mutable_text().assign(raw.data(), raw.size());
+      } else {
+        *out = Value::Text(std::string(raw));
+      }
+      return;
+  }
+}
+
+std::string DbfTable::ReadMemo(std::string_view pointer) const {
+  if (memo_fd_ < 0) return std::string();
+  std::string_view t = TrimBlanks(pointer);
+  if (t.empty()) return std::string();
+  uint64_t block = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return std::string();
+    block = block * 10 + static_cast<uint64_t>(c - '0');
+    if (block > (uint64_t{1} << 32)) return std::string();
+  }
+  if (block == 0) return std::string();
+  std::string text;
+  char buf[kMemoBlock];
+  int64_t off = static_cast<int64_t>(block) * kMemoBlock;
+  bool prev_eof = false;
+  while (text.size() < kMaxMemoBytes) {
+    int64_t r = env_.host->ReadAt(memo_fd_, buf, sizeof(buf), off);
+    if (r <= 0) break;
+    for (int64_t k = 0; k < r; ++k) {
+      if (buf[k] == kFileEnd) {
+        if (prev_eof) {
+          text.pop_back();  // the first 0x1A of the pair
+          return text;
+        }
+        prev_eof = true;
+      } else {
+        prev_eof = false;
+      }
+      text.push_back(buf[k]);
+    }
+    off += r;
+    if (r < kMemoBlock) break;
+  }
+  // No end mark: what is there, without a dangling 0x1A.
+  if (!text.empty() && text.back() == kFileEnd) text.pop_back();
+  return text;
+}
+
+DbStatus DbfTable::WriteMemo(std::string_view text, uint32_t* block) {
+  *block = 0;
+  if (text.empty()) return DbStatus::Ok();
+  if (text.find("\x1A\x1A") != std::string_view::npos) {
+    return DbStatus::Error(DbCode::kInvalid,
+                           "A dBase III memo cannot hold two 0x1A bytes in a row (its end mark)");
+  }
+  if (!text.empty() && text.back() == kFileEnd) {
+    // The 0x1A would merge with the end mark.
+    return DbStatus::Error(DbCode::kInvalid, "A dBase III memo cannot end in a 0x1A byte");
+  }
+  char head[4];
+  int64_t r = env_.host->ReadAt(memo_fd_, head, sizeof(head), 0);
+  if (r != 4) return Io(memo_path_, "read", r);
+  uint32_t next = Get32(head);
+  int64_t size = env_.host->FileSize(memo_fd_);
+  if (size < 0) return Io(memo_path_, "read", size);
+  // Never write over blocks already in the file, whatever the header says.
+  uint32_t end_block = static_cast<uint32_t>((size + kMemoBlock - 1) / kMemoBlock);
+  if (next < end_block) next = end_block;
+  if (next == 0) next = 1;
+  size_t total = text.size() + 2;
+  size_t blocks = (total + kMemoBlock - 1) / kMemoBlock;
+  std::string data(blocks * kMemoBlock, '\0');
+  std::memcpy(data.data(), text.data(), text.size());
+  data[text.size()] = kFileEnd;
+  data[text.size() + 1] = kFileEnd;
+  r = env_.host->WriteAt(memo_fd_, data.data(), data.size(),
+                         static_cast<int64_t>(next) * kMemoBlock);
+  if (r != static_cast<int64_t>(data.size())) return Io(memo_path_, "write", r);
+  Put32(head, next + static_cast<uint32_t>(blocks));
+  r = env_.host->WriteAt(memo_fd_, head, sizeof(head), 0);
+  if (r != 4) return Io(memo_path_, "write", r);
+  *block = next;
+  return DbStatus::Ok();
+}
+
+DbStatus DbfTable::CheckWritable() const {
+  if (fd_ < 0) return DbStatus::Error(DbCode::kInvalid, "The table is closed");
+  if (access_ == DbfAccess::kReadOnly) {
+    return DbStatus::Error(DbCode::kReadOnly, path_ + " is open for reading only");
+  }
+  return DbStatus::Ok();
+}
+
+DbStatus DbfTable::PutField(int i, const Value& v) {
+  DbStatus s = CheckWritable();
+  if (!s.ok()) return s;
+  if (i < 0 || i >= FieldCount()) return DbStatus::Error(DbCode::kInvalid, "No such field");
+  if (AtPhantom()) return DbStatus::Error(DbCode::kInvalid, "No current record (end of file)");
+  const DbfField& f = field(i);
+  char* dst = buffer_.data() + f.offset;
+  const size_t len = static_cast<size_t>(f.length);
+  auto mismatch = [&]() {
+    return DbStatus::Error(DbCode::kInvalid, "Data type mismatch for field " + f.name);
+  };
+  switch (f.type) {
+    case 'N': {
+      if (!v.is_number()) return mismatch();
+      std::string t = FormatNumberField(v.number(), f.length, f.decimals);
+      std::memcpy(dst, t.data(), len);
+      break;
+    }
+    case 'D': {
+      if (!v.is_date()) return mismatch();
+      std::string t = DtosFromDay(v.day());
+      std::memset(dst, ' ', len);
+      std::memcpy(dst, t.data(), std::min(len, t.size()));
+      break;
+    }
+    case 'L':
+      if (!v.is_logical()) return mismatch();
+      if (len > 0) dst[0] = v.logical() ? 'T' : 'F';
+      break;
+    case 'M': {
+      if (!v.is_text()) return mismatch();
+      if (memo_fd_ < 0) {
+        return DbStatus::Error(DbCode::kInvalid, "The memo file of " + path_ + " is missing");
+      }
+      uint32_t block = 0;
+      s = WriteMemo(v.text(), &block);
+      if (!s.ok()) return s;
+      std::memset(dst, ' ', len);
+      if (block > 0) {
+        char num[16];
+        int n = std::snprintf(num, sizeof(num), "%*u", static_cast<int>(len), block);
+        if (n > 0 && static_cast<size_t>(n) <= len) std::memcpy(dst, num, static_cast<size_t>(n));
+      }
+      break;
+    }
+    case 'C':
+      if (!v.is_text()) return mismatch();
+      {
+        const std::string& t = v.text();
+        size_t n = std::min(len, t.size());
+        std::memcpy(dst, t.data(), n);
+        std::memset(dst + n, ' ', len - n);
+      }
+      break;
+    default:
+      return DbStatus::Error(DbCode::kInvalid,
+                             "Field " + f.name + " has a type that cannot be written");
+  }
+  dirty_ = true;
+  return DbStatus::Ok();
+}
+
+DbStatus DbfTable::TouchUpdateDate() {
+  CivilDate today = Today(env_.clock);
+  uint8_t d[3] = {static_cast<uint8_t>(std::clamp(today.year - 1900, 0, 255)),
+                  static_cast<uint8_t>(today.month), static_cast<uint8_t>(today.day)};
+  if (date_written_ && std::memcmp(d, date_, 3) == 0) return DbStatus::Ok();
+  int64_t r = env_.host->WriteAt(fd_, d, 3, 1);
+  if (r != 3) return IoError("write", r);
+  std::memcpy(date_, d, 3);
+  date_written_ = true;
+  return DbStatus::Ok();
+}
+
+DbStatus DbfTable::WriteHeaderCount() {
+  char c[4];
+  Put32(c, count_);
+  int64_t r = env_.host->WriteAt(fd_, c, 4, 4);
+  if (r != 4) return IoError("write", r);
+  return DbStatus::Ok();
+}
+
+DbStatus DbfTable::WriteEofMarker() {
+  int64_t end = header_length_ + static_cast<int64_t>(count_) * record_length_;
+  char e = kFileEnd;
+  int64_t r = env_.host->WriteAt(fd_, &e, 1, end);
+  if (r != 1) return IoError("write", r);
+  return DbStatus::Ok();
+}
+
+DbStatus DbfTable::WriteRecord() {
+  if (!dirty_) return DbStatus::Ok();
+  DbStatus s = CheckWritable();
+  if (!s.ok()) return s;
+  if (AtPhantom()) {
+    dirty_ = false;
+    return DbStatus::Ok();
+  }
+  const size_t rl = static_cast<size_t>(record_length_);
+  int64_t off = header_length_ + static_cast<int64_t>(recno_ - 1) * record_length_;
+  int64_t r = env_.host->WriteAt(fd_, buffer_.data(), rl, off);
+  if (r != static_cast<int64_t>(rl)) return IoError("write", r);
+  dirty_ = false;
+  if (cache_count_ > 0 && recno_ >= cache_first_ && recno_ < cache_first_ + cache_count_) {
+    std::memcpy(cache_.data() + static_cast<size_t>(recno_ - cache_first_) * rl, buffer_.data(),
+                rl);
+  }
+  return TouchUpdateDate();
+}
+
+DbStatus DbfTable::AppendBlank() {
+  DbStatus s = CheckWritable();
+  if (!s.ok()) return s;
+  s = WriteRecord();
+  if (!s.ok()) return s;
+  if (shared_) {
+    s = Refresh();
+    if (!s.ok()) return s;
+  }
+  if (count_ == UINT32_MAX) return DbStatus::Error(DbCode::kInvalid, "The table is full");
+  const size_t rl = static_cast<size_t>(record_length_);
+  // The blank record and the end mark in one write.
+  std::vector<char> data(rl + 1, ' ');
+  data[rl] = kFileEnd;
+  int64_t off = header_length_ + static_cast<int64_t>(count_) * record_length_;
+  int64_t r = env_.host->WriteAt(fd_, data.data(), data.size(), off);
+  if (r != static_cast<int64_t>(data.size())) {
+    // Put the old end back so the file still reads as it did.
+    (void)env_.host->Truncate(fd_, off);
+    (void)WriteEofMarker();
+    return IoError("write", r);
+  }
+  ++count_;
+  s = WriteHeaderCount();
+  if (!s.ok()) return s;
+  s = TouchUpdateDate();
+  if (!s.ok()) return s;
+  InvalidateCache();
+  std::memcpy(buffer_.data(), blank_.data(), rl);
+  recno_ = count_;
+  return DbStatus::Ok();
+}
+
+DbStatus DbfTable::SetDeleted(bool deleted) {
+  DbStatus s = CheckWritable();
+  if (!s.ok()) return s;
+  if (AtPhantom()) return DbStatus::Error(DbCode::kInvalid, "No current record (end of file)");
+  char mark = deleted ? '*' : ' ';
+  buffer_[0] = mark;
+  if (dirty_) return WriteRecord();
+  int64_t off = header_length_ + static_cast<int64_t>(recno_ - 1) * record_length_;
+  int64_t r = env_.host->WriteAt(fd_, &mark, 1, off);
+  if (r != 1) return IoError("write", r);
+  if (cache_count_ > 0 && recno_ >= cache_first_ && recno_ < cache_first_ + cache_count_) {
+    cache_[static_cast<size_t>(recno_ - cache_first_) * static_cast<size_t>(record_length_)] = mark;
+  }
+  return TouchUpdateDate();
+}
+
+DbStatus DbfTable::Zap() {
+  DbStatus s = CheckWritable();
+  if (!s.ok()) return s;
+  dirty_ = false;
+  int r = env_.host->Truncate(fd_, header_length_);
+  if (r < 0) return IoError("truncate", r);
+  count_ = 0;
+  InvalidateCache();
+  s = WriteEofMarker();
+  if (s.ok()) s = WriteHeaderCount();
+  if (s.ok()) s = TouchUpdateDate();
+  if (!s.ok()) return s;
+  if (memo_fd_ >= 0) {
+    r = env_.host->Truncate(memo_fd_, kMemoBlock);
+    if (r < 0) return Io(memo_path_, "truncate", r);
+    char head[4];
+    Put32(head, 1);
+    int64_t w = env_.host->WriteAt(memo_fd_, head, 4, 0);
+    if (w != 4) return Io(memo_path_, "write", w);
+  }
+  std::memcpy(buffer_.data(), blank_.data(), buffer_.size());
+  recno_ = 1;
+  return DbStatus::Ok();
+}
+
+DbStatus DbfTable::Pack() {
+  DbStatus s = CheckWritable();
+  if (!s.ok()) return s;
+  s = WriteRecord();
+  if (!s.ok()) return s;
+  const size_t rl = static_cast<size_t>(record_length_);
+  // Records move only towards the front, so one buffer pass in place works.
+  uint32_t kept = 0;
+  std::vector<char> rec(rl);
+  for (uint32_t n = 1; n <= count_; ++n) {
+    s = ReadRecordBytes(n, rec.data());
+    if (!s.ok()) return s;
+    if (rec[0] == '*') continue;
+    ++kept;
+    if (kept != n) {
+      int64_t off = header_length_ + static_cast<int64_t>(kept - 1) * record_length_;
+      int64_t r = env_.host->WriteAt(fd_, rec.data(), rl, off);
+      if (r != static_cast<int64_t>(rl)) return IoError("write", r);
+    }
+  }
+  InvalidateCache();
+  if (kept == count_) return DbStatus::Ok();
+  count_ = kept;
+  int64_t end = header_length_ + static_cast<int64_t>(count_) * record_length_;
+  int r = env_.host->Truncate(fd_, end);
+  if (r < 0) return IoError("truncate", r);
+  s = WriteEofMarker();
+  if (s.ok()) s = WriteHeaderCount();
+  if (s.ok()) s = TouchUpdateDate();
+  if (!s.ok()) return s;
+  std::memcpy(buffer_.data(), blank_.data(), buffer_.size());
+  recno_ = count_ + 1;
+  return DbStatus::Ok();
+}
+
+DbStatus DbfTable::Flush() {
+  if (fd_ < 0) return DbStatus::Error(DbCode::kInvalid, "The table is closed");
+  if (access_ == DbfAccess::kReadOnly) return DbStatus::Ok();
+  DbStatus s = WriteRecord();
+  if (!s.ok()) return s;
+  if (date_written_) {
+    s = WriteHeaderCount();
+    if (!s.ok()) return s;
+  }
+  int r = env_.host->Sync(fd_);
+  if (r < 0) return IoError("flush", r);
+  if (memo_fd_ >= 0) {
+    r = env_.host->Sync(memo_fd_);
+    if (r < 0) return Io(memo_path_, "flush", r);
+  }
+  return DbStatus::Ok();
+}
+
+DbStatus DbfTable::Close() {
+  if (fd_ < 0) return DbStatus::Ok();
+  DbStatus s;
+  if (access_ == DbfAccess::kReadWrite) s = WriteRecord();
+  env_.host->Close(fd_);
+  fd_ = -1;
+  if (memo_fd_ >= 0) {
+    env_.host->Close(memo_fd_);
+    memo_fd_ = -1;
+  }
+  return s;
+}
+
+namespace {
+DbStatus LockResult(int r, const std::string& path) {
+  if (r == 0) return DbStatus::Ok();
+  if (r == -EAGAIN) return DbStatus::Error(DbCode::kLocked, path + " is in use by another user");
+  return Io(path, "lock", r);
+}
+}  // namespace
+
+DbStatus DbfTable::LockOpen(HostLock kind) {
+  return LockResult(env_.host->Lock(fd_, kDbfOpenLockOffset, 1, kind), path_);
+}
+
+DbStatus DbfTable::LockRecord(uint32_t recno) {
+  return LockResult(env_.host->Lock(fd_, kDbfRecordLockBase + recno, 1, HostLock::kExclusive),
+                    path_);
+}
+
+DbStatus DbfTable::UnlockRecord(uint32_t recno) {
+  return LockResult(env_.host->Lock(fd_, kDbfRecordLockBase + recno, 1, HostLock::kUnlock), path_);
+}
+
+DbStatus DbfTable::LockAllRecords() {
+  return LockResult(
+      env_.host->Lock(fd_, kDbfRecordLockBase, kDbfRecordLockSpan, HostLock::kExclusive), path_);
+}
+
+DbStatus DbfTable::UnlockAllRecords() {
+  return LockResult(env_.host->Lock(fd_, kDbfRecordLockBase, kDbfRecordLockSpan, HostLock::kUnlock),
+                    path_);
+}
+
+}  // namespace twin

@@ -1,0 +1,237 @@
+// Work areas: the run time's numbered slots (1 to 250) that each hold one
+// open table under an alias, with a current record, end-of-file and
+// beginning-of-file flags, record locks and an optional controlling index.
+//
+// Paths here are host paths. Sharing uses real operating-system locks
+// through the host: an exclusive open takes an exclusive lock on the table's
+// in-use byte, a shared open a shared lock on it, so a second opener (in
+// this process or another) is refused and NETERR becomes true.
+//
+// Layer state: no network is ever found on this host. Unless the stand-alone
+// mode is on, every open is exclusive whatever the request says; with it on,
+// "shared" and "exclusive" are honoured and a request with neither follows
+// the default set by SetExclusiveDefault (SETEXCLU).
+#ifndef TWIN_PLATFORM_DB_WORKAREA_H_
+#define TWIN_PLATFORM_DB_WORKAREA_H_
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/value.h"
+#include "platform/db/db_status.h"
+#include "platform/db/dbf.h"
+#include "platform/db/index.h"
+
+namespace twin {
+
+// How an open asks to share the table.
+enum class UseMode {
+  kDefault,    // neither keyword: follows SetExclusiveDefault
+  kExclusive,  // for this program alone
+  kShared,     // others may open it too
+  kReadOnly,   // for reading only
+};
+
+class WorkAreas;
+
+// One work area. Every operation on an area without an open table is
+// harmless: navigation does nothing, RecNo() is 0, Eof() and Bof() are
+// true, fields read as undefined and changes are refused.
+class WorkArea {
+ public:
+  WorkArea(const WorkArea&) = delete;
+  WorkArea& operator=(const WorkArea&) = delete;
+
+  int number() const { return number_; }
+  bool used() const { return table_ != nullptr; }
+  // Upper case; empty when the area is unused.
+  const std::string& alias() const { return alias_; }
+  // The host path the table was opened with.
+  const std::string& path() const { return path_; }
+  // Whether the open ended up shared (false for exclusive and read-only).
+  bool shared() const { return shared_; }
+  bool read_only() const { return table_ && table_->read_only(); }
+  DbfTable* table() { return table_.get(); }
+  const DbfTable* table() const { return table_.get(); }
+
+  // --- Navigation (in index order when an index controls the area) --------
+  DbStatus GoTop();
+  DbStatus GoBottom();
+  // GOTO n: record n in physical terms; out of range gives EOF.
+  DbStatus GoTo(uint32_t recno);
+  // SKIP n; Skip(0) reads the current record again from the file.
+  DbStatus Skip(int64_t n = 1);
+  uint32_t RecNo() const;
+  // LASTREC(): records in the table, deleted ones included.
+  uint32_t LastRec() const;
+  bool Eof() const { return eof_; }
+  bool Bof() const { return bof_; }
+  bool Deleted() const;
+
+  // --- Fields (numbers from 1, as FIELDNAME() counts) ----------------------
+  int FieldCount() const;
+  // Upper case; empty when there is no such field.
+  std::string FieldName(int n) const;
+  // 1-based position of the named field (letter case ignored), 0 when none.
+  int FieldPos(std::string_view name) const;
+  Value GetField(int n) const;
+  Value GetField(std::string_view name) const;
+  DbStatus PutField(int n, const Value& v);
+  DbStatus PutField(std::string_view name, const Value& v);
+  // Raw bytes of the current record, deletion mark included (N_RECCON);
+  // empty at EOF or when unused.
+  std::string_view RecordBytes() const;
+  // The current record holds changes not yet written (N_HOT).
+  bool Hot() const;
+
+  // --- Changes -------------------------------------------------------------
+  DbStatus AppendBlank();
+  DbStatus Delete();
+  DbStatus Recall();
+  DbStatus Zap();   // needs exclusive use
+  DbStatus Pack();  // needs exclusive use
+  DbStatus Flush();
+
+  // COPY STRUCTURE EXTENDED TO path: a new table with FIELD_NAME C10,
+  // FIELD_TYPE C1, FIELD_LEN N3, FIELD_DEC N3 and one record per field
+  // (an F field is listed as N). The file is replaced if it exists.
+  DbStatus CopyStructureExtended(const std::string& path) const;
+  // APPEND FROM path: every record of that table (deleted ones too, as
+  // dBase III does with SET DELETED OFF) appended here, fields matched by
+  // name; values are converted where the types differ as dBase does
+  // (text into text, numbers into numbers, and so on); others stay blank.
+  DbStatus AppendFrom(const std::string& path);
+
+  // --- Locks ---------------------------------------------------------------
+  // RLOCK of a record (the current one when recno is 0). Always granted on
+  // an exclusive or read-only open. A refusal sets NETERR.
+  bool LockRecord(uint32_t recno = 0);
+  // FLOCK: every record.
+  bool LockFile();
+  // UNLOCK: every lock this area holds on records.
+  void Unlock();
+  bool IsRecordLocked(uint32_t recno) const;
+
+  // --- Indexes -------------------------------------------------------------
+  // INDEX ON: builds the index file, closes the other indexes of the area,
+  // makes the new one the controlling order and goes to the top.
+  DbStatus IndexOn(const std::string& path, std::string_view key_expression, int key_length,
+                   const IndexKeyFn& key_fn);
+  // SET INDEX TO ... ADDITIVE: opens one more index; the first one opened
+  // controls the order. Up to 15.
+  DbStatus OpenIndex(const std::string& path);
+  void CloseIndexes();
+  int IndexCount() const { return static_cast<int>(indexes_.size()); }
+  const IndexFile* Index(int i) const { return indexes_[static_cast<size_t>(i)].get(); }
+  // SET ORDER TO n (1-based; 0 = physical order).
+  DbStatus SetOrder(int n);
+  int Order() const { return order_; }
+  // SEEK: positions on the first key at least key in the controlling index;
+  // returns FOUND() (the key matched over its length).
+  bool Seek(std::string_view key);
+  bool Found() const { return found_; }
+
+ private:
+  friend class WorkAreas;
+  WorkArea(WorkAreas* owner, int number) : owner_(owner), number_(number) {}
+  void Reset();
+  const IndexFile* controlling() const {
+    return order_ > 0 ? indexes_[static_cast<size_t>(order_ - 1)].get() : nullptr;
+  }
+  DbStatus GoPhantom();
+  DbStatus LoadAt(size_t pos);  // index position
+  DbStatus NeedTable() const;
+  DbStatus NeedWritable() const;
+  DbStatus NeedExclusive(const char* what) const;
+
+  WorkAreas* owner_;
+  int number_;
+  std::unique_ptr<DbfTable> table_;
+  std::string alias_;
+  std::string path_;
+  bool shared_ = false;
+  bool eof_ = true;
+  bool bof_ = true;
+  bool found_ = false;
+  size_t index_pos_ = 0;  // position in the controlling index of the current record
+  std::vector<std::unique_ptr<IndexFile>> indexes_;
+  int order_ = 0;
+  std::set<uint32_t> locks_;
+  bool file_locked_ = false;
+};
+
+class WorkAreas {
+ public:
+  static constexpr int kAreaCount = 250;
+
+  explicit WorkAreas(const DbEnv& env);
+  ~WorkAreas();
+  WorkAreas(const WorkAreas&) = delete;
+  WorkAreas& operator=(const WorkAreas&) = delete;
+
+  const DbEnv& env() const { return env_; }
+
+  // --- Layer state ---------------------------------------------------------
+  // Never on this host.
+  bool NetworkFound() const { return false; }
+  // N_DEBUG: switches the stand-alone mode; it can be switched on only when
+  // no network was found. Returns whether the mode is on.
+  bool SetStandalone(bool on);
+  bool standalone() const { return standalone_; }
+  // SETEXCLU: whether a request with neither keyword opens exclusive.
+  void SetExclusiveDefault(bool exclusive) { exclusive_default_ = exclusive; }
+  bool exclusive_default() const { return exclusive_default_; }
+  // NETERR(): true when the last open, lock or append was refused because
+  // another user holds the file or record.
+  bool NetErr() const { return net_err_; }
+  void SetNetErr(bool v) { net_err_ = v; }
+
+  // --- Areas ---------------------------------------------------------------
+  // SELECT n; 0 selects the lowest unused area. False when n is out of range.
+  bool Select(int n);
+  // SELECT alias (letter case ignored). False when no area has that alias.
+  bool Select(std::string_view alias);
+  int current_number() const { return current_; }
+  WorkArea& Current() { return *areas_[static_cast<size_t>(current_ - 1)]; }
+  const WorkArea& Current() const { return *areas_[static_cast<size_t>(current_ - 1)]; }
+  // Area n (1..250), or nullptr.
+  WorkArea* Area(int n);
+  // The area with that alias, or nullptr.
+  WorkArea* AreaOf(std::string_view alias);
+  // Lowest unused area number, 0 when all are in use.
+  int FreeArea() const;
+
+  // USE path ALIAS alias in the current area: closes what is open there,
+  // then opens the table in the mode the layer state allows. An empty alias
+  // takes the file's name without extension. Refused when another area
+  // already uses the alias. A refusal because another user holds the file
+  // sets NETERR. On failure the area is left unused.
+  DbStatus Use(const std::string& path, std::string_view alias, UseMode mode);
+  // USE with nothing: closes the current area.
+  DbStatus CloseArea();
+  // CLOSE DATABASES: every area; the first failure is returned.
+  DbStatus CloseAll();
+  // Flushes every open table.
+  DbStatus FlushAll();
+
+  // alias->field: the value of the named field of the area with that alias
+  // (undefined when either does not exist).
+  Value GetAliasField(std::string_view alias, std::string_view field);
+
+ private:
+  DbEnv env_;
+  std::array<std::unique_ptr<WorkArea>, kAreaCount> areas_;
+  int current_ = 1;
+  bool standalone_ = false;
+  bool exclusive_default_ = true;
+  bool net_err_ = false;
+};
+
+}  // namespace twin
+
+#endif  // TWIN_PLATFORM_DB_WORKAREA_H_
