@@ -721,9 +721,21 @@ DbStatus DbfTable::AppendBlank() {
   s = WriteRecord();
   if (!s.ok()) return s;
   if (shared_) {
+    // Two programs appending at once must not both write the same slot.
+    int lr = env_.host->Lock(fd_, kDbfAppendLockOffset, 1, HostLock::kExclusive);
+    if (lr == -EAGAIN)
+      return DbStatus::Error(DbCode::kLocked, path_ + " is being appended to by another user");
+    if (lr < 0) return IoError("lock", lr);
     s = Refresh();
-    if (!s.ok()) return s;
+    if (s.ok()) s = AppendLocked();
+    (void)env_.host->Lock(fd_, kDbfAppendLockOffset, 1, HostLock::kUnlock);
+    return s;
   }
+  return AppendLocked();
+}
+
+DbStatus DbfTable::AppendLocked() {
+  DbStatus s;
   if (count_ == UINT32_MAX) return DbStatus::Error(DbCode::kInvalid, "The table is full");
   const size_t rl = static_cast<size_t>(record_length_);
   // The blank record and the end mark in one write.

@@ -192,6 +192,7 @@ class DbfTable {
   DbStatus ParseHeader(const std::string& header, int64_t file_size);
   DbStatus OpenMemo(bool create);
   DbStatus ReadRecordBytes(uint32_t recno, char* dst);
+  DbStatus AppendLocked();
   DbStatus WriteHeaderCount();
   DbStatus TouchUpdateDate();
   DbStatus WriteEofMarker();

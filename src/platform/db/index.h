@@ -72,6 +72,13 @@ class IndexFile {
   }
   // Position of the entry of record recno, or kNotFound.
   size_t PositionOf(uint32_t recno) const;
+  // After a pack or zap of the table: new_recno[old - 1] is the new number
+  // of record old, 0 for a record that is gone. Keys keep their order; the
+  // file is written again.
+  DbStatus Renumber(Host* host, const std::vector<uint32_t>& new_recno);
+  // Writes the whole index to its file.
+  DbStatus Save(Host* host) const;
+
   // First position whose key is at least key (compared over key's length,
   // as SEEK does with a shorter key), or size() when there is none.
   size_t LowerBound(std::string_view key) const;

@@ -1,0 +1,291 @@
+#include "platform/db/index.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/db/dbf.h"
+
+namespace twin {
+namespace {
+
+constexpr char kMagic[8] = {'T', 'W', 'I', 'N', 'I', 'D', 'X', '1'};
+constexpr size_t kHeaderSize = 24;
+constexpr size_t kWriteChunk = 256 * 1024;
+
+void Put32(char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+uint32_t Get32(const char* p) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(p[0])) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(p[1])) << 8) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(p[2])) << 16) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(p[3])) << 24);
+}
+
+DbStatus Io(const std::string& path, const char* what, int64_t r) {
+  std::string msg = std::string("Cannot ") + what + " index " + path;
+  msg += r < 0 ? std::string(": ") + std::strerror(static_cast<int>(-r))
+               : std::string(": short transfer");
+  return DbStatus::Error(DbCode::kIoError, msg);
+}
+
+DbStatus Damaged(const std::string& path) {
+  return DbStatus::Error(DbCode::kCorrupt,
+                         path + " is not an index file of this program or is damaged");
+}
+
+// Compares two keys as unsigned bytes.
+int CompareBytes(const char* a, const char* b, size_t n) {
+  return n == 0 ? 0 : std::memcmp(a, b, n);
+}
+
+// The first eight key bytes as one number whose order is the bytes' order,
+// so most comparisons of the sort touch only the sort entries.
+uint64_t Prefix(const char* key, size_t len) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    v = (v << 8) | (i < len ? static_cast<uint8_t>(key[i]) : 0u);
+  }
+  return v;
+}
+
+struct SortEntry {
+  uint64_t prefix;
+  uint32_t row;  // record number - 1
+};
+
+}  // namespace
+
+DbStatus IndexFile::Build(Host* host, DbfTable* table, const std::string& path,
+                          std::string_view key_expression, int key_length, const IndexKeyFn& key_fn,
+                          std::unique_ptr<IndexFile>* out) {
+  out->reset();
+  if (key_length < 0) return DbStatus::Error(DbCode::kInvalid, "Bad index key length");
+  if (table->shared()) {
+    DbStatus s = table->Refresh();
+    if (!s.ok()) return s;
+  }
+  const uint32_t n = table->RecordCount();
+  std::string key;
+  if (key_length == 0 && n > 0) {
+    DbStatus s = table->Go(1);
+    if (s.ok()) s = key_fn(&key);
+    if (!s.ok()) return s;
+    key_length = static_cast<int>(key.size());
+  }
+  std::unique_ptr<IndexFile> ix(new IndexFile());
+  ix->path_ = path;
+  ix->expression_.assign(key_expression);
+  ix->key_length_ = key_length;
+  const size_t k = static_cast<size_t>(key_length);
+
+  // One pass over the table: every key into one flat buffer.
+  std::vector<char> flat(static_cast<size_t>(n) * k);
+  for (uint32_t r = 1; r <= n; ++r) {
+    DbStatus s = table->Go(r);
+    if (s.ok()) s = key_fn(&key);
+    if (!s.ok()) return s;
+    char* dst = flat.data() + static_cast<size_t>(r - 1) * k;
+    size_t m = std::min(k, key.size());
+    std::memcpy(dst, key.data(), m);
+    std::memset(dst + m, ' ', k - m);
+  }
+
+  // Sort rows by key, equal keys by record number.
+  std::vector<SortEntry> order(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    order[i] = SortEntry{Prefix(flat.data() + static_cast<size_t>(i) * k, k), i};
+  }
+  const char* base = flat.data();
+  const size_t rest = k > 8 ? k - 8 : 0;
+  std::sort(order.begin(), order.end(), [base, k, rest](const SortEntry& a, const SortEntry& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (rest > 0) {
+      int c = std::memcmp(base + static_cast<size_t>(a.row) * k + 8,
+                          base + static_cast<size_t>(b.row) * k + 8, rest);
+      if (c != 0) return c < 0;
+    }
+    return a.row < b.row;
+  });
+  ix->keys_.resize(flat.size());
+  ix->recnos_.resize(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    std::memcpy(ix->keys_.data() + static_cast<size_t>(i) * k,
+                base + static_cast<size_t>(order[i].row) * k, k);
+    ix->recnos_[i] = order[i].row + 1;
+  }
+  std::vector<char>().swap(flat);
+  std::vector<SortEntry>().swap(order);
+  ix->BuildPositions();
+
+  DbStatus s = ix->Save(host);
+  if (!s.ok()) {
+    (void)host->Unlink(path);
+    return s;
+  }
+  *out = std::move(ix);
+  return DbStatus::Ok();
+}
+
+DbStatus IndexFile::Save(Host* host) const {
+  int fd = host->Open(path_, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) return Io(path_, "create", fd);
+  const size_t k = static_cast<size_t>(key_length_);
+  std::vector<char> buf;
+  buf.reserve(kWriteChunk + k + 4 + kHeaderSize + expression_.size());
+  buf.insert(buf.end(), kMagic, kMagic + 8);
+  char num[4];
+  Put32(num, static_cast<uint32_t>(key_length_));
+  buf.insert(buf.end(), num, num + 4);
+  Put32(num, static_cast<uint32_t>(recnos_.size()));
+  buf.insert(buf.end(), num, num + 4);
+  Put32(num, static_cast<uint32_t>(expression_.size()));
+  buf.insert(buf.end(), num, num + 4);
+  Put32(num, 0);
+  buf.insert(buf.end(), num, num + 4);
+  buf.insert(buf.end(), expression_.begin(), expression_.end());
+  int64_t off = 0;
+  auto flush = [&]() -> DbStatus {
+    int64_t r = host->WriteAt(fd, buf.data(), buf.size(), off);
+    if (r != static_cast<int64_t>(buf.size())) return Io(path_, "write", r);
+    off += r;
+    buf.clear();
+    return DbStatus::Ok();
+  };
+  DbStatus s;
+  for (size_t i = 0; i < recnos_.size() && s.ok(); ++i) {
+    const char* key = keys_.data() + i * k;
+    buf.insert(buf.end(), key, key + k);
+    Put32(num, recnos_[i]);
+    buf.insert(buf.end(), num, num + 4);
+    if (buf.size() >= kWriteChunk) s = flush();
+  }
+  if (s.ok() && !buf.empty()) s = flush();
+  int c = host->Close(fd);
+  if (s.ok() && c < 0) s = Io(path_, "write", c);
+  return s;
+}
+
+DbStatus IndexFile::Open(Host* host, const std::string& path, std::unique_ptr<IndexFile>* out) {
+  out->reset();
+  HostStat st;
+  if (host->Stat(path, &st) < 0 || !st.exists) {
+    return DbStatus::Error(DbCode::kNotFound, path + " does not exist");
+  }
+  int fd = host->Open(path, O_RDONLY);
+  if (fd < 0) return Io(path, "open", fd);
+  struct Closer {
+    Host* h;
+    int fd;
+    ~Closer() { h->Close(fd); }
+  } closer{host, fd};
+  int64_t size = host->FileSize(fd);
+  if (size < 0) return Io(path, "read", size);
+  if (size < static_cast<int64_t>(kHeaderSize)) return Damaged(path);
+  char head[kHeaderSize];
+  int64_t r = host->ReadAt(fd, head, kHeaderSize, 0);
+  if (r != static_cast<int64_t>(kHeaderSize)) return Io(path, "read", r);
+  if (std::memcmp(head, kMagic, 8) != 0) return Damaged(path);
+  uint64_t k = Get32(head + 8);
+  uint64_t n = Get32(head + 12);
+  uint64_t l = Get32(head + 16);
+  if (k > 65535 || l > 65535) return Damaged(path);
+  if (static_cast<uint64_t>(size) != kHeaderSize + l + n * (k + 4)) return Damaged(path);
+
+  std::unique_ptr<IndexFile> ix(new IndexFile());
+  ix->path_ = path;
+  ix->key_length_ = static_cast<int>(k);
+  ix->expression_.resize(static_cast<size_t>(l));
+  if (l > 0) {
+    r = host->ReadAt(fd, ix->expression_.data(), static_cast<size_t>(l), kHeaderSize);
+    if (r != static_cast<int64_t>(l)) return Io(path, "read", r);
+  }
+  ix->keys_.resize(static_cast<size_t>(n * k));
+  ix->recnos_.resize(static_cast<size_t>(n));
+  std::vector<char> buf(kWriteChunk - kWriteChunk % static_cast<size_t>(k + 4));
+  int64_t off = static_cast<int64_t>(kHeaderSize + l);
+  size_t done = 0;
+  while (done < n) {
+    size_t want = std::min<size_t>(buf.size() / (k + 4), static_cast<size_t>(n) - done);
+    size_t bytes = want * static_cast<size_t>(k + 4);
+    r = host->ReadAt(fd, buf.data(), bytes, off);
+    if (r != static_cast<int64_t>(bytes)) return Io(path, "read", r);
+    for (size_t i = 0; i < want; ++i) {
+      const char* e = buf.data() + i * (k + 4);
+      std::memcpy(ix->keys_.data() + (done + i) * k, e, static_cast<size_t>(k));
+      ix->recnos_[done + i] = Get32(e + k);
+    }
+    done += want;
+    off += r;
+  }
+  // The entries must be the records 1..n, each once, in key order.
+  ix->position_.assign(static_cast<size_t>(n), 0);
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t rec = ix->recnos_[i];
+    if (rec < 1 || rec > n || ix->position_[rec - 1] != 0) return Damaged(path);
+    ix->position_[rec - 1] = static_cast<uint32_t>(i + 1);
+    if (i > 0) {
+      int c = CompareBytes(ix->keys_.data() + (i - 1) * k, ix->keys_.data() + i * k,
+                           static_cast<size_t>(k));
+      if (c > 0 || (c == 0 && ix->recnos_[i - 1] > rec)) return Damaged(path);
+    }
+  }
+  *out = std::move(ix);
+  return DbStatus::Ok();
+}
+
+DbStatus IndexFile::Erase(Host* host, const std::string& path) {
+  int r = host->Unlink(path);
+  if (r == -ENOENT) return DbStatus::Error(DbCode::kNotFound, path + " does not exist");
+  if (r < 0) return Io(path, "erase", r);
+  return DbStatus::Ok();
+}
+
+void IndexFile::BuildPositions() {
+  position_.assign(recnos_.size(), 0);
+  for (size_t i = 0; i < recnos_.size(); ++i) {
+    uint32_t rec = recnos_[i];
+    if (rec >= 1 && rec <= position_.size()) position_[rec - 1] = static_cast<uint32_t>(i + 1);
+  }
+}
+
+size_t IndexFile::PositionOf(uint32_t recno) const {
+  if (recno < 1 || recno > position_.size() || position_[recno - 1] == 0) return kNotFound;
+  return position_[recno - 1] - 1;
+}
+
+size_t IndexFile::LowerBound(std::string_view key) const {
+  const size_t k = static_cast<size_t>(key_length_);
+  const size_t m = std::min(k, key.size());
+  size_t lo = 0, hi = recnos_.size();
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    if (CompareBytes(keys_.data() + mid * k, key.data(), m) < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+DbStatus IndexFile::Renumber(Host* host, const std::vector<uint32_t>& new_recno) {
+  const size_t k = static_cast<size_t>(key_length_);
+  size_t w = 0;
+  for (size_t i = 0; i < recnos_.size(); ++i) {
+    uint32_t old = recnos_[i];
+    uint32_t now = old >= 1 && old <= new_recno.size() ? new_recno[old - 1] : 0;
+    if (now == 0) continue;
+    if (w != i) std::memmove(keys_.data() + w * k, keys_.data() + i * k, k);
+    recnos_[w++] = now;
+  }
+  recnos_.resize(w);
+  keys_.resize(w * k);
+  BuildPositions();
+  return Save(host);
+}
+
+}  // namespace twin

@@ -1,0 +1,626 @@
+#include "platform/db/workarea.h"
+
+#include <algorithm>
+
+namespace twin {
+namespace {
+
+constexpr int kMaxIndexes = 15;
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+std::string UpperTrim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && s[b] == ' ') ++b;
+  while (e > b && s[e - 1] == ' ') --e;
+  std::string out;
+  out.reserve(e - b);
+  for (size_t i = b; i < e; ++i) out.push_back(Upper(s[i]));
+  return out;
+}
+
+// The file's name without directory and extension, as the default alias.
+std::string StemOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return UpperTrim(name);
+}
+
+DbStatus NoTable() {
+  return DbStatus::Error(DbCode::kInvalid, "No table is open in this work area");
+}
+
+}  // namespace
+
+// --- WorkArea ----------------------------------------------------------------
+
+void WorkArea::Reset() {
+  indexes_.clear();
+  order_ = 0;
+  locks_.clear();
+  file_locked_ = false;
+  table_.reset();
+  alias_.clear();
+  path_.clear();
+  shared_ = false;
+  eof_ = bof_ = true;
+  found_ = false;
+  index_pos_ = 0;
+}
+
+DbStatus WorkArea::NeedTable() const { return table_ ? DbStatus::Ok() : NoTable(); }
+
+DbStatus WorkArea::NeedWritable() const {
+  if (!table_) return NoTable();
+  if (table_->read_only()) {
+    return DbStatus::Error(DbCode::kReadOnly, path_ + " is open for reading only");
+  }
+  return DbStatus::Ok();
+}
+
+DbStatus WorkArea::NeedExclusive(const char* what) const {
+  DbStatus s = NeedWritable();
+  if (!s.ok()) return s;
+  if (shared_) {
+    return DbStatus::Error(DbCode::kInvalid,
+                           std::string(what) + " needs " + path_ + " opened for exclusive use");
+  }
+  return DbStatus::Ok();
+}
+
+DbStatus WorkArea::GoPhantom() {
+  DbStatus s = table_->Go(0);
+  eof_ = true;
+  index_pos_ = controlling() ? controlling()->size() : 0;
+  return s;
+}
+
+DbStatus WorkArea::LoadAt(size_t pos) {
+  const IndexFile* ix = controlling();
+  index_pos_ = pos;
+  uint32_t recno = ix->RecNoAt(pos);
+  DbStatus s = table_->Go(recno);
+  eof_ = table_->AtPhantom();
+  return s;
+}
+
+DbStatus WorkArea::GoTop() {
+  if (!table_) return NoTable();
+  if (table_->shared()) {
+    DbStatus s = table_->Refresh();
+    if (!s.ok()) return s;
+  }
+  bof_ = eof_ = false;
+  DbStatus s;
+  if (const IndexFile* ix = controlling()) {
+    s = ix->size() == 0 ? GoPhantom() : LoadAt(0);
+  } else {
+    s = table_->RecordCount() == 0 ? GoPhantom() : table_->Go(1);
+  }
+  if (eof_) bof_ = true;
+  return s;
+}
+
+DbStatus WorkArea::GoBottom() {
+  if (!table_) return NoTable();
+  if (table_->shared()) {
+    DbStatus s = table_->Refresh();
+    if (!s.ok()) return s;
+  }
+  bof_ = eof_ = false;
+  DbStatus s;
+  if (const IndexFile* ix = controlling()) {
+    s = ix->size() == 0 ? GoPhantom() : LoadAt(ix->size() - 1);
+  } else {
+    uint32_t n = table_->RecordCount();
+    s = n == 0 ? GoPhantom() : table_->Go(n);
+  }
+  if (eof_) bof_ = true;
+  return s;
+}
+
+DbStatus WorkArea::GoTo(uint32_t recno) {
+  if (!table_) return NoTable();
+  if (table_->shared()) {
+    DbStatus s = table_->Refresh();
+    if (!s.ok()) return s;
+  }
+  bof_ = eof_ = false;
+  if (recno < 1 || recno > table_->RecordCount()) {
+    DbStatus s = GoPhantom();
+    bof_ = table_->RecordCount() == 0;
+    return s;
+  }
+  DbStatus s = table_->Go(recno);
+  eof_ = table_->AtPhantom();
+  if (const IndexFile* ix = controlling()) {
+    size_t pos = ix->PositionOf(recno);
+    // A record the index does not hold has no place in its order; a skip
+    // from it goes to the end.
+    index_pos_ = pos == IndexFile::kNotFound ? ix->size() : pos;
+  }
+  return s;
+}
+
+DbStatus WorkArea::Skip(int64_t n) {
+  if (!table_) return NoTable();
+  if (table_->shared()) {
+    DbStatus s = table_->Refresh();
+    if (!s.ok()) return s;
+  }
+  if (n == 0) {
+    DbStatus s = table_->WriteRecord();
+    if (!s.ok()) return s;
+    if (eof_) return GoPhantom();
+    s = table_->Go(table_->RecNo());
+    eof_ = table_->AtPhantom();
+    return s;
+  }
+  bof_ = eof_ = false;
+  DbStatus s;
+  if (const IndexFile* ix = controlling()) {
+    int64_t size = static_cast<int64_t>(ix->size());
+    int64_t pos = static_cast<int64_t>(index_pos_) + n;
+    if (pos >= size) {
+      s = GoPhantom();
+    } else if (pos < 0) {
+      if (size == 0) {
+        s = GoPhantom();
+      } else {
+        s = LoadAt(0);
+      }
+      bof_ = true;
+    } else {
+      s = LoadAt(static_cast<size_t>(pos));
+    }
+  } else {
+    int64_t count = table_->RecordCount();
+    int64_t cur = table_->RecNo();
+    if (cur < 1 || cur > count) cur = count + 1;
+    int64_t target = cur + n;
+    if (target > count) {
+      s = GoPhantom();
+    } else if (target < 1) {
+      s = count == 0 ? GoPhantom() : table_->Go(1);
+      bof_ = true;
+    } else {
+      s = table_->Go(static_cast<uint32_t>(target));
+      eof_ = table_->AtPhantom();
+    }
+  }
+  if (bof_ && table_->RecordCount() == 0) eof_ = true;
+  return s;
+}
+
+uint32_t WorkArea::RecNo() const { return table_ ? table_->RecNo() : 0; }
+uint32_t WorkArea::LastRec() const { return table_ ? table_->RecordCount() : 0; }
+bool WorkArea::Deleted() const { return table_ && !table_->AtPhantom() && table_->Deleted(); }
+
+int WorkArea::FieldCount() const { return table_ ? table_->FieldCount() : 0; }
+
+std::string WorkArea::FieldName(int n) const {
+  if (!table_ || n < 1 || n > table_->FieldCount()) return std::string();
+  return UpperTrim(table_->field(n - 1).name);
+}
+
+int WorkArea::FieldPos(std::string_view name) const {
+  return table_ ? table_->FieldIndex(name) + 1 : 0;
+}
+
+Value WorkArea::GetField(int n) const {
+  if (!table_ || n < 1 || n > table_->FieldCount()) return Value();
+  return table_->GetField(n - 1);
+}
+
+Value WorkArea::GetField(std::string_view name) const { return GetField(FieldPos(name)); }
+
+DbStatus WorkArea::PutField(int n, const Value& v) {
+  DbStatus s = NeedWritable();
+  if (!s.ok()) return s;
+  if (n < 1 || n > table_->FieldCount()) return DbStatus::Error(DbCode::kInvalid, "No such field");
+  return table_->PutField(n - 1, v);
+}
+
+DbStatus WorkArea::PutField(std::string_view name, const Value& v) {
+  int n = FieldPos(name);
+  if (table_ && n == 0) {
+    return DbStatus::Error(DbCode::kInvalid, "Variable not found: " + std::string(name));
+  }
+  return PutField(n, v);
+}
+
+std::string_view WorkArea::RecordBytes() const {
+  if (!table_ || table_->AtPhantom()) return std::string_view();
+  return table_->RecordBytes();
+}
+
+bool WorkArea::Hot() const { return table_ && table_->dirty(); }
+
+DbStatus WorkArea::AppendBlank() {
+  DbStatus s = NeedWritable();
+  if (!s.ok()) return s;
+  owner_->SetNetErr(false);
+  s = table_->AppendBlank();
+  if (!s.ok()) {
+    if (s.code() == DbCode::kLocked) owner_->SetNetErr(true);
+    return s;
+  }
+  bof_ = eof_ = false;
+  if (const IndexFile* ix = controlling()) index_pos_ = ix->size();
+  // As APPEND BLANK does on a shared table, the new record comes locked.
+  if (shared_) LockRecord(table_->RecNo());
+  return s;
+}
+
+DbStatus WorkArea::Delete() {
+  DbStatus s = NeedWritable();
+  if (!s.ok()) return s;
+  return table_->SetDeleted(true);
+}
+
+DbStatus WorkArea::Recall() {
+  DbStatus s = NeedWritable();
+  if (!s.ok()) return s;
+  return table_->SetDeleted(false);
+}
+
+DbStatus WorkArea::Zap() {
+  DbStatus s = NeedExclusive("ZAP");
+  if (!s.ok()) return s;
+  std::vector<uint32_t> gone(table_->RecordCount(), 0);
+  s = table_->Zap();
+  if (!s.ok()) return s;
+  for (auto& ix : indexes_) {
+    DbStatus r = ix->Renumber(owner_->env().host, gone);
+    if (s.ok()) s = r;
+  }
+  DbStatus t = GoTop();
+  return s.ok() ? t : s;
+}
+
+DbStatus WorkArea::Pack() {
+  DbStatus s = NeedExclusive("PACK");
+  if (!s.ok()) return s;
+  // The open indexes keep their order: each record's new number is known
+  // from the deletion marks before the pack.
+  std::vector<uint32_t> renumber;
+  if (!indexes_.empty()) {
+    s = table_->WriteRecord();
+    if (!s.ok()) return s;
+    renumber.assign(table_->RecordCount(), 0);
+    uint32_t kept = 0;
+    for (uint32_t n = 1; n <= table_->RecordCount(); ++n) {
+      s = table_->Go(n);
+      if (!s.ok()) return s;
+      if (!table_->Deleted()) renumber[n - 1] = ++kept;
+    }
+  }
+  s = table_->Pack();
+  if (!s.ok()) return s;
+  for (auto& ix : indexes_) {
+    DbStatus r = ix->Renumber(owner_->env().host, renumber);
+    if (s.ok()) s = r;
+  }
+  DbStatus t = GoTop();
+  return s.ok() ? t : s;
+}
+
+DbStatus WorkArea::Flush() {
+  if (!table_) return NoTable();
+  return table_->Flush();
+}
+
+DbStatus WorkArea::CopyStructureExtended(const std::string& path) const {
+  if (!table_) return NoTable();
+  std::vector<DbfFieldSpec> spec = {{"FIELD_NAME", 'C', 10, 0},
+                                    {"FIELD_TYPE", 'C', 1, 0},
+                                    {"FIELD_LEN", 'N', 3, 0},
+                                    {"FIELD_DEC", 'N', 3, 0}};
+  std::unique_ptr<DbfTable> out;
+  DbStatus s = DbfTable::Create(owner_->env(), path, spec, /*overwrite=*/true, &out);
+  if (!s.ok()) return s;
+  for (const DbfField& f : table_->fields()) {
+    s = out->AppendBlank();
+    int length = f.length, decimals = f.decimals;
+    // A wide Clipper text field does not fit three digits: the width is
+    // listed as its low byte and high byte, as Clipper lists it.
+    if (f.type == 'C' && length > 999) {
+      decimals = length >> 8;
+      length &= 0xFF;
+    }
+    if (s.ok()) s = out->PutField(0, Value::Text(f.name));
+    if (s.ok()) s = out->PutField(1, Value::Text(std::string(1, f.type)));
+    if (s.ok()) s = out->PutField(2, Value::Number(length));
+    if (s.ok()) s = out->PutField(3, Value::Number(decimals));
+    if (!s.ok()) break;
+  }
+  DbStatus c = out->Close();
+  return s.ok() ? c : s;
+}
+
+DbStatus WorkArea::AppendFrom(const std::string& path) {
+  DbStatus s = NeedWritable();
+  if (!s.ok()) return s;
+  std::unique_ptr<DbfTable> src;
+  DbfOpenOptions opt;
+  opt.access = DbfAccess::kReadOnly;
+  s = DbfTable::Open(owner_->env(), path, opt, &src);
+  if (!s.ok()) return s;
+  s = src->LockOpen(HostLock::kShared);
+  if (!s.ok()) {
+    if (s.code() == DbCode::kLocked) owner_->SetNetErr(true);
+    return s;
+  }
+  // Pairs of (source field, target field) matched by name, where the types
+  // agree (a memo and a text field exchange text).
+  auto family = [](char t) { return t == 'M' ? 'C' : t; };
+  std::vector<std::pair<int, int>> pairs;
+  for (int i = 0; i < src->FieldCount(); ++i) {
+    int j = table_->FieldIndex(src->field(i).name);
+    if (j >= 0 && family(src->field(i).type) == family(table_->field(j).type))
+      pairs.emplace_back(i, j);
+  }
+  Value v;
+  for (uint32_t n = 1; n <= src->RecordCount(); ++n) {
+    s = src->Go(n);
+    if (!s.ok()) return s;
+    s = AppendBlank();
+    if (!s.ok()) return s;
+    for (const auto& [i, j] : pairs) {
+      src->ReadField(i, &v);
+      s = table_->PutField(j, v);
+      if (!s.ok()) return s;
+    }
+    if (src->Deleted()) {
+      s = table_->SetDeleted(true);
+    } else {
+      s = table_->WriteRecord();
+    }
+    if (!s.ok()) return s;
+  }
+  return src->Close();
+}
+
+bool WorkArea::LockRecord(uint32_t recno) {
+  if (!table_) return false;
+  owner_->SetNetErr(false);
+  if (recno == 0) recno = table_->RecNo();
+  if (!shared_) {
+    locks_.insert(recno);
+    return true;
+  }
+  if (file_locked_ || locks_.count(recno)) return true;
+  // As RLOCK() does, a new record lock replaces the area's earlier ones.
+  Unlock();
+  DbStatus s = table_->LockRecord(recno);
+  if (!s.ok()) {
+    owner_->SetNetErr(s.code() == DbCode::kLocked);
+    return false;
+  }
+  locks_.insert(recno);
+  return true;
+}
+
+bool WorkArea::LockFile() {
+  if (!table_) return false;
+  owner_->SetNetErr(false);
+  if (!shared_) {
+    file_locked_ = true;
+    return true;
+  }
+  if (file_locked_) return true;
+  DbStatus s = table_->LockAllRecords();
+  if (!s.ok()) {
+    owner_->SetNetErr(s.code() == DbCode::kLocked);
+    return false;
+  }
+  locks_.clear();
+  file_locked_ = true;
+  return true;
+}
+
+void WorkArea::Unlock() {
+  if (!table_) return;
+  if (shared_) {
+    if (file_locked_) {
+      (void)table_->UnlockAllRecords();
+    } else {
+      for (uint32_t r : locks_) (void)table_->UnlockRecord(r);
+    }
+  }
+  locks_.clear();
+  file_locked_ = false;
+}
+
+bool WorkArea::IsRecordLocked(uint32_t recno) const {
+  if (!table_) return false;
+  return file_locked_ || locks_.count(recno) > 0;
+}
+
+DbStatus WorkArea::IndexOn(const std::string& path, std::string_view key_expression, int key_length,
+                           const IndexKeyFn& key_fn) {
+  if (!table_) return NoTable();
+  DbStatus s = table_->WriteRecord();
+  if (!s.ok()) return s;
+  std::unique_ptr<IndexFile> ix;
+  s = IndexFile::Build(owner_->env().host, table_.get(), path, key_expression, key_length, key_fn,
+                       &ix);
+  if (!s.ok()) {
+    (void)GoTop();
+    return s;
+  }
+  CloseIndexes();
+  indexes_.push_back(std::move(ix));
+  order_ = 1;
+  return GoTop();
+}
+
+DbStatus WorkArea::OpenIndex(const std::string& path) {
+  if (!table_) return NoTable();
+  if (static_cast<int>(indexes_.size()) >= kMaxIndexes) {
+    return DbStatus::Error(DbCode::kInvalid, "Too many indexes open in one work area");
+  }
+  std::unique_ptr<IndexFile> ix;
+  DbStatus s = IndexFile::Open(owner_->env().host, path, &ix);
+  if (!s.ok()) return s;
+  indexes_.push_back(std::move(ix));
+  if (order_ == 0) order_ = 1;
+  return SetOrder(order_);
+}
+
+void WorkArea::CloseIndexes() {
+  indexes_.clear();
+  order_ = 0;
+}
+
+DbStatus WorkArea::SetOrder(int n) {
+  if (n < 0 || n > static_cast<int>(indexes_.size())) {
+    return DbStatus::Error(DbCode::kInvalid, "No such index order");
+  }
+  order_ = n;
+  if (const IndexFile* ix = controlling()) {
+    size_t pos =
+        table_ && !table_->AtPhantom() ? ix->PositionOf(table_->RecNo()) : IndexFile::kNotFound;
+    index_pos_ = pos == IndexFile::kNotFound ? ix->size() : pos;
+  }
+  return DbStatus::Ok();
+}
+
+bool WorkArea::Seek(std::string_view key) {
+  found_ = false;
+  const IndexFile* ix = controlling();
+  if (!table_ || !ix) return false;
+  bof_ = eof_ = false;
+  size_t pos = ix->LowerBound(key);
+  if (pos < ix->size() && ix->KeyAt(pos).substr(0, key.size()) == key) {
+    found_ = LoadAt(pos).ok();
+  } else {
+    (void)GoPhantom();
+  }
+  return found_;
+}
+
+// --- WorkAreas -----------------------------------------------------------------
+
+WorkAreas::WorkAreas(const DbEnv& env) : env_(env) {
+  for (int i = 0; i < kAreaCount; ++i)
+    areas_[static_cast<size_t>(i)].reset(new WorkArea(this, i + 1));
+}
+
+WorkAreas::~WorkAreas() { (void)CloseAll(); }
+
+bool WorkAreas::SetStandalone(bool on) {
+  if (!NetworkFound()) standalone_ = on;
+  return standalone_;
+}
+
+bool WorkAreas::Select(int n) {
+  if (n == 0) n = FreeArea();
+  if (n < 1 || n > kAreaCount) return false;
+  current_ = n;
+  return true;
+}
+
+bool WorkAreas::Select(std::string_view alias) {
+  WorkArea* a = AreaOf(alias);
+  if (!a) return false;
+  current_ = a->number();
+  return true;
+}
+
+WorkArea* WorkAreas::Area(int n) {
+  if (n < 1 || n > kAreaCount) return nullptr;
+  return areas_[static_cast<size_t>(n - 1)].get();
+}
+
+WorkArea* WorkAreas::AreaOf(std::string_view alias) {
+  std::string a = UpperTrim(alias);
+  if (a.empty()) return nullptr;
+  for (auto& area : areas_) {
+    if (area->used() && area->alias() == a) return area.get();
+  }
+  return nullptr;
+}
+
+int WorkAreas::FreeArea() const {
+  for (int i = 0; i < kAreaCount; ++i) {
+    if (!areas_[static_cast<size_t>(i)]->used()) return i + 1;
+  }
+  return 0;
+}
+
+DbStatus WorkAreas::Use(const std::string& path, std::string_view alias, UseMode mode) {
+  net_err_ = false;
+  WorkArea& area = Current();
+  DbStatus s = CloseArea();
+  if (!s.ok()) return s;
+  std::string name = UpperTrim(alias);
+  if (name.empty()) name = StemOf(path);
+  if (WorkArea* other = AreaOf(name); other && other != &area) {
+    return DbStatus::Error(DbCode::kInvalid, "Alias name already in use: " + name);
+  }
+  bool read_only = mode == UseMode::kReadOnly;
+  bool shared = false;
+  if (!read_only && (standalone_ || NetworkFound())) {
+    shared = mode == UseMode::kShared || (mode == UseMode::kDefault && !exclusive_default_);
+  }
+  DbfOpenOptions opt;
+  opt.access = read_only ? DbfAccess::kReadOnly : DbfAccess::kReadWrite;
+  opt.shared = shared;
+  std::unique_ptr<DbfTable> table;
+  s = DbfTable::Open(env_, path, opt, &table);
+  if (!s.ok()) return s;
+  // A read-only open cannot hold a write lock on a read-only descriptor; it
+  // takes the shared lock, which still keeps out every exclusive user.
+  s = table->LockOpen(shared || read_only ? HostLock::kShared : HostLock::kExclusive);
+  if (!s.ok()) {
+    if (s.code() == DbCode::kLocked) net_err_ = true;
+    return s;
+  }
+  area.table_ = std::move(table);
+  area.alias_ = name;
+  area.path_ = path;
+  area.shared_ = shared;
+  return area.GoTop();
+}
+
+DbStatus WorkAreas::CloseArea() {
+  WorkArea& area = Current();
+  if (!area.used()) return DbStatus::Ok();
+  area.Unlock();
+  DbStatus s = area.table_->Close();
+  area.Reset();
+  return s;
+}
+
+DbStatus WorkAreas::CloseAll() {
+  DbStatus first;
+  int keep = current_;
+  for (int i = 1; i <= kAreaCount; ++i) {
+    if (!areas_[static_cast<size_t>(i - 1)]->used()) continue;
+    current_ = i;
+    DbStatus s = CloseArea();
+    if (first.ok() && !s.ok()) first = s;
+  }
+  current_ = keep;
+  return first;
+}
+
+DbStatus WorkAreas::FlushAll() {
+  DbStatus first;
+  for (auto& area : areas_) {
+    if (!area->used()) continue;
+    DbStatus s = area->Flush();
+    if (first.ok() && !s.ok()) first = s;
+  }
+  return first;
+}
+
+Value WorkAreas::GetAliasField(std::string_view alias, std::string_view field) {
+  WorkArea* a = AreaOf(alias);
+  return a ? a->GetField(field) : Value();
+}
+
+}  // namespace twin
