@@ -1,0 +1,164 @@
+#include "engine/core/compare.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace twin {
+
+int Compare(std::string_view text1, std::string_view text2, int64_t n, std::string_view stop) {
+  if (text1.empty() || text2.empty()) return kCompareEmptyText;
+  size_t limit = n > 0 ? static_cast<size_t>(n) : 0;
+  size_t shorter = text1.size() < text2.size() ? text1.size() : text2.size();
+  if (shorter < limit) limit = shorter;
+  int count = 0;
+  if (stop.empty()) {
+    for (size_t i = 0; i < limit; ++i) count += text1[i] == text2[i];
+    return count;
+  }
+  const char stop_char = stop[0];
+  for (size_t i = 0; i < limit; ++i) {
+    char a = text1[i], b = text2[i];
+    if (a == stop_char || b == stop_char) return count;
+    count += a == b;
+  }
+  return count;
+}
+
+int CompareArgs(std::span<const Value* const> args) {
+  if (args.size() != 4) return kCompareBadArgs;
+  for (const Value* v : args) {
+    if (v == nullptr) return kCompareBadArgs;
+  }
+  if (!args[0]->is_text() || !args[1]->is_text() || !args[2]->is_number() || !args[3]->is_text()) {
+    return kCompareBadArgs;
+  }
+  double n = args[2]->number();
+  int64_t whole = 0;
+  if (n >= 1.0) whole = n >= 9.0e18 ? INT64_MAX : static_cast<int64_t>(std::floor(n));
+  return Compare(args[0]->text(), args[1]->text(), whole, args[3]->text());
+}
+
+std::string CompareErrorMessage(int code) {
+  return "ERROR C" + std::to_string(code) + ": in COMPARE()";
+}
+
+int ScoreField(std::string_view orig_part, std::string_view dupe_part, int chk_len) {
+  if (orig_part == dupe_part) return chk_len > 0 ? chk_len : 0;
+  return Compare(orig_part, dupe_part, chk_len, std::string_view(&kFillChar, 1));
+}
+
+PairScorer::PairScorer(std::vector<CheckDesign> design, const IgnoreOptions& options)
+    : design_(std::move(design)), options_(options) {
+  orig_.resize(design_.size());
+  dupe_.resize(design_.size());
+}
+
+int64_t PairScorer::total_checks() const {
+  int64_t total = 0;
+  for (const CheckDesign& d : design_) total += d.chk_len;
+  return total;
+}
+
+void PairScorer::Cut(std::span<const std::string_view> ccast,
+                     std::vector<std::string>* parts) const {
+  for (size_t i = 0; i < design_.size(); ++i) {
+    // A record with fewer texts than fields compares as blank there.
+    std::string_view text = i < ccast.size() ? ccast[i] : std::string_view();
+    ParseStrInto(text, design_[i].chk_strt, design_[i].chk_len, options_, &(*parts)[i]);
+  }
+}
+
+void PairScorer::SetOrig(std::span<const std::string_view> ccast) { Cut(ccast, &orig_); }
+void PairScorer::SetDupe(std::span<const std::string_view> ccast) { Cut(ccast, &dupe_); }
+
+PairScore PairScorer::Score() const {
+  PairScore score;
+  for (size_t i = 0; i < design_.size(); ++i) {
+    int hits = ScoreField(orig_[i], dupe_[i], design_[i].chk_len);
+    if (hits < 0) {
+      score.error = hits;
+      score.error_field = static_cast<int>(i);
+      return score;
+    }
+    score.hits += hits;
+  }
+  return score;
+}
+
+PairScore PairScorer::ScoreTexts(std::span<const std::string_view> orig,
+                                 std::span<const std::string_view> dupe) {
+  SetOrig(orig);
+  SetDupe(dupe);
+  return Score();
+}
+
+std::string_view DupeClassText(DupeLevel level) {
+  switch (level) {
+    case DupeLevel::kExact:
+      return "EXCT";
+    case DupeLevel::kProbable:
+      return "Prob";
+    case DupeLevel::kPossible:
+      return "Poss";
+    case DupeLevel::kNone:
+      break;
+  }
+  return std::string_view();
+}
+
+DupeLevels DefaultDupeLevels(int64_t total_checks) {
+  DupeLevels levels;
+  levels.exact_lo = total_checks;
+  levels.prob_lo = levels.prob_hi = total_checks - 1;
+  levels.poss_lo = levels.poss_hi = total_checks - 2;
+  return levels;
+}
+
+DupeLevel LevelOfHits(int64_t hits, const DupeLevels& levels) {
+  if (hits >= levels.exact_lo) return DupeLevel::kExact;
+  if (levels.prob_lo <= hits && hits <= levels.prob_hi) return DupeLevel::kProbable;
+  if (levels.poss_lo <= hits && hits <= levels.poss_hi) return DupeLevel::kPossible;
+  return DupeLevel::kNone;
+}
+
+DupeDecision DecidePair(int64_t hits, const DupeLevels& levels, const DupeSwitches& switches) {
+  DupeDecision decision;
+  if (!ReachesPossibleLow(hits, levels)) return decision;
+  decision.level = LevelOfHits(hits, levels);
+  const bool listing = switches.print_rpt || switches.rpt_2_fil;
+  switch (decision.level) {
+    case DupeLevel::kExact:
+      decision.list = listing && switches.prn_exact;
+      decision.mark = switches.mark_exact;
+      break;
+    case DupeLevel::kProbable:
+      decision.list = listing && switches.prn_prob;
+      break;
+    case DupeLevel::kPossible:
+      decision.list = listing && switches.prn_poss;
+      break;
+    case DupeLevel::kNone:
+      break;
+  }
+  return decision;
+}
+
+void DupeCounters::Add(DupeLevel level) {
+  switch (level) {
+    case DupeLevel::kExact:
+      ++exact;
+      break;
+    case DupeLevel::kProbable:
+      ++probable;
+      break;
+    case DupeLevel::kPossible:
+      ++possible;
+      break;
+    case DupeLevel::kNone:
+      break;
+  }
+}
+
+}  // namespace twin

@@ -1,0 +1,344 @@
+#include "engine/core/normalise.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/core/date.h"
+
+namespace twin {
+namespace {
+
+// Width STR() gives a number that does not say its own.
+constexpr int kDefaultNumberWidth = 10;
+
+// Doubles seldom hold a decimal half exactly (1.005 is 1.00499999...); a
+// nudge of a few units in the last place rounds it the way it was written.
+constexpr double kHalfNudge = 1.0 / (1LL << 44);
+
+// Flags per byte: bit 0 white space, bit 1 punctuation, bit 2 lower case.
+struct ClassTable {
+  unsigned char bits[256] = {};
+  constexpr ClassTable() {
+    for (int c = 9; c <= 13; ++c) bits[c] |= 1;
+    bits[32] |= 1;
+    for (int c = 33; c <= 47; ++c) bits[c] |= 2;
+    for (int c = 58; c <= 64; ++c) bits[c] |= 2;
+    for (int c = 91; c <= 96; ++c) bits[c] |= 2;
+    for (int c = 123; c <= 126; ++c) bits[c] |= 2;
+    for (int c = 'a'; c <= 'z'; ++c) bits[c] |= 4;
+  }
+};
+constexpr ClassTable kClasses;
+
+bool ArgIsTrue(std::span<const Value* const> args, size_t i) {
+  return i < args.size() && args[i] != nullptr && args[i]->logical();
+}
+
+double RoundHalfAway(double n, int decimals) {
+  double p = std::pow(10.0, decimals);
+  double a = std::fabs(n) * p;
+  if (!std::isfinite(a) || a >= 4503599627370496.0) return n;  // nothing left to round
+  double r = std::floor(a + 0.5 + a * kHalfNudge) / p;
+  if (r == 0.0) return 0.0;  // never a negative zero
+  return n < 0 ? -r : r;
+}
+
+void AppendTwoDigits(int v, std::string* out) {
+  out->push_back(static_cast<char>('0' + (v / 10) % 10));
+  out->push_back(static_cast<char>('0' + v % 10));
+}
+
+// Appends the number right-aligned in width (see FormatFieldNumberInto).
+void AppendFieldNumber(double n, int width, int decimals, std::string* out) {
+  if (width < 1) return;
+  if (!std::isfinite(n)) {
+    out->append(static_cast<size_t>(width), '*');
+    return;
+  }
+  if (decimals < 0) decimals = 0;
+  if (decimals > width - 2) decimals = width > 2 ? width - 2 : 0;
+  char buf[400];
+  for (int d = decimals; d >= 0; --d) {
+    int len = std::snprintf(buf, sizeof buf, "%.*f", d, RoundHalfAway(n, d));
+    if (len > 0 && len <= width) {
+      out->append(static_cast<size_t>(width - len), ' ');
+      out->append(buf, static_cast<size_t>(len));
+      return;
+    }
+  }
+  out->append(static_cast<size_t>(width), '*');
+}
+
+void NumberLayout(const Value& value, int width, int decimals, int* w, int* d) {
+  *w = value.width() > 0 ? value.width() : (width > 0 ? width : kDefaultNumberWidth);
+  *d = value.decimals() >= 0 ? value.decimals() : (decimals > 0 ? decimals : 0);
+}
+
+}  // namespace
+
+bool IsStripSpace(unsigned char c) { return kClasses.bits[c] & 1; }
+bool IsStripPunct(unsigned char c) { return kClasses.bits[c] & 2; }
+
+void StripInto(std::string_view text, const IgnoreOptions& options, std::string* out) {
+  if (!text.empty() && text.data() >= out->data() && text.data() < out->data() + out->size()) {
+    std::string copy(text);  // the text lies in *out itself
+    StripInto(copy, options, out);
+    return;
+  }
+  out->clear();
+  // Which classes are dropped, as a mask of the table's bits.
+  const unsigned char drop = (options.ign_space ? 1 : 0) | (options.ign_punct ? 2 : 0);
+  const unsigned char fold = options.ign_case ? 4 : 0;
+  out->reserve(text.size());
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c == 0) break;
+    unsigned char bits = kClasses.bits[c];
+    if (bits & drop) continue;
+    out->push_back((bits & fold) ? static_cast<char>(c - 32) : ch);
+  }
+}
+
+std::string Strip(std::string_view text, const IgnoreOptions& options) {
+  std::string out;
+  StripInto(text, options, &out);
+  return out;
+}
+
+void StripArgs(std::span<const Value* const> args, std::string* out) {
+  out->clear();
+  if (args.empty() || args[0] == nullptr || !args[0]->is_text()) return;
+  IgnoreOptions options;
+  options.ign_case = ArgIsTrue(args, 1);
+  options.ign_space = ArgIsTrue(args, 2);
+  options.ign_punct = ArgIsTrue(args, 3);
+  StripInto(args[0]->text(), options, out);
+}
+
+void UpperInPlace(std::string* text) {
+  for (char& ch : *text) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+  }
+}
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  UpperInPlace(&out);
+  return out;
+}
+
+void UntrimInto(std::string_view text, int64_t width, char pad, std::string* out) {
+  size_t w = width > 0 ? static_cast<size_t>(width) : 0;
+  size_t keep = text.size() < w ? text.size() : w;
+  out->assign(text.data(), keep);
+  out->append(w - keep, pad);
+}
+
+std::string Untrim(std::string_view text, int64_t width, char pad) {
+  std::string out;
+  UntrimInto(text, width, pad, &out);
+  return out;
+}
+
+void UntrimArgs(std::span<const Value* const> args, std::string* out) {
+  std::string_view text;
+  if (!args.empty() && args[0] != nullptr && args[0]->is_text()) text = args[0]->text();
+  int64_t width = 0;
+  if (args.size() > 1 && args[1] != nullptr && args[1]->is_number()) {
+    double n = args[1]->number();
+    // Widths beyond any text the run time can hold are cut to its limit.
+    if (n > 65535.0) n = 65535.0;
+    width = n > 0 ? static_cast<int64_t>(n) : 0;
+  }
+  char pad = ' ';
+  if (args.size() > 2 && args[2] != nullptr && args[2]->is_text() && !args[2]->text().empty() &&
+      args[2]->text()[0] != '\0') {
+    pad = args[2]->text()[0];
+  }
+  UntrimInto(text, width, pad, out);  // assign() copes with a text that lies in *out
+}
+
+void TrailCharInPlace(std::string* text, char pad) {
+  for (size_t i = text->size(); i > 0 && (*text)[i - 1] == ' '; --i) (*text)[i - 1] = pad;
+}
+
+void ParseStrInto(std::string_view text, int64_t start, int64_t length,
+                  const IgnoreOptions& options, std::string* out) {
+  out->clear();
+  size_t want = length > 0 ? static_cast<size_t>(length) : 0;
+  size_t from = start > 1 ? static_cast<size_t>(start - 1) : 0;
+  out->reserve(want);
+  if (from < text.size()) {
+    const unsigned char drop = (options.ign_space ? 1 : 0) | (options.ign_punct ? 2 : 0);
+    const unsigned char fold = options.ign_case ? 4 : 0;
+    // STRIP and the cut in one pass: characters past the length never count.
+    for (size_t i = from; i < text.size() && out->size() < want; ++i) {
+      unsigned char c = static_cast<unsigned char>(text[i]);
+      if (c == 0) break;
+      unsigned char bits = kClasses.bits[c];
+      if (bits & drop) continue;
+      out->push_back((bits & fold) ? static_cast<char>(c - 32) : text[i]);
+    }
+  }
+  out->append(want - out->size(), ' ');
+  TrailCharInPlace(out, kFillChar);
+}
+
+std::string ParseStr(std::string_view text, int64_t start, int64_t length,
+                     const IgnoreOptions& options) {
+  std::string out;
+  ParseStrInto(text, start, length, options, &out);
+  return out;
+}
+
+void FormatFieldNumberInto(double n, int width, int decimals, std::string* out) {
+  out->clear();
+  AppendFieldNumber(n, width, decimals, out);
+}
+
+void CcastInto(char field_type, const Value& value, int width, int decimals, std::string* out) {
+  out->clear();
+  switch (field_type) {
+    case 'C':
+      out->assign(value.text());
+      return;
+    case 'N':
+    case 'F': {
+      int w, d;
+      NumberLayout(value, width, decimals, &w, &d);
+      AppendFieldNumber(value.number(), w, d, out);
+      size_t first = out->find_first_not_of(' ');
+      if (first == std::string::npos) {
+        out->clear();
+      } else {
+        out->erase(0, first);
+        out->erase(out->find_last_not_of(' ') + 1);
+      }
+      return;
+    }
+    case 'D': {
+      if (value.day() <= 0) {
+        out->assign("  /  /  ");
+        return;
+      }
+      CivilDate c = CivilFromDay(value.day());
+      AppendTwoDigits(c.month, out);
+      out->push_back('/');
+      AppendTwoDigits(c.day, out);
+      out->push_back('/');
+      AppendTwoDigits(c.year % 100, out);
+      return;
+    }
+    case 'L':
+      out->assign(value.logical() ? "T" : "F");
+      return;
+    default:
+      return;
+  }
+}
+
+std::string Ccast(char field_type, const Value& value, int width, int decimals) {
+  std::string out;
+  CcastInto(field_type, value, width, decimals, &out);
+  return out;
+}
+
+std::string FieldKeyExpression(const PickedField& field) {
+  std::string name = field.name.substr(0, field.name.find_last_not_of(' ') + 1);
+  switch (field.type) {
+    case 'C':
+      return name;
+    case 'D':
+      return "dtos(" + name + ")";
+    case 'N':
+    case 'F':
+      return "str(" + name + ")";
+    case 'L':
+      return "iif(" + name + ",\"T\",\"F\")";
+    default:
+      return std::string();
+  }
+}
+
+KeyDesign BuildKeyDesign(std::span<const PickedField> picked) {
+  KeyDesign design;
+  std::string joined;
+  int key_len = 0;
+  for (const PickedField& field : picked) {
+    // A field without a name, or of a type the key cannot hold, would make
+    // the expression unusable (or silently leave the field out of the
+    // order): refuse the design.
+    if (field.name.find_first_not_of(' ') == std::string::npos) return KeyDesign();
+    std::string piece = FieldKeyExpression(field);
+    if (piece.empty()) return KeyDesign();
+    joined += piece;
+    joined += '+';
+    key_len += field.len;
+  }
+  if (joined.empty()) return design;
+  joined.pop_back();
+  UpperInPlace(&joined);
+  design.ok = true;
+  design.key_len = key_len;
+  design.express = "_upper(" + joined + ")";
+  design.key_expression =
+      "untrim(strip(" + design.express + ",oign_case,oign_space,oign_punct),key_len)";
+  return design;
+}
+
+void AppendIndexForm(const PickedField& field, const Value& value, std::string* out,
+                     std::string* scratch) {
+  switch (field.type) {
+    case 'C':
+      out->append(value.text());
+      return;
+    case 'D': {
+      if (value.day() <= 0) {
+        out->append(8, ' ');
+        return;
+      }
+      CivilDate c = CivilFromDay(value.day());
+      AppendTwoDigits(c.year / 100, out);
+      AppendTwoDigits(c.year % 100, out);
+      AppendTwoDigits(c.month, out);
+      AppendTwoDigits(c.day, out);
+      return;
+    }
+    case 'N':
+    case 'F': {
+      int w, d;
+      NumberLayout(value, field.len, 0, &w, &d);
+      scratch->clear();
+      AppendFieldNumber(value.number(), w, d, scratch);
+      out->append(*scratch);
+      return;
+    }
+    case 'L':
+      out->push_back(value.logical() ? 'T' : 'F');
+      return;
+    default:
+      return;
+  }
+}
+
+KeyBuilder::KeyBuilder(const IgnoreOptions& options, int key_len)
+    : options_(options), key_len_(key_len > 0 ? key_len : 0) {
+  concat_.reserve(static_cast<size_t>(key_len_) + 16);
+}
+
+void KeyBuilder::Add(const PickedField& field, const Value& value) {
+  AppendIndexForm(field, value, &concat_, &number_);
+}
+
+void KeyBuilder::Finish(std::string* key) {
+  UpperInPlace(&concat_);
+  StripInto(concat_, options_, key);
+  size_t w = static_cast<size_t>(key_len_);
+  if (key->size() > w) {
+    key->resize(w);
+  } else {
+    key->append(w - key->size(), ' ');
+  }
+}
+
+}  // namespace twin
