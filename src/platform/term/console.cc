@@ -1,0 +1,367 @@
+#include "platform/term/console.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <utility>
+
+#include "platform/term/cp437.h"
+#include "platform/term/display.h"
+#include "platform/term/keyscript.h"
+#include "platform/term/terminal_keys.h"
+#include "platform/term/tty.h"
+
+namespace twin {
+namespace {
+
+constexpr int kScriptExhaustedStatus = 3;
+
+bool StartsWith(std::string_view s, std::string_view head) {
+  return s.substr(0, head.size()) == head;
+}
+
+std::string HostError(int64_t result) { return strerror(static_cast<int>(-result)); }
+
+bool WriteWholeFile(Host* host, const std::string& path, const std::string& data,
+                    std::string* error) {
+  int fd = host->Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *error = "cannot write " + path + ": " + HostError(fd);
+    return false;
+  }
+  int64_t n = host->Write(fd, data.data(), data.size());
+  int closed = host->Close(fd);
+  if (n < 0 || static_cast<size_t>(n) != data.size() || closed < 0) {
+    *error = "cannot write " + path + ": " +
+             (n < 0        ? HostError(n)
+              : closed < 0 ? HostError(closed)
+                           : "short write");
+    return false;
+  }
+  return true;
+}
+
+bool ReadWholeFile(Host* host, const std::string& path, std::string* out, std::string* error) {
+  int fd = host->Open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = "cannot read the key file " + path + ": " + HostError(fd);
+    return false;
+  }
+  out->clear();
+  char buf[4096];
+  for (;;) {
+    int64_t n = host->Read(fd, buf, sizeof buf);
+    if (n < 0) {
+      host->Close(fd);
+      *error = "cannot read the key file " + path + ": " + HostError(n);
+      return false;
+    }
+    if (n == 0) break;
+    out->append(buf, static_cast<size_t>(n));
+  }
+  host->Close(fd);
+  return true;
+}
+
+// The screen file and its attribute file.
+bool WriteScreen(Host* host, const Screen& screen, const std::string& path, std::string* error) {
+  std::string text, attrs;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (int r = 0; r < Screen::kRows; ++r) {
+    for (int c = 0; c < Screen::kCols; ++c) {
+      Cell cell = screen.Get(r, c);
+      AppendUtf8(&text, Cp437Glyph(cell.ch));
+      attrs.push_back(kHex[cell.attr >> 4]);
+      attrs.push_back(kHex[cell.attr & 0x0F]);
+    }
+    text.push_back('\n');
+    attrs.push_back('\n');
+  }
+  return WriteWholeFile(host, path, text, error) &&
+         WriteWholeFile(host, path + ".attr", attrs, error);
+}
+
+void Complain(const std::string& message) {
+  std::string line = "twin6: " + message + "\n";
+  ssize_t r = write(STDERR_FILENO, line.data(), line.size());
+  (void)r;
+}
+
+// Shared by both consoles: the screen files and the key script's marks.
+class ConsoleBase : public Console {
+ public:
+  ConsoleBase(Screen* screen, Host* host, std::string screen_out)
+      : screen_(screen), host_(host), screen_out_(std::move(screen_out)) {}
+
+  bool WriteScreenFile(const std::string& path, std::string* error) override {
+    return WriteScreen(host_, *screen_, path, error);
+  }
+  void SetInterruptHook(std::function<void(int sig)> hook) override { hook_ = std::move(hook); }
+
+  int Finish(int status) override {
+    if (finished_) return status;
+    finished_ = true;
+    Present(true);
+    std::string error;
+    bool written = screen_out_.empty() || WriteScreenFile(screen_out_, &error);
+    GiveBack();
+    if (!written) {
+      Complain(error);
+      if (status == 0) status = 1;
+    }
+    return status;
+  }
+
+ protected:
+  // Puts the terminal back (nothing for a headless run).
+  virtual void GiveBack() {}
+
+  void Snap() {
+    ++snaps_;
+    if (screen_out_.empty()) return;
+    std::string error;
+    if (!WriteScreenFile(screen_out_ + "." + std::to_string(snaps_), &error)) Complain(error);
+  }
+
+  [[noreturn]] void ScriptExhausted() {
+    Present(true);
+    std::string error;
+    bool written = screen_out_.empty() || WriteScreenFile(screen_out_, &error);
+    finished_ = true;
+    GiveBack();
+    if (!written) Complain(error);
+    Complain("the key script ran out while the program waited for a key");
+    std::exit(kScriptExhaustedStatus);
+  }
+
+  std::unique_ptr<ScriptKeySource> MakeScriptSource(std::vector<ScriptItem> items, Clock* clock) {
+    return std::make_unique<ScriptKeySource>(
+        std::move(items), clock, [this] { Snap(); }, [this] { ScriptExhausted(); });
+  }
+
+  Screen* screen_;
+  Host* host_;
+  std::string screen_out_;
+  std::function<void(int)> hook_;
+  bool finished_ = false;
+  int snaps_ = 0;
+};
+
+class HeadlessConsole : public ConsoleBase {
+ public:
+  HeadlessConsole(Screen* screen, Host* host, std::string screen_out, std::vector<ScriptItem> items)
+      : ConsoleBase(screen, host, std::move(screen_out)),
+        clock_(NewVirtualClock()),
+        keys_(MakeScriptSource(std::move(items), clock_.get())),
+        display_type_(HeadlessDisplayType(host)) {}
+
+  KeySource* keys() override { return keys_.get(); }
+  Clock* clock() override { return clock_.get(); }
+  bool headless() const override { return true; }
+  int display_type() const override { return display_type_; }
+  void Bell() override {}
+  void Present(bool) override {}
+
+ private:
+  std::unique_ptr<Clock> clock_;
+  std::unique_ptr<ScriptKeySource> keys_;
+  int display_type_;
+};
+
+// A script typed on a terminal: the screen is shown before each key.
+class PresentingKeySource : public KeySource {
+ public:
+  PresentingKeySource(std::unique_ptr<KeySource> inner, std::function<void()> present)
+      : inner_(std::move(inner)), present_(std::move(present)) {}
+  int Wait(int64_t timeout_ms, std::deque<int>* push) override {
+    present_();
+    return inner_->Wait(timeout_ms, push);
+  }
+  int Poll() override { return inner_->Poll(); }
+
+ private:
+  std::unique_ptr<KeySource> inner_;
+  std::function<void()> present_;
+};
+
+class TerminalConsole : public ConsoleBase {
+ public:
+  static std::unique_ptr<Console> Open(const PlatformOptions& options, Screen* screen, Host* host,
+                                       bool has_script, std::vector<ScriptItem> items,
+                                       std::string* error) {
+    if (!isatty(STDIN_FILENO)) {
+      *error =
+          "standard input is not a terminal; use --headless (with --keys=SCRIPT or "
+          "--keys-file=PATH) to run without one";
+      return nullptr;
+    }
+    int out_fd = STDOUT_FILENO;
+    int owned_fd = -1;
+    if (!isatty(STDOUT_FILENO)) {
+      // Output redirected: the screen still goes to the terminal.
+      owned_fd = open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      if (owned_fd < 0) {
+        *error = "standard output is not a terminal and /dev/tty cannot be opened";
+        return nullptr;
+      }
+      out_fd = owned_fd;
+    }
+    TerminalKind kind = JudgeTerminal(host);
+    std::string extra =
+        kind.render.cursor_style == CursorStyle::kLinuxConsole ? "\x1b[?0c" : "\x1b[0 q";
+    std::unique_ptr<TerminalSession> session =
+        TerminalSession::Open(STDIN_FILENO, out_fd, extra, error);
+    if (!session) {
+      if (owned_fd >= 0) close(owned_fd);
+      *error = "cannot use the terminal: " + *error;
+      return nullptr;
+    }
+    std::unique_ptr<TerminalConsole> c(new TerminalConsole(screen, host, options.screen_out));
+    c->owned_fd_ = owned_fd;
+    c->session_ = std::move(session);
+    c->display_type_ = kind.display_type;
+    c->clock_ = NewRealClock();
+    c->tty_ = std::make_unique<PosixTty>(STDIN_FILENO, out_fd);
+    c->display_ = std::make_unique<TerminalDisplay>(c->tty_.get(), c->clock_.get(), kind.render);
+    TerminalConsole* self = c.get();
+    if (has_script) {
+      c->keys_ = std::make_unique<PresentingKeySource>(
+          c->MakeScriptSource(std::move(items), c->clock_.get()), [self] { self->Present(true); });
+    } else {
+      KeyDecoder::Options decoder;
+      decoder.utf8 = kind.render.charset == TermCharset::kUtf8;
+      if (auto delay = host->GetEnv("ESCDELAY")) {
+        // The ncurses setting for the lone-Esc timeout, in milliseconds.
+        char* end = nullptr;
+        long ms = strtol(delay->c_str(), &end, 10);
+        if (end != delay->c_str() && *end == '\0' && ms >= 0 && ms <= 10000)
+          decoder.esc_timeout_ms = ms;
+      }
+      TerminalKeySource::Hooks hooks;
+      hooks.before_wait = [self] { self->Present(true); };
+      hooks.check_signals = [self] { self->CheckSignals(); };
+      hooks.terminal_gone = [self] { self->Interrupted(SIGHUP); };
+      c->keys_ = std::make_unique<TerminalKeySource>(c->tty_.get(), c->clock_.get(), decoder,
+                                                     std::move(hooks));
+    }
+    return c;
+  }
+
+  ~TerminalConsole() override { GiveBack(); }
+
+  KeySource* keys() override { return keys_.get(); }
+  Clock* clock() override { return clock_.get(); }
+  bool headless() const override { return false; }
+  int display_type() const override { return display_type_; }
+  void Bell() override {
+    if (!given_back_) display_->Bell();
+  }
+  void Present(bool force) override {
+    if (given_back_) return;
+    CheckSignals();
+    display_->Present(*screen_, force);
+  }
+
+ private:
+  TerminalConsole(Screen* screen, Host* host, std::string screen_out)
+      : ConsoleBase(screen, host, std::move(screen_out)) {}
+
+  void CheckSignals() {
+    PendingSignals p = TakePendingSignals();
+    if (p.interrupt != 0) Interrupted(p.interrupt);
+    if (p.resize && !given_back_) {
+      display_->Resized();
+      display_->Present(*screen_, true);
+    }
+  }
+
+  [[noreturn]] void Interrupted(int sig) {
+    if (hook_ && !in_hook_) {
+      in_hook_ = true;
+      hook_(sig);
+    }
+    GiveBack();
+    std::exit(128 + sig);
+  }
+
+  void GiveBack() override {
+    if (given_back_) return;
+    given_back_ = true;
+    if (session_) session_->Restore();
+    if (owned_fd_ >= 0) close(owned_fd_);
+    owned_fd_ = -1;
+  }
+
+  std::unique_ptr<TerminalSession> session_;
+  std::unique_ptr<Clock> clock_;
+  std::unique_ptr<PosixTty> tty_;
+  std::unique_ptr<TerminalDisplay> display_;
+  std::unique_ptr<KeySource> keys_;
+  int display_type_ = 8;
+  int owned_fd_ = -1;
+  bool given_back_ = false;
+  bool in_hook_ = false;
+};
+
+}  // namespace
+
+PlatformOptions ParsePlatformOptions(int argc, const char* const* argv) {
+  PlatformOptions o;
+  static constexpr std::string_view kKnown =
+      " (the run-time options are --headless, --keys=SCRIPT, --keys-file=PATH, "
+      "--screen-out=PATH)";
+  bool keys_given = false, file_given = false;
+  for (int i = 0; i < argc; ++i) {
+    std::string_view a = argv[i] == nullptr ? "" : argv[i];
+    if (i == 0 || !StartsWith(a, "--")) {
+      o.args.emplace_back(a);
+      continue;
+    }
+    if (!o.ok()) continue;
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (StartsWith(a, "--keys=")) {
+      o.keys = std::string(a.substr(7));
+      keys_given = true;
+    } else if (StartsWith(a, "--keys-file=") && a.size() > 12) {
+      o.keys_file = std::string(a.substr(12));
+      file_given = true;
+    } else if (StartsWith(a, "--screen-out=") && a.size() > 13) {
+      o.screen_out = std::string(a.substr(13));
+    } else if (a == "--keys" || a == "--keys-file" || a == "--screen-out" || a == "--keys-file=" ||
+               a == "--screen-out=") {
+      std::string name(a.substr(0, a.find('=')));
+      o.error = "the option " + name + " needs a value: " + name + "=" +
+                (name == "--keys" ? "SCRIPT" : "PATH");
+    } else {
+      o.error = "unknown option " + std::string(a) + std::string(kKnown);
+    }
+  }
+  if (o.ok() && keys_given && file_given) o.error = "give either --keys or --keys-file, not both";
+  o.has_script = keys_given || file_given;
+  return o;
+}
+
+std::unique_ptr<Console> Console::Open(const PlatformOptions& options, Screen* screen, Host* host,
+                                       std::string* error) {
+  if (!options.ok()) {
+    *error = options.error;
+    return nullptr;
+  }
+  std::vector<ScriptItem> items;
+  if (options.has_script) {
+    std::string text = options.keys;
+    if (!options.keys_file.empty() && !ReadWholeFile(host, options.keys_file, &text, error))
+      return nullptr;
+    if (!ParseKeyScript(text, &items, error)) return nullptr;
+  }
+  if (options.headless)
+    return std::make_unique<HeadlessConsole>(screen, host, options.screen_out, std::move(items));
+  return TerminalConsole::Open(options, screen, host, options.has_script, std::move(items), error);
+}
+
+}  // namespace twin

@@ -1,0 +1,56 @@
+#include "platform/term/terminal_keys.h"
+
+#include <algorithm>
+
+namespace twin {
+
+void TerminalKeySource::Gone() {
+  if (hooks_.terminal_gone) hooks_.terminal_gone();
+}
+
+bool TerminalKeySource::ReadAvailable(int64_t now_ms) {
+  char buf[256];
+  for (;;) {
+    int64_t n = tty_->Read(buf, sizeof buf);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), now_ms);
+    if (static_cast<size_t>(n) < sizeof buf) return true;
+  }
+}
+
+int TerminalKeySource::Wait(int64_t timeout_ms, std::deque<int>* /*push*/) {
+  if (hooks_.before_wait) hooks_.before_wait();
+  int64_t start = clock_->NowMs();
+  int64_t deadline = timeout_ms >= 0 ? start + timeout_ms : -1;
+  for (;;) {
+    int64_t now = clock_->NowMs();
+    if (int k = decoder_.Next(now); k != 0) return k;
+    if (hooks_.check_signals) hooks_.check_signals();
+    if (deadline >= 0 && now >= deadline) return 0;
+    // Wait for input, the time limit, or the moment held bytes are decided.
+    int64_t until = deadline;
+    if (decoder_.holding())
+      until = until < 0 ? decoder_.deadline() : std::min(until, decoder_.deadline());
+    int64_t wait = until < 0 ? -1 : std::max<int64_t>(until - now, 0);
+    if (tty_->WaitInput(wait) && !ReadAvailable(clock_->NowMs())) {
+      Gone();
+      return 0;
+    }
+  }
+}
+
+int TerminalKeySource::Poll() {
+  int64_t now = clock_->NowMs();
+  if (now - last_look_ms_ >= kPollIntervalMs) {
+    last_look_ms_ = now;
+    if (hooks_.check_signals) hooks_.check_signals();
+    if (tty_->InputReady() && !ReadAvailable(now)) {
+      Gone();
+      return 0;
+    }
+  }
+  return decoder_.Next(now);
+}
+
+}  // namespace twin
