@@ -1,0 +1,590 @@
+#include "platform/db/dbf.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/date.h"
+#include "platform/db/db_test_util.h"
+
+namespace twin {
+namespace {
+
+using testing::DbEnvHolder;
+using testing::ReadAll;
+using testing::WriteAll;
+
+std::vector<DbfFieldSpec> PeopleFields() {
+  return {{"NAME", 'C', 12, 0}, {"BAL", 'N', 9, 2}, {"BIRTH", 'D', 8, 0}, {"ACTIVE", 'L', 1, 0}};
+}
+
+class DbfTest : public ::testing::Test, protected DbEnvHolder {
+ protected:
+  std::unique_ptr<DbfTable> CreatePeople(const std::string& path, int records) {
+    std::unique_ptr<DbfTable> t;
+    DbStatus s = DbfTable::Create(env, path, PeopleFields(), false, &t);
+    EXPECT_TRUE(s.ok()) << s.message();
+    for (int i = 1; i <= records; ++i) {
+      EXPECT_TRUE(t->AppendBlank().ok());
+      EXPECT_TRUE(t->PutField(0, Value::Text("NAME" + std::to_string(i))).ok());
+      EXPECT_TRUE(t->PutField(1, Value::Number(i * 1.5)).ok());
+      EXPECT_TRUE(t->PutField(2, Value::Date(DayFromCivil(1990, 1, i))).ok());
+      EXPECT_TRUE(t->PutField(3, Value::Logical(i % 2 == 0)).ok());
+    }
+    EXPECT_TRUE(t->Flush().ok());
+    return t;
+  }
+  std::unique_ptr<DbfTable> OpenRead(const std::string& path, DbStatus* s = nullptr) {
+    std::unique_ptr<DbfTable> t;
+    DbfOpenOptions o;
+    o.access = DbfAccess::kReadOnly;
+    DbStatus st = DbfTable::Open(env, path, o, &t);
+    if (s) *s = st;
+    return t;
+  }
+  std::unique_ptr<DbfTable> OpenWrite(const std::string& path, DbStatus* s = nullptr) {
+    std::unique_ptr<DbfTable> t;
+    DbStatus st = DbfTable::Open(env, path, DbfOpenOptions{}, &t);
+    if (s) *s = st;
+    return t;
+  }
+};
+
+TEST_F(DbfTest, CreatedTableHasStandardHeaderAndEndMark) {
+  std::string path = dir.File("PEOPLE.DBF");
+  CreatePeople(path, 3)->Close();
+  std::string b = ReadAll(path);
+  ASSERT_GE(b.size(), 32u);
+  EXPECT_EQ(static_cast<uint8_t>(b[0]), 0x03);
+  EXPECT_EQ(static_cast<uint8_t>(b[1]), 124);  // 2024 - 1900
+  EXPECT_EQ(b[2], 3);
+  EXPECT_EQ(b[3], 15);
+  EXPECT_EQ(static_cast<uint8_t>(b[4]), 3);  // records
+  int header = static_cast<uint8_t>(b[8]) | static_cast<uint8_t>(b[9]) << 8;
+  int record = static_cast<uint8_t>(b[10]) | static_cast<uint8_t>(b[11]) << 8;
+  EXPECT_EQ(header, 32 + 4 * 32 + 1);
+  EXPECT_EQ(record, 1 + 12 + 9 + 8 + 1);
+  EXPECT_EQ(b[header - 1], 0x0D);
+  EXPECT_EQ(b.size(), static_cast<size_t>(header + 3 * record + 1));
+  EXPECT_EQ(b.back(), 0x1A);
+  // Numbers right-aligned with their decimals, dates as YYYYMMDD.
+  std::string rec1 = b.substr(static_cast<size_t>(header), static_cast<size_t>(record));
+  EXPECT_EQ(rec1, " NAME1            1.5019900101F");
+}
+
+TEST_F(DbfTest, ValuesSurviveReopening) {
+  std::string path = dir.File("people.dbf");
+  CreatePeople(path, 2)->Close();
+  auto t = OpenRead(path);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->RecordCount(), 2u);
+  ASSERT_TRUE(t->Go(2).ok());
+  EXPECT_EQ(t->GetField(0), Value::Text("NAME2       "));
+  Value bal = t->GetField(1);
+  EXPECT_EQ(bal.number(), 3.0);
+  EXPECT_EQ(bal.width(), 9);
+  EXPECT_EQ(bal.decimals(), 2);
+  EXPECT_EQ(t->GetField(2), Value::Date(DayFromCivil(1990, 1, 2)));
+  EXPECT_EQ(t->GetField(3), Value::Logical(true));
+  EXPECT_EQ(t->FieldIndex("birth"), 2);
+  EXPECT_EQ(t->FieldIndex("BIRTH  "), 2);
+  EXPECT_EQ(t->FieldIndex("NOPE"), -1);
+}
+
+TEST_F(DbfTest, PositionPastTheEndIsABlankRecord) {
+  std::string path = dir.File("P.DBF");
+  auto t = CreatePeople(path, 2);
+  ASSERT_TRUE(t->Go(3).ok());
+  EXPECT_TRUE(t->AtPhantom());
+  EXPECT_EQ(t->RecNo(), 3u);
+  EXPECT_EQ(t->GetField(0), Value::Text(std::string(12, ' ')));
+  EXPECT_EQ(t->GetField(1).number(), 0.0);
+  EXPECT_FALSE(t->PutField(0, Value::Text("X")).ok());
+}
+
+TEST_F(DbfTest, WrongTypeIsRefusedAndLeavesTheRecord) {
+  auto t = CreatePeople(dir.File("P.DBF"), 1);
+  ASSERT_TRUE(t->Go(1).ok());
+  std::string before(t->RecordBytes());
+  EXPECT_EQ(t->PutField(1, Value::Text("12")).code(), DbCode::kInvalid);
+  EXPECT_EQ(t->PutField(2, Value::Number(1)).code(), DbCode::kInvalid);
+  EXPECT_EQ(std::string(t->RecordBytes()), before);
+}
+
+TEST_F(DbfTest, TextIsCutOrBlankPadded) {
+  auto t = CreatePeople(dir.File("P.DBF"), 1);
+  ASSERT_TRUE(t->Go(1).ok());
+  ASSERT_TRUE(t->PutField(0, Value::Text("ABCDEFGHIJKLMNOP")).ok());
+  EXPECT_EQ(t->FieldBytes(0), "ABCDEFGHIJKL");
+  ASSERT_TRUE(t->PutField(0, Value::Text("AB")).ok());
+  EXPECT_EQ(t->FieldBytes(0), "AB          ");
+}
+
+struct NumberCase {
+  const char* name;
+  double value;
+  int width, decimals;
+  const char* text;
+};
+
+class NumberFormatTest : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(NumberFormatTest, FormatsAsDbaseStoresIt) {
+  const NumberCase& c = GetParam();
+  EXPECT_EQ(FormatNumberField(c.value, c.width, c.decimals), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumberFormatTest,
+    ::testing::Values(NumberCase{"Decimals", 1.5, 9, 2, "     1.50"},
+                      NumberCase{"Integer", 42, 5, 0, "   42"},
+                      NumberCase{"Negative", -3.25, 6, 2, " -3.25"},
+                      NumberCase{"RoundsHalfAway", 2.675001, 6, 2, "  2.68"},
+                      NumberCase{"ExactFit", 12345, 5, 0, "12345"},
+                      NumberCase{"OverflowStars", 123456, 5, 0, "*****"},
+                      NumberCase{"OverflowWithDecimals", 1000, 6, 2, "******"},
+                      NumberCase{"NegativeOverflow", -1000, 4, 0, "****"},
+                      NumberCase{"NegativeZeroHasNoSign", -0.001, 5, 2, " 0.00"},
+                      NumberCase{"NotANumber", std::numeric_limits<double>::infinity(), 4, 0,
+                                 "****"}),
+    [](const ::testing::TestParamInfo<NumberCase>& i) { return std::string(i.param.name); });
+
+// Raw field bytes stored by other tools and the value read from them.
+struct ReadCase {
+  const char* name;
+  char type;
+  int length, decimals;
+  std::string raw;
+  Value expected;
+};
+
+class FieldReadTest : public ::testing::TestWithParam<ReadCase>, protected DbEnvHolder {};
+
+TEST_P(FieldReadTest, ReadsStoredBytes) {
+  const ReadCase& c = GetParam();
+  std::string path = dir.File("R.DBF");
+  std::unique_ptr<DbfTable> t;
+  ASSERT_TRUE(DbfTable::Create(env, path, {{"F", c.type, c.length, c.decimals}}, false, &t).ok());
+  ASSERT_TRUE(t->AppendBlank().ok());
+  ASSERT_TRUE(t->Close().ok());
+  std::string b = ReadAll(path);
+  size_t header = 32 + 32 + 1;
+  b.replace(header + 1, c.raw.size(), c.raw);
+  WriteAll(path, b);
+  DbfOpenOptions o;
+  o.access = DbfAccess::kReadOnly;
+  ASSERT_TRUE(DbfTable::Open(env, path, o, &t).ok());
+  ASSERT_TRUE(t->Go(1).ok());
+  EXPECT_EQ(t->GetField(0), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FieldReadTest,
+    ::testing::Values(ReadCase{"LogicalT", 'L', 1, 0, "T", Value::Logical(true)},
+                      ReadCase{"LogicalLowerT", 'L', 1, 0, "t", Value::Logical(true)},
+                      ReadCase{"LogicalY", 'L', 1, 0, "Y", Value::Logical(true)},
+                      ReadCase{"LogicalLowerY", 'L', 1, 0, "y", Value::Logical(true)},
+                      ReadCase{"LogicalF", 'L', 1, 0, "F", Value::Logical(false)},
+                      ReadCase{"LogicalN", 'L', 1, 0, "n", Value::Logical(false)},
+                      ReadCase{"LogicalUnknown", 'L', 1, 0, "?", Value::Logical(false)},
+                      ReadCase{"LogicalBlank", 'L', 1, 0, " ", Value::Logical(false)},
+                      ReadCase{"DateValid", 'D', 8, 0, "20240229",
+                               Value::Date(DayFromCivil(2024, 2, 29))},
+                      ReadCase{"DateBlank", 'D', 8, 0, "        ", Value::Date(0)},
+                      ReadCase{"DateZeros", 'D', 8, 0, "00000000", Value::Date(0)},
+                      ReadCase{"DateInvalid", 'D', 8, 0, "20230230", Value::Date(0)},
+                      ReadCase{"DateGarbage", 'D', 8, 0, "ABCDEFGH", Value::Date(0)},
+                      ReadCase{"NumberBlank", 'N', 6, 2, "      ", Value::Number(0)},
+                      ReadCase{"NumberNegative", 'N', 6, 2, "-12.50", Value::Number(-12.5)},
+                      ReadCase{"NumberGarbage", 'N', 6, 2, " 12a.0", Value::Number(0)},
+                      ReadCase{"NumberStars", 'N', 6, 2, "******", Value::Number(0)},
+                      ReadCase{"FloatAsNumber", 'F', 8, 3, "   2.125", Value::Number(2.125)}),
+    [](const ::testing::TestParamInfo<ReadCase>& i) { return std::string(i.param.name); });
+
+TEST_F(DbfTest, FloatFieldReportsNumericType) {
+  std::string path = dir.File("F.DBF");
+  std::unique_ptr<DbfTable> t;
+  ASSERT_TRUE(DbfTable::Create(env, path, {{"X", 'F', 10, 4}}, false, &t).ok());
+  t->Close();
+  t = OpenRead(path);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->field(0).type, 'N');
+  EXPECT_EQ(t->field(0).stored_type, 'F');
+  EXPECT_EQ(t->field(0).decimals, 4);
+}
+
+TEST_F(DbfTest, DeletionMarkChangesOnlyItsByteAndTheDate) {
+  std::string path = dir.File("DEL.DBF");
+  clock.SetDay(2020, 1, 2);
+  CreatePeople(path, 3)->Close();
+  std::string before = ReadAll(path);
+  clock.SetDay(2024, 3, 15);
+  auto t = OpenWrite(path);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->Go(2).ok());
+  ASSERT_TRUE(t->SetDeleted(true).ok());
+  ASSERT_TRUE(t->Close().ok());
+  std::string after = ReadAll(path);
+  ASSERT_EQ(before.size(), after.size());
+  size_t mark = static_cast<size_t>(t->header_length() + t->record_length());
+  std::vector<size_t> changed;
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (before[i] != after[i]) changed.push_back(i);
+  }
+  EXPECT_EQ(changed, (std::vector<size_t>{1, 2, 3, mark}));
+  EXPECT_EQ(after[mark], '*');
+  EXPECT_EQ(after.substr(1, 3), std::string("\x7C\x03\x0F", 3));
+}
+
+TEST_F(DbfTest, ReadOnlyTableIsNeverWritten) {
+  std::string path = dir.File("RO.DBF");
+  CreatePeople(path, 2)->Close();
+  std::string before = ReadAll(path);
+  clock.SetDay(2030, 1, 1);
+  {
+    auto t = OpenRead(path);
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->Go(1).ok());
+    EXPECT_EQ(t->PutField(0, Value::Text("X")).code(), DbCode::kReadOnly);
+    EXPECT_EQ(t->SetDeleted(true).code(), DbCode::kReadOnly);
+    EXPECT_EQ(t->AppendBlank().code(), DbCode::kReadOnly);
+    EXPECT_EQ(t->Zap().code(), DbCode::kReadOnly);
+    EXPECT_EQ(t->Pack().code(), DbCode::kReadOnly);
+    EXPECT_TRUE(t->Flush().ok());
+  }
+  EXPECT_EQ(ReadAll(path), before);
+}
+
+TEST_F(DbfTest, PackKeepsUnmarkedRecordsInOrder) {
+  std::string path = dir.File("PK.DBF");
+  auto t = CreatePeople(path, 5);
+  for (uint32_t r : {1u, 3u, 4u}) {
+    ASSERT_TRUE(t->Go(r).ok());
+    ASSERT_TRUE(t->SetDeleted(true).ok());
+  }
+  ASSERT_TRUE(t->Pack().ok());
+  EXPECT_EQ(t->RecordCount(), 2u);
+  ASSERT_TRUE(t->Go(1).ok());
+  EXPECT_EQ(t->GetField(0).text(), "NAME2       ");
+  ASSERT_TRUE(t->Go(2).ok());
+  EXPECT_EQ(t->GetField(0).text(), "NAME5       ");
+  ASSERT_TRUE(t->Close().ok());
+  std::string b = ReadAll(path);
+  EXPECT_EQ(b.size(), static_cast<size_t>(t->header_length() + 2 * t->record_length() + 1));
+  EXPECT_EQ(b.back(), 0x1A);
+  EXPECT_EQ(static_cast<uint8_t>(b[4]), 2);
+}
+
+TEST_F(DbfTest, ZapLeavesHeaderAndEndMark) {
+  std::string path = dir.File("Z.DBF");
+  auto t = CreatePeople(path, 4);
+  ASSERT_TRUE(t->Zap().ok());
+  EXPECT_EQ(t->RecordCount(), 0u);
+  ASSERT_TRUE(t->AppendBlank().ok());
+  ASSERT_TRUE(t->PutField(0, Value::Text("AFTER")).ok());
+  ASSERT_TRUE(t->Close().ok());
+  std::string b = ReadAll(path);
+  EXPECT_EQ(b.size(), static_cast<size_t>(t->header_length() + t->record_length() + 1));
+  EXPECT_EQ(b.back(), 0x1A);
+  auto r = OpenRead(path);
+  ASSERT_TRUE(r && r->Go(1).ok());
+  EXPECT_EQ(r->GetField(0).text(), "AFTER       ");
+}
+
+TEST_F(DbfTest, UnwrittenChangeIsWrittenOnMoveAndClose) {
+  std::string path = dir.File("W.DBF");
+  auto t = CreatePeople(path, 2);
+  ASSERT_TRUE(t->Go(1).ok());
+  ASSERT_TRUE(t->PutField(0, Value::Text("CHANGED")).ok());
+  EXPECT_TRUE(t->dirty());
+  ASSERT_TRUE(t->Go(2).ok());
+  EXPECT_FALSE(t->dirty());
+  ASSERT_TRUE(t->PutField(0, Value::Text("TWO")).ok());
+  t.reset();  // the destructor writes it
+  auto r = OpenRead(path);
+  ASSERT_TRUE(r->Go(1).ok());
+  EXPECT_EQ(r->GetField(0).text(), "CHANGED     ");
+  ASSERT_TRUE(r->Go(2).ok());
+  EXPECT_EQ(r->GetField(0).text(), "TWO         ");
+}
+
+TEST_F(DbfTest, SharedReaderSeesAnotherWriter) {
+  std::string path = dir.File("S.DBF");
+  auto writer = CreatePeople(path, 2);
+  std::unique_ptr<DbfTable> reader;
+  DbfOpenOptions o;
+  o.access = DbfAccess::kReadOnly;
+  o.shared = true;
+  ASSERT_TRUE(DbfTable::Open(env, path, o, &reader).ok());
+  ASSERT_TRUE(reader->Go(1).ok());
+  ASSERT_TRUE(writer->Go(1).ok());
+  ASSERT_TRUE(writer->PutField(0, Value::Text("NEW")).ok());
+  ASSERT_TRUE(writer->AppendBlank().ok());
+  ASSERT_TRUE(reader->Go(1).ok());
+  EXPECT_EQ(reader->GetField(0).text(), "NEW         ");
+  EXPECT_EQ(reader->RecordCount(), 2u);
+  ASSERT_TRUE(reader->Refresh().ok());
+  EXPECT_EQ(reader->RecordCount(), 3u);
+}
+
+TEST_F(DbfTest, WideClipperTextFieldRoundTrips) {
+  std::string path = dir.File("WIDE.DBF");
+  std::unique_ptr<DbfTable> t;
+  ASSERT_TRUE(
+      DbfTable::Create(env, path, {{"SCREEN", 'C', 4000, 0}, {"N", 'N', 3, 0}}, false, &t).ok());
+  std::string image(4000, '\0');
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i % 256);
+  ASSERT_TRUE(t->AppendBlank().ok());
+  ASSERT_TRUE(t->PutField(0, Value::Text(image)).ok());
+  ASSERT_TRUE(t->PutField(1, Value::Number(7)).ok());
+  ASSERT_TRUE(t->Close().ok());
+  auto r = OpenRead(path);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->field(0).length, 4000);
+  EXPECT_EQ(r->record_length(), 4004);
+  ASSERT_TRUE(r->Go(1).ok());
+  EXPECT_EQ(r->GetField(0).text(), image);
+  EXPECT_EQ(r->GetField(1).number(), 7.0);
+}
+
+TEST_F(DbfTest, ReadFieldReusesTheValue) {
+  auto t = CreatePeople(dir.File("P.DBF"), 2);
+  Value v;
+  ASSERT_TRUE(t->Go(1).ok());
+  t->ReadField(0, &v);
+  const char* data = v.text().data();
+  ASSERT_TRUE(t->Go(2).ok());
+  t->ReadField(0, &v);
+  EXPECT_EQ(v.text(), "NAME2       ");
+  EXPECT_EQ(v.text().data(), data);  // same buffer, no new allocation
+}
+
+// --- Memo fields -------------------------------------------------------------
+
+class MemoTest : public DbfTest {
+ protected:
+  std::unique_ptr<DbfTable> CreateMemoTable(const std::string& path) {
+    std::unique_ptr<DbfTable> t;
+    DbStatus s = DbfTable::Create(env, path, {{"ID", 'N', 3, 0}, {"NOTE", 'M', 10, 0}}, false, &t);
+    EXPECT_TRUE(s.ok()) << s.message();
+    return t;
+  }
+};
+
+TEST_F(MemoTest, MemoTextRoundTripsAcrossBlocks) {
+  std::string path = dir.File("MEMO.DBF");
+  auto t = CreateMemoTable(path);
+  EXPECT_EQ(t->version(), 0x83);
+  std::string long_text;
+  for (int i = 0; i < 300; ++i) long_text += "line " + std::to_string(i) + "\r\n";
+  ASSERT_TRUE(t->AppendBlank().ok());
+  ASSERT_TRUE(t->PutField(1, Value::Text(long_text)).ok());
+  ASSERT_TRUE(t->AppendBlank().ok());
+  ASSERT_TRUE(t->PutField(1, Value::Text("short")).ok());
+  ASSERT_TRUE(t->AppendBlank().ok());  // no memo
+  ASSERT_TRUE(t->Close().ok());
+  std::string dbt = ReadAll(dir.File("MEMO.DBT"));
+  ASSERT_GE(dbt.size(), 1024u);
+  EXPECT_EQ(dbt.size() % 512, 0u);
+  EXPECT_EQ(dbt.substr(512, 6), "line 0");
+  auto r = OpenRead(path);
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(r->memo_missing());
+  ASSERT_TRUE(r->Go(1).ok());
+  EXPECT_EQ(r->GetField(1).text(), long_text);
+  ASSERT_TRUE(r->Go(2).ok());
+  EXPECT_EQ(r->GetField(1).text(), "short");
+  ASSERT_TRUE(r->Go(3).ok());
+  EXPECT_EQ(r->GetField(1).text(), "");
+}
+
+TEST_F(MemoTest, ScreenImageOfFourThousandBytesRoundTrips) {
+  std::string path = dir.File("SCR.DBF");
+  auto t = CreateMemoTable(path);
+  std::string image;
+  for (int i = 0; i < 2000; ++i) {
+    image.push_back(static_cast<char>(0xC4));
+    image.push_back(static_cast<char>(i % 2 ? 0x1F : 0x1A));  // a single 0x1A is allowed
+  }
+  ASSERT_TRUE(t->AppendBlank().ok());
+  ASSERT_TRUE(t->PutField(1, Value::Text(image)).ok());
+  ASSERT_TRUE(t->Close().ok());
+  auto r = OpenRead(path);
+  ASSERT_TRUE(r->Go(1).ok());
+  EXPECT_EQ(r->GetField(1).text(), image);
+}
+
+TEST_F(MemoTest, TextHoldingTheEndMarkIsRefused) {
+  auto t = CreateMemoTable(dir.File("M.DBF"));
+  ASSERT_TRUE(t->AppendBlank().ok());
+  EXPECT_EQ(t->PutField(1, Value::Text("ab\x1A\x1A"
+                                       "cd"))
+                .code(),
+            DbCode::kInvalid);
+  EXPECT_EQ(t->PutField(1, Value::Text("ab\x1A")).code(), DbCode::kInvalid);
+  EXPECT_EQ(t->GetField(1).text(), "");
+}
+
+TEST_F(MemoTest, MissingMemoFileOpensWithWarning) {
+  std::string path = dir.File("NOMEMO.DBF");
+  auto t = CreateMemoTable(path);
+  ASSERT_TRUE(t->AppendBlank().ok());
+  ASSERT_TRUE(t->PutField(0, Value::Number(5)).ok());
+  ASSERT_TRUE(t->PutField(1, Value::Text("gone")).ok());
+  ASSERT_TRUE(t->Close().ok());
+  std::filesystem::remove(dir.File("NOMEMO.DBT"));
+  std::string before = ReadAll(path);
+  auto r = OpenWrite(path);
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->memo_missing());
+  EXPECT_NE(r->warning().find("NOMEMO.DBT"), std::string::npos);
+  ASSERT_TRUE(r->Go(1).ok());
+  EXPECT_EQ(r->GetField(0).number(), 5.0);
+  EXPECT_EQ(r->GetField(1).text(), "");
+  EXPECT_FALSE(r->PutField(1, Value::Text("x")).ok());
+  r.reset();
+  EXPECT_EQ(ReadAll(path), before);
+}
+
+TEST_F(MemoTest, MemoPointerOutsideTheFileReadsEmpty) {
+  std::string path = dir.File("BADPTR.DBF");
+  auto t = CreateMemoTable(path);
+  ASSERT_TRUE(t->AppendBlank().ok());
+  ASSERT_TRUE(t->Close().ok());
+  std::string b = ReadAll(path);
+  size_t header = 32 + 2 * 32 + 1;
+  b.replace(header + 4, 10, "    999999");
+  WriteAll(path, b);
+  auto r = OpenRead(path);
+  ASSERT_TRUE(r->Go(1).ok());
+  EXPECT_EQ(r->GetField(1).text(), "");
+}
+
+TEST(MemoPathTest, FollowsTheExtensionCase) {
+  EXPECT_EQ(MemoPathFor("/a/B.DBF"), "/a/B.DBT");
+  EXPECT_EQ(MemoPathFor("/a/b.dbf"), "/a/b.dbt");
+  EXPECT_EQ(MemoPathFor("/a.x/TWIN6B.DAT"), "/a.x/TWIN6B.DBT");
+  EXPECT_EQ(MemoPathFor("/a.x/noext"), "/a.x/noext.DBT");
+}
+
+// --- Damaged and foreign files ---------------------------------------------------
+
+// A good two-field, three-record table as bytes, and what to do to it.
+struct BadCase {
+  const char* name;
+  std::function<void(std::string&)> damage;
+  DbCode code;           // kOk: it opens
+  uint32_t records = 0;  // when it opens: records read
+};
+
+class BadTableTest : public ::testing::TestWithParam<BadCase>, protected DbEnvHolder {};
+
+std::string GoodTable(const DbEnv& env, const std::string& path) {
+  std::unique_ptr<DbfTable> t;
+  EXPECT_TRUE(DbfTable::Create(env, path, {{"A", 'C', 4, 0}, {"B", 'N', 3, 0}}, true, &t).ok());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(t->AppendBlank().ok());
+    EXPECT_TRUE(t->PutField(0, Value::Text("R" + std::to_string(i + 1))).ok());
+  }
+  EXPECT_TRUE(t->Close().ok());
+  return ReadAll(path);
+}
+
+TEST_P(BadTableTest, RefusesOrReadsOnlyWhatIsThere) {
+  const BadCase& c = GetParam();
+  std::string path = dir.File("BAD.DBF");
+  std::string bytes = GoodTable(env, path);
+  c.damage(bytes);
+  WriteAll(path, bytes);
+  for (DbfAccess access : {DbfAccess::kReadOnly, DbfAccess::kReadWrite}) {
+    std::unique_ptr<DbfTable> t;
+    DbfOpenOptions o;
+    o.access = access;
+    DbStatus s = DbfTable::Open(env, path, o, &t);
+    EXPECT_EQ(s.code(), c.code) << s.message();
+    if (c.code == DbCode::kOk) {
+      ASSERT_TRUE(t);
+      EXPECT_EQ(t->RecordCount(), c.records);
+      for (uint32_t r = 1; r <= t->RecordCount() + 1; ++r) {
+        EXPECT_TRUE(t->Go(r).ok());
+        for (int f = 0; f < t->FieldCount(); ++f) (void)t->GetField(f);
+      }
+    } else {
+      EXPECT_FALSE(t);
+      EXPECT_FALSE(s.message().empty());
+    }
+    t.reset();
+    EXPECT_EQ(ReadAll(path), bytes) << "the file was written";
+  }
+}
+
+void SetU16(std::string& b, size_t at, int v) {
+  b[at] = static_cast<char>(v & 0xFF);
+  b[at + 1] = static_cast<char>(v >> 8);
+}
+
+// The good table: header 97 bytes (32 + 2 * 32 + 1), records of 8 bytes.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadTableTest,
+    ::testing::Values(
+        BadCase{"Intact", [](std::string&) {}, DbCode::kOk, 3},
+        BadCase{"EmptyFile", [](std::string& b) { b.clear(); }, DbCode::kNotTable},
+        BadCase{"PlainText",
+                [](std::string& b) { b = "NAME,CITY\nSMITH,LEEDS\n" + std::string(80, 'x'); },
+                DbCode::kNotTable},
+        BadCase{"LaterVersionByte", [](std::string& b) { b[0] = 0x30; }, DbCode::kNotTable},
+        BadCase{"TruncatedInHeader", [](std::string& b) { b.resize(60); }, DbCode::kNotTable},
+        BadCase{"TruncatedInRecords", [](std::string& b) { b.resize(97 + 8 + 5); }, DbCode::kOk, 1},
+        BadCase{"CountLargerThanFile", [](std::string& b) { b[4] = 100; }, DbCode::kOk, 3},
+        BadCase{"CountSmallerThanFile", [](std::string& b) { b[4] = 2; }, DbCode::kOk, 2},
+        BadCase{"CountHuge", [](std::string& b) { b[7] = '\x7F'; }, DbCode::kOk, 3},
+        BadCase{"DescriptorPastHeader", [](std::string& b) { SetU16(b, 8, 70); },
+                DbCode::kNotTable},
+        BadCase{"NoHeaderEndMark", [](std::string& b) { b[96] = 'X'; }, DbCode::kNotTable},
+        BadCase{"HeaderLengthPastFile", [](std::string& b) { SetU16(b, 8, 5000); },
+                DbCode::kNotTable},
+        BadCase{"FieldsPastRecordLength", [](std::string& b) { b[64 + 16] = 100; },
+                DbCode::kNotTable},
+        BadCase{"ZeroRecordLength", [](std::string& b) { SetU16(b, 10, 0); }, DbCode::kNotTable},
+        BadCase{"NoFields", [](std::string& b) { b[32] = 0x0D; }, DbCode::kNotTable},
+        BadCase{"ZeroLengthField", [](std::string& b) { b[64 + 16] = 0; }, DbCode::kOk, 3},
+        BadCase{"UnknownFieldType", [](std::string& b) { b[32 + 11] = 'Q'; }, DbCode::kOk, 3}),
+    [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
+
+TEST_F(DbfTest, ZeroLengthFieldReadsEmptyAndKeepsTheOthers) {
+  std::string path = dir.File("ZL.DBF");
+  std::string b = GoodTable(env, path);
+  b[32 + 16] = 0;  // field A has length 0; B follows at offset 1
+  WriteAll(path, b);
+  auto t = OpenRead(path);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->Go(1).ok());
+  EXPECT_EQ(t->field(0).length, 0);
+  EXPECT_EQ(t->GetField(0), Value::Text(""));
+  EXPECT_EQ(t->field(1).offset, 1);
+}
+
+TEST_F(DbfTest, MissingFileIsNotFound) {
+  DbStatus s;
+  EXPECT_FALSE(OpenRead(dir.File("NONE.DBF"), &s));
+  EXPECT_EQ(s.code(), DbCode::kNotFound);
+}
+
+TEST_F(DbfTest, CreateRefusesBadStructures) {
+  std::unique_ptr<DbfTable> t;
+  std::string path = dir.File("C.DBF");
+  EXPECT_FALSE(DbfTable::Create(env, path, {}, false, &t).ok());
+  EXPECT_FALSE(DbfTable::Create(env, path, {{"TOOLONGNAME1", 'C', 5, 0}}, false, &t).ok());
+  EXPECT_FALSE(DbfTable::Create(env, path, {{"A", 'C', 5, 0}, {"a", 'N', 3, 0}}, false, &t).ok());
+  EXPECT_FALSE(DbfTable::Create(env, path, {{"A", 'N', 5, 4}}, false, &t).ok());
+  EXPECT_FALSE(DbfTable::Create(env, path, {{"A", 'X', 5, 0}}, false, &t).ok());
+  EXPECT_FALSE(std::filesystem::exists(path));
+  ASSERT_TRUE(DbfTable::Create(env, path, {{"A", 'C', 5, 0}}, false, &t).ok());
+  t.reset();
+  EXPECT_EQ(DbfTable::Create(env, path, {{"A", 'C', 5, 0}}, false, &t).code(), DbCode::kInvalid);
+}
+
+}  // namespace
+}  // namespace twin
