@@ -12,6 +12,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -74,6 +75,28 @@ class Host {
   virtual std::string WorkingDirectory() = 0;
   // Full host path of the running executable ("" when unknown).
   virtual std::string ExecutablePath() = 0;
+
+  // Runs command through /bin/sh -c with its standard input fed from the
+  // returned write descriptor; its own output is discarded so that it cannot
+  // disturb the screen. Used for a printer that is a command. -errno on
+  // failure; a host that cannot run commands says -ENOSYS.
+  virtual int StartCommand(const std::string& command) {
+    (void)command;
+    return -ENOSYS;
+  }
+  // Closes a descriptor from StartCommand and waits for the command to end:
+  // its exit status (0 when it succeeded), or -errno.
+  virtual int FinishCommand(int fd) {
+    (void)fd;
+    return -ENOSYS;
+  }
+  // This process's resident memory and the memory still available to it,
+  // in bytes; false when the host cannot tell.
+  virtual bool MemoryUse(int64_t* resident, int64_t* available) {
+    (void)resident;
+    (void)available;
+    return false;
+  }
 };
 
 // The host this program runs on.

@@ -1,12 +1,17 @@
 // The real host: thin wrappers over POSIX calls.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <map>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/core/host.h"
@@ -156,6 +161,77 @@ class PosixHost : public Host {
     if (!::getcwd(buf, sizeof buf)) return "/";
     return buf;
   }
+  bool MemoryUse(int64_t* resident, int64_t* available) override {
+    long long pages_total = 0, pages_resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return false;
+    int n = std::fscanf(f, "%lld %lld", &pages_total, &pages_resident);
+    std::fclose(f);
+    if (n != 2) return false;
+    *resident = pages_resident * ::sysconf(_SC_PAGESIZE);
+    *available = 0;
+    if (FILE* m = std::fopen("/proc/meminfo", "r")) {
+      char line[256];
+      while (std::fgets(line, sizeof line, m)) {
+        long long kb;
+        if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1) {
+          *available = kb * 1024;
+          break;
+        }
+      }
+      std::fclose(m);
+    }
+    return true;
+  }
+  int StartCommand(const std::string& command) override {
+    // A command that ends before reading all its input must give the writer
+    // EPIPE, not end the program with SIGPIPE.
+    struct sigaction old_action {};
+    if (::sigaction(SIGPIPE, nullptr, &old_action) == 0 && old_action.sa_handler == SIG_DFL) {
+      ::signal(SIGPIPE, SIG_IGN);
+    }
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) < 0) return -errno;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+    pid_t pid = 0;
+    int r = ::posix_spawn(&pid, "/bin/sh", &actions, &attr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(fds[0]);
+    if (r != 0) {
+      ::close(fds[1]);
+      return -r;
+    }
+    children_[fds[1]] = pid;
+    return fds[1];
+  }
+  int FinishCommand(int fd) override {
+    auto it = children_.find(fd);
+    if (it == children_.end()) return -EBADF;
+    pid_t pid = it->second;
+    children_.erase(it);
+    ::close(fd);
+    int status = 0;
+    pid_t r;
+    do {
+      r = ::waitpid(pid, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) return -errno;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  }
   std::string ExecutablePath() override {
     char buf[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -163,6 +239,9 @@ class PosixHost : public Host {
     buf[n] = 0;
     return buf;
   }
+
+ private:
+  std::map<int, pid_t> children_;  // write end of a command's input -> its process
 };
 
 }  // namespace

@@ -1,0 +1,54 @@
+// Everything a section of the program works with: the run-time services
+// (screen, keyboard, tables, files, printer, expressions) and the session
+// variables. The main program owns one App for the whole run and hands it to
+// every section; tests build their own.
+#ifndef TWIN_DIALOGS_APP_H_
+#define TWIN_DIALOGS_APP_H_
+
+#include <array>
+#include <functional>
+
+#include "dialogs/shared_layer.h"
+#include "platform/core/host.h"
+#include "platform/ui/ui.h"
+#include "session/session.h"
+
+namespace twin {
+
+class DosFs;
+class FileFns;
+class WorkAreas;
+class Printer;
+class ExprFunctions;
+
+struct App {
+  Ui* ui = nullptr;
+  Host* host = nullptr;
+  Session session;
+  SharedLayer layer;
+  MemoryFigures memory;
+
+  DosFs* fs = nullptr;           // DOS paths and drives
+  FileFns* files = nullptr;      // file handles and the last DOS error
+  WorkAreas* areas = nullptr;    // tables in work areas
+  Printer* printer = nullptr;    // the printer
+  ExprFunctions* functions = nullptr;  // the program's functions for expressions
+
+  // The five main-menu sections (file selection, field selection, check
+  // designations, options, check run); an empty entry returns at once.
+  std::array<std::function<void(App&)>, 5> sections;
+
+  Screen& screen() { return *ui->screen; }
+  Keyboard& keyboard() { return *ui->keyboard; }
+};
+
+// Thrown to end the program from wherever it stands (the shutdown's last
+// step); the main program catches it, gives the terminal back and exits with
+// the status.
+struct ProgramEnd {
+  int status = 0;
+};
+
+}  // namespace twin
+
+#endif  // TWIN_DIALOGS_APP_H_

@@ -1,0 +1,152 @@
+#include "session/central.h"
+
+#include <cstdio>
+
+#include "dialogs/messages.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/menu.h"
+#include "session/startup.h"
+#include "util/screen_fn.h"
+
+namespace twin {
+namespace {
+
+const MenuPrompt kMainPrompts[] = {
+    {9, 29, " Data File Selection  "}, {10, 29, " Field Selection      "},
+    {11, 29, " Number of Checks     "}, {12, 29, " Options/Setup        "},
+    {13, 29, " Start Checking       "}, {14, 29, " Return to DOS        "},
+};
+
+std::string RightAligned(int64_t n, int width) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%*lld", width, static_cast<long long>(n));
+  return buf;
+}
+
+void AutomaticMode(App& app) {
+  Session& s = app.session;
+  Keyboard& kb = app.keyboard();
+  while (s.auto_do) {
+    switch (s.g_level) {
+      case 1:
+      case 8:
+        RunSection(app, 1);
+        H_PACK();
+        s.auto_do = kb.LastKey() != key::kEsc;
+        break;
+      case 2:
+        RunSection(app, 2);
+        H_PACK();
+        s.auto_do = kb.LastKey() != key::kEsc;
+        break;
+      case 5:
+        RunSection(app, 3);
+        H_PACK();
+        if (kb.LastKey() == key::kEsc) {
+          s.auto_do = false;
+          break;
+        }
+        RunSection(app, 4);
+        H_PACK();
+        s.auto_do = false;
+        s.mainelem = 5;
+        break;
+      default:
+        s.auto_do = false;
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void SetColourSets(App& app, int montype) {
+  Session& s = app.session;
+  if (montype == 1 || montype == 7 || montype == 11) {
+    s.inst_col = "W/N,N/W,,,W/N";
+    s.inst_box = 7;
+    s.active_col = "N/W,W+/N,,,W/N";
+    s.active_box = 112;
+    s.info_col = "+W/N,N/W,,,W/N";
+    s.info_box = 15;
+  } else {
+    s.inst_col = "N/W";
+    s.inst_box = 112;
+    s.active_col = "+W/BR,W+/N,,,BR+/N";
+    s.active_box = 95;
+    s.info_col = "N/BG,N/W,,,BG+/N";
+    s.info_box = 48;
+  }
+  app.ui->color.Set(s.active_col);
+}
+
+void CHK_MEM(App& app) {
+  H_WALK(*app.host, app.memory);
+  MSG(app, {" Free Memory = " + RightAligned(H_FREE_MEM(app.memory), 10),
+            " Used Memory = " + RightAligned(H_USED_MEM(app.memory), 10),
+            "Total Memory = " + RightAligned(H_TOT_MEM(app.memory), 10)});
+}
+
+void RunSection(App& app, int n) {
+  if (n >= 1 && n <= 5 && app.sections[static_cast<size_t>(n - 1)]) app.sections[static_cast<size_t>(n - 1)](app);
+}
+
+void MainMenu(App& app) {
+  Session& s = app.session;
+  Ui& ui = *app.ui;
+  std::vector<MenuPrompt> prompts(std::begin(kMainPrompts), std::end(kMainPrompts));
+  while (s.mainelem < 6) {
+    BOX(ui, 7, 28, 16, 51, kFrameDoubleAcross, s.active_box, 3, 8);
+    SPRINT(ui, 7, 31, "[ TWIN Main Menu ]", s.active_col);
+    s.mainelem = MenuTo(ui, prompts, s.mainelem);
+    if (app.keyboard().LastKey() == key::kEsc || s.mainelem == 0) {
+      s.mainelem = 6;
+    } else if (s.mainelem < 6) {
+      RunSection(app, s.mainelem);
+      H_PACK();
+    }
+  }
+}
+
+void CENTRAL(App& app) {
+  Ui& ui = *app.ui;
+  ui.break_key = false;
+  CURSOR(ui, "off");
+  app.keyboard().SetHotKey(key::kF2, [&app] { CHK_MEM(app); });
+
+  Session& s = app.session;
+  s.g_level = 1;
+  s.mainelem = 1;
+  s.auto_do = false;
+  s.non_stop = false;
+  s.rpt_handle = 0;
+
+  if (!N_READY(app.layer)) N_DEBUG(app.layer, 1);
+  SETWRAP(ui, true);
+  SETEXCLU(ui, false);
+  SETSCORE(ui, false);
+
+  INITSYS(app);
+  H_PACK();
+  if (!ui.is_color()) NEWCOLOR(ui, 4, 0, 24, 79, "7/0");
+  CURSOR(ui, "off");
+  H_PACK();
+
+  for (;;) {
+    if (s.auto_do) {
+      AutomaticMode(app);
+    } else if (s.non_stop) {
+      RunSection(app, 5);
+      s.non_stop = false;
+    } else {
+      MainMenu(app);
+    }
+    if (s.mainelem == 6) break;
+  }
+
+  CLEAN_UP(app);
+  CloseAllTables(app);
+  GET_OUT(app);
+}
+
+}  // namespace twin
