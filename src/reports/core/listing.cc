@@ -1,0 +1,309 @@
+#include "reports/core/listing.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "platform/core/date.h"
+
+namespace twin {
+namespace {
+
+constexpr std::string_view kFiveBlanks = "     ";
+
+std::string_view RTrim(std::string_view s) {
+  size_t end = s.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1);
+}
+
+std::string_view AllTrim(std::string_view s) {
+  s = RTrim(s);
+  size_t begin = s.find_first_not_of(' ');
+  return begin == std::string_view::npos ? std::string_view() : s.substr(begin);
+}
+
+// The text cut or filled with blanks on the right to exactly width.
+void AppendPadded(std::string* out, std::string_view text, int width) {
+  size_t w = width > 0 ? static_cast<size_t>(width) : 0;
+  size_t keep = text.size() < w ? text.size() : w;
+  out->append(text.data(), keep);
+  out->append(w - keep, ' ');
+}
+
+// Header lines 4 and 6: the rule over each column, joined by the joint.
+std::string RuleLine(const ListingChars& ch, char joint_char, std::span<const ReportColumn> columns,
+                     bool graphic) {
+  std::string joint;
+  if (graphic) {
+    joint = {ch.rule, joint_char, ch.rule};
+  } else {
+    joint.assign(3, ch.rule);
+  }
+  std::string line(kFiveBlanks);
+  line.append(4, ch.rule);
+  line += joint;
+  line.append(8, ch.rule);
+  line += joint;
+  for (const ReportColumn& c : columns) {
+    line.append(static_cast<size_t>(ColumnWidth(c)), ch.rule);
+    line += joint;
+  }
+  line.resize(line.size() - 3);
+  return line;
+}
+
+}  // namespace
+
+ListingChars ListingCharsFor(bool graphic) {
+  if (graphic) {
+    return {static_cast<char>(179), static_cast<char>(205), static_cast<char>(209),
+            static_cast<char>(207), static_cast<char>(196)};
+  }
+  return {'|', '_', '_', '_', '-'};
+}
+
+int ColumnWidth(const ReportColumn& column) {
+  int name_len = static_cast<int>(RTrim(column.name).size());
+  return column.len > name_len ? column.len : name_len;
+}
+
+int ListingPageWidth(std::span<const ReportColumn> columns) {
+  int width = 20;
+  for (const ReportColumn& c : columns) width += ColumnWidth(c) + 3;
+  return width;
+}
+
+bool HexRecordNumbers(int64_t record_count) { return record_count > 9999999; }
+
+std::string Dec2Hex(uint32_t n) {
+  char buf[16];
+  if (n < 65536) {
+    std::snprintf(buf, sizeof buf, "%04XH", static_cast<unsigned>(n));
+  } else {
+    std::snprintf(buf, sizeof buf, "%08XH", static_cast<unsigned>(n));
+  }
+  return buf;
+}
+
+std::string RightAligned(int64_t n, int width) {
+  std::string digits = std::to_string(n);
+  size_t w = width > 0 ? static_cast<size_t>(width) : 0;
+  if (digits.size() > w) return std::string(w, '*');
+  return std::string(w - digits.size(), ' ') + digits;
+}
+
+std::string RecordNumberColumn(uint32_t recno, bool hex) {
+  if (!hex) return RightAligned(recno, 8);
+  std::string out;
+  AppendPadded(&out, Dec2Hex(recno), 8);
+  return out;
+}
+
+std::string DateInWords(int32_t day) {
+  static constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
+                                            "May",       "June",     "July",     "August",
+                                            "September", "October",  "November", "December"};
+  if (day <= 0) return std::string();
+  CivilDate c = CivilFromDay(day);
+  if (c.month < 1 || c.month > 12) return std::string();
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%s %d, %04d", kMonths[c.month - 1], c.day, c.year);
+  return buf;
+}
+
+std::string AmPm(std::string_view time) {
+  int hour = -1;
+  if (time.size() >= 2 && time[0] >= '0' && time[0] <= '9' && time[1] >= '0' && time[1] <= '9') {
+    hour = (time[0] - '0') * 10 + (time[1] - '0');
+  }
+  if (hour < 12) return std::string(time) + " am";
+  if (hour == 12) return std::string(time) + " pm";
+  return RightAligned(hour - 12, 2) + std::string(time.substr(2)) + " pm";
+}
+
+std::array<std::string, 6> MakeHeaderLines(const HeaderInput& in) {
+  const int w = in.page_width;
+  const ListingChars ch = ListingCharsFor(in.graphic);
+  std::array<std::string, 6> lines;
+
+  // 1: the file name, its directory cut to fit.
+  std::string_view dir;
+  const int dir_room = w - 34;
+  if (static_cast<int>(AllTrim(in.dbfpath).size()) <= dir_room) {
+    dir = RTrim(in.dbfpath);
+  } else if (dir_room > 0) {
+    std::string_view cut = std::string_view(in.dbfpath).substr(0, static_cast<size_t>(dir_room));
+    size_t slash = cut.rfind('\\');
+    dir = slash == std::string_view::npos ? std::string_view() : cut.substr(0, slash + 1);
+  }
+  lines[0] = std::string(kFiveBlanks) + "File Name: ";
+  lines[0] += dir;
+  lines[0] += RTrim(in.dbfname);
+
+  // 2: the picked fields, joined by "*", cut after a field's first character.
+  std::string list = " ";
+  for (size_t i = 0; i < in.picked_names.size(); ++i) {
+    if (i > 0) list += '*';
+    list += RTrim(in.picked_names[i]);
+  }
+  const int list_room = w - 21;
+  std::string_view fields;
+  if (static_cast<int>(list.size()) > list_room) {
+    std::string_view cut = std::string_view(list).substr(1);
+    cut = cut.substr(0, list_room > 0 ? static_cast<size_t>(list_room) : 0);
+    size_t star = cut.rfind('*');
+    size_t keep = star == std::string_view::npos ? 1 : star + 2;
+    fields = cut.substr(0, keep < cut.size() ? keep : cut.size());
+  } else {
+    fields = RTrim(list);
+  }
+  lines[1] = "        Fields: ";
+  lines[1] += fields;
+
+  // 3: date and time, then "Page: " towards the right edge.
+  std::string when = std::string(kFiveBlanks) + "Date: " + DateInWords(in.today) +
+                     std::string(kFiveBlanks) + "Time: " + AmPm(in.time);
+  when.resize(RTrim(when).size());
+  int pad = w - (static_cast<int>(when.size()) + 10);
+  if (pad > 0) when.append(static_cast<size_t>(pad), ' ');
+  lines[2] = when + "Page: ";
+
+  // 4 to 6: the column titles between two rules.
+  lines[3] = RuleLine(ch, ch.top_joint, in.columns, in.graphic);
+  const std::string spacer = {' ', ch.vertical, ' '};
+  std::string titles(kFiveBlanks);
+  titles += "DL/H";
+  titles += spacer;
+  titles += "Record #";
+  titles += spacer;
+  for (const ReportColumn& c : in.columns) {
+    AppendPadded(&titles, RTrim(c.name), ColumnWidth(c));
+    titles += spacer;
+  }
+  titles.resize(titles.size() - 3);
+  lines[4] = titles;
+  lines[5] = RuleLine(ch, ch.bottom_joint, in.columns, in.graphic);
+  return lines;
+}
+
+std::string HitsTag(int64_t hits) { return RightAligned(hits, 4); }
+
+std::string PairRecordLine(std::string_view tag, uint32_t recno, bool hex,
+                           std::span<const ReportColumn> columns,
+                           std::span<const std::string_view> texts) {
+  std::string line(kFiveBlanks);
+  if (tag.size() < 4) line.append(4 - tag.size(), ' ');
+  line += tag;
+  line += "   ";
+  line += RecordNumberColumn(recno, hex);
+  line += "   ";
+  for (size_t i = 0; i < columns.size(); ++i) {
+    AppendPadded(&line, i < texts.size() ? texts[i] : std::string_view(), ColumnWidth(columns[i]));
+    line += "   ";
+  }
+  return line;
+}
+
+std::string PairDividerLine(int page_width, bool graphic) {
+  std::string line(kFiveBlanks);
+  if (page_width > 5)
+    line.append(static_cast<size_t>(page_width - 5), ListingCharsFor(graphic).divider);
+  return line;
+}
+
+std::array<std::string, 2> FooterLines(const ListingCounts& c) {
+  return {std::string(kFiveBlanks) + "# checks: " + RightAligned(c.tot_chks, 4) +
+              "   Total Found: " + std::to_string(c.exact + c.probable + c.possible),
+          std::string(kFiveBlanks) + "# Duplicates: Exact/" + std::to_string(c.exact) +
+              "  Probable/" + std::to_string(c.probable) + "  Possible/" +
+              std::to_string(c.possible)};
+}
+
+DuplicateListing::DuplicateListing(Layout layout, std::array<std::string, 6> header,
+                                   ListingOutput* output)
+    : layout_(std::move(layout)), header_(std::move(header)), output_(output) {}
+
+bool DuplicateListing::OutHeader() {
+  std::array<std::string, 6> lines;
+  for (size_t i = 0; i < lines.size(); ++i) lines[i] = RTrim(header_[i]);
+  lines[2] += RightAligned(page_number_, 5);
+  bool result = true;
+  if (to_file_) {
+    for (const std::string& line : lines) output_->FileLine(line);
+    output_->FileLine(" ");
+  }
+  if (to_printer_) {
+    if (output_->PrinterReady()) {
+      for (size_t i = 0; i < lines.size(); ++i) {
+        output_->PrinterAt(kListingHeaderRow + static_cast<int>(i), 0, lines[i]);
+      }
+      // The row below the header stays empty.
+      output_->PrinterAt(kListingHeaderRow + static_cast<int>(lines.size()), 0, "");
+    } else {
+      result = false;
+    }
+  }
+  ++page_number_;
+  return result;
+}
+
+bool DuplicateListing::ListPair(const ListedPair& pair, const ListingCounts& counts) {
+  bool result = true;
+  const std::string lines[2] = {
+      PairRecordLine(HitsTag(pair.hits), pair.orig_recno, layout_.hex_recnos, layout_.columns,
+                     pair.orig_texts),
+      PairRecordLine(pair.class_text, pair.dupe_recno, layout_.hex_recnos, layout_.columns,
+                     pair.dupe_texts)};
+  for (const std::string& line : lines) {
+    if (to_printer_) {
+      result = output_->PrinterReady();
+      if (result) output_->PrinterAt(output_->PrinterRow() + 1, 0, RTrim(line));
+    }
+    if (to_file_) output_->FileLine(line);
+  }
+  const std::string divider = PairDividerLine(layout_.page_width, layout_.graphic);
+  if (to_printer_) {
+    result = output_->PrinterReady();
+    if (result) {
+      output_->PrinterAt(output_->PrinterRow() + 1, 0, divider);
+      output_->PrinterAt(output_->PrinterRow() + 1, 0, " ");
+    }
+  }
+  if (to_file_) output_->FileLine(divider);
+  if (output_->PrinterRow() >= kListingPageEndRow) {
+    OutFooter(counts);
+    result = OutHeader();
+  }
+  return result;
+}
+
+bool DuplicateListing::OutFooter(const ListingCounts& counts) {
+  const std::array<std::string, 2> lines = FooterLines(counts);
+  if (to_file_) {
+    for (const std::string& line : lines) output_->FileLine(line);
+  }
+  if (!to_printer_) return true;
+  if (!output_->PrinterReady()) return false;
+  int row = output_->PrinterRow();
+  if (row < kListingFooterRow) row = kListingFooterRow;
+  for (const std::string& line : lines) output_->PrinterAt(++row, 0, RTrim(line));
+  return true;
+}
+
+bool RecordingListingOutput::PrinterReady() {
+  ++ready_checks_;
+  if (readiness_.empty()) return true;
+  bool ready = readiness_.front();
+  readiness_.pop_front();
+  return ready;
+}
+
+void RecordingListingOutput::PrinterAt(int row, int col, std::string_view text) {
+  if (row < row_) {  // above the current row: the page is ejected first
+    ++page_;
+    row_ = 0;
+  }
+  row_ = row;
+  if (!text.empty()) placements_.push_back({page_, row, col, std::string(text)});
+}
+
+}  // namespace twin
