@@ -5,6 +5,7 @@
 // level group from the left.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -191,6 +192,7 @@ class Parser {
     tok_.text = text_.substr(i, j - i);
     tok_.number = std::strtod(digits.c_str(), nullptr);
     tok_.decimals = decimals;
+    if (!std::isfinite(tok_.number)) return Fail(i + 1, "Number too large");
     at_ = j;
     return true;
   }

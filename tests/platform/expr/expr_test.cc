@@ -10,9 +10,9 @@
 namespace twin {
 namespace {
 
+using testing::EvalText;
 using testing::FakeData;
 using testing::FakeVariables;
-using testing::EvalText;
 
 // A record of a people table, a second work area and a few variables.
 class ExprTest : public ::testing::Test {
@@ -47,6 +47,7 @@ struct Case {
   const char* text;
   const char* expected;
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.text; }
 
 class ExprCaseTest : public ExprTest, public ::testing::WithParamInterface<Case> {};
 
@@ -179,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct SyntaxCase {
   const char* name;
-  const char* text;
+  std::string text;
   const char* message;
   size_t position;
 };
@@ -214,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"ControlByte", "1\x01", "Unexpected character: code 1", 2},
         SyntaxCase{"MacroNotSupported", "&X", "Unexpected character: &", 1},
         SyntaxCase{"MissingArgument", "SUBSTR(\"a\",,1)", "Operand expected: ,", 12},
-        SyntaxCase{"BinaryAtStart", "* 2", "Operand expected: *", 1}),
+        SyntaxCase{"BinaryAtStart", "* 2", "Operand expected: *", 1},
+        SyntaxCase{"NumberTooLarge", "1+1" + std::string(400, '0'), "Number too large", 3}),
     [](const ::testing::TestParamInfo<SyntaxCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ExprTest, DeepNestingIsAnErrorNotACrash) {
