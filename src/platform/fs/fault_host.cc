@@ -1,0 +1,162 @@
+#include "platform/fs/fault_host.h"
+
+#include <fcntl.h>
+
+namespace twin {
+namespace {
+
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+void FaultHost::SetEnv(const std::string& name, std::optional<std::string> value) {
+  env_[name] = std::move(value);
+}
+
+void FaultHost::FailWritesAfter(int64_t bytes, int error) {
+  write_budget_ = bytes;
+  write_error_ = error;
+}
+
+void FaultHost::FailReadsAfter(int64_t bytes, int error) {
+  read_budget_ = bytes;
+  read_error_ = error;
+}
+
+void FaultHost::ResetCounts() {
+  write_sizes_.clear();
+  read_sizes_.clear();
+  open_count_ = 0;
+}
+
+size_t FaultHost::Allow(int64_t* budget, size_t n, bool* fail) {
+  *fail = false;
+  if (*budget < 0) return n;
+  if (*budget == 0 && n > 0) {
+    *fail = true;
+    return 0;
+  }
+  size_t allowed = static_cast<uint64_t>(*budget) < n ? static_cast<size_t>(*budget) : n;
+  *budget -= static_cast<int64_t>(allowed);
+  return allowed;
+}
+
+bool FaultHost::InReadOnlyDir(const std::string& path) const {
+  return read_only_dirs_.count(ParentOf(path)) > 0;
+}
+
+int FaultHost::Open(const std::string& path, int flags, int mode) {
+  ++open_count_;
+  if (all_opens_error_ != 0) return -all_opens_error_;
+  auto it = open_failures_.find(path);
+  if (it != open_failures_.end()) return -it->second;
+  if ((flags & O_CREAT) && InReadOnlyDir(path)) {
+    HostStat st;
+    if (base_->Stat(path, &st) != 0 || !st.exists) return -EACCES;
+  }
+  return base_->Open(path, flags, mode);
+}
+
+int64_t FaultHost::Read(int fd, void* buf, size_t n) {
+  read_sizes_.push_back(n);
+  bool fail;
+  size_t allowed = Allow(&read_budget_, n, &fail);
+  if (fail) return -read_error_;
+  return base_->Read(fd, buf, allowed);
+}
+
+int64_t FaultHost::ReadAt(int fd, void* buf, size_t n, int64_t offset) {
+  read_sizes_.push_back(n);
+  bool fail;
+  size_t allowed = Allow(&read_budget_, n, &fail);
+  if (fail) return -read_error_;
+  return base_->ReadAt(fd, buf, allowed, offset);
+}
+
+int64_t FaultHost::Write(int fd, const void* buf, size_t n) {
+  write_sizes_.push_back(n);
+  bool fail;
+  size_t allowed = Allow(&write_budget_, n, &fail);
+  if (fail) return -write_error_;
+  return base_->Write(fd, buf, allowed);
+}
+
+int64_t FaultHost::WriteAt(int fd, const void* buf, size_t n, int64_t offset) {
+  write_sizes_.push_back(n);
+  bool fail;
+  size_t allowed = Allow(&write_budget_, n, &fail);
+  if (fail) return -write_error_;
+  return base_->WriteAt(fd, buf, allowed, offset);
+}
+
+int FaultHost::Lock(int fd, int64_t start, int64_t length, HostLock kind) {
+  if (refuse_locks_ && kind != HostLock::kUnlock) return -EAGAIN;
+  return base_->Lock(fd, start, length, kind);
+}
+
+int FaultHost::Stat(const std::string& path, HostStat* out) {
+  int r = base_->Stat(path, out);
+  if (r == 0 && read_only_dirs_.count(path)) out->writable = false;
+  return r;
+}
+
+int FaultHost::Unlink(const std::string& path) {
+  if (InReadOnlyDir(path)) return -EACCES;
+  return base_->Unlink(path);
+}
+
+int FaultHost::Rename(const std::string& from, const std::string& to) {
+  if (InReadOnlyDir(from) || InReadOnlyDir(to)) return -EACCES;
+  return base_->Rename(from, to);
+}
+
+int FaultHost::MakeDir(const std::string& path) {
+  if (InReadOnlyDir(path)) return -EACCES;
+  return base_->MakeDir(path);
+}
+
+int64_t FaultHost::FreeSpace(const std::string& path) {
+  if (free_space_) return *free_space_;
+  return base_->FreeSpace(path);
+}
+
+std::optional<std::string> FaultHost::GetEnv(const std::string& name) {
+  auto it = env_.find(name);
+  if (it != env_.end()) return it->second;
+  if (inherit_env_) return base_->GetEnv(name);
+  return std::nullopt;
+}
+
+std::vector<std::string> FaultHost::Environment() {
+  std::vector<std::string> out;
+  if (inherit_env_) {
+    for (const std::string& entry : base_->Environment()) {
+      std::string name = entry.substr(0, entry.find('='));
+      if (env_.count(name) == 0) out.push_back(entry);
+    }
+  }
+  for (const auto& [name, value] : env_) {
+    if (value) out.push_back(name + "=" + *value);
+  }
+  return out;
+}
+
+std::string FaultHost::WorkingDirectory() {
+  return working_dir_ ? *working_dir_ : base_->WorkingDirectory();
+}
+
+std::string FaultHost::ExecutablePath() {
+  return executable_ ? *executable_ : base_->ExecutablePath();
+}
+
+int FaultHost::StartCommand(const std::string& command) {
+  if (command_error_ != 0) return -command_error_;
+  return base_->StartCommand(command);
+}
+
+}  // namespace twin

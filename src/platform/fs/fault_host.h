@@ -1,0 +1,132 @@
+// A Host for tests: forwards every call to another Host and lets a test put
+// failures in between (a full disk, a short read, a refused lock, an open
+// that fails, a read-only directory) and replace what the host tells about
+// itself (environment, working directory, free space). It also counts the
+// writes that pass through, so a test can see how a copy was cut into
+// chunks.
+//
+// Paths given to the fault setters are host paths as the code under test
+// passes them to the Host (the DOS layer builds them by joining with "/").
+#ifndef TWIN_PLATFORM_FS_FAULT_HOST_H_
+#define TWIN_PLATFORM_FS_FAULT_HOST_H_
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/host.h"
+
+namespace twin {
+
+class FaultHost : public Host {
+ public:
+  // base is not owned and must outlive this host.
+  explicit FaultHost(Host* base) : base_(base) {}
+  FaultHost(const FaultHost&) = delete;
+  FaultHost& operator=(const FaultHost&) = delete;
+
+  // --- What the host tells about itself ---
+  // Environment: a set value replaces the base's, nullopt hides it. Only
+  // variables set here, plus those of the base when inherit_env is true
+  // (false by default, so tests do not see the real environment).
+  void SetEnv(const std::string& name, std::optional<std::string> value);
+  void set_inherit_env(bool inherit) { inherit_env_ = inherit; }
+  void SetWorkingDirectory(std::string path) { working_dir_ = std::move(path); }
+  void SetExecutablePath(std::string path) { executable_ = std::move(path); }
+  // Free space reported for every path; nullopt forwards to the base. A
+  // negative value is returned as is (an error such as -ENOENT).
+  void SetFreeSpace(std::optional<int64_t> bytes) { free_space_ = bytes; }
+
+  // --- Failures ---
+  // After this many more bytes have been written (Write and WriteAt
+  // together), a write that goes past the limit writes only what fits and
+  // reports that short count; later writes fail with -error. -1: no limit.
+  void FailWritesAfter(int64_t bytes, int error = ENOSPC);
+  // The same for reads (Read and ReadAt): a short read, then -error.
+  void FailReadsAfter(int64_t bytes, int error = EIO);
+  // Open of exactly this host path fails with -error.
+  void FailOpen(const std::string& path, int error) { open_failures_[path] = error; }
+  // Every open fails with -error (0 turns this off).
+  void FailAllOpens(int error) { all_opens_error_ = error; }
+  // Lock requests other than kUnlock are refused with -EAGAIN.
+  void RefuseLocks(bool refuse) { refuse_locks_ = refuse; }
+  // The directory (a host path) behaves as if its permissions forbade
+  // changes: creating a new file, unlinking, renaming into or out of it and
+  // making a directory in it fail with -EACCES; Stat reports it not
+  // writable. Files that already exist in it can still be written, as on a
+  // POSIX system.
+  void SetReadOnlyDir(const std::string& dir) { read_only_dirs_.insert(dir); }
+  // StartCommand fails with -error (0 forwards to the base).
+  void FailCommands(int error) { command_error_ = error; }
+
+  // --- Counting ---
+  // The size asked for by every Write/WriteAt call, in order.
+  const std::vector<size_t>& write_sizes() const { return write_sizes_; }
+  // The size asked for by every Read/ReadAt call, in order.
+  const std::vector<size_t>& read_sizes() const { return read_sizes_; }
+  int open_count() const { return open_count_; }
+  void ResetCounts();
+
+  // --- Host ---
+  int Open(const std::string& path, int flags, int mode = 0644) override;
+  int Close(int fd) override { return base_->Close(fd); }
+  int64_t Read(int fd, void* buf, size_t n) override;
+  int64_t Write(int fd, const void* buf, size_t n) override;
+  int64_t ReadAt(int fd, void* buf, size_t n, int64_t offset) override;
+  int64_t WriteAt(int fd, const void* buf, size_t n, int64_t offset) override;
+  int64_t Seek(int fd, int64_t offset, int whence) override {
+    return base_->Seek(fd, offset, whence);
+  }
+  int Truncate(int fd, int64_t length) override { return base_->Truncate(fd, length); }
+  int Sync(int fd) override { return base_->Sync(fd); }
+  int64_t FileSize(int fd) override { return base_->FileSize(fd); }
+  int Lock(int fd, int64_t start, int64_t length, HostLock kind) override;
+  int Stat(const std::string& path, HostStat* out) override;
+  int ListDir(const std::string& path, std::vector<HostDirEntry>* out) override {
+    return base_->ListDir(path, out);
+  }
+  int Unlink(const std::string& path) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int MakeDir(const std::string& path) override;
+  int64_t FreeSpace(const std::string& path) override;
+  std::optional<std::string> GetEnv(const std::string& name) override;
+  std::vector<std::string> Environment() override;
+  std::string WorkingDirectory() override;
+  std::string ExecutablePath() override;
+  int StartCommand(const std::string& command) override;
+  int FinishCommand(int fd) override { return base_->FinishCommand(fd); }
+
+ private:
+  // How many of n bytes may pass under budget (-1 unlimited); 0 with
+  // *fail set when the budget is spent.
+  static size_t Allow(int64_t* budget, size_t n, bool* fail);
+  bool InReadOnlyDir(const std::string& path) const;
+
+  Host* base_;
+  std::map<std::string, std::optional<std::string>> env_;
+  bool inherit_env_ = false;
+  std::optional<std::string> working_dir_;
+  std::optional<std::string> executable_;
+  std::optional<int64_t> free_space_;
+
+  int64_t write_budget_ = -1;
+  int write_error_ = ENOSPC;
+  int64_t read_budget_ = -1;
+  int read_error_ = EIO;
+  std::map<std::string, int> open_failures_;
+  int all_opens_error_ = 0;
+  bool refuse_locks_ = false;
+  std::set<std::string> read_only_dirs_;
+  int command_error_ = 0;
+
+  std::vector<size_t> write_sizes_;
+  std::vector<size_t> read_sizes_;
+  int open_count_ = 0;
+};
+
+}  // namespace twin
+
+#endif  // TWIN_PLATFORM_FS_FAULT_HOST_H_

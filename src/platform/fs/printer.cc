@@ -1,0 +1,232 @@
+#include "platform/fs/printer.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+namespace twin {
+namespace {
+
+constexpr int kReady = 0x90;
+constexpr int kOffLine = 0x18;
+constexpr int kNotConnected = 0x30;
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+std::optional<int> ParseStatusSetting(std::string_view s) {
+  s = Trim(s);
+  if (s.empty()) return std::nullopt;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    int value = 0;
+    s.remove_prefix(2);
+    if (s.size() > 2) return std::nullopt;
+    for (char c : s) {
+      int digit;
+      if (c >= '0' && c <= '9') {
+        digit = c - '0';
+      } else if (c >= 'a' && c <= 'f') {
+        digit = c - 'a' + 10;
+      } else if (c >= 'A' && c <= 'F') {
+        digit = c - 'A' + 10;
+      } else {
+        return std::nullopt;
+      }
+      value = value * 16 + digit;
+    }
+    return value;
+  }
+  if (s == "-1") return StatusByteForResult(-1);
+  if (s.size() == 1 && s[0] >= '0' && s[0] <= '4') return StatusByteForResult(s[0] - '0');
+  return std::nullopt;
+}
+
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+int StatusByteForResult(int result) {
+  switch (result) {
+    case 0:
+      return 0x90;
+    case 1:
+      return 0x18;
+    case 2:
+      return 0xC8;
+    case 3:
+      return 0x38;
+    case 4:
+      return 0x30;
+    default:
+      return 0x00;
+  }
+}
+
+Printer::Printer(DosFs* fs) : fs_(fs) {
+  Host* host = fs_->host();
+  if (std::optional<std::string> dest = host->GetEnv("TWIN_PRINTER")) setting_ = *dest;
+  if (std::optional<std::string> status = host->GetEnv("TWIN_PRINTER_STATUS")) {
+    status_override_ = ParseStatusSetting(*status);
+  }
+}
+
+Printer::~Printer() { EndJob(); }
+
+std::string Printer::DestinationName() const {
+  if (!setting_.empty()) return setting_;
+  std::string dir = fs_->CurrentDir(fs_->current_drive()).value_or("");
+  std::string out(1, fs_->current_drive());
+  out += ":\\";
+  if (!dir.empty()) out += dir + "\\";
+  return out + "PRINTER.PRN";
+}
+
+int Printer::StatusByte() {
+  if (status_override_) return *status_override_;
+  if (!setting_.empty() && setting_.front() == '|') return kReady;
+  std::string path;
+  if (setting_.empty()) {
+    int error = 0;
+    path = fs_->HostPath("PRINTER.PRN", &error);
+    if (error != 0) return kNotConnected;
+  } else {
+    path = setting_;
+  }
+  Host* host = fs_->host();
+  HostStat st;
+  if (host->Stat(path, &st) == 0 && st.exists) {
+    return (!st.is_dir && st.writable) ? kReady : kOffLine;
+  }
+  HostStat dir;
+  if (host->Stat(ParentOf(path), &dir) != 0 || !dir.exists || !dir.is_dir) return kNotConnected;
+  return dir.writable ? kReady : kOffLine;
+}
+
+bool Printer::OpenJob() {
+  if (fd_ >= 0) return true;
+  Host* host = fs_->host();
+  if (!setting_.empty() && setting_.front() == '|') {
+    int fd = host->StartCommand(setting_.substr(1));
+    if (fd < 0) {
+      last_error_ = DosErrorFromErrno(fd);
+      return false;
+    }
+    fd_ = fd;
+    fd_is_command_ = true;
+    return true;
+  }
+  std::string path;
+  if (setting_.empty()) {
+    int error = 0;
+    path = fs_->HostPath("PRINTER.PRN", &error);
+    if (error != 0) {
+      last_error_ = error;
+      return false;
+    }
+  } else {
+    path = setting_;
+  }
+  int fd = host->Open(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (fd < 0) {
+    last_error_ = DosErrorFromErrno(fd);
+    return false;
+  }
+  fd_ = fd;
+  fd_is_command_ = false;
+  return true;
+}
+
+bool Printer::EndJob() {
+  if (fd_ < 0) return true;
+  Host* host = fs_->host();
+  int fd = fd_;
+  fd_ = -1;
+  if (fd_is_command_) {
+    int status = host->FinishCommand(fd);
+    if (status != 0) {
+      last_error_ = status < 0 ? DosErrorFromErrno(status) : dos_error::kGeneralFailure;
+      return false;
+    }
+    return true;
+  }
+  int r = host->Close(fd);
+  if (r < 0) {
+    last_error_ = DosErrorFromErrno(r);
+    return false;
+  }
+  return true;
+}
+
+bool Printer::Emit(const std::string& bytes) {
+  if (bytes.empty()) return true;
+  if (!OpenJob()) return false;
+  int64_t r = fs_->host()->Write(fd_, bytes.data(), bytes.size());
+  if (r < 0 || static_cast<size_t>(r) < bytes.size()) {
+    last_error_ = r < 0 ? DosErrorFromErrno(static_cast<int>(r)) : dos_error::kWriteFault;
+    int keep = last_error_;
+    EndJob();
+    last_error_ = keep;
+    return false;
+  }
+  last_error_ = 0;
+  return true;
+}
+
+bool Printer::Say(int row, int col, std::string_view text) {
+  if (row < 0) row = 0;
+  if (col < 0) col = 0;
+  std::string out;
+  if (row < prow_) {
+    out += '\f';
+    prow_ = 0;
+    pcol_ = 0;
+  }
+  while (prow_ < row) {
+    out += "\r\n";
+    ++prow_;
+    pcol_ = 0;
+  }
+  if (col < pcol_) {
+    out += '\r';
+    pcol_ = 0;
+  }
+  out.append(static_cast<size_t>(col - pcol_), ' ');
+  out.append(text);
+  pcol_ = col + static_cast<int>(text.size());
+  return Emit(out);
+}
+
+bool Printer::NewLineText(std::string_view text) {
+  std::string out = "\r\n";
+  out.append(text);
+  ++prow_;
+  pcol_ = static_cast<int>(text.size());
+  return Emit(out);
+}
+
+bool Printer::Text(std::string_view text) {
+  pcol_ += static_cast<int>(text.size());
+  return Emit(std::string(text));
+}
+
+bool Printer::Eject() {
+  prow_ = 0;
+  pcol_ = 0;
+  if (!Emit("\f")) return false;
+  return EndJob();
+}
+
+void Printer::SetPrc(int row, int col) {
+  prow_ = row < 0 ? 0 : row;
+  pcol_ = col < 0 ? 0 : col;
+}
+
+}  // namespace twin

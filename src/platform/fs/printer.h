@@ -1,0 +1,119 @@
+// The printer of the run time: where printed output goes, the printer row
+// and column, page ejects, and the status the printer port reports.
+//
+// Destination, from the setting TWIN_PRINTER:
+//   - a host path: a file (or device) that output is appended to; a
+//     relative path is relative to the directory the program was started in;
+//   - "|" and a command: the command is run with /bin/sh -c and receives the
+//     output on its standard input (its own output is discarded). Running it
+//     is what the setting asks for; only the person who starts the program
+//     sets it;
+//   - not set or empty: the file "PRINTER.PRN" in the current DOS directory
+//     at the moment a print job starts.
+// A print job starts with the first output and ends with EJECT (or EndJob,
+// or the end of the Printer): then a file is closed and a command is given
+// its end of input and waited for, so each ejected report reaches the
+// command as one job.
+//
+// Output is bytes as the program holds them (code page 437), with CR LF line
+// ends and a form feed (12) for a new page.
+//
+// Status: the BIOS status byte of the port. 0x90 (ready) when the
+// destination can be written, 0x18 (off line) when it exists but cannot be
+// written, 0x30 (not connected) when it would be a new file in a directory
+// that does not exist. A command counts as ready. TWIN_PRINTER_STATUS
+// replaces the check, for tests: a number from -1 to 4 is a PRNSTATUS
+// result (3 = out of paper) and gives that result's status byte; "0x" and
+// two hex digits is the raw status byte itself. All three ports reach the
+// same printer.
+#ifndef TWIN_PLATFORM_FS_PRINTER_H_
+#define TWIN_PLATFORM_FS_PRINTER_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/fs/dospath.h"
+
+namespace twin {
+
+class Printer {
+ public:
+  // Reads TWIN_PRINTER and TWIN_PRINTER_STATUS through fs's host. fs is not
+  // owned and must outlive the printer.
+  explicit Printer(DosFs* fs);
+  ~Printer();
+  Printer(const Printer&) = delete;
+  Printer& operator=(const Printer&) = delete;
+
+  // The destination for messages: the host path, "|command", or the DOS
+  // path PRINTER.PRN would have now.
+  std::string DestinationName() const;
+  // The BIOS status byte of port 1 to 3 (see above).
+  int StatusByte();
+
+  // Output. Each returns false when the destination refused the bytes;
+  // last_error() then holds the DOS error code (29 write fault for a short
+  // write, the mapped host error otherwise) and the job is ended, so the
+  // next output starts a new one. Row and column move as asked either way.
+  //
+  // Text at printer row, column (@ ... SAY with the device set to the
+  // printer): a row above the current one first ejects the page (form feed,
+  // row and column 0); moving down emits line ends; a column left of the
+  // current one returns the carriage (CR) on the same row; blanks fill up
+  // to the column. Negative positions are taken as 0.
+  bool Say(int row, int col, std::string_view text);
+  // "?": a new line, then the text.
+  bool NewLineText(std::string_view text);
+  // "??": the text at the current position.
+  bool Text(std::string_view text);
+  // EJECT: a form feed; row and column become 0; the job ends.
+  bool Eject();
+  // SETPRC: sets row and column without printing.
+  void SetPrc(int row, int col);
+  int prow() const { return prow_; }
+  int pcol() const { return pcol_; }
+
+  // Ends the current job (see above). False when closing failed or the
+  // command reported failure (last_error() 31, general failure).
+  bool EndJob();
+  bool job_open() const { return fd_ >= 0; }
+  int last_error() const { return last_error_; }
+
+  // SET DEVICE TO PRINTER / SCREEN: where the run time's positioned output
+  // (@ ... SAY) goes. The printer does not route anything itself; the
+  // screen output consults this switch.
+  void set_device_printer(bool on) { device_printer_ = on; }
+  bool device_printer() const { return device_printer_; }
+  // SET PRINT ON / OFF: whether "?" and "??" output goes to the printer too.
+  void set_print(bool on) { print_ = on; }
+  bool print() const { return print_; }
+  // The screen print's switch between the printer's own box characters and
+  // plain ASCII (PRTSC "xlat" / "off").
+  void set_plain_box_chars(bool on) { plain_box_chars_ = on; }
+  bool plain_box_chars() const { return plain_box_chars_; }
+
+ private:
+  bool Emit(const std::string& bytes);
+  bool OpenJob();
+
+  DosFs* fs_;
+  std::string setting_;                 // TWIN_PRINTER as given; "" for PRINTER.PRN
+  std::optional<int> status_override_;  // from TWIN_PRINTER_STATUS
+  int fd_ = -1;
+  bool fd_is_command_ = false;
+  int prow_ = 0;
+  int pcol_ = 0;
+  int last_error_ = 0;
+  bool device_printer_ = false;
+  bool print_ = false;
+  bool plain_box_chars_ = false;
+};
+
+// The status byte a PRNSTATUS result stands for (0x90, 0x18, 0xC8, 0x38,
+// 0x30; 0x00 for -1 and anything else).
+int StatusByteForResult(int result);
+
+}  // namespace twin
+
+#endif  // TWIN_PLATFORM_FS_PRINTER_H_
