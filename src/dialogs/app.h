@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 
 #include "dialogs/shared_layer.h"
 #include "platform/core/host.h"
@@ -33,6 +34,8 @@ struct App {
   WorkAreas* areas = nullptr;    // tables in work areas
   Printer* printer = nullptr;    // the printer
   ExprFunctions* functions = nullptr;  // the program's functions for expressions
+  // The table path of each work area's open request, as the program gave it.
+  std::array<std::string, 251> opened_as;
 
   // The five main-menu sections (file selection, field selection, check
   // designations, options, check run); an empty entry returns at once.
