@@ -1,0 +1,303 @@
+#include "platform/fs/dospath.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "platform/fs/fault_host.h"
+#include "platform/fs/temp_tree.h"
+
+namespace twin {
+namespace {
+
+using testing::TempTree;
+
+// Drive D: is <tmp>/d and E: is <tmp>/e; the program starts in D:\SALES.
+class DosFsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.Dir("d/SALES/2024");
+    tree_.Dir("e/Tables");
+    tree_.File("d/SALES/Report.txt", "r");
+    tree_.File("d/README", "x");
+    host_.SetEnv("TWIN_DRIVES", "D=" + tree_.Path("d") + ";E=" + tree_.Path("e"));
+    host_.SetWorkingDirectory(tree_.Path("d/SALES"));
+  }
+  std::unique_ptr<DosFs> MakeFs() { return std::make_unique<DosFs>(&host_); }
+
+  TempTree tree_;
+  FaultHost host_{RealHost()};
+};
+
+TEST_F(DosFsTest, CIsTheHostRootAndOnlyMappedLettersAreAccepted) {
+  auto fs = MakeFs();
+  EXPECT_EQ(fs->DriveRoot('C'), "/");
+  EXPECT_EQ(fs->DriveRoot('d'), tree_.Path("d"));
+  EXPECT_TRUE(fs->DriveAccepted('E'));
+  EXPECT_FALSE(fs->DriveAccepted('A'));
+  EXPECT_FALSE(fs->DriveAccepted('F'));
+  EXPECT_FALSE(fs->DriveAccepted('1'));
+  EXPECT_FALSE(fs->SelectDrive('F'));
+  EXPECT_EQ(fs->current_drive(), 'D');
+  EXPECT_TRUE(fs->setting_problems().empty());
+}
+
+TEST_F(DosFsTest, BadDriveEntriesAreReportedAndSkipped) {
+  host_.SetEnv("TWIN_DRIVES", " g = " + tree_.Path("e") + " ;XY=/tmp;H=relative;;I");
+  auto fs = MakeFs();
+  EXPECT_EQ(fs->DriveRoot('G'), tree_.Path("e"));
+  EXPECT_FALSE(fs->DriveAccepted('H'));
+  EXPECT_FALSE(fs->DriveAccepted('I'));
+  EXPECT_EQ(fs->setting_problems().size(), 3u);
+}
+
+TEST_F(DosFsTest, StartsInTheWorkingDirectoryOnItsDrive) {
+  auto fs = MakeFs();
+  EXPECT_EQ(fs->current_drive(), 'D');
+  EXPECT_EQ(fs->CurrentDir('D'), "SALES");
+  EXPECT_EQ(fs->CurrentDir('E'), "");
+  EXPECT_EQ(fs->CurrentDir('F'), std::nullopt);
+}
+
+TEST_F(DosFsTest, LongestMappingHoldingTheWorkingDirectoryWins) {
+  host_.SetEnv("TWIN_DRIVES", "D=" + tree_.Path("d") + ";S=" + tree_.Path("d/SALES"));
+  host_.SetWorkingDirectory(tree_.Path("d/SALES/2024"));
+  auto fs = MakeFs();
+  EXPECT_EQ(fs->current_drive(), 'S');
+  EXPECT_EQ(fs->CurrentDir('S'), "2024");
+  EXPECT_EQ(fs->CurrentDir('D'), "");
+}
+
+TEST_F(DosFsTest, WorkingDirectoryOutsideEveryMappingIsOnC) {
+  host_.SetEnv("TWIN_DRIVES", "D=" + tree_.Path("d"));
+  host_.SetWorkingDirectory(tree_.Path("e/Tables"));
+  auto fs = MakeFs();
+  EXPECT_EQ(fs->current_drive(), 'C');
+  std::string expected = tree_.Path("e/Tables").substr(1);
+  for (char& c : expected) {
+    if (c == '/') c = '\\';
+  }
+  EXPECT_EQ(fs->CurrentDir('C'), expected);
+}
+
+struct ResolveCase {
+  std::string name;
+  std::string dos_path;
+  int error;
+  std::string host_rel;  // below the tree; "" when error
+  bool exists;
+};
+
+class ResolveTest : public DosFsTest, public ::testing::WithParamInterface<ResolveCase> {};
+
+TEST_P(ResolveTest, Resolves) {
+  const ResolveCase& c = GetParam();
+  auto fs = MakeFs();
+  DosResolved r;
+  ASSERT_EQ(fs->Resolve(c.dos_path, &r), c.error);
+  if (c.error != 0) return;
+  EXPECT_EQ(r.host_path, tree_.Path(c.host_rel));
+  EXPECT_EQ(r.stat.exists, c.exists);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ResolveTest,
+    ::testing::Values(
+        ResolveCase{"RelativeToCurrentDir", "REPORT.TXT", 0, "d/SALES/Report.txt", true},
+        ResolveCase{"AbsoluteOnCurrentDrive", "\\README", 0, "d/README", true},
+        ResolveCase{"OtherDrive", "e:\\tables", 0, "e/Tables", true},
+        ResolveCase{"DriveRelative", "E:TABLES", 0, "e/Tables", true},
+        ResolveCase{"ForwardSlashIsBackslash", "D:/sales/report.txt", 0, "d/SALES/Report.txt",
+                    true},
+        ResolveCase{"DotAndDotDot", "..\\SALES\\.\\2024", 0, "d/SALES/2024", true},
+        ResolveCase{"DotDotStopsAtRoot", "..\\..\\..\\..\\README", 0, "d/README", true},
+        ResolveCase{"TrailingDotIsNoExtension", "\\README.", 0, "d/README", true},
+        ResolveCase{"MissingLastKeepsSpelling", "New.Dbf", 0, "d/SALES/New.Dbf", false},
+        ResolveCase{"MissingDirectoryOnTheWay", "\\NOPE\\X.DBF", 3, "", false},
+        ResolveCase{"FileUsedAsDirectory", "\\README\\X", 3, "", false},
+        ResolveCase{"DriveDosDoesNotAccept", "Q:\\X", 15, "", false},
+        ResolveCase{"NotADriveLetter", "1:\\X", 15, "", false},
+        ResolveCase{"EmptyPath", "", 3, "", false},
+        ResolveCase{"ControlByte", std::string("A\0B", 3), 3, "", false},
+        ResolveCase{"WildcardInDirectory", "\\S*\\X", 3, "", false}),
+    [](const ::testing::TestParamInfo<ResolveCase>& info) { return info.param.name; });
+
+TEST_F(DosFsTest, ExactSpellingWinsOverCaseVariant) {
+  tree_.File("e/data.dbf", "lower");
+  tree_.File("e/DATA.DBF", "upper");
+  auto fs = MakeFs();
+  DosResolved r;
+  ASSERT_EQ(fs->Resolve("E:\\DATA.DBF", &r), 0);
+  EXPECT_EQ(r.host_path, tree_.Path("e/DATA.DBF"));
+  ASSERT_EQ(fs->Resolve("E:\\data.dbf", &r), 0);
+  EXPECT_EQ(r.host_path, tree_.Path("e/data.dbf"));
+}
+
+TEST_F(DosFsTest, WithoutExactSpellingTheFirstVariantInDirectoryOrderWins) {
+  tree_.File("e/data.dbf", "lower");
+  tree_.File("e/DATA.DBF", "upper");
+  auto fs = MakeFs();
+  std::vector<HostDirEntry> entries;
+  ASSERT_EQ(host_.ListDir(tree_.Path("e"), &entries), 0);
+  std::string first;
+  for (const HostDirEntry& e : entries) {
+    if (e.name == "data.dbf" || e.name == "DATA.DBF") {
+      first = e.name;
+      break;
+    }
+  }
+  DosResolved r;
+  ASSERT_EQ(fs->Resolve("E:\\Data.Dbf", &r), 0);
+  EXPECT_EQ(r.host_path, tree_.Path("e/" + first));
+}
+
+TEST_F(DosFsTest, EachDriveKeepsItsOwnCurrentDirectory) {
+  auto fs = MakeFs();
+  ASSERT_EQ(fs->ChangeDir("E:\\TABLES"), 0);
+  EXPECT_EQ(fs->current_drive(), 'D');
+  EXPECT_EQ(fs->CurrentDir('E'), "Tables");  // the host's spelling
+  EXPECT_EQ(fs->CurrentDir('D'), "SALES");
+  ASSERT_TRUE(fs->SelectDrive('e'));
+  DosResolved r;
+  ASSERT_EQ(fs->Resolve("X.DBF", &r), 0);
+  EXPECT_EQ(r.host_path, tree_.Path("e/Tables/X.DBF"));
+  EXPECT_EQ(fs->ChangeDir("\\NOPE"), 3);
+  EXPECT_EQ(fs->ChangeDir("\\README"), 3);
+  EXPECT_EQ(fs->CurrentDir('E'), "Tables");
+  EXPECT_EQ(fs->ChangeDir("Z:\\"), 15);
+}
+
+TEST_F(DosFsTest, DosPathOfHostUsesTheLongestMapping) {
+  auto fs = MakeFs();
+  EXPECT_EQ(fs->DosPathOfHost(tree_.Path("d/SALES/Report.txt")), "D:\\SALES\\Report.txt");
+  EXPECT_EQ(fs->DosPathOfHost(tree_.Path("e")), "E:\\");
+  EXPECT_EQ(fs->DosPathOfHost("/usr/bin/ls"), "C:\\usr\\bin\\ls");
+  EXPECT_EQ(fs->DosPathOfHost("relative/path"), std::nullopt);
+}
+
+struct WildCase {
+  std::string name;
+  std::string pattern;
+  std::string file;
+  bool match;
+};
+
+class WildTest : public ::testing::TestWithParam<WildCase> {};
+
+TEST_P(WildTest, Matches) {
+  EXPECT_EQ(DosWildMatch(GetParam().pattern, GetParam().file), GetParam().match);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, WildTest,
+    ::testing::Values(WildCase{"StarDotDbf", "*.DBF", "people.dbf", true},
+                      WildCase{"StarDotDbfOtherExt", "*.DBF", "people.ntx", false},
+                      WildCase{"StarDotDbfNoExt", "*.DBF", "people", false},
+                      WildCase{"StarDotStarAll", "*.*", "people.dbf", true},
+                      WildCase{"StarDotStarNoExt", "*.*", "README", true},
+                      WildCase{"StarDotNoExtOnly", "*.", "README", true},
+                      WildCase{"StarDotRejectsExt", "*.", "people.dbf", false},
+                      WildCase{"NoDotMeansNoExt", "*", "people.dbf", false},
+                      WildCase{"QuestionOne", "T?ST.*", "TEST.TXT", true},
+                      WildCase{"QuestionNotNone", "T?ST.*", "TST.TXT", false},
+                      WildCase{"TrailingQuestionMatchesEnd", "AB??.*", "AB.TXT", true},
+                      WildCase{"CaseIgnored", "t?st.D*", "TEST.dbf", true},
+                      WildCase{"StarEndsItsPart", "A*Z.DBF", "ABC.DBF", true},
+                      WildCase{"ExactName", "PEOPLE.DBF", "People.Dbf", true},
+                      WildCase{"LongNames", "*.GZ", "archive.tar.gz", true},
+                      WildCase{"DotEntryStarDotStar", "*.*", "..", true},
+                      WildCase{"DotEntryStarDot", "*.", ".", true},
+                      WildCase{"DotEntryNotDbf", "*.DBF", "..", false}),
+    [](const ::testing::TestParamInfo<WildCase>& info) { return info.param.name; });
+
+TEST_F(DosFsTest, FindListsNormalFilesInDirectoryOrder) {
+  tree_.File("e/b.dbf");
+  tree_.File("e/A.DBF");
+  tree_.File("e/.hidden.dbf");
+  tree_.Dir("e/DIR.DBF");
+  tree_.File("e/c.ntx");
+  auto fs = MakeFs();
+  std::vector<DosEntry> found;
+  ASSERT_EQ(fs->Find("E:\\*.DBF", false, &found), 0);
+  std::vector<HostDirEntry> host_order;
+  host_.ListDir(tree_.Path("e"), &host_order);
+  std::vector<std::string> expected, got;
+  for (const HostDirEntry& h : host_order) {
+    if (h.name == "b.dbf" || h.name == "A.DBF") expected.push_back(h.name);
+  }
+  for (const DosEntry& e : found) got.push_back(e.name);
+  EXPECT_EQ(got, expected);
+}
+
+TEST_F(DosFsTest, FindWithDirectoriesShowsDotEntriesBelowRootOnly) {
+  tree_.Dir("e/Tables/OLD");
+  tree_.Dir("e/Tables/.git");
+  tree_.File("e/Tables/T.DBF");
+  auto fs = MakeFs();
+  std::vector<DosEntry> found;
+  ASSERT_EQ(fs->Find("E:\\TABLES\\*.*", true, &found), 0);
+  ASSERT_EQ(found.size(), 4u);
+  EXPECT_EQ(found[0].name, ".");
+  EXPECT_EQ(found[1].name, "..");
+  EXPECT_TRUE(found[0].is_dir);
+  ASSERT_EQ(fs->Find("E:\\*.*", true, &found), 0);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, "Tables");
+  EXPECT_EQ(fs->Find("E:\\NOPE\\*.*", true, &found), 3);
+  EXPECT_EQ(fs->Find("Q:*.*", true, &found), 15);
+}
+
+TEST_F(DosFsTest, FindWithoutDirectoryUsesTheDrivesCurrentDirectory) {
+  auto fs = MakeFs();
+  std::vector<DosEntry> found;
+  ASSERT_EQ(fs->Find("*.TXT", false, &found), 0);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, "Report.txt");
+  ASSERT_EQ(fs->Find("D:*.TXT", false, &found), 0);
+  EXPECT_EQ(found.size(), 1u);
+}
+
+TEST_F(DosFsTest, FreeSpaceIsTheHostsForTheMappedDirectory) {
+  host_.SetFreeSpace(123456789);
+  auto fs = MakeFs();
+  EXPECT_EQ(fs->FreeSpace('D'), 123456789);
+  EXPECT_EQ(fs->FreeSpace('Q'), -1);
+  host_.SetFreeSpace(-ENOENT);
+  EXPECT_EQ(fs->FreeSpace('D'), -1);
+}
+
+TEST_F(DosFsTest, MappedDriveWithoutItsDirectoryIsAcceptedButNotReady) {
+  host_.SetEnv("TWIN_DRIVES", "M=" + tree_.Path("missing"));
+  auto fs = MakeFs();
+  EXPECT_TRUE(fs->DriveAccepted('M'));
+  EXPECT_FALSE(fs->DriveReady('M'));
+  EXPECT_TRUE(fs->DriveReady('C'));
+}
+
+struct ErrnoCase {
+  std::string name;
+  int err;
+  int dos;
+};
+
+class ErrnoTest : public ::testing::TestWithParam<ErrnoCase> {};
+
+TEST_P(ErrnoTest, Maps) {
+  EXPECT_EQ(DosErrorFromErrno(GetParam().err), GetParam().dos);
+  EXPECT_EQ(DosErrorFromErrno(-GetParam().err), GetParam().dos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, ErrnoTest,
+    ::testing::Values(ErrnoCase{"None", 0, 0}, ErrnoCase{"NoEntry", ENOENT, 2},
+                      ErrnoCase{"NotDir", ENOTDIR, 3}, ErrnoCase{"TooMany", EMFILE, 4},
+                      ErrnoCase{"Access", EACCES, 5}, ErrnoCase{"IsDir", EISDIR, 5},
+                      ErrnoCase{"ReadOnlyFs", EROFS, 19}, ErrnoCase{"NoDevice", ENXIO, 21},
+                      ErrnoCase{"DiskFull", ENOSPC, 29}, ErrnoCase{"Busy", EBUSY, 32},
+                      ErrnoCase{"LockRefused", EAGAIN, 33}, ErrnoCase{"Exists", EEXIST, 80},
+                      ErrnoCase{"Other", EPROTO, 31}),
+    [](const ::testing::TestParamInfo<ErrnoCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace twin

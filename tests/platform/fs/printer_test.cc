@@ -1,0 +1,204 @@
+#include "platform/fs/printer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/fs/fault_host.h"
+#include "platform/fs/temp_tree.h"
+
+namespace twin {
+namespace {
+
+using testing::TempTree;
+
+class PrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree_.Dir("d/WORK");
+    host_.SetEnv("TWIN_DRIVES", "D=" + tree_.Path("d"));
+    host_.SetWorkingDirectory(tree_.Path("d/WORK"));
+  }
+  void Make() {
+    fs_ = std::make_unique<DosFs>(&host_);
+    printer_ = std::make_unique<Printer>(fs_.get());
+  }
+
+  TempTree tree_;
+  FaultHost host_{RealHost()};
+  std::unique_ptr<DosFs> fs_;
+  std::unique_ptr<Printer> printer_;
+};
+
+TEST_F(PrinterTest, WithoutSettingPrintsToPrinterPrnInTheCurrentDirectory) {
+  Make();
+  ASSERT_EQ(fs_->ChangeDir("\\"), 0);
+  EXPECT_EQ(printer_->DestinationName(), "D:\\PRINTER.PRN");
+  ASSERT_TRUE(printer_->Say(0, 0, "hello"));
+  ASSERT_TRUE(printer_->Eject());
+  EXPECT_EQ(tree_.Read("d/PRINTER.PRN"), "hello\f");
+}
+
+TEST_F(PrinterTest, FileDestinationIsAppendedTo) {
+  std::string out = tree_.File("out.prn", "before\n");
+  host_.SetEnv("TWIN_PRINTER", out);
+  Make();
+  ASSERT_TRUE(printer_->Say(0, 0, "x"));
+  ASSERT_TRUE(printer_->Eject());
+  ASSERT_TRUE(printer_->Say(0, 0, "y"));
+  printer_.reset();  // the end of the printer ends its job
+  EXPECT_EQ(tree_.Read("out.prn"), "before\nx\fy");
+}
+
+TEST_F(PrinterTest, PositionsMoveDownWithLineEndsAndAcrossWithBlanks) {
+  std::string out = tree_.Path("out.prn");
+  host_.SetEnv("TWIN_PRINTER", out);
+  Make();
+  ASSERT_TRUE(printer_->Say(2, 5, "AB"));
+  EXPECT_EQ(printer_->prow(), 2);
+  EXPECT_EQ(printer_->pcol(), 7);
+  ASSERT_TRUE(printer_->Say(2, 9, "C"));  // same row, further right
+  ASSERT_TRUE(printer_->Say(2, 1, "D"));  // same row, left: carriage return
+  ASSERT_TRUE(printer_->Say(3, 0, "E"));
+  ASSERT_TRUE(printer_->Say(1, 0, "F"));  // above the current row: a new page
+  EXPECT_EQ(printer_->prow(), 1);
+  ASSERT_TRUE(printer_->Eject());
+  EXPECT_EQ(printer_->prow(), 0);
+  EXPECT_EQ(printer_->pcol(), 0);
+  EXPECT_EQ(tree_.Read("out.prn"), "\r\n\r\n     AB  C\r D\r\nE\f\r\nF\f");
+}
+
+TEST_F(PrinterTest, ListingPageBreakFollowsThePrinterRow) {
+  std::string out = tree_.Path("out.prn");
+  host_.SetEnv("TWIN_PRINTER", out);
+  Make();
+  // A page header on rows 2 to 7, lines below it, a footer from row 57,
+  // then the next header on row 2 of a new page.
+  for (int r = 2; r <= 7; ++r) ASSERT_TRUE(printer_->Say(r, 0, "H"));
+  printer_->Say(printer_->prow() + 1, 0, "");
+  while (printer_->prow() < 56) ASSERT_TRUE(printer_->Say(printer_->prow() + 1, 0, "L"));
+  ASSERT_TRUE(printer_->Say(57, 0, "F1"));
+  ASSERT_TRUE(printer_->Say(58, 0, "F2"));
+  ASSERT_TRUE(printer_->Say(2, 0, "H"));
+  printer_.reset();
+  std::string text = tree_.Read("out.prn");
+  size_t ff = text.find('\f');
+  ASSERT_NE(ff, std::string::npos);
+  std::string first_page = text.substr(0, ff);
+  size_t line_ends = 0;
+  for (size_t at = first_page.find("\r\n"); at != std::string::npos;
+       at = first_page.find("\r\n", at + 2)) {
+    ++line_ends;
+  }
+  EXPECT_EQ(line_ends, 58u);  // rows 0 to 58 are 59 lines
+  EXPECT_EQ(text.substr(ff), "\f\r\n\r\nH");
+}
+
+TEST_F(PrinterTest, NewLineTextAndText) {
+  std::string out = tree_.Path("out.prn");
+  host_.SetEnv("TWIN_PRINTER", out);
+  Make();
+  ASSERT_TRUE(printer_->NewLineText("ab"));
+  ASSERT_TRUE(printer_->Text("cd"));
+  EXPECT_EQ(printer_->prow(), 1);
+  EXPECT_EQ(printer_->pcol(), 4);
+  printer_->SetPrc(0, 0);
+  EXPECT_EQ(printer_->prow(), 0);
+  printer_.reset();
+  EXPECT_EQ(tree_.Read("out.prn"), "\r\nabcd");
+}
+
+TEST_F(PrinterTest, CommandReceivesEachJobOnItsInput) {
+  std::string out = tree_.Path("from-command.txt");
+  host_.SetEnv("TWIN_PRINTER", "|cat >> '" + out + "'");
+  Make();
+  EXPECT_EQ(printer_->StatusByte(), 0x90);
+  ASSERT_TRUE(printer_->Say(0, 0, "page one"));
+  ASSERT_TRUE(printer_->Eject());
+  EXPECT_FALSE(printer_->job_open());
+  EXPECT_EQ(tree_.Read("from-command.txt"), "page one\f");
+}
+
+TEST_F(PrinterTest, FailingCommandIsReported) {
+  host_.SetEnv("TWIN_PRINTER", "|cat >/dev/null; exit 3");
+  Make();
+  ASSERT_TRUE(printer_->Say(0, 0, "x"));
+  EXPECT_FALSE(printer_->Eject());
+  EXPECT_EQ(printer_->last_error(), 31);
+}
+
+TEST_F(PrinterTest, CommandThatCannotStartIsReported) {
+  host_.SetEnv("TWIN_PRINTER", "|lpr");
+  host_.FailCommands(EAGAIN);
+  Make();
+  EXPECT_FALSE(printer_->Say(0, 0, "x"));
+  EXPECT_EQ(printer_->last_error(), 33);
+}
+
+TEST_F(PrinterTest, ShortWriteIsAWriteFaultAndTheNextOutputStartsAgain) {
+  std::string out = tree_.Path("out.prn");
+  host_.SetEnv("TWIN_PRINTER", out);
+  Make();
+  host_.FailWritesAfter(3);
+  EXPECT_FALSE(printer_->Say(0, 0, "hello"));
+  EXPECT_EQ(printer_->last_error(), 29);
+  EXPECT_FALSE(printer_->job_open());
+  host_.FailWritesAfter(-1);
+  EXPECT_TRUE(printer_->Say(1, 0, "again"));
+  printer_.reset();
+  EXPECT_EQ(tree_.Read("out.prn"), "hel\r\nagain");
+}
+
+TEST_F(PrinterTest, StatusFollowsTheDestination) {
+  host_.SetEnv("TWIN_PRINTER", tree_.Path("out.prn"));
+  Make();
+  EXPECT_EQ(printer_->StatusByte(), 0x90);  // a new file in a writable directory
+
+  host_.SetEnv("TWIN_PRINTER", tree_.Path("no/such/dir/out.prn"));
+  Make();
+  EXPECT_EQ(printer_->StatusByte(), 0x30);
+
+  std::string ro = tree_.Dir("ro");
+  host_.SetReadOnlyDir(ro);
+  host_.SetEnv("TWIN_PRINTER", ro + "/out.prn");
+  Make();
+  EXPECT_EQ(printer_->StatusByte(), 0x18);
+
+  host_.SetEnv("TWIN_PRINTER", tree_.Dir("adir"));
+  Make();
+  EXPECT_EQ(printer_->StatusByte(), 0x18);
+}
+
+struct StatusSettingCase {
+  std::string name;
+  std::string setting;
+  int byte;
+};
+
+class PrinterStatusSettingTest : public PrinterTest,
+                                 public ::testing::WithParamInterface<StatusSettingCase> {};
+
+TEST_P(PrinterStatusSettingTest, GivesTheStatusByte) {
+  host_.SetEnv("TWIN_PRINTER", tree_.Path("out.prn"));
+  host_.SetEnv("TWIN_PRINTER_STATUS", GetParam().setting);
+  Make();
+  EXPECT_EQ(printer_->StatusByte(), GetParam().byte);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, PrinterStatusSettingTest,
+                         ::testing::Values(StatusSettingCase{"Ready", "0", 0x90},
+                                           StatusSettingCase{"OffLine", "1", 0x18},
+                                           StatusSettingCase{"SwitchedOff", "2", 0xC8},
+                                           StatusSettingCase{"OutOfPaper", "3", 0x38},
+                                           StatusSettingCase{"NotConnected", " 4 ", 0x30},
+                                           StatusSettingCase{"NotRecognised", "-1", 0x00},
+                                           StatusSettingCase{"RawByte", "0x38", 0x38},
+                                           StatusSettingCase{"RawOddByte", "0XfF", 0xFF},
+                                           StatusSettingCase{"UnreadableIsIgnored", "paper", 0x90},
+                                           StatusSettingCase{"OutOfRangeIsIgnored", "7", 0x90}),
+                         [](const ::testing::TestParamInfo<StatusSettingCase>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
+}  // namespace twin
