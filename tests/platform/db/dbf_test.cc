@@ -586,5 +586,161 @@ TEST_F(DbfTest, CreateRefusesBadStructures) {
   EXPECT_EQ(DbfTable::Create(env, path, {{"A", 'C', 5, 0}}, false, &t).code(), DbCode::kInvalid);
 }
 
+// --- Other dBase tools read what we write, and we read what they write -----------
+
+namespace interop {
+
+using testing::PythonHas;
+using testing::RunPython;
+
+class InteropTest : public ::testing::Test, protected DbEnvHolder {
+ protected:
+  // Two records and a deleted third one, every field type we write. Fields
+  // left blank read as null in the python tools.
+  void WriteSample(const std::string& path, bool with_float) {
+    std::vector<DbfFieldSpec> spec = {{"NAME", 'C', 12, 0},
+                                      {"BAL", 'N', 9, 2},
+                                      {"BIRTH", 'D', 8, 0},
+                                      {"ACTIVE", 'L', 1, 0},
+                                      {"NOTE", 'M', 10, 0}};
+    if (with_float) spec.push_back({"RATE", 'F', 10, 3});
+    std::unique_ptr<DbfTable> t;
+    ASSERT_TRUE(DbfTable::Create(env, path, spec, false, &t).ok());
+    std::string long_note;
+    for (int i = 0; i < 80; ++i) long_note += "memo line " + std::to_string(i) + "\r\n";
+    ASSERT_TRUE(t->AppendBlank().ok());
+    ASSERT_TRUE(t->PutField(0, Value::Text("O'Neil, J.")).ok());
+    ASSERT_TRUE(t->PutField(1, Value::Number(-1234.5)).ok());
+    ASSERT_TRUE(t->PutField(2, Value::Date(DayFromCivil(1961, 7, 4))).ok());
+    ASSERT_TRUE(t->PutField(3, Value::Logical(true)).ok());
+    ASSERT_TRUE(t->PutField(4, Value::Text(long_note)).ok());
+    if (with_float) {
+      ASSERT_TRUE(t->PutField(5, Value::Number(2.125)).ok());
+    }
+    ASSERT_TRUE(t->AppendBlank().ok());
+    ASSERT_TRUE(t->PutField(0, Value::Text("Caf\x82")).ok());  // cp437 e-acute
+    ASSERT_TRUE(t->PutField(4, Value::Text("short")).ok());
+    ASSERT_TRUE(t->AppendBlank().ok());
+    ASSERT_TRUE(t->PutField(0, Value::Text("GONE")).ok());
+    ASSERT_TRUE(t->SetDeleted(true).ok());
+    ASSERT_TRUE(t->Close().ok());
+  }
+};
+
+TEST_F(InteropTest, DbfreadReadsOurTables) {
+  if (!PythonHas("dbfread")) GTEST_SKIP() << "/usr/bin/python3 has no dbfread";
+  WriteSample(dir.File("OURS.DBF"), true);
+  int status = 0;
+  std::string out = RunPython(dir, R"(
+import dbfread
+t = dbfread.DBF('OURS.DBF', encoding='cp437', load=True)
+print([(f.name, f.type, f.length, f.decimal_count) for f in t.fields])
+for r in t.records:
+    r['NOTE'] = (len(r['NOTE']), r['NOTE'][:12])
+    print(list(r.values()))
+for r in t.deleted:
+    print('deleted', r['NAME'])
+)",
+                              &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(
+      out,
+      "[('NAME', 'C', 12, 0), ('BAL', 'N', 9, 2), ('BIRTH', 'D', 8, 0), ('ACTIVE', 'L', 1, 0), "
+      "('NOTE', 'M', 10, 0), ('RATE', 'F', 10, 3)]\n"
+      "[\"O'Neil, J.\", -1234.5, datetime.date(1961, 7, 4), True, (1110, 'memo line 0\\r'), "
+      "2.125]\n"
+      "['Café', None, None, None, (5, 'short'), None]\n"
+      "deleted GONE\n");
+}
+
+TEST_F(InteropTest, PythonDbfReadsOurTables) {
+  if (!PythonHas("dbf")) GTEST_SKIP() << "/usr/bin/python3 has no dbf";
+  WriteSample(dir.File("ours.dbf"), false);
+  int status = 0;
+  std::string out = RunPython(dir, R"(
+import dbf
+t = dbf.Table('ours.dbf', codepage='cp437')
+t.open(dbf.READ_ONLY)
+print(t.field_names)
+for r in t:
+    note = r.note
+    print([r.name.rstrip(), r.bal, r.birth, r.active, len(note), note[:5], dbf.is_deleted(r)])
+t.close()
+)",
+                              &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(out,
+            "['name', 'bal', 'birth', 'active', 'note']\n"
+            "[\"O'Neil, J.\", -1234.5, datetime.date(1961, 7, 4), True, 1110, 'memo ', False]\n"
+            "['Café', None, None, None, 5, 'short', False]\n"
+            "['GONE', None, None, None, 0, '', True]\n");
+}
+
+TEST_F(InteropTest, WeReadTablesOfPythonDbf) {
+  if (!PythonHas("dbf")) GTEST_SKIP() << "/usr/bin/python3 has no dbf";
+  int status = 0;
+  std::string out = RunPython(dir, R"(
+import dbf, datetime, os
+t = dbf.Table('theirs', 'NAME C(12); BAL N(9,2); BIRTH D; ACTIVE L; NOTE M', dbf_type='db3', codepage='cp437')
+t.open(dbf.READ_WRITE)
+t.append(('Smith', 12.5, datetime.date(1990, 1, 2), True, 'first memo\r\n' * 100))
+t.append(('Jones', -3.0, None, False, ''))
+t.append(('Brown', 7, datetime.date(2000, 2, 29), False, 'x'))
+dbf.delete(t[2])
+t.close()
+os.rename('theirs.dbf', 'THEIRS.DAT')
+os.rename('theirs.dbt', 'THEIRS.DBT')
+)",
+                              &status);
+  ASSERT_EQ(status, 0) << out;
+  DbfOpenOptions o;
+  o.access = DbfAccess::kReadOnly;
+  std::unique_ptr<DbfTable> t;
+  ASSERT_TRUE(DbfTable::Open(env, dir.File("THEIRS.DAT"), o, &t).ok());
+  EXPECT_FALSE(t->memo_missing()) << t->warning();
+  ASSERT_EQ(t->RecordCount(), 3u);
+  ASSERT_EQ(t->FieldCount(), 5);
+  EXPECT_EQ(t->field(1).decimals, 2);
+  ASSERT_TRUE(t->Go(1).ok());
+  EXPECT_EQ(t->GetField(0).text(), "Smith       ");
+  EXPECT_EQ(t->GetField(1).number(), 12.5);
+  EXPECT_EQ(t->GetField(2).day(), DayFromCivil(1990, 1, 2));
+  EXPECT_TRUE(t->GetField(3).logical());
+  std::string memo;
+  for (int i = 0; i < 100; ++i) memo += "first memo\r\n";
+  EXPECT_EQ(t->GetField(4).text(), memo);
+  ASSERT_TRUE(t->Go(2).ok());
+  EXPECT_EQ(t->GetField(1).number(), -3.0);
+  EXPECT_EQ(t->GetField(2).day(), 0);
+  EXPECT_FALSE(t->GetField(3).logical());
+  EXPECT_EQ(t->GetField(4).text(), "");
+  ASSERT_TRUE(t->Go(3).ok());
+  EXPECT_TRUE(t->Deleted());
+  EXPECT_EQ(t->GetField(2).day(), DayFromCivil(2000, 2, 29));
+  EXPECT_EQ(t->GetField(4).text(), "x");
+}
+
+TEST_F(InteropTest, DbfreadReadsWideTextFields) {
+  if (!PythonHas("dbfread")) GTEST_SKIP() << "/usr/bin/python3 has no dbfread";
+  std::unique_ptr<DbfTable> t;
+  ASSERT_TRUE(DbfTable::Create(env, dir.File("WIDE.DBF"),
+                               {{"SCREEN", 'C', 4000, 0}, {"N", 'N', 2, 0}}, false, &t)
+                  .ok());
+  ASSERT_TRUE(t->AppendBlank().ok());
+  ASSERT_TRUE(t->PutField(0, Value::Text(std::string(3999, 'x') + "y")).ok());
+  ASSERT_TRUE(t->PutField(1, Value::Number(42)).ok());
+  ASSERT_TRUE(t->Close().ok());
+  int status = 0;
+  std::string out = RunPython(dir, R"(
+import dbfread
+for r in dbfread.DBF('WIDE.DBF'):
+    print(len(r['SCREEN']), r['SCREEN'][-2:], r['N'])
+)",
+                              &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "4000 xy 42\n");
+}
+
+}  // namespace interop
 }  // namespace
 }  // namespace twin
