@@ -406,9 +406,20 @@ DbStatus DbfTable::Create(const DbEnv& env, const std::string& path,
   h[pos] = kHeaderEnd;
   h[header_length] = kFileEnd;
 
-  int fd = host->Open(path, O_RDWR | O_CREAT | O_TRUNC);
+  int fd = host->Open(path, O_RDWR | O_CREAT | (overwrite ? 0 : O_EXCL));
+  if (fd == -EEXIST) return DbStatus::Error(DbCode::kInvalid, path + " already exists");
   if (fd < 0) return Io(path, "create", fd);
   t->fd_ = fd;
+  // A table someone else has open is not overwritten: take it for ourselves
+  // before emptying it.
+  DbStatus ls = t->LockOpen(HostLock::kExclusive);
+  if (!ls.ok()) {
+    host->Close(fd);
+    t->fd_ = -1;
+    return ls;
+  }
+  int tr = host->Truncate(fd, 0);
+  if (tr < 0) return t->IoError("create", tr);
   int64_t r = host->WriteAt(fd, header.data(), header.size(), 0);
   if (r != static_cast<int64_t>(header.size())) return t->IoError("write", r);
   t->buffer_.assign(static_cast<size_t>(t->record_length_), ' ');

@@ -86,8 +86,9 @@ class DbfTable {
   static DbStatus Open(const DbEnv& env, const std::string& path, const DbfOpenOptions& options,
                        std::unique_ptr<DbfTable>* out);
   // Creates a new, empty table (and an empty memo file beside it when a memo
-  // field is listed), open for reading and writing. An existing file is
-  // replaced only when overwrite is true.
+  // field is listed), open for reading and writing and holding the
+  // exclusive in-use lock. An existing file is replaced only when overwrite
+  // is true, and never while another user has it open (DbCode::kLocked).
   static DbStatus Create(const DbEnv& env, const std::string& path,
                          const std::vector<DbfFieldSpec>& fields, bool overwrite,
                          std::unique_ptr<DbfTable>* out);

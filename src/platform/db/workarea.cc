@@ -568,7 +568,9 @@ DbStatus WorkAreas::Use(const std::string& path, std::string_view alias, UseMode
   }
   DbfOpenOptions opt;
   opt.access = read_only ? DbfAccess::kReadOnly : DbfAccess::kReadWrite;
-  opt.shared = shared;
+  // A read-only open may sit beside a shared writer, so it reads from the
+  // file every time as a shared one does.
+  opt.shared = shared || read_only;
   std::unique_ptr<DbfTable> table;
   s = DbfTable::Open(env_, path, opt, &table);
   if (!s.ok()) return s;

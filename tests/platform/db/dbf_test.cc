@@ -566,6 +566,19 @@ TEST_F(DbfTest, ZeroLengthFieldReadsEmptyAndKeepsTheOthers) {
   EXPECT_EQ(t->field(1).offset, 1);
 }
 
+TEST_F(DbfTest, OverwriteOfATableInUseIsRefused) {
+  std::string path = dir.File("INUSE.DBF");
+  auto holder = CreatePeople(path, 2);
+  std::string before = ReadAll(path);
+  std::unique_ptr<DbfTable> t;
+  EXPECT_EQ(DbfTable::Create(env, path, {{"A", 'C', 5, 0}}, true, &t).code(), DbCode::kLocked);
+  EXPECT_EQ(ReadAll(path), before);
+  holder.reset();
+  ASSERT_TRUE(DbfTable::Create(env, path, {{"A", 'C', 5, 0}}, true, &t).ok());
+  EXPECT_EQ(t->RecordCount(), 0u);
+  EXPECT_EQ(t->FieldCount(), 1);
+}
+
 TEST_F(DbfTest, MissingFileIsNotFound) {
   DbStatus s;
   EXPECT_FALSE(OpenRead(dir.File("NONE.DBF"), &s));
