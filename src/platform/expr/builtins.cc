@@ -293,7 +293,7 @@ bool Round(ExprCall& c) {
   if (!AllNumber(c, 0, 2)) return c.TypeMismatch();
   int64_t d = std::clamp<int64_t>(ToInt(c.arg(1).number()), -300, 300);
   c.SetNumber(RoundNumber(c.arg(0).number(), static_cast<int>(d)), -1,
-              d > 0 ? static_cast<int>(d) : 0);
+              d > 0 ? static_cast<int>(std::min<int64_t>(d, kExprMaxDecimals)) : 0);
   return true;
 }
 

@@ -191,7 +191,7 @@ class Parser {
     tok_.kind = Tok::kNumber;
     tok_.text = text_.substr(i, j - i);
     tok_.number = std::strtod(digits.c_str(), nullptr);
-    tok_.decimals = decimals;
+    tok_.decimals = std::min(decimals, kExprMaxDecimals);
     if (!std::isfinite(tok_.number)) return Fail(i + 1, "Number too large");
     at_ = j;
     return true;
@@ -444,8 +444,10 @@ class Parser {
       if (tok_.kind != Tok::kName) return FailNode(tok_.pos + 1, "Field name expected after ->");
       std::string field = Upper(tok_.text);
       if (!Next()) return -1;
-      if (name == "M") return Variable(n, field);
-      int handle = env_.data ? env_.data->FindField(name, field) : -1;
+      if (name == "M" || name == "MEMVAR") return Variable(n, field);
+      // FIELD->NAME is a field of the current area, never a variable.
+      std::string_view alias = name == "FIELD" ? std::string_view() : std::string_view(name);
+      int handle = env_.data ? env_.data->FindField(alias, field) : -1;
       if (handle < 0) return FailNode(t.pos + 1, "Unknown field: " + name + "->" + field);
       n.op = Op::kField;
       n.ref = handle;

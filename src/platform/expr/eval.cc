@@ -252,7 +252,7 @@ class Evaluator {
   }
   const Value* Number(const Node& n, double v, int decimals, Value* slot) {
     if (!std::isfinite(v)) return Fail(n, "Numeric overflow");
-    *slot = Value::Number(v, -1, decimals);
+    *slot = Value::Number(v, -1, std::min(decimals, kExprMaxDecimals));
     return slot;
   }
   const Value* DateResult(const Node& n, double day, Value* slot) {

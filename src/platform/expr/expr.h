@@ -36,6 +36,9 @@ inline constexpr size_t kExprMaxText = 65535;
 // tree, an expression may have.
 inline constexpr int kExprMaxNesting = 200;
 inline constexpr int kExprMaxTreeDepth = 1000;
+// Most decimals a computed number remembers for STR() (as a numeric field
+// can have at most 15).
+inline constexpr int kExprMaxDecimals = 15;
 // Most arguments a function call may pass.
 inline constexpr int kExprMaxArgs = 16;
 

@@ -1,5 +1,6 @@
 #include "platform/expr/numfmt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -102,7 +103,7 @@ Value ParseNumber(std::string_view text) {
   if (!any) return Value::Number(0.0, -1, decimals);
   double n = std::strtod(digits.c_str(), nullptr);
   if (n == 0.0) n = 0.0;
-  return Value::Number(n, -1, decimals);
+  return Value::Number(n, -1, std::min(decimals, 15));
 }
 
 }  // namespace twin

@@ -4,6 +4,10 @@ namespace twin {
 
 int WorkAreaData::FindField(std::string_view alias, std::string_view name) {
   WorkArea* area = alias.empty() ? &areas_->Current() : areas_->AreaOf(alias);
+  // A to J name areas 1 to 10 unless a table uses that letter as its alias.
+  if (!area && alias.size() == 1 && alias[0] >= 'A' && alias[0] <= 'J') {
+    area = areas_->Area(alias[0] - 'A' + 1);
+  }
   if (!area || !area->used()) return -1;
   const DbfTable* table = area->table();
   int field = table->FieldIndex(name);

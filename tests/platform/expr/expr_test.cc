@@ -44,7 +44,7 @@ class ExprTest : public ::testing::Test {
 
 struct Case {
   const char* name;
-  const char* text;
+  std::string text;
   const char* expected;
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.text; }
@@ -138,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"FieldBeforeVariable", "TRIM(NAME)", "C:\"variable\""},
                       Case{"AliasField", "chk_file->name", "C:\"Other area\""},
                       Case{"MemoryAlias", "m->oign_case", "L:.T."},
+                      Case{"MemvarAlias", "MEMVAR->NAME", "C:\"variable\""},
+                      Case{"FieldAlias", "FIELD->ZIP", "C:\"53111\""},
                       Case{"Variable", "KEY_LEN + 1", "N:34"},
                       Case{"FieldArithmetic", "BAL * 2", "N:2469"},
                       Case{"StrOfField", "STR(BAL)", "C:\"  1234.50\""},
@@ -147,6 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"StrOfSum", "STR(1.25+1)", "C:\"      2.25\""},
                       Case{"StrOfProduct", "STR(1.5*1.5)", "C:\"      2.25\""},
                       Case{"StrOfQuotient", "STR(7/2)", "C:\"         4\""},
+                      Case{"LongLiteralDecimals", "STR(1." + std::string(300, '0') + "1)",
+                           "C:\"1.00000000\""},
                       Case{"AbbreviatedFunction", "subs(\"ABCDEF\", 2, 3)", "C:\"BCD\""},
                       Case{"FourLetterAbbreviation", "ISLO(\"a\")", "L:.T."},
                       Case{"TooShortAbbreviation", "SUB(\"A\",1)", "ERR:Unknown function: SUB()"},
@@ -341,6 +345,18 @@ TEST_F(ExprTest, ProgramFunctionsByName) {
   ExprError error;
   EXPECT_EQ(CompiledExpr::Compile("_UPPER()", env_, &error), nullptr);
   EXPECT_EQ(error.message, "Wrong number of arguments: _UPPER()");
+}
+
+// A VALID clause is an expression that calls a program function.
+TEST_F(ExprTest, ValidClauseCallsProgramFunction) {
+  int calls = 0;
+  functions_.Register("VAL_D_SETS", 0, 0, [&calls](ExprCall& c) {
+    ++calls;
+    c.SetLogical(true);
+    return true;
+  });
+  EXPECT_EQ(Eval("(VAL_D_SETS())"), "L:.T.");
+  EXPECT_EQ(calls, 1);
 }
 
 TEST_F(ExprTest, ProgramFunctionTakesPrecedenceOverBuiltin) {

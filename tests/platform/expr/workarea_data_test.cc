@@ -119,6 +119,9 @@ TEST_F(WorkAreaDataTest, AliasFieldOfAnotherArea) {
   EXPECT_EQ(CompiledExpr::Compile("TOWNS->NOSUCH", expr_env_, &error), nullptr);
   EXPECT_EQ(error.message, "Unknown field: TOWNS->NOSUCH");
   EXPECT_EQ(CompiledExpr::Compile("NOWHERE->TOWN", expr_env_, &error), nullptr);
+  // Area letters: B is area 2.
+  EXPECT_EQ(Eval("b->town"), "C:\"Springfield \"");
+  EXPECT_EQ(CompiledExpr::Compile("C->TOWN", expr_env_, &error), nullptr);
   // TOWN is not a field of the current area, so it is taken for a variable.
   EXPECT_EQ(Eval("TOWN"), "ERR:Variable not found: TOWN");
 }
