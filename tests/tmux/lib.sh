@@ -1,0 +1,114 @@
+# Helpers for tests that run a full-screen program in a tmux pane.
+#
+# Each test starts its own tmux server on a private socket, with an 80x25
+# window running a plain bash, and kills that server when it ends. Screen
+# checks poll capture-pane in a bounded loop rather than sleeping.
+#
+# Exit status: 0 passed, 1 failed, 77 skipped (no tmux, program not ready).
+
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "SKIP: tmux is not installed"
+  exit 77
+fi
+
+TMUX_SOCKET="twin-test-$$-$RANDOM"
+WORK_DIR="$(mktemp -d "${TMPDIR:-/tmp}/twin-tmux.XXXXXX")"
+PANE="main"
+FAILURES=0
+
+t() { tmux -L "$TMUX_SOCKET" -f /dev/null "$@"; }
+
+cleanup() {
+  t kill-server >/dev/null 2>&1
+  rm -rf "$WORK_DIR"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  echo "----- pane -----"
+  t capture-pane -p -t "$PANE" 2>/dev/null
+  echo "----------------"
+  FAILURES=$((FAILURES + 1))
+}
+
+# start_shell [ENV=VALUE...]: a new server with one 80x25 window running bash
+# in WORK_DIR, with a known prompt and environment.
+start_shell() {
+  t new-session -d -s "$PANE" -x 80 -y 25 -c "$WORK_DIR" \
+    env -i PATH="/usr/local/bin:/usr/bin:/bin" HOME="$WORK_DIR" TERM=screen \
+    LANG=C.UTF-8 PS1='READY$ ' "$@" bash --norc --noprofile -i || return 1
+  wait_for 'READY\$' 20 || { echo "FAIL: no shell prompt in the tmux pane"; return 1; }
+}
+
+screen_text() { t capture-pane -p -t "$PANE"; }
+
+# wait_for REGEX [SECONDS]: polls the pane until a line matches.
+wait_for() {
+  local pattern="$1" limit="${2:-15}" i
+  for ((i = 0; i < limit * 20; i++)); do
+    if screen_text | grep -Eq -- "$pattern"; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+
+# wait_gone REGEX [SECONDS]: polls until no line matches.
+wait_gone() {
+  local pattern="$1" limit="${2:-15}" i
+  for ((i = 0; i < limit * 20; i++)); do
+    if ! screen_text | grep -Eq -- "$pattern"; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+
+# wait_format FORMAT VALUE [SECONDS]: polls a tmux format until it has VALUE.
+wait_format() {
+  local format="$1" want="$2" limit="${3:-15}" i
+  for ((i = 0; i < limit * 20; i++)); do
+    if [[ "$(t display -p -t "$PANE" "$format")" == "$want" ]]; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+
+keys() { t send-keys -t "$PANE" "$@"; }
+type_line() { t send-keys -t "$PANE" -l "$1"; t send-keys -t "$PANE" Enter; }
+
+clear_pane() {
+  type_line "clear"
+  wait_gone 'clear$' 10
+  t clear-history -t "$PANE"
+}
+
+# check_given_back LABEL: the pane is on the main screen, the cursor shows,
+# and the shell's commands see cooked mode with echo and signal keys.
+check_given_back() {
+  local label="$1"
+  wait_format '#{alternate_on}' 0 10 || fail "$label: still on the alternate screen"
+  wait_format '#{cursor_flag}' 1 10 || fail "$label: cursor still hidden"
+  wait_for 'READY\$' 10 || fail "$label: no shell prompt"
+  type_line 'echo "MODE: $(stty -a | tr -s " ;" "\n\n" | grep -E "^-?(icanon|echo|isig|icrnl|opost)$" | tr "\n" " ")END"'
+  if ! wait_for '^MODE: .*END$' 10; then
+    fail "$label: stty gave no answer"
+    return
+  fi
+  local mode
+  mode="$(screen_text | grep -E '^MODE: .*END$' | tail -1)"
+  for flag in icanon echo isig icrnl opost; do
+    if ! grep -Eq " $flag( |END)" <<<" ${mode#MODE: }"; then
+      fail "$label: terminal not in cooked mode ($mode)"
+      return
+    fi
+  done
+}
+
+finish() {
+  if ((FAILURES > 0)); then
+    echo "$FAILURES check(s) failed"
+    exit 1
+  fi
+  echo "PASS"
+  exit 0
+}
