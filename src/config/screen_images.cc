@@ -108,13 +108,13 @@ constexpr StatSlot kStatSlots[] = {
     {"records still to do", 11, 54, 10, 11, 43, "Remaining:"},
     {"total number of checks", 11, 69, 6, 10, 69, "Checks"},
     {"exact count", 15, 55, 9, 15, 43, "Exact    :"},
-    {"exact percentage", 15, 67, 9, 14, 69, "Percent"},
+    {"exact percentage", 15, 67, 9, 15, 76, "%"},
     {"probable count", 16, 55, 9, 16, 43, "Probable :"},
-    {"probable percentage", 16, 67, 9, 14, 69, "Percent"},
+    {"probable percentage", 16, 67, 9, 16, 76, "%"},
     {"possible count", 17, 55, 9, 17, 43, "Possible :"},
-    {"possible percentage", 17, 67, 9, 14, 69, "Percent"},
+    {"possible percentage", 17, 67, 9, 17, 76, "%"},
     {"total count", 19, 55, 9, 19, 43, "Total    :"},
-    {"total percentage", 19, 67, 9, 14, 69, "Percent"},
+    {"total percentage", 19, 67, 9, 19, 76, "%"},
     {"release", 23, 3, 10, 22, 3, "Release"},
     {"progress bar", 23, 15, 51, 22, 15, "0%"},
 };
@@ -226,7 +226,7 @@ Screen DesignStatScreen() {
 
   // Column headings and rules of the duplicate counts.
   p.Text(14, 59, "Found", kBlueYellow);
-  for (int row : {15, 16, 17, 19}) p.Char(row, 76, '%', kBlueCyan);
+  p.Text(14, 69, "Percent", kBlueYellow);
   p.HRule(18, 55, 63, kBlueWhite);
   p.HRule(18, 67, 75, kBlueWhite);
 

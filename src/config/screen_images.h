@@ -20,8 +20,9 @@
 // column 41 between the settings (left) and the counts (right), and a
 // bottom section with the release and the progress bar. The positions where
 // the check run writes its values are listed in StatScreenSlots(); every one
-// is blank in the image and has its label beside it (to its left on the same
-// row, or directly above it as a column heading):
+// is blank in the image and has its label beside it (on the same row just
+// before it, or just after it for the percent sign, or directly above it as a
+// column heading):
 //
 //   value                           row,col  width  label
 //   data file path and name           2,13    66    "Data file:"   (2,2)
@@ -44,11 +45,15 @@
 //   records done                     10,54    10    "Checked  :"  (10,43)
 //   records still to do              11,54    10    "Remaining:"  (11,43)
 //   total number of checks           11,69     6    "Checks"      (10,69) above
-//   exact count / percentage         15,55 / 15,67   9 / 9  "Exact    :"  (15,43)
-//   probable count / percentage      16,55 / 16,67   9 / 9  "Probable :"  (16,43)
-//   possible count / percentage      17,55 / 17,67   9 / 9  "Possible :"  (17,43)
-//   total count / percentage         19,55 / 19,67   9 / 9  "Total    :"  (19,43)
-//   release ("R." and the number)    23,3     10    "[ Release ]" (21,2) above
+//   exact count                      15,55     9    "Exact    :"  (15,43)
+//   exact percentage                 15,67     9    "%" after it  (15,76), "Percent" above
+//   probable count                   16,55     9    "Probable :"  (16,43)
+//   probable percentage              16,67     9    "%"           (16,76)
+//   possible count                   17,55     9    "Possible :"  (17,43)
+//   possible percentage              17,67     9    "%"           (17,76)
+//   total count (all three)          19,55     9    "Total    :"  (19,43)
+//   total percentage                 19,67     9    "%"           (19,76)
+//   release ("R." and the number)    23,3     10    "Release"     (22,3) above
 //   progress bar and its end mark    23,15    51    the 0%..100% scale on row 22
 //
 // The path and the field list may run longer than their slots; they are cut
