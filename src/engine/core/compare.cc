@@ -94,6 +94,52 @@ PairScore PairScorer::ScoreTexts(std::span<const std::string_view> orig,
   return Score();
 }
 
+PartRows::PartRows(std::vector<CheckDesign> design, const IgnoreOptions& options)
+    : design_(std::move(design)), options_(options) {
+  for (CheckDesign& d : design_) {
+    if (d.chk_len < 0) d.chk_len = 0;  // a part of no characters
+    row_len_ += d.chk_len;
+  }
+}
+
+void PartRows::Resize(size_t count) {
+  rows_ = count;
+  data_.resize(count * static_cast<size_t>(row_len_), kFillChar);  // a blank part
+}
+
+void PartRows::Set(size_t row, std::span<const std::string_view> ccast) {
+  char* out = data_.data() + row * static_cast<size_t>(row_len_);
+  for (size_t i = 0; i < design_.size(); ++i) {
+    std::string_view text = i < ccast.size() ? ccast[i] : std::string_view();
+    ParseStrInto(text, design_[i].chk_strt, design_[i].chk_len, options_, &part_);
+    part_.copy(out, part_.size());
+    out += part_.size();
+  }
+}
+
+std::string_view PartRows::Row(size_t row) const {
+  return std::string_view(data_.data() + row * static_cast<size_t>(row_len_),
+                          static_cast<size_t>(row_len_));
+}
+
+PairScore PartRows::Score(size_t a, size_t b) const {
+  PairScore score;
+  std::string_view ra = Row(a), rb = Row(b);
+  size_t at = 0;
+  for (size_t i = 0; i < design_.size(); ++i) {
+    size_t len = static_cast<size_t>(design_[i].chk_len);
+    int hits = ScoreField(ra.substr(at, len), rb.substr(at, len), design_[i].chk_len);
+    if (hits < 0) {
+      score.error = hits;
+      score.error_field = static_cast<int>(i);
+      return score;
+    }
+    score.hits += hits;
+    at += len;
+  }
+  return score;
+}
+
 std::string_view DupeClassText(DupeLevel level) {
   switch (level) {
     case DupeLevel::kExact:

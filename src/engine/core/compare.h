@@ -95,6 +95,37 @@ class PairScorer {
   std::vector<std::string> orig_, dupe_;
 };
 
+// The compared parts of many records in one flat block, for a walk that
+// cuts every record once (for instance while the index is built) instead
+// of reading the pair's fields again: row r holds the parts of its picked
+// fields back to back, total_checks() bytes. Scores are the same as
+// PairScorer's.
+class PartRows {
+ public:
+  PartRows(std::vector<CheckDesign> design, const IgnoreOptions& options);
+
+  int64_t total_checks() const { return row_len_; }
+  size_t rows() const { return rows_; }
+
+  // Makes room for rows 0 to count - 1; new rows hold blank parts (all fill).
+  void Resize(size_t count);
+  // Cuts the parts of row from the record's comparison texts (CCAST), one
+  // per picked field in design order.
+  void Set(size_t row, std::span<const std::string_view> ccast);
+  std::string_view Row(size_t row) const;
+
+  // Scores row a (the first record) against row b.
+  PairScore Score(size_t a, size_t b) const;
+
+ private:
+  std::vector<CheckDesign> design_;
+  IgnoreOptions options_;
+  int64_t row_len_ = 0;
+  size_t rows_ = 0;
+  std::vector<char> data_;
+  std::string part_;
+};
+
 // The classes of a pair.
 enum class DupeLevel { kNone, kExact, kProbable, kPossible };
 

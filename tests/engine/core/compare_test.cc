@@ -106,6 +106,15 @@ TEST_P(PairScoreTest, Hits) {
   PairScore score = scorer.ScoreTexts(orig, dupe);
   EXPECT_TRUE(score.ok());
   EXPECT_EQ(score.hits, c.want_hits);
+
+  // The flat rows of a walk that cuts each record once score the same.
+  PartRows rows(c.design, c.options);
+  rows.Resize(2);
+  rows.Set(0, orig);
+  rows.Set(1, dupe);
+  PairScore flat = rows.Score(0, 1);
+  EXPECT_TRUE(flat.ok());
+  EXPECT_EQ(flat.hits, c.want_hits);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -188,6 +197,18 @@ TEST(PairScorer, AdvanceMakesTheSecondRecordTheFirst) {
   scorer.SetDupe(r3);
   EXPECT_EQ(scorer.Score().hits, 9);
   EXPECT_EQ(scorer.total_checks(), 15);
+}
+
+TEST(PartRows, RowsHoldThePartsBackToBack) {
+  PartRows rows(kNameZip, {});
+  rows.Resize(3);
+  std::vector<std::string_view> r = {"SMITH     ", "123  "};
+  rows.Set(2, r);
+  EXPECT_EQ(rows.total_checks(), 15);
+  EXPECT_EQ(rows.Row(2), "SMITH" + std::string(5, kFillChar) + "123" + std::string(2, kFillChar));
+  // Rows never set are blank and score as blank parts: equal to each other.
+  EXPECT_EQ(rows.Score(0, 1).hits, 15);
+  EXPECT_EQ(rows.Score(0, 2).hits, 0);
 }
 
 TEST(PairScorer, ZeroLengthCheckScoresNothingAndIsNoError) {
