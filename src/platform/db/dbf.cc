@@ -61,6 +61,40 @@ std::string_view TrimBlanks(std::string_view s) {
 double ParseNumber(std::string_view raw) {
   std::string_view t = TrimBlanks(raw);
   if (t.empty()) return 0.0;
+  // The common form, digits with an optional sign and point, read directly:
+  // an exact integer divided by an exact power of ten rounds as strtod does.
+  {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    size_t i = 0;
+    bool negative = false;
+    if (t[0] == '-' || t[0] == '+') {
+      negative = t[0] == '-';
+      ++i;
+    }
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = -1;
+    bool plain = true;
+    for (; i < t.size(); ++i) {
+      char c = t[i];
+      if (c >= '0' && c <= '9') {
+        mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+        if (++digits > 15) break;
+        if (fraction >= 0) ++fraction;
+      } else if (c == '.' && fraction < 0) {
+        fraction = 0;
+      } else {
+        plain = false;
+        break;
+      }
+    }
+    if (plain && digits <= 15 && i == t.size()) {
+      if (digits == 0) return 0.0;
+      double v = static_cast<double>(mantissa) / kPow10[fraction > 0 ? fraction : 0];
+      return negative ? -v : v;
+    }
+  }
   char small[64];
   std::string big;
   const char* text;

@@ -214,6 +214,14 @@ Value WorkArea::GetField(int n) const {
   return table_->GetField(n - 1);
 }
 
+void WorkArea::ReadField(int n, Value* out) const {
+  if (!table_ || n < 1 || n > table_->FieldCount()) {
+    *out = Value();
+    return;
+  }
+  table_->ReadField(n - 1, out);
+}
+
 Value WorkArea::GetField(std::string_view name) const { return GetField(FieldPos(name)); }
 
 DbStatus WorkArea::PutField(int n, const Value& v) {

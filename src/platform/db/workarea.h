@@ -81,6 +81,9 @@ class WorkArea {
   int FieldPos(std::string_view name) const;
   Value GetField(int n) const;
   Value GetField(std::string_view name) const;
+  // Field n into *out, reusing its text buffer (no allocation in a scan that
+  // keeps one Value per field). Undefined when there is no such field.
+  void ReadField(int n, Value* out) const;
   DbStatus PutField(int n, const Value& v);
   DbStatus PutField(std::string_view name, const Value& v);
   // Raw bytes of the current record, deletion mark included (N_RECCON);

@@ -200,6 +200,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"NumberNegative", 'N', 6, 2, "-12.50", Value::Number(-12.5)},
                       ReadCase{"NumberGarbage", 'N', 6, 2, " 12a.0", Value::Number(0)},
                       ReadCase{"NumberStars", 'N', 6, 2, "******", Value::Number(0)},
+                      ReadCase{"NumberPlusSign", 'N', 4, 0, "  +5", Value::Number(5)},
+                      ReadCase{"NumberManyDigits", 'N', 20, 2, "12345678901234567.25",
+                               Value::Number(12345678901234567.25)},
+                      ReadCase{"NumberOnlyPoint", 'N', 3, 0, " . ", Value::Number(0)},
+                      ReadCase{"NumberExponent", 'N', 5, 0, "  1e3", Value::Number(1000)},
                       ReadCase{"FloatAsNumber", 'F', 8, 3, "   2.125", Value::Number(2.125)}),
     [](const ::testing::TestParamInfo<ReadCase>& i) { return std::string(i.param.name); });
 
