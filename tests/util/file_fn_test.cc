@@ -112,6 +112,17 @@ INSTANTIATE_TEST_SUITE_P(Failures, FopenFailTest,
                            return info.param.name;
                          });
 
+TEST_F(FileFnTest, DriveWhoseDirectoryIsGoneIsNotReady) {
+  host_.SetEnv("TWIN_DRIVES", "D=" + tree_.Path("d") + ";M=" + tree_.Path("unplugged"));
+  DosFs fs(&host_);
+  FileFns fn(&fs);
+  EXPECT_TRUE(fn.ISDISK("M"));
+  EXPECT_EQ(fn.FOPEN("M:\\DATA.DBF"), -1);
+  EXPECT_EQ(fn.FERROR(), 21);
+  EXPECT_EQ(fn.DISKSPACE("M"), -1);
+  EXPECT_EQ(fn.FERROR(), 21);
+}
+
 TEST_F(FileFnTest, HostOpenFailureIsMappedToTheDosError) {
   std::string path = tree_.File("d/WORK/A.TXT", "a");
   host_.FailOpen(path, EMFILE);

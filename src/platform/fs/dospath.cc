@@ -301,6 +301,8 @@ int DosFs::Resolve(std::string_view dos_path, DosResolved* out) const {
   if (r != 0) return r;
   out->drive = letter;
   std::string host = DriveOf(letter)->root;
+  HostStat root;
+  if (host_->Stat(host, &root) != 0 || !root.is_dir) return dos_error::kDriveNotReady;
   for (size_t k = 0; k < parts.size(); ++k) {
     bool last = k + 1 == parts.size();
     if (HasWildcards(parts[k])) {

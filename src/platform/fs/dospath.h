@@ -129,12 +129,14 @@ class DosFs {
   std::optional<std::string> CurrentDir(char letter) const;
   // Makes the directory the current directory of its drive (the current
   // drive when the path has none); the current drive itself does not
-  // change. 0, or 3 (path not found) or 15 (invalid drive).
+  // change. 0, or 3 (path not found), 15 (invalid drive) or 21 (drive not
+  // ready).
   int ChangeDir(std::string_view dos_path);
 
-  // Resolves a DOS path. 0, or 15 (invalid drive) or 3 (a directory on the
-  // way does not exist, or the path is empty or holds a control byte). The
-  // last component need not exist; check out->stat.
+  // Resolves a DOS path. 0, or 15 (invalid drive), 21 (the drive's host
+  // directory cannot be reached) or 3 (a directory on the way does not
+  // exist, or the path is empty or holds a control byte). The last
+  // component need not exist; check out->stat.
   int Resolve(std::string_view dos_path, DosResolved* out) const;
   // The host path of a DOS path ("" with *error set when it cannot be
   // resolved). error may be null.
@@ -148,7 +150,7 @@ class DosFs {
   // directory order. Normal files always; directories (with "." and ".."
   // below a root) when with_dirs. An empty pattern is "*.*". 0, or 3 (the
   // directory does not exist) or 15 (invalid drive); no match is 0 with an
-  // empty result.
+  // empty result; 21 when the drive is not ready.
   int Find(std::string_view pattern, bool with_dirs, std::vector<DosEntry>* out) const;
 
   // Free bytes on a drive (the host's free space for its directory); -1

@@ -273,6 +273,10 @@ TEST_F(DosFsTest, MappedDriveWithoutItsDirectoryIsAcceptedButNotReady) {
   EXPECT_TRUE(fs->DriveAccepted('M'));
   EXPECT_FALSE(fs->DriveReady('M'));
   EXPECT_TRUE(fs->DriveReady('C'));
+  DosResolved r;
+  EXPECT_EQ(fs->Resolve("M:\\X.DBF", &r), 21);
+  std::vector<DosEntry> found;
+  EXPECT_EQ(fs->Find("M:*.*", false, &found), 21);
 }
 
 struct ErrnoCase {
