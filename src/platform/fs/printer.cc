@@ -73,9 +73,6 @@ int StatusByteForResult(int result) {
 Printer::Printer(DosFs* fs) : fs_(fs) {
   Host* host = fs_->host();
   if (std::optional<std::string> dest = host->GetEnv("TWIN_PRINTER")) setting_ = *dest;
-  if (std::optional<std::string> status = host->GetEnv("TWIN_PRINTER_STATUS")) {
-    status_override_ = ParseStatusSetting(*status);
-  }
 }
 
 Printer::~Printer() { EndJob(); }
@@ -90,7 +87,9 @@ std::string Printer::DestinationName() const {
 }
 
 int Printer::StatusByte() {
-  if (status_override_) return *status_override_;
+  if (std::optional<std::string> setting = fs_->host()->GetEnv("TWIN_PRINTER_STATUS")) {
+    if (std::optional<int> byte = ParseStatusSetting(*setting)) return *byte;
+  }
   if (!setting_.empty() && setting_.front() == '|') return kReady;
   std::string path;
   if (setting_.empty()) {

@@ -24,8 +24,9 @@
 // that does not exist. A command counts as ready. TWIN_PRINTER_STATUS
 // replaces the check, for tests: a number from -1 to 4 is a PRNSTATUS
 // result (3 = out of paper) and gives that result's status byte; "0x" and
-// two hex digits is the raw status byte itself. All three ports reach the
-// same printer.
+// two hex digits is the raw status byte itself; anything else is ignored.
+// It is read at every status request, so a test can switch the printer on
+// while the program waits for it. All three ports reach the same printer.
 #ifndef TWIN_PLATFORM_FS_PRINTER_H_
 #define TWIN_PLATFORM_FS_PRINTER_H_
 
@@ -39,8 +40,8 @@ namespace twin {
 
 class Printer {
  public:
-  // Reads TWIN_PRINTER and TWIN_PRINTER_STATUS through fs's host. fs is not
-  // owned and must outlive the printer.
+  // Reads TWIN_PRINTER through fs's host. fs is not owned and must outlive
+  // the printer.
   explicit Printer(DosFs* fs);
   ~Printer();
   Printer(const Printer&) = delete;
@@ -98,8 +99,7 @@ class Printer {
   bool OpenJob();
 
   DosFs* fs_;
-  std::string setting_;                 // TWIN_PRINTER as given; "" for PRINTER.PRN
-  std::optional<int> status_override_;  // from TWIN_PRINTER_STATUS
+  std::string setting_;  // TWIN_PRINTER as given; "" for PRINTER.PRN
   int fd_ = -1;
   bool fd_is_command_ = false;
   int prow_ = 0;

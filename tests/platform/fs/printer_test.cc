@@ -169,6 +169,15 @@ TEST_F(PrinterTest, StatusFollowsTheDestination) {
   EXPECT_EQ(printer_->StatusByte(), 0x18);
 }
 
+TEST_F(PrinterTest, StatusSettingIsReadAtEveryRequest) {
+  host_.SetEnv("TWIN_PRINTER", tree_.Path("out.prn"));
+  host_.SetEnv("TWIN_PRINTER_STATUS", "2");
+  Make();
+  EXPECT_EQ(printer_->StatusByte(), 0xC8);
+  host_.SetEnv("TWIN_PRINTER_STATUS", "0");  // switched on while waiting
+  EXPECT_EQ(printer_->StatusByte(), 0x90);
+}
+
 struct StatusSettingCase {
   std::string name;
   std::string setting;
