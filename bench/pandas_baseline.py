@@ -116,7 +116,7 @@ def main():
     p.add_argument("--keep-punct", dest="ign_punct", action="store_false")
     p.add_argument("table")
     p.add_argument("fields", nargs="*", default=["LASTNAME", "FIRSTNAME", "ADDRESS", "ZIP"])
-    args = p.parse_args()
+    args = p.parse_intermixed_args()
     args.strip_table = strip_table(args)
 
     t0 = time.perf_counter()
