@@ -1,0 +1,176 @@
+// A program context over a fresh set of control tables in a temporary
+// directory: the screen and keys of TestApp, the DOS drives over the real
+// host (the directory is reached through drive C:, the host's root), file
+// functions and work areas. The current DOS directory is the temporary
+// directory, so work files land there. Shared by the tests of the start-up,
+// the verification and the option variables.
+#ifndef TWIN_TESTS_SESSION_CONTROL_SET_H_
+#define TWIN_TESTS_SESSION_CONTROL_SET_H_
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/control_tables.h"
+#include "dialogs/net_use.h"
+#include "platform/db/dbf.h"
+#include "platform/db/workarea.h"
+#include "platform/fs/dospath.h"
+#include "support/test_app.h"
+#include "util/file_fn.h"
+
+namespace twin {
+
+// A field of a table written byte by byte (any length, 0 included).
+struct RawField {
+  std::string name;
+  char type = 'C';
+  int length = 0;
+  int decimals = 0;
+};
+
+// Writes a dBase III table of `records` blank records with the given fields,
+// without going through the table layer, so that layouts it would not
+// create (a field of length 0) can be tried.
+inline void WriteRawDbf(const std::filesystem::path& path, const std::vector<RawField>& fields,
+                        uint32_t records) {
+  int record_length = 1;
+  for (const RawField& f : fields) record_length += f.length;
+  const int header_length = 32 + 32 * static_cast<int>(fields.size()) + 1;
+  std::string bytes(32, '\0');
+  bytes[0] = 0x03;
+  bytes[1] = 124;
+  bytes[2] = 1;
+  bytes[3] = 1;
+  for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>((records >> (8 * i)) & 0xFF);
+  bytes[8] = static_cast<char>(header_length & 0xFF);
+  bytes[9] = static_cast<char>(header_length >> 8);
+  bytes[10] = static_cast<char>(record_length & 0xFF);
+  bytes[11] = static_cast<char>(record_length >> 8);
+  for (const RawField& f : fields) {
+    std::string d(32, '\0');
+    for (size_t i = 0; i < f.name.size() && i < 10; ++i) d[i] = f.name[i];
+    d[11] = f.type;
+    d[16] = static_cast<char>(f.length);
+    d[17] = static_cast<char>(f.decimals);
+    bytes += d;
+  }
+  bytes.push_back('\x0D');
+  for (uint32_t r = 0; r < records; ++r)
+    bytes += std::string(static_cast<size_t>(record_length), ' ');
+  bytes.push_back('\x1A');
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct ControlSet {
+  TestApp t;
+  std::filesystem::path dir;
+  std::unique_ptr<DosFs> fs;
+  std::unique_ptr<FileFns> files;
+  std::unique_ptr<WorkAreas> areas;
+  std::string dos_dir;  // the directory as a DOS path, with a trailing backslash
+  // The screen each time the program waited for or looked at the keyboard.
+  std::vector<std::string> seen;
+
+  // make_tables false leaves the directory empty.
+  // host (not owned) stands for the real host when given.
+  explicit ControlSet(bool make_tables = true, Host* host = nullptr) {
+    if (host == nullptr) host = RealHost();
+    t.app.host = host;
+    static std::atomic<int> serial{0};
+    dir = std::filesystem::temp_directory_path() /
+          ("twin_cs_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    fs = std::make_unique<DosFs>(host);
+    files = std::make_unique<FileFns>(fs.get());
+    areas = std::make_unique<WorkAreas>(DbEnv{host, t.clock.get()});
+    areas->SetStandalone(true);
+    t.app.fs = fs.get();
+    t.app.files = files.get();
+    t.app.areas = areas.get();
+    t.app.layer.ready = true;
+    t.app.layer.standalone = true;
+    dos_dir = fs->DosPathOfHost(dir.string()).value_or("");
+    if (!dos_dir.empty() && dos_dir.back() != '\\') dos_dir += '\\';
+    fs->ChangeDir(dos_dir.substr(0, dos_dir.size() - 1));
+    t.keyboard.SetIdleHook([this] { seen.push_back(ScreenText()); });
+    if (make_tables) {
+      TablesResult r = MakeControlTables(DbEnv{RealHost(), t.clock.get()}, dir.string(), {});
+      EXPECT_TRUE(r.ok()) << r.message;
+    }
+  }
+  ~ControlSet() {
+    areas->CloseAll();
+    std::error_code ec;
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(dir, ec);
+  }
+  ControlSet(const ControlSet&) = delete;
+  ControlSet& operator=(const ControlSet&) = delete;
+
+  App& app() { return t.app; }
+  WorkArea& Area(const char* alias) { return *areas->AreaOf(alias); }
+
+  // Opens the four control tables as the start-up does (without its
+  // screens): CONFIG on its working record 2.
+  void OpenControlTables() {
+    struct Open {
+      int area;
+      const char* request;
+    };
+    for (const Open& o : {Open{1, "TWIN6.CFG alias CONFIG exclusive"},
+                          Open{2, "TWIN6A.DAT alias FLDS_DAT exclusive"},
+                          Open{3, "TWIN6B.DAT alias MISC_DAT shared"},
+                          Open{4, "TWIN6HIS.DBF alias HIST_DAT exclusive"}}) {
+      areas->Select(o.area);
+      ASSERT_TRUE(N_USE(t.app, dos_dir + o.request)) << o.request;
+    }
+    areas->Select(1);
+    areas->Current().GoTo(2);
+  }
+
+  // A data table of n records with the given fields in the directory;
+  // returns its DOS path.
+  std::string MakeData(const std::string& name, const std::vector<DbfFieldSpec>& fields,
+                       uint32_t n) {
+    std::unique_ptr<DbfTable> table;
+    EXPECT_TRUE(DbfTable::Create(DbEnv{RealHost(), t.clock.get()}, (dir / name).string(), fields,
+                                 true, &table)
+                    .ok());
+    for (uint32_t i = 0; i < n; ++i) EXPECT_TRUE(table->AppendBlank().ok());
+    EXPECT_TRUE(table->Close().ok());
+    return dos_dir + name;
+  }
+
+  // How many of the screens seen at a wait show the text.
+  int Seen(const std::string& text) const {
+    int n = 0;
+    for (const std::string& s : seen) n += s.find(text) != std::string::npos;
+    return n;
+  }
+  // The index of the first screen seen that shows the text, or -1.
+  int FirstSeen(const std::string& text) const {
+    for (size_t i = 0; i < seen.size(); ++i)
+      if (seen[i].find(text) != std::string::npos) return static_cast<int>(i);
+    return -1;
+  }
+
+  // The screen as text, one line per row.
+  std::string ScreenText() const {
+    std::string s;
+    for (int r = 0; r < Screen::kRows; ++r) s += t.screen.RowText(r) + "\n";
+    return s;
+  }
+};
+
+}  // namespace twin
+
+#endif  // TWIN_TESTS_SESSION_CONTROL_SET_H_
