@@ -337,9 +337,26 @@ bool Min(ExprCall& c) { return Extreme(c, false); }
 
 bool NeedDate(ExprCall& c) { return c.argc() >= 1 && c.arg(0).is_date(); }
 
+// Written digit by digit: DTOS is in most comparison keys.
 bool Dtos(ExprCall& c) {
   if (!NeedDate(c)) return c.TypeMismatch();
-  c.SetText().assign(DtosFromDay(c.arg(0).day()));
+  std::string& out = c.SetText();
+  int32_t day = c.arg(0).day();
+  if (day == 0) {
+    out.assign(8, ' ');
+    return true;
+  }
+  CivilDate d = CivilFromDay(day);
+  int v[3] = {d.year, d.month, d.day};
+  int width[3] = {4, 2, 2};
+  out.resize(8);
+  size_t at = 8;
+  for (int k = 2; k >= 0; --k) {
+    for (int i = 0; i < width[k]; ++i) {
+      out[--at] = static_cast<char>('0' + v[k] % 10);
+      v[k] /= 10;
+    }
+  }
   return true;
 }
 

@@ -12,11 +12,6 @@ namespace twin {
 
 // ---- ExprCall ----
 
-const Value& ExprCall::arg(int i) const {
-  static const Value kMissing;
-  return i >= 0 && i < argc_ ? *args_[i] : kMissing;
-}
-
 std::string& ExprCall::SetText() {
   if (!result_->is_text()) *result_ = Value::Text(std::string());
   result_->mutable_text().clear();

@@ -83,7 +83,7 @@ class ExprCall {
   std::string_view name() const { return name_; }
   int argc() const { return argc_; }
   // Argument i, 0-based; an undefined value past the last one.
-  const Value& arg(int i) const;
+  const Value& arg(int i) const { return i >= 0 && i < argc_ ? *args_[i] : kMissing; }
 
   // The result, written in place so that its text buffer is reused from one
   // record to the next. SetText empties the result and returns its text.
@@ -106,6 +106,7 @@ class ExprCall {
   int nesting() const { return nesting_; }
 
  private:
+  static inline const Value kMissing{};
   std::string_view name_;
   const Value* const* args_;
   int argc_;

@@ -2,18 +2,66 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace twin {
 namespace {
 
-// Doubles seldom hold a decimal half exactly (1.005 is 1.00499999...); a
-// nudge of a few units in the last place rounds it the way it was written.
-constexpr double kHalfNudge = 1.0 / (1LL << 44);
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+double Pow10(int e) { return e < 23 ? kPow10[e] : std::pow(10.0, e); }
+
+// SCALED (>= 0) rounded to a whole number, halves up. Doubles seldom hold a
+// decimal half exactly (1.005 * 100 is 100.49999...), so a value within a
+// hair of a half is decided on its first 15 significant digits, the digits
+// it was written with.
+double RoundScaled(double scaled) {
+  double whole = std::floor(scaled);
+  double frac = scaled - whole;
+  if (std::fabs(frac - 0.5) > 1e-7 || scaled >= 1e15) return frac >= 0.5 ? whole + 1 : whole;
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.14e", scaled);  // d.dddddddddddddde+XX
+  const char* e = std::strchr(buf, 'e');
+  if (!e || buf[1] != '.') return frac >= 0.5 ? whole + 1 : whole;
+  int exponent = std::atoi(e + 1);
+  // Index of the first digit after the decimal point among the 15 digits.
+  int first = exponent + 1;
+  if (first < 0 || first >= 15) return whole;
+  char digit = first == 0 ? buf[0] : buf[first + 1];
+  return digit >= '5' ? whole + 1 : whole;
+}
+
+// The common case without printf: N (already rounded to DECIMALS places)
+// whose digits fit in 17. False when it does not apply.
+bool FastFixed(double n, int decimals, std::string* out) {
+  if (decimals > 15) return false;
+  double scaled = std::fabs(n) * kPow10[decimals];
+  if (!(scaled < 1e17)) return false;
+  uint64_t u = static_cast<uint64_t>(std::llround(scaled));
+  char digits[24];
+  int len = 0;
+  do {
+    digits[len++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  bool negative = n < 0 && !(len == 1 && digits[0] == '0');
+  while (len <= decimals) digits[len++] = '0';  // at least one digit before the point
+  out->clear();
+  if (negative) out->push_back('-');
+  for (int i = len - 1; i >= 0; --i) {
+    if (i == decimals - 1) out->push_back('.');
+    out->push_back(digits[i]);
+  }
+  return true;
+}
 
 // Writes N (already rounded) with DECIMALS places into *out.
 void PrintFixed(double n, int decimals, std::string* out) {
+  if (FastFixed(n, decimals, out)) return;
   char buf[128];
   int len = std::snprintf(buf, sizeof buf, "%.*f", decimals, n);
   if (len < 0) {
@@ -35,11 +83,11 @@ double RoundNumber(double n, int decimals) {
   if (!std::isfinite(n)) return n;
   if (decimals > 300) return n;
   if (decimals < -300) return 0.0;
-  double p = std::pow(10.0, std::abs(decimals));
+  double p = Pow10(std::abs(decimals));
   double a = std::fabs(n);
   double scaled = decimals >= 0 ? a * p : a / p;
   if (!std::isfinite(scaled) || scaled >= 4503599627370496.0) return n;  // no fraction left
-  double r = std::floor(scaled + 0.5 + scaled * kHalfNudge);
+  double r = RoundScaled(scaled);
   r = decimals >= 0 ? r / p : r * p;
   if (r == 0.0) return 0.0;  // never a negative zero
   return n < 0 ? -r : r;
