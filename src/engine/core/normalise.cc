@@ -127,6 +127,15 @@ std::string Upper(std::string_view text) {
   return out;
 }
 
+void UpperArgs(std::span<const Value* const> args, std::string* out) {
+  if (args.empty() || args[0] == nullptr || !args[0]->is_text()) {
+    out->clear();
+    return;
+  }
+  out->assign(args[0]->text());
+  UpperInPlace(out);
+}
+
 void UntrimInto(std::string_view text, int64_t width, char pad, std::string* out) {
   size_t w = width > 0 ? static_cast<size_t>(width) : 0;
   size_t keep = text.size() < w ? text.size() : w;

@@ -55,6 +55,9 @@ void StripArgs(std::span<const Value* const> args, std::string* out);
 // _UPPER: a to z made capital, every other byte kept.
 void UpperInPlace(std::string* text);
 std::string Upper(std::string_view text);
+// _UPPER as the expression language calls it: a first argument that is not
+// text gives the empty text.
+void UpperArgs(std::span<const Value* const> args, std::string* out);
 
 // UNTRIM: exactly width characters: the text cut, or padded on the right
 // with pad. A width below 0 counts as 0.

@@ -222,14 +222,18 @@ DuplicateListing::DuplicateListing(Layout layout, std::array<std::string, 6> hea
                                    ListingOutput* output)
     : layout_(std::move(layout)), header_(std::move(header)), output_(output) {}
 
+void DuplicateListing::ToFile(std::string_view line) {
+  if (!output_->FileLine(line)) file_write_failed_ = true;
+}
+
 bool DuplicateListing::OutHeader() {
   std::array<std::string, 6> lines;
   for (size_t i = 0; i < lines.size(); ++i) lines[i] = RTrim(header_[i]);
   lines[2] += RightAligned(page_number_, 5);
   bool result = true;
   if (to_file_) {
-    for (const std::string& line : lines) output_->FileLine(line);
-    output_->FileLine(" ");
+    for (const std::string& line : lines) ToFile(line);
+    ToFile(" ");
   }
   if (to_printer_) {
     if (output_->PrinterReady()) {
@@ -258,7 +262,7 @@ bool DuplicateListing::ListPair(const ListedPair& pair, const ListingCounts& cou
       result = output_->PrinterReady();
       if (result) output_->PrinterAt(output_->PrinterRow() + 1, 0, RTrim(line));
     }
-    if (to_file_) output_->FileLine(line);
+    if (to_file_) ToFile(line);
   }
   const std::string divider = PairDividerLine(layout_.page_width, layout_.graphic);
   if (to_printer_) {
@@ -268,7 +272,7 @@ bool DuplicateListing::ListPair(const ListedPair& pair, const ListingCounts& cou
       output_->PrinterAt(output_->PrinterRow() + 1, 0, " ");
     }
   }
-  if (to_file_) output_->FileLine(divider);
+  if (to_file_) ToFile(divider);
   if (output_->PrinterRow() >= kListingPageEndRow) {
     OutFooter(counts);
     result = OutHeader();
@@ -279,7 +283,7 @@ bool DuplicateListing::ListPair(const ListedPair& pair, const ListingCounts& cou
 bool DuplicateListing::OutFooter(const ListingCounts& counts) {
   const std::array<std::string, 2> lines = FooterLines(counts);
   if (to_file_) {
-    for (const std::string& line : lines) output_->FileLine(line);
+    for (const std::string& line : lines) ToFile(line);
   }
   if (!to_printer_) return true;
   if (!output_->PrinterReady()) return false;

@@ -125,9 +125,9 @@ class ListingOutput {
   // Places text at (row, col); a row above the current one starts a new
   // page first. An empty text only moves the printer to that row.
   virtual void PrinterAt(int row, int col, std::string_view text) = 0;
-  // One line of the report file (text, carriage return, line feed). Write
-  // errors are not reported.
-  virtual void FileLine(std::string_view text) = 0;
+  // One line of the report file (text, carriage return, line feed); false
+  // when it could not be written (the disk is full, the handle is bad).
+  virtual bool FileLine(std::string_view text) = 0;
 };
 
 // One pair to list.
@@ -163,6 +163,10 @@ class DuplicateListing {
   bool to_file() const { return to_file_; }
   // PGNUM: the number the next header shows; 1 at the start of a run.
   int page_number() const { return page_number_; }
+  // A line of the report file could not be written during this run. The
+  // listing goes on (the printer and the counts are not affected); the run
+  // tells the user at its end that the report file is incomplete.
+  bool file_write_failed() const { return file_write_failed_; }
 
   // OUT_HEADER. False when the printer was wanted and the user gave up.
   bool OutHeader();
@@ -180,6 +184,9 @@ class DuplicateListing {
   bool to_printer_ = false;
   bool to_file_ = false;
   int page_number_ = 1;
+  bool file_write_failed_ = false;
+
+  void ToFile(std::string_view line);
 };
 
 // A ListingOutput that keeps everything in memory: the printer placements
@@ -207,7 +214,14 @@ class RecordingListingOutput : public ListingOutput {
   bool PrinterReady() override;
   int PrinterRow() override { return row_; }
   void PrinterAt(int row, int col, std::string_view text) override;
-  void FileLine(std::string_view text) override { file_lines_.emplace_back(text); }
+  // Makes the file writes fail from the next one on (a full disk).
+  void FailFileWrites() { file_fails_ = true; }
+
+  bool FileLine(std::string_view text) override {
+    if (file_fails_) return false;
+    file_lines_.emplace_back(text);
+    return true;
+  }
 
   const std::vector<Placement>& placements() const { return placements_; }
   const std::vector<std::string>& file_lines() const { return file_lines_; }
@@ -221,6 +235,7 @@ class RecordingListingOutput : public ListingOutput {
   int row_ = 0;
   int page_ = 1;
   int ready_checks_ = 0;
+  bool file_fails_ = false;
 };
 
 }  // namespace twin

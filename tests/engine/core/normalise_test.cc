@@ -81,6 +81,17 @@ TEST(Upper, OnlyAsciiLetters) {
   EXPECT_EQ(Upper(""), "");
 }
 
+TEST(UpperArgs, TextOrEmpty) {
+  Value text = Value::Text("abc"), num = Value::Number(3);
+  std::string out;
+  const Value* t[] = {&text};
+  UpperArgs(t, &out);
+  EXPECT_EQ(out, "ABC");
+  const Value* n[] = {&num};
+  UpperArgs(n, &out);
+  EXPECT_EQ(out, "");
+}
+
 TEST(Untrim, CutsOrPads) {
   EXPECT_EQ(Untrim("ABC", 5), "ABC  ");
   EXPECT_EQ(Untrim("ABC", 2), "AB");

@@ -384,6 +384,20 @@ TEST_F(ListingPages, NothingWantedOutputsNothing) {
   EXPECT_EQ(listing->page_number(), 2);
 }
 
+TEST_F(ListingPages, FailedFileWriteIsRemembered) {
+  // Disk full in the middle of the listing: the printer is not affected, and
+  // the run can tell the user that the report file is incomplete.
+  auto listing = Make(true, true);
+  ASSERT_TRUE(listing->OutHeader());
+  ASSERT_TRUE(List(listing.get(), 1));
+  EXPECT_FALSE(listing->file_write_failed());
+  out_.FailFileWrites();
+  EXPECT_TRUE(List(listing.get(), 3));
+  EXPECT_TRUE(listing->OutFooter(counts_));
+  EXPECT_TRUE(listing->file_write_failed());
+  EXPECT_EQ(OnPage(1).size(), 6u + 2 * 4 + 2);
+}
+
 TEST_F(ListingPages, DestinationsSwitchedOffDuringTheRun) {
   auto listing = Make(true, true);
   ASSERT_TRUE(listing->OutHeader());
