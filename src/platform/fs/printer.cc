@@ -83,7 +83,7 @@ std::string Printer::DestinationName() const {
   std::string out(1, fs_->current_drive());
   out += ":\\";
   if (!dir.empty()) out += dir + "\\";
-  return out + "PRINTER.PRN";
+  return out + dos_file_;
 }
 
 int Printer::StatusByte() {
@@ -94,7 +94,7 @@ int Printer::StatusByte() {
   std::string path;
   if (setting_.empty()) {
     int error = 0;
-    path = fs_->HostPath("PRINTER.PRN", &error);
+    path = fs_->HostPath(dos_file_, &error);
     if (error != 0) return kNotConnected;
   } else {
     path = setting_;
@@ -107,6 +107,12 @@ int Printer::StatusByte() {
   HostStat dir;
   if (host->Stat(ParentOf(path), &dir) != 0 || !dir.exists || !dir.is_dir) return kNotConnected;
   return dir.writable ? kReady : kOffLine;
+}
+
+void Printer::RedirectToDosFile(std::string_view dos_name) {
+  EndJob();
+  setting_.clear();
+  dos_file_ = std::string(dos_name);
 }
 
 bool Printer::OpenJob() {
@@ -125,7 +131,7 @@ bool Printer::OpenJob() {
   std::string path;
   if (setting_.empty()) {
     int error = 0;
-    path = fs_->HostPath("PRINTER.PRN", &error);
+    path = fs_->HostPath(dos_file_, &error);
     if (error != 0) {
       last_error_ = error;
       return false;

@@ -48,8 +48,14 @@ class Printer {
   Printer& operator=(const Printer&) = delete;
 
   // The destination for messages: the host path, "|command", or the DOS
-  // path PRINTER.PRN would have now.
+  // path the printer file would have now.
   std::string DestinationName() const;
+  // Ends the current job and sends all further output to a DOS file
+  // (resolved, relative to the current directory, when the next job
+  // starts), appended to like the printer file: the run-time error
+  // window's answer "PRINTER.TXT" to a printer that refuses data. Row and
+  // column stay.
+  void RedirectToDosFile(std::string_view dos_name);
   // The BIOS status byte of port 1 to 3 (see above).
   int StatusByte();
 
@@ -99,7 +105,8 @@ class Printer {
   bool OpenJob();
 
   DosFs* fs_;
-  std::string setting_;  // TWIN_PRINTER as given; "" for PRINTER.PRN
+  std::string setting_;                   // TWIN_PRINTER as given; "" for the DOS file
+  std::string dos_file_ = "PRINTER.PRN";  // DOS name of the file used without setting
   int fd_ = -1;
   bool fd_is_command_ = false;
   int prow_ = 0;

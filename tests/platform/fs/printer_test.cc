@@ -149,6 +149,19 @@ TEST_F(PrinterTest, ShortWriteIsAWriteFaultAndTheNextOutputStartsAgain) {
   EXPECT_EQ(tree_.Read("out.prn"), "hel\r\nagain");
 }
 
+TEST_F(PrinterTest, RefusedOutputCanGoToAFileInstead) {
+  host_.SetEnv("TWIN_PRINTER", tree_.Path("gone/out.prn"));
+  Make();
+  EXPECT_FALSE(printer_->Say(0, 0, "one"));
+  EXPECT_EQ(printer_->last_error(), 2);
+  printer_->RedirectToDosFile("PRINTER.TXT");
+  EXPECT_EQ(printer_->DestinationName(), "D:\\WORK\\PRINTER.TXT");
+  EXPECT_EQ(printer_->StatusByte(), 0x90);
+  EXPECT_TRUE(printer_->Say(1, 0, "two"));
+  printer_.reset();
+  EXPECT_EQ(tree_.Read("d/WORK/PRINTER.TXT"), "\r\ntwo");
+}
+
 TEST_F(PrinterTest, StatusFollowsTheDestination) {
   host_.SetEnv("TWIN_PRINTER", tree_.Path("out.prn"));
   Make();
