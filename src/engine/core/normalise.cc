@@ -149,14 +149,16 @@ std::string Untrim(std::string_view text, int64_t width, char pad) {
   return out;
 }
 
-void UntrimArgs(std::span<const Value* const> args, std::string* out) {
+bool UntrimArgs(std::span<const Value* const> args, std::string* out) {
   std::string_view text;
   if (!args.empty() && args[0] != nullptr && args[0]->is_text()) text = args[0]->text();
   int64_t width = 0;
   if (args.size() > 1 && args[1] != nullptr && args[1]->is_number()) {
     double n = args[1]->number();
-    // Widths beyond any text the run time can hold are cut to its limit.
-    if (n > 65535.0) n = 65535.0;
+    if (n > static_cast<double>(kUntrimMaxWidth)) {
+      out->clear();
+      return false;
+    }
     width = n > 0 ? static_cast<int64_t>(n) : 0;
   }
   char pad = ' ';
@@ -165,6 +167,7 @@ void UntrimArgs(std::span<const Value* const> args, std::string* out) {
     pad = args[2]->text()[0];
   }
   UntrimInto(text, width, pad, out);  // assign() copes with a text that lies in *out
+  return true;
 }
 
 void TrailCharInPlace(std::string* text, char pad) {

@@ -64,11 +64,17 @@ void UpperArgs(std::span<const Value* const> args, std::string* out);
 void UntrimInto(std::string_view text, int64_t width, char pad, std::string* out);
 std::string Untrim(std::string_view text, int64_t width, char pad = ' ');
 
+// Widest text UNTRIM builds for the expression language (the longest text
+// an expression may hold).
+inline constexpr int64_t kUntrimMaxWidth = 65535;
+
 // UNTRIM as the expression language calls it: text, width and an optional
 // pad text whose first character (when it is not NUL) replaces the blank.
 // A width that is not a number counts as 0; a text that is not text as the
-// empty text.
-void UntrimArgs(std::span<const Value* const> args, std::string* out);
+// empty text. False (and *out empty) when the width passes kUntrimMaxWidth:
+// the caller reports it as an error of the expression instead of building
+// a text the run time cannot hold.
+bool UntrimArgs(std::span<const Value* const> args, std::string* out);
 
 // TRAILCHAR: the unbroken run of blanks at the right end replaced by pad.
 void TrailCharInPlace(std::string* text, char pad);

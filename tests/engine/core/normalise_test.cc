@@ -114,8 +114,22 @@ TEST(UntrimArgs, PadTextAndBadArguments) {
   UntrimArgs(empty_pad, &out);
   EXPECT_EQ(out, "ABC  ");
   const Value* no_width[] = {&text, &text};
-  UntrimArgs(no_width, &out);
+  EXPECT_TRUE(UntrimArgs(no_width, &out));
   EXPECT_EQ(out, "");
+}
+
+TEST(UntrimArgs, WidthBeyondTheLongestTextIsRefused) {
+  // A filter typed by the user must not make the program build a text of
+  // a terabyte.
+  Value text = Value::Text("ABC"), huge = Value::Number(1e12);
+  Value widest = Value::Number(static_cast<double>(kUntrimMaxWidth));
+  std::string out = "old";
+  const Value* too_wide[] = {&text, &huge};
+  EXPECT_FALSE(UntrimArgs(too_wide, &out));
+  EXPECT_EQ(out, "");
+  const Value* at_limit[] = {&text, &widest};
+  EXPECT_TRUE(UntrimArgs(at_limit, &out));
+  EXPECT_EQ(out.size(), static_cast<size_t>(kUntrimMaxWidth));
 }
 
 TEST(TrailChar, OnlyTheTrailingRun) {
