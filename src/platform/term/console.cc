@@ -101,6 +101,7 @@ class ConsoleBase : public Console {
     return WriteScreen(host_, *screen_, path, error);
   }
   void SetInterruptHook(std::function<void(int sig)> hook) override { hook_ = std::move(hook); }
+  void SetWaitTick(std::function<void()> tick) override { tick_ = std::move(tick); }
 
   int Finish(int status) override {
     if (finished_) return status;
@@ -147,6 +148,7 @@ class ConsoleBase : public Console {
   Host* host_;
   std::string screen_out_;
   std::function<void(int)> hook_;
+  std::function<void()> tick_;
   bool finished_ = false;
   int snaps_ = 0;
 };
@@ -245,6 +247,9 @@ class TerminalConsole : public ConsoleBase {
       hooks.before_wait = [self] { self->Present(true); };
       hooks.check_signals = [self] { self->CheckSignals(); };
       hooks.terminal_gone = [self] { self->Interrupted(SIGHUP); };
+      hooks.tick = [self] {
+        if (self->tick_) self->tick_();
+      };
       c->keys_ = std::make_unique<TerminalKeySource>(c->tty_.get(), c->clock_.get(), decoder,
                                                      std::move(hooks));
     }

@@ -15,6 +15,7 @@
 //     console->SetInterruptHook([&](int sig) { /* close tables, ... */ });
 //     twin::Keyboard keyboard(console->keys(), console->clock());
 //     keyboard.SetIdleHook([&] { /* clock display, ... */ console->Present(false); });
+//     console->SetWaitTick([&] { /* clock display */ });
 //     ui.display_type = console->display_type();
 //     ui.bell = [&] { console->Bell(); };
 //     ... run the program on opts.args (argv[0] kept) ...
@@ -103,6 +104,10 @@ class Console {
   // Runs before the console gives the terminal back on SIGTERM, SIGHUP or
   // SIGINT. The signal's number is passed.
   virtual void SetInterruptHook(std::function<void(int sig)> hook) = 0;
+  // Runs a few times a second while a terminal run waits for a key (for the
+  // on-screen clock); the screen is shown after it. Headless waits do not
+  // wait, so it never runs there.
+  virtual void SetWaitTick(std::function<void()> tick) = 0;
 
   // Ends the run: writes the --screen-out file and gives the terminal back
   // (main screen, cooked mode, visible cursor). Returns `status`, or 1 when

@@ -23,15 +23,23 @@ int TerminalKeySource::Wait(int64_t timeout_ms, std::deque<int>* /*push*/) {
   if (hooks_.before_wait) hooks_.before_wait();
   int64_t start = clock_->NowMs();
   int64_t deadline = timeout_ms >= 0 ? start + timeout_ms : -1;
+  int64_t next_tick = start + kTickIntervalMs;
+  auto sooner = [](int64_t a, int64_t b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); };
   for (;;) {
     int64_t now = clock_->NowMs();
     if (int k = decoder_.Next(now); k != 0) return k;
     if (hooks_.check_signals) hooks_.check_signals();
     if (deadline >= 0 && now >= deadline) return 0;
-    // Wait for input, the time limit, or the moment held bytes are decided.
+    if (hooks_.tick && now >= next_tick) {
+      hooks_.tick();
+      if (hooks_.before_wait) hooks_.before_wait();
+      next_tick = now + kTickIntervalMs;
+    }
+    // Wait for input, the time limit, the next tick, or the moment held
+    // bytes are decided.
     int64_t until = deadline;
-    if (decoder_.holding())
-      until = until < 0 ? decoder_.deadline() : std::min(until, decoder_.deadline());
+    if (decoder_.holding()) until = sooner(until, decoder_.deadline());
+    if (hooks_.tick) until = sooner(until, next_tick);
     int64_t wait = until < 0 ? -1 : std::max<int64_t>(until - now, 0);
     if (tty_->WaitInput(wait) && !ReadAvailable(clock_->NowMs())) {
       Gone();

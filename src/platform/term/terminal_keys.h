@@ -21,11 +21,16 @@ namespace twin {
 class TerminalKeySource : public KeySource {
  public:
   static constexpr int64_t kPollIntervalMs = 5;
+  // How often `tick` runs while a wait goes on.
+  static constexpr int64_t kTickIntervalMs = 250;
 
   struct Hooks {
     std::function<void()> before_wait;    // shows the screen before a wait
     std::function<void()> check_signals;  // acts on SIGWINCH, SIGTERM, ...
     std::function<void()> terminal_gone;  // the terminal hung up or failed
+    // Runs every kTickIntervalMs while a wait goes on (the on-screen clock);
+    // before_wait runs after it, so what it draws is shown.
+    std::function<void()> tick;
   };
 
   // `tty` and `clock` must outlive the source.

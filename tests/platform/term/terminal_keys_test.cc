@@ -65,6 +65,22 @@ TEST_F(TerminalKeysTest, PollHandsOutKeysAlreadyRead) {
   EXPECT_EQ(tty_.ready_checks, 1);
 }
 
+TEST_F(TerminalKeysTest, TicksWhileWaitingAndShowsTheScreenAfterEach) {
+  TerminalKeySource::Hooks hooks;
+  int ticks = 0;
+  hooks.before_wait = [this] { ++presents_; };
+  hooks.tick = [&] {
+    if (++ticks == 3) tty_.input = {"k"};  // a key comes after three ticks
+  };
+  TerminalKeySource source(&tty_, clock_.get(), KeyDecoder::Options{}, std::move(hooks));
+  int64_t start = clock_->NowMs();
+  EXPECT_EQ(source.Wait(-1, nullptr), 'k');
+  EXPECT_EQ(ticks, 3);
+  EXPECT_EQ(presents_, 1 + 3);
+  EXPECT_EQ(clock_->NowMs() - start, 3 * TerminalKeySource::kTickIntervalMs);
+  EXPECT_EQ(tty_.endless_waits, 0);
+}
+
 TEST_F(TerminalKeysTest, HangUpIsReported) {
   tty_.hung_up = true;
   EXPECT_EQ(source_->Wait(-1, nullptr), 0);
