@@ -23,13 +23,16 @@
 //              the value as it stands; the cursor passes over it.
 //   Examples: "@K!S48", "@! Y", "@K 999999", "@K !!!!!!!!!!!!", "999".
 //
-// Widths: a text field is as wide as its template, else as its variable; a
-// variable longer than the template keeps its length (the rest is blanks
-// after an edit). A number is as wide as its template (decimals = positions
-// after "."), else as the width and decimals the number carries, else 10
-// columns with no decimals for a whole number and 2 otherwise; it is shown
-// right-aligned, and as asterisks when it does not fit. A date is "MM/DD/YY";
-// a logical is one column, T/F, or Y/N with the "Y" template.
+// Widths: a text field is as wide as its template, else as its variable.
+// An edited text is as long as the template, or keeps the variable's length
+// when that is longer (blanks after the template's positions). A number is as
+// wide as its template (decimals = positions after "."), else as the width
+// and decimals the number carries, else 10 columns with no decimals for a
+// whole number and 2 otherwise; it is shown right-aligned, rounded half away
+// from zero, and as asterisks when it does not fit; an edited number keeps
+// the width and decimals it carried. A date is "MM/DD/YY"; two typed digits
+// of year stay in the century of the date the field held (the 1900s for an
+// empty date). A logical is one column, T/F, or Y/N with the "Y" template.
 //
 // READ, keys in a field:
 //   Enter, Down, Tab        next field; on the last field the READ ends;

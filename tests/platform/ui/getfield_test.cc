@@ -126,6 +126,10 @@ TEST_P(GetFieldEditTest, EditsTheVariable) {
   ReadResult r = gets_.Read(ui_, {GetValue(5, 10, "V", &v, c.picture)});
   EXPECT_EQ(v.type(), c.end.type());
   EXPECT_TRUE(v == c.end) << "text \"" << v.text() << "\" number " << v.number();
+  if (v.is_number()) {
+    EXPECT_EQ(v.width(), c.end.width());
+    EXPECT_EQ(v.decimals(), c.end.decimals());
+  }
   EXPECT_EQ(r.last_key, c.last_key);
   EXPECT_EQ(keyboard_.LastKey(), c.last_key);
   EXPECT_EQ(keys_.starved(), 0) << "the READ asked for more keys than the script has";
@@ -193,6 +197,12 @@ INSTANTIATE_TEST_SUITE_P(
                  Value::Date(DayFromCivil(1999, 12, 31)), '9'},
         EditCase{"DateKeepsItsCentury", Value::Date(DayFromCivil(2005, 3, 1)), "",
                  K("0402", {key::kEnter}), Value::Date(DayFromCivil(2005, 4, 2)), key::kEnter},
+        EditCase{"EmptyTextTakesNothing", Value::Text(""), "@K!", K("ab", {key::kEnter}),
+                 Value::Text(""), key::kEnter},
+        EditCase{"ShortVariableGrowsToTheTemplate", Value::Text("*.DBF"), "@K !!!!!!!!",
+                 K("a", {key::kEnter}), Value::Text("A       "), key::kEnter},
+        EditCase{"TableNumberKeepsItsLayout", Value::Number(25, 3, 0), "@K", K("7", {key::kEnter}),
+                 Value::Number(7, 3, 0), key::kEnter},
         EditCase{"PgDnEnds", Value::Text("A"), "", {key::kPgDn}, Value::Text("A"), key::kPgDn},
         EditCase{"TypingOutOfText", Value::Text("A"), "", K("B"), Value::Text("B"), 'B'}),
     [](const auto& info) { return std::string(info.param.name); });
