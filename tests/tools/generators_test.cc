@@ -88,7 +88,8 @@ TEST_F(GeneratorsTest, MkTablesWritesASetAndRefusesToOverwriteIt) {
 }
 
 TEST_F(GeneratorsTest, MkTablesTakesTheMakersLines) {
-  ToolRun r = RunTool("twin6-mktables", {"--author=Example Works", "--email=help@example.org", dir_});
+  ToolRun r =
+      RunTool("twin6-mktables", {"--author=Example Works", "--email=help@example.org", dir_});
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(ReadAll(File("TWIN6B.DAT")).find("Example Works"), std::string::npos);
   r = RunTool("twin6-mktables", {"--force", "--author=" + std::string(70, 'x'), dir_});
