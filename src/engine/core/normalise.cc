@@ -1,19 +1,10 @@
 #include "engine/core/normalise.h"
 
-#include <cmath>
-#include <cstdio>
-
 #include "platform/core/date.h"
+#include "platform/expr/numfmt.h"
 
 namespace twin {
 namespace {
-
-// Width STR() gives a number that does not say its own.
-constexpr int kDefaultNumberWidth = 10;
-
-// Doubles seldom hold a decimal half exactly (1.005 is 1.00499999...); a
-// nudge of a few units in the last place rounds it the way it was written.
-constexpr double kHalfNudge = 1.0 / (1LL << 44);
 
 // Flags per byte: bit 0 white space, bit 1 punctuation, bit 2 lower case.
 struct ClassTable {
@@ -34,43 +25,13 @@ bool ArgIsTrue(std::span<const Value* const> args, size_t i) {
   return i < args.size() && args[i] != nullptr && args[i]->logical();
 }
 
-double RoundHalfAway(double n, int decimals) {
-  double p = std::pow(10.0, decimals);
-  double a = std::fabs(n) * p;
-  if (!std::isfinite(a) || a >= 4503599627370496.0) return n;  // nothing left to round
-  double r = std::floor(a + 0.5 + a * kHalfNudge) / p;
-  if (r == 0.0) return 0.0;  // never a negative zero
-  return n < 0 ? -r : r;
-}
-
 void AppendTwoDigits(int v, std::string* out) {
   out->push_back(static_cast<char>('0' + (v / 10) % 10));
   out->push_back(static_cast<char>('0' + v % 10));
 }
 
-// Appends the number right-aligned in width (see FormatFieldNumberInto).
-void AppendFieldNumber(double n, int width, int decimals, std::string* out) {
-  if (width < 1) return;
-  if (!std::isfinite(n)) {
-    out->append(static_cast<size_t>(width), '*');
-    return;
-  }
-  if (decimals < 0) decimals = 0;
-  if (decimals > width - 2) decimals = width > 2 ? width - 2 : 0;
-  char buf[400];
-  for (int d = decimals; d >= 0; --d) {
-    int len = std::snprintf(buf, sizeof buf, "%.*f", d, RoundHalfAway(n, d));
-    if (len > 0 && len <= width) {
-      out->append(static_cast<size_t>(width - len), ' ');
-      out->append(buf, static_cast<size_t>(len));
-      return;
-    }
-  }
-  out->append(static_cast<size_t>(width), '*');
-}
-
 void NumberLayout(const Value& value, int width, int decimals, int* w, int* d) {
-  *w = value.width() > 0 ? value.width() : (width > 0 ? width : kDefaultNumberWidth);
+  *w = value.width() > 0 ? value.width() : (width > 0 ? width : kStrDefaultWidth);
   *d = value.decimals() >= 0 ? value.decimals() : (decimals > 0 ? decimals : 0);
 }
 
@@ -203,11 +164,6 @@ std::string ParseStr(std::string_view text, int64_t start, int64_t length,
   return out;
 }
 
-void FormatFieldNumberInto(double n, int width, int decimals, std::string* out) {
-  out->clear();
-  AppendFieldNumber(n, width, decimals, out);
-}
-
 void CcastInto(char field_type, const Value& value, int width, int decimals, std::string* out) {
   out->clear();
   switch (field_type) {
@@ -218,7 +174,7 @@ void CcastInto(char field_type, const Value& value, int width, int decimals, std
     case 'F': {
       int w, d;
       NumberLayout(value, width, decimals, &w, &d);
-      AppendFieldNumber(value.number(), w, d, out);
+      FormatNumber(value.number(), w, d, out);
       size_t first = out->find_first_not_of(' ');
       if (first == std::string::npos) {
         out->clear();
@@ -320,8 +276,7 @@ void AppendIndexForm(const PickedField& field, const Value& value, std::string* 
     case 'F': {
       int w, d;
       NumberLayout(value, field.len, 0, &w, &d);
-      scratch->clear();
-      AppendFieldNumber(value.number(), w, d, scratch);
+      FormatNumber(value.number(), w, d, scratch);
       out->append(*scratch);
       return;
     }

@@ -88,17 +88,11 @@ void ParseStrInto(std::string_view text, int64_t start, int64_t length,
 std::string ParseStr(std::string_view text, int64_t start, int64_t length,
                      const IgnoreOptions& options);
 
-// STR() of a number without a length: rounded to decimals (halves away from
-// zero), right-aligned in width. When it does not fit, fewer decimals are
-// shown; when the whole part does not fit either, width asterisks. *out is
-// replaced; a width below 1 gives the empty text.
-void FormatFieldNumberInto(double n, int width, int decimals, std::string* out);
-
 // CCAST: the comparison text of a field value, by the field's type:
 //   'C' the value as stored, trailing blanks kept;
-//   'N' (and 'F') STR() of the number with the field's width and decimals,
-//       without leading and trailing blanks (1.5 in a field with 2 decimals
-//       is "1.50");
+//   'N' (and 'F') STR() of the number with the field's width and decimals
+//       (the run time's FormatNumber), without leading and trailing blanks
+//       (1.5 in a field with 2 decimals is "1.50");
 //   'D' "MM/DD/YY", "  /  /  " for an empty date;
 //   'L' "T" or "F";
 //   anything else the empty text.

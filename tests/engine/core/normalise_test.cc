@@ -229,16 +229,6 @@ TEST(Ccast, NumberWithoutItsOwnLayoutUsesTheFields) {
   EXPECT_EQ(Ccast('N', Value::Number(7)), "7");
 }
 
-TEST(FormatFieldNumber, RightAlignedInTheWidth) {
-  std::string out;
-  FormatFieldNumberInto(1.5, 9, 2, &out);
-  EXPECT_EQ(out, "     1.50");
-  FormatFieldNumberInto(-0.001, 6, 2, &out);
-  EXPECT_EQ(out, "  0.00");
-  FormatFieldNumberInto(5, 0, 0, &out);
-  EXPECT_EQ(out, "");
-}
-
 // --- Key expression --------------------------------------------------------
 
 TEST(BuildKeyDesign, ExpressionOfTheFourTypes) {
