@@ -1,5 +1,9 @@
 #include "engine/core/normalise.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+
 #include "platform/core/date.h"
 #include "platform/expr/numfmt.h"
 
@@ -40,24 +44,37 @@ void NumberLayout(const Value& value, int width, int decimals, int* w, int* d) {
 bool IsStripSpace(unsigned char c) { return kClasses.bits[c] & 1; }
 bool IsStripPunct(unsigned char c) { return kClasses.bits[c] & 2; }
 
+namespace {
+
+// Copies text into dst (room for at most n characters), dropping and
+// folding as the options say; stops at a NUL. Returns the count written.
+size_t StripTo(std::string_view text, const IgnoreOptions& options, char* dst, size_t n) {
+  // Which classes are dropped, as a mask of the table's bits.
+  const unsigned char drop = (options.ign_space ? 1 : 0) | (options.ign_punct ? 2 : 0);
+  const unsigned char fold = options.ign_case ? 4 : 0;
+  size_t w = 0;
+  for (size_t i = 0; i < text.size() && w < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == 0) break;
+    unsigned char bits = kClasses.bits[c];
+    if (bits & drop) continue;
+    dst[w++] = static_cast<char>((bits & fold) ? c - 32 : c);
+  }
+  return w;
+}
+
+}  // namespace
+
 void StripInto(std::string_view text, const IgnoreOptions& options, std::string* out) {
-  if (!text.empty() && text.data() >= out->data() && text.data() < out->data() + out->size()) {
+  const std::less<const char*> before;  // a total order, also across unrelated buffers
+  if (!text.empty() && !before(text.data(), out->data()) &&
+      before(text.data(), out->data() + out->size())) {
     std::string copy(text);  // the text lies in *out itself
     StripInto(copy, options, out);
     return;
   }
-  out->clear();
-  // Which classes are dropped, as a mask of the table's bits.
-  const unsigned char drop = (options.ign_space ? 1 : 0) | (options.ign_punct ? 2 : 0);
-  const unsigned char fold = options.ign_case ? 4 : 0;
-  out->reserve(text.size());
-  for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c == 0) break;
-    unsigned char bits = kClasses.bits[c];
-    if (bits & drop) continue;
-    out->push_back((bits & fold) ? static_cast<char>(c - 32) : ch);
-  }
+  out->resize(text.size());
+  out->resize(StripTo(text, options, out->data(), text.size()));
 }
 
 std::string Strip(std::string_view text, const IgnoreOptions& options) {
@@ -137,24 +154,15 @@ void TrailCharInPlace(std::string* text, char pad) {
 
 void ParseStrInto(std::string_view text, int64_t start, int64_t length,
                   const IgnoreOptions& options, std::string* out) {
-  out->clear();
   size_t want = length > 0 ? static_cast<size_t>(length) : 0;
   size_t from = start > 1 ? static_cast<size_t>(start - 1) : 0;
-  out->reserve(want);
-  if (from < text.size()) {
-    const unsigned char drop = (options.ign_space ? 1 : 0) | (options.ign_punct ? 2 : 0);
-    const unsigned char fold = options.ign_case ? 4 : 0;
-    // STRIP and the cut in one pass: characters past the length never count.
-    for (size_t i = from; i < text.size() && out->size() < want; ++i) {
-      unsigned char c = static_cast<unsigned char>(text[i]);
-      if (c == 0) break;
-      unsigned char bits = kClasses.bits[c];
-      if (bits & drop) continue;
-      out->push_back((bits & fold) ? static_cast<char>(c - 32) : text[i]);
-    }
-  }
-  out->append(want - out->size(), ' ');
-  TrailCharInPlace(out, kFillChar);
+  // STRIP and the cut in one pass: characters past the length never count.
+  out->resize(want);
+  size_t got = from < text.size() ? StripTo(text.substr(from), options, out->data(), want) : 0;
+  // Blanks added to reach the length and the part's own trailing blanks
+  // alike become fill characters.
+  while (got > 0 && (*out)[got - 1] == ' ') --got;
+  std::fill(out->begin() + static_cast<std::ptrdiff_t>(got), out->end(), kFillChar);
 }
 
 std::string ParseStr(std::string_view text, int64_t start, int64_t length,
