@@ -452,15 +452,22 @@ DbStatus DbfTable::Create(const DbEnv& env, const std::string& path,
     t->fd_ = -1;
     return ls;
   }
+  // A table that could not be written whole is not left behind.
+  auto fail = [&](DbStatus s) {
+    (void)t->Close();
+    (void)host->Unlink(path);
+    if (memo) (void)host->Unlink(MemoPathFor(path));
+    return s;
+  };
   int tr = host->Truncate(fd, 0);
-  if (tr < 0) return t->IoError("create", tr);
+  if (tr < 0) return fail(t->IoError("create", tr));
   int64_t r = host->WriteAt(fd, header.data(), header.size(), 0);
-  if (r != static_cast<int64_t>(header.size())) return t->IoError("write", r);
+  if (r != static_cast<int64_t>(header.size())) return fail(t->IoError("write", r));
   t->buffer_.assign(static_cast<size_t>(t->record_length_), ' ');
   t->blank_ = t->buffer_;
   if (memo) {
     DbStatus s = t->OpenMemo(true);
-    if (!s.ok()) return s;
+    if (!s.ok()) return fail(s);
   }
   *out = std::move(t);
   return DbStatus::Ok();
@@ -780,29 +787,37 @@ DbStatus DbfTable::AppendBlank() {
 }
 
 DbStatus DbfTable::AppendLocked() {
-  DbStatus s;
   if (count_ == UINT32_MAX) return DbStatus::Error(DbCode::kInvalid, "The table is full");
   const size_t rl = static_cast<size_t>(record_length_);
+  const int64_t off = header_length_ + static_cast<int64_t>(count_) * record_length_;
+  // What stands at the end now (normally the 0x1A), to put back on failure.
+  const int64_t old_size = env_.host->FileSize(fd_);
+  if (old_size < 0) return IoError("read", old_size);
+  char old_tail = kFileEnd;
+  bool had_tail = old_size > off && env_.host->ReadAt(fd_, &old_tail, 1, off) == 1;
+  auto restore = [&]() {
+    (void)env_.host->Truncate(fd_, std::max(old_size, off));
+    if (had_tail) (void)env_.host->WriteAt(fd_, &old_tail, 1, off);
+  };
   // The blank record and the end mark in one write.
   std::vector<char> data(rl + 1, ' ');
   data[rl] = kFileEnd;
-  int64_t off = header_length_ + static_cast<int64_t>(count_) * record_length_;
   int64_t r = env_.host->WriteAt(fd_, data.data(), data.size(), off);
   if (r != static_cast<int64_t>(data.size())) {
-    // Put the old end back so the file still reads as it did.
-    (void)env_.host->Truncate(fd_, off);
-    (void)WriteEofMarker();
+    restore();
     return IoError("write", r);
   }
   ++count_;
-  s = WriteHeaderCount();
-  if (!s.ok()) return s;
-  s = TouchUpdateDate();
-  if (!s.ok()) return s;
+  DbStatus s = WriteHeaderCount();
+  if (!s.ok()) {
+    --count_;
+    restore();
+    return s;
+  }
   InvalidateCache();
   std::memcpy(buffer_.data(), blank_.data(), rl);
   recno_ = count_;
-  return DbStatus::Ok();
+  return TouchUpdateDate();
 }
 
 DbStatus DbfTable::SetDeleted(bool deleted) {

@@ -8,6 +8,7 @@
 
 #include "platform/core/date.h"
 #include "platform/db/db_test_util.h"
+#include "platform/fs/fault_host.h"
 
 namespace twin {
 namespace {
@@ -602,6 +603,123 @@ TEST_F(DbfTest, CreateRefusesBadStructures) {
   ASSERT_TRUE(DbfTable::Create(env, path, {{"A", 'C', 5, 0}}, false, &t).ok());
   t.reset();
   EXPECT_EQ(DbfTable::Create(env, path, {{"A", 'C', 5, 0}}, false, &t).code(), DbCode::kInvalid);
+}
+
+// --- Failures of the host ----------------------------------------------------------
+
+class HostFailureTest : public DbfTest {
+ protected:
+  HostFailureTest() : faults(RealHost()) { faulty = DbEnv{&faults, &clock}; }
+
+  // The records of a table as text, read through the real host.
+  std::vector<std::string> Records(const std::string& path) {
+    std::vector<std::string> out;
+    auto t = OpenRead(path);
+    if (!t) return out;
+    for (uint32_t r = 1; r <= t->RecordCount(); ++r) {
+      EXPECT_TRUE(t->Go(r).ok());
+      out.emplace_back(t->RecordBytes());
+    }
+    return out;
+  }
+
+  FaultHost faults;
+  DbEnv faulty;
+};
+
+TEST_F(HostFailureTest, FullDiskDuringAppendKeepsTheTable) {
+  std::string path = dir.File("FULL.DBF");
+  CreatePeople(path, 3)->Close();
+  std::vector<std::string> before = Records(path);
+  for (int64_t budget : {0, 3, 31}) {
+    SCOPED_TRACE(budget);
+    std::unique_ptr<DbfTable> t;
+    ASSERT_TRUE(DbfTable::Open(faulty, path, DbfOpenOptions{}, &t).ok());
+    faults.FailWritesAfter(budget);
+    DbStatus s = t->AppendBlank();
+    EXPECT_EQ(s.code(), DbCode::kIoError);
+    EXPECT_NE(s.message().find("FULL.DBF"), std::string::npos) << s.message();
+    EXPECT_EQ(t->RecordCount(), 3u);
+    faults.FailWritesAfter(-1);
+    t.reset();
+    EXPECT_EQ(Records(path), before);
+  }
+  // Once there is room again the append works and the file ends as it should.
+  std::unique_ptr<DbfTable> t;
+  ASSERT_TRUE(DbfTable::Open(faulty, path, DbfOpenOptions{}, &t).ok());
+  ASSERT_TRUE(t->AppendBlank().ok());
+  t.reset();
+  EXPECT_EQ(Records(path).size(), 4u);
+  EXPECT_EQ(ReadAll(path).back(), 0x1A);
+}
+
+TEST_F(HostFailureTest, FailedRecordWriteKeepsTheChangeForARetry) {
+  std::string path = dir.File("W.DBF");
+  CreatePeople(path, 2)->Close();
+  std::unique_ptr<DbfTable> t;
+  ASSERT_TRUE(DbfTable::Open(faulty, path, DbfOpenOptions{}, &t).ok());
+  ASSERT_TRUE(t->Go(1).ok());
+  ASSERT_TRUE(t->PutField(0, Value::Text("KEPT")).ok());
+  faults.FailWritesAfter(0, EIO);
+  EXPECT_EQ(t->Go(2).code(), DbCode::kIoError);
+  EXPECT_EQ(t->RecNo(), 1u);  // it did not move
+  EXPECT_TRUE(t->dirty());
+  faults.FailWritesAfter(-1);
+  ASSERT_TRUE(t->Flush().ok());
+  t.reset();
+  EXPECT_EQ(Records(path)[0].substr(1, 4), "KEPT");
+}
+
+TEST_F(HostFailureTest, FailedCreateLeavesNoFile) {
+  faults.FailWritesAfter(10);
+  std::unique_ptr<DbfTable> t;
+  std::string path = dir.File("NEW.DBF");
+  EXPECT_EQ(DbfTable::Create(faulty, path, PeopleFields(), false, &t).code(), DbCode::kIoError);
+  EXPECT_FALSE(t);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(
+      DbfTable::Create(faulty, dir.File("NEWM.DBF"), {{"NOTE", 'M', 10, 0}}, false, &t).code(),
+      DbCode::kIoError);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("NEWM.DBF")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("NEWM.DBT")));
+}
+
+TEST_F(HostFailureTest, FullDiskDuringMemoWriteKeepsTheOldMemo) {
+  std::string path = dir.File("M.DBF");
+  {
+    std::unique_ptr<DbfTable> t;
+    ASSERT_TRUE(DbfTable::Create(env, path, {{"NOTE", 'M', 10, 0}}, false, &t).ok());
+    ASSERT_TRUE(t->AppendBlank().ok());
+    ASSERT_TRUE(t->PutField(0, Value::Text("old text")).ok());
+  }
+  std::unique_ptr<DbfTable> t;
+  ASSERT_TRUE(DbfTable::Open(faulty, path, DbfOpenOptions{}, &t).ok());
+  ASSERT_TRUE(t->Go(1).ok());
+  faults.FailWritesAfter(100);
+  EXPECT_EQ(t->PutField(0, Value::Text(std::string(2000, 'n'))).code(), DbCode::kIoError);
+  EXPECT_EQ(t->GetField(0).text(), "old text");
+  faults.FailWritesAfter(-1);
+  ASSERT_TRUE(t->PutField(0, Value::Text("new text")).ok());
+  t.reset();
+  auto r = OpenRead(path);
+  ASSERT_TRUE(r->Go(1).ok());
+  EXPECT_EQ(r->GetField(0).text(), "new text");
+}
+
+TEST_F(HostFailureTest, FailedReadGivesAnErrorAndABlankRecord) {
+  std::string path = dir.File("R.DBF");
+  CreatePeople(path, 2)->Close();
+  std::unique_ptr<DbfTable> t;
+  DbfOpenOptions o;
+  o.access = DbfAccess::kReadOnly;
+  ASSERT_TRUE(DbfTable::Open(faulty, path, o, &t).ok());
+  faults.FailReadsAfter(0);
+  EXPECT_EQ(t->Go(1).code(), DbCode::kIoError);
+  EXPECT_TRUE(t->AtPhantom());
+  EXPECT_EQ(t->GetField(0).text(), std::string(12, ' '));
+  faults.FailReadsAfter(-1);
+  ASSERT_TRUE(t->Go(1).ok());
+  EXPECT_EQ(t->GetField(0).text(), "NAME1       ");
 }
 
 // --- Other dBase tools read what we write, and we read what they write -----------
