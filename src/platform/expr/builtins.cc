@@ -366,13 +366,35 @@ bool Dtoc(ExprCall& c) {
   return true;
 }
 
-// CTOD("MM/DD/YY") or "MM/DD/YYYY"; anything else is the empty date.
+// Reads up to MAX digits at s[*at]; false when there is none.
+bool ReadNumber(std::string_view s, size_t* at, int max, int* out) {
+  int v = 0, n = 0;
+  while (*at < s.size() && n < max && s[*at] >= '0' && s[*at] <= '9') {
+    v = v * 10 + (s[(*at)++] - '0');
+    ++n;
+  }
+  *out = v;
+  return n > 0;
+}
+
+// CTOD: month, day and year joined by "/" (MM/DD/YY, M/D/YY, MM/DD/YYYY),
+// blanks around allowed; a year of one or two digits is 19YY. Anything else,
+// or a date that does not exist, is the empty date.
 bool Ctod(ExprCall& c) {
   if (!AllText(c, 0, 1)) return c.TypeMismatch();
-  const std::string& s = c.arg(0).text();
-  size_t b = s.find_first_not_of(' ');
-  size_t e = s.find_last_not_of(' ');
-  c.SetDate(b == std::string::npos ? 0 : DayFromDtoc(std::string_view(s).substr(b, e - b + 1)));
+  std::string_view s = c.arg(0).text();
+  size_t at = s.find_first_not_of(' ');
+  int m = 0, d = 0, y = 0;
+  int32_t day = 0;
+  if (at != std::string_view::npos && ReadNumber(s, &at, 2, &m) && at < s.size() && s[at] == '/' &&
+      ReadNumber(s, &++at, 2, &d) && at < s.size() && s[at] == '/') {
+    size_t year_at = ++at;
+    if (ReadNumber(s, &at, 4, &y) && s.find_first_not_of(' ', at) == std::string_view::npos) {
+      if (at - year_at <= 2) y += 1900;
+      day = DayFromCivil(y, m, d);
+    }
+  }
+  c.SetDate(day);
   return true;
 }
 
