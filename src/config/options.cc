@@ -104,10 +104,19 @@ bool UPD_CFG(App& app, int source) {
   OptionSet options;
   RecordSet record;
   WorkArea& a = app.areas->Current();
+  const uint32_t target = source == 1 ? 2 : 1;
+  a.GoTo(target);
+  const std::string before(a.RecordBytes());
   a.GoTo(static_cast<uint32_t>(source));
+  const std::string from(a.RecordBytes());
   FIL_OVARS(app, options, &record);
-  a.GoTo(source == 1 ? 2 : 1);
-  SAV_OVARS(app, options, &record);
+  a.GoTo(target);
+  // A target that already holds every field of the source is left alone,
+  // so that copying an unchanged configuration does not rewrite the file
+  // (and its last-update date). The deletion mark is not copied.
+  const bool same = before.size() == from.size() && !before.empty() &&
+                    before.compare(1, std::string::npos, from, 1, std::string::npos) == 0;
+  if (!same) SAV_OVARS(app, options, &record);
   if (N_HOT(app)) N_REREAD(app);
   return true;
 }
@@ -123,15 +132,18 @@ bool CHK_CONFIG(App& app) {
     WorkArea* hist = areas.AreaOf("HIST_DAT");
     WorkArea* config = areas.AreaOf("CONFIG");
     if (!hist || !config || hist->LastRec() == 0) {
-      MSG(app, {"A complete check needs to be done on one file", "in order to run TWIN in Non-Stop mode."});
+      MSG(app, {"A complete check needs to be done on one file",
+                "in order to run TWIN in Non-Stop mode."});
     } else {
       hist->GoBottom();
       result = true;
       if (!(hist->GetField("TOT_CHKED").number() > 0)) {
         MSG(app, {"Last file logged into history file was not checked"});
         result = false;
-      } else if (Trim(hist->GetField("FILE_PATH").text()) + Trim(hist->GetField("FILE_NAME").text()) !=
-                 Trim(config->GetField("DBFPATH").text()) + Trim(config->GetField("DBFNAME").text())) {
+      } else if (Trim(hist->GetField("FILE_PATH").text()) +
+                     Trim(hist->GetField("FILE_NAME").text()) !=
+                 Trim(config->GetField("DBFPATH").text()) +
+                     Trim(config->GetField("DBFNAME").text())) {
         MSG(app, {"File name conflict between configuration and history files"});
         result = false;
       } else if (have_fields) {

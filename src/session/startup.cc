@@ -1,31 +1,310 @@
 #include "session/startup.h"
 
+#include <fcntl.h>
+
+#include <array>
+
+#include "config/options.h"
+#include "dialogs/messages.h"
+#include "dialogs/net_use.h"
 #include "platform/db/workarea.h"
+#include "platform/fs/dospath.h"
+#include "platform/ui/getfield.h"
 #include "platform/ui/kit.h"
+#include "platform/ui/memfile.h"
+#include "selection/filecheck.h"
 #include "session/central.h"
+#include "session/get_args.h"
+#include "util/file_fn.h"
 #include "util/screen_fn.h"
+#include "util/string_fn.h"
 
 namespace twin {
+namespace {
+
+constexpr int kPathWidth = 200;
+constexpr int kShadow = 3;  // lower right
+constexpr int kShadowAttr = 8;
+
+// The four control tables, in the order the start-up looks for them.
+constexpr std::array<std::string_view, 4> kControlFiles = {"TWIN6.CFG", "TWIN6A.DAT", "TWIN6B.DAT",
+                                                           "TWIN6HIS.DBF"};
+
+std::string RTrim(std::string_view s) {
+  size_t end = s.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
+}
+
+std::string Padded(std::string s, size_t width) {
+  if (s.size() < width) s.resize(width, ' ');
+  return s;
+}
+
+std::string HostOf(App& app, std::string_view dos_path) {
+  if (!app.fs) return std::string(dos_path);
+  return app.fs->HostPath(dos_path);
+}
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> ReadHostFile(Host& host, const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  int fd = host.Open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    int64_t n = host.Read(fd, buf, sizeof buf);
+    if (n < 0) {
+      host.Close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  host.Close(fd);
+  return out;
+}
+
+void WriteHostFile(Host& host, const std::string& path, const std::string& bytes) {
+  int fd = host.Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  host.Write(fd, bytes.data(), bytes.size());
+  host.Close(fd);
+}
+
+std::string SavedScreenPath(const App& app) {
+  return app.session.home() + std::string(kSavedScreenFile);
+}
+
+// Step 1 of GET_OUT: the screen and its state from the saved-screen file.
+// False when the file is not there or holds no screen.
+bool RestoreFromFile(App& app, const StartupVars* startup) {
+  const std::string file = SavedScreenPath(app);
+  if (!FileExists(app, file)) return false;
+  std::vector<NamedValue> vars;
+  const bool read = RestoreVariables(app.host, HostOf(app, file), &vars).ok();
+  std::string scrn, attr;
+  for (const NamedValue& v : vars) {
+    if (v.first == "DOS_SCRN") scrn = v.second.text();
+    if (v.first == "DOS_ATTR") attr = v.second.text();
+  }
+  if (startup && startup->found_file) {
+    // The file belongs to the copy of the program that owns these tables.
+    WriteHostFile(*app.host, HostOf(app, file), *startup->found_file);
+  } else {
+    app.files->FERASE(file);
+  }
+  if (!read || attr.empty()) return false;
+  N_RESTATTR(app, attr);
+  RESTSCREEN(*app.ui, 0, 0, 24, 79, scrn);
+  return true;
+}
+
+}  // namespace
+
+std::string ProgramHome(std::string_view program_path) {
+  size_t slash = program_path.find_last_of('\\');
+  if (slash == std::string_view::npos) return "";
+  return std::string(program_path.substr(0, slash + 1));
+}
+
+bool NO_OPEN(App& app, std::string_view file) {
+  const std::string name(file);
+  if (NETERR(app)) {
+    MSG(app, {name + " may be in use by another", " work station or could be corrupted."});
+  } else {
+    MSG(app, {"Error while attempting to open " + name, " file may be corrupted."});
+  }
+  return true;
+}
+
+bool OPN_DATA(App& app, StartupVars& vars, std::string_view file, bool shared,
+              std::string_view alias, int area) {
+  const std::string path = RTrim(vars.tmppath) + std::string(file);
+  app.areas->Select(area);
+  const std::string request =
+      path + " alias " + std::string(alias) + (shared ? " shared" : " exclusive");
+  if (!N_USE(app, request)) {
+    NO_OPEN(app, file);
+    ++vars.retval;
+  }
+  return app.areas->Current().used();
+}
+
+bool FILE_ERR(App& app, StartupVars& vars) {
+  Ui& ui = *app.ui;
+  const std::string saved = SAVESCREEN(ui, 4, 4, 19, 62);
+  constexpr std::string_view kText = "+GR/R";
+  BOX(ui, 4, 18, 18, 61, kFrameDouble, 78, kShadow, kShadowAttr);
+  SPRINT(ui, 4, 33, "[ FILE ERROR ]", kText);
+  SPRINT(ui, 6, 21, "TWIN Db MatchFinder was unable to find", kText);
+  SPRINT(ui, 7, 21, "one or all of the following files that", kText);
+  SPRINT(ui, 8, 21, "are needed for correct operation.", kText);
+  SPRINT(ui, 10, 35, "TWIN6.CFG", kText);
+  SPRINT(ui, 11, 35, "TWIN6HIS.DBF", kText);
+  SPRINT(ui, 12, 35, "TWIN6[A/B].DAT", kText);
+  HREPLICATE(ui, 13, 21, "\xC4", 37, kText);
+  SPRINT(ui, 15, 21, "Would you like to change the search", kText);
+  SPRINT(ui, 16, 21, "path? (Y/N):     (No = EXIT to DOS)", kText);
+
+  bool change = false;
+  {
+    GetEngine gets;
+    std::vector<GetField> form;
+    form.push_back(GetBool(16, 35, "CHANGE", &change, "@! Y"));
+    gets.Read(ui, std::move(form));
+  }
+  if (!change) return false;
+
+  vars.tmppath = Padded(vars.tmppath, kPathWidth);
+  ui.color.Set(ui.is_color() ? "+W/BR,GR+/R" : "N/W,+W/N");
+  BOX(ui, 14, 4, 17, 56, kFrameDoubleDown, 95, kShadow, kShadowAttr);
+  CURSOR(ui, "half");
+  SPRINT(ui, 14, 21, "[ New Search Path ]");
+  SPRINT(ui, 15, 6, "Enter change(s): (you have 200 characters)");
+  ReadResult r;
+  {
+    GetEngine gets;
+    std::vector<GetField> form;
+    form.push_back(GetText(16, 6, "TMPPATH", &vars.tmppath, "@K!S48"));
+    r = gets.Read(ui, std::move(form));
+  }
+  // A forward slash is taken as a backslash, as everywhere in the program.
+  for (char& c : vars.tmppath)
+    if (c == '/') c = '\\';
+  std::string typed = RTrim(vars.tmppath);
+  if (ALLTRIM(typed).empty() || r.last_key == key::kEsc) return false;
+  if (typed.back() != '\\') typed += '\\';
+  vars.tmppath = Padded(typed, kPathWidth);
+  CURSOR(ui, "off");
+  RESTSCREEN(ui, 4, 4, 19, 62, saved);
+  return true;
+}
 
 int INITSYS(App& app) {
   Ui& ui = *app.ui;
+  Session& s = app.session;
+  WorkAreas& areas = *app.areas;
+  if (s.home().empty()) s.SetHome(ProgramHome(DOSARGS(ui, 0)));
+
+  StartupVars vars;
+  vars.dos_attr = N_SAVEATTR(app);
+  vars.dos_scrn = SAVESCREEN(ui, 0, 0, 24, 79);
   CURSOR(ui, "insert", "full");
   CURSOR(ui, "off");
+  {
+    const std::string file = HostOf(app, SavedScreenPath(app));
+    if (!file.empty()) {
+      vars.found_file = ReadHostFile(*app.host, file);
+      SaveVariables(
+          app.host, file,
+          {{"DOS_SCRN", Value::Text(vars.dos_scrn)}, {"DOS_ATTR", Value::Text(vars.dos_attr)}},
+          "DOS_*");
+    }
+  }
+
+  vars.retval = 0;
+  vars.tmppath = s.home();
   VSCROLL(ui, 11, 10, 14, 70, 0, "u", FLIPCOLOR(ui.color.text()));
   SPRINT(ui, 12, 19, "Initializing TWIN Db MatchFinder Version 6");
-  SetColourSets(app, MONTYPE(ui));
-  return 0;
+
+  auto all_there = [&] {
+    for (std::string_view f : kControlFiles)
+      if (!FileExists(app, RTrim(vars.tmppath) + std::string(f))) return false;
+    return true;
+  };
+  while (!all_there()) {
+    if (!FILE_ERR(app, vars)) GET_OUT(app, &vars);
+    H_PACK();
+  }
+
+  if (OPN_DATA(app, vars, "TWIN6.CFG", false, "CONFIG", 1)) {
+    WorkArea& config = areas.Current();
+    // Record 2 is the working copy of record 1; a table short of it gets
+    // blank records (one for a table that lost its second record).
+    while (config.LastRec() < 2 && config.AppendBlank().ok()) {
+    }
+    UPD_CFG(app, 1);
+  }
+  OPN_DATA(app, vars, "TWIN6A.DAT", false, "FLDS_DAT", 2);
+  OPN_DATA(app, vars, "TWIN6B.DAT", true, "MISC_DAT", 3);
+  areas.Select(3);
+  if (!areas.Current().LockRecord()) {
+    MSG(app, {"Someone else is using TWIN6B.DAT", "TWIN _MUST_ have EXCLUSIVE use of",
+              "all of the TWIN*.* files."});
+    GET_OUT(app, &vars);
+  }
+  OPN_DATA(app, vars, "TWIN6HIS.DBF", false, "HIST_DAT", 4);
+  areas.Select(1);
+  if (vars.retval != 0) GET_OUT(app, &vars);
+
+  vars.montor = MONTYPE(ui);
+  SetColourSets(app, vars.montor);
+  SPRINT(ui, 13, 25, "Checking previous configuration");
+
+  WorkArea& config = areas.Current();
+  const std::string dbfname = ALLTRIM(config.GetField("DBFNAME").text());
+  const std::string dbfpath = ALLTRIM(config.GetField("DBFPATH").text());
+  s.g_level = !dbfname.empty() && FILECHECK(app, dbfpath + dbfname) ? 5 : 1;
+  H_PACK();
+
+  if (DOSARGS(ui) >= 1) GET_ARGS(app);
+
+  if (s.home() != RTrim(vars.tmppath)) {
+    const std::string from = SavedScreenPath(app);
+    const std::string to = RTrim(vars.tmppath) + std::string(kSavedScreenFile);
+    app.files->FCOPY(from, to);
+    app.files->FERASE(from);
+    s.SetHome(RTrim(vars.tmppath));
+  }
+
+  if (WorkArea* misc = areas.AreaOf("MISC_DAT")) {
+    RESTSCREEN(ui, 0, 0, 24, 79, misc->GetField("BEG_SCRN").text());
+  }
+  return vars.retval;
 }
 
-bool CLEAN_UP(App&) { return true; }
+bool CLEAN_UP(App& app) {
+  Ui& ui = *app.ui;
+  const Session& s = app.session;
+  BOX(ui, 10, 15, 17, 65, kFrameDouble, s.active_box, kShadow, kShadowAttr);
+  SPRINT(ui, 12, 20, "Cleaning up after myself, please wait...", s.active_col);
+  SPRINT(ui, 14, 25, "Checking configuration.", s.active_col);
+  if (!app.areas->Select("CONFIG")) return true;
+  WorkArea& config = app.areas->Current();
+  config.GoTo(2);
+  const std::string working = N_RECCON(app);
+  config.GoTo(1);
+  const std::string stored = N_RECCON(app);
+  if (working != stored) {
+    SPRINT(ui, 15, 25, "Updating configuration file.", s.active_col);
+    UPD_CFG(app, 2);
+  }
+  return true;
+}
 
 void CloseAllTables(App& app) {
   if (app.areas) app.areas->CloseAll();
+  for (std::string& name : app.opened_as) name.clear();
 }
 
-void GET_OUT(App& app) {
-  CURSOR(*app.ui, "std");
-  app.ui->screen->SetCursorVisible(true);
+void GET_OUT(App& app, const StartupVars* startup) {
+  Ui& ui = *app.ui;
+  if (!RestoreFromFile(app, startup)) {
+    if (startup && !startup->dos_attr.empty()) {
+      N_RESTATTR(app, startup->dos_attr);
+      RESTSCREEN(ui, 0, 0, 24, 79, startup->dos_scrn);
+    } else {
+      MSG(app, {"TWIN cannot find T6W1I0N0.TTP in:", app.session.home()});
+      ui.color.Set("N/W");
+      app.screen().Clear(KitAttr(ui, std::nullopt));
+      app.screen().SetCursor(0, 0);
+    }
+  }
+  if (FileExists(app, kTempIndexFile)) app.files->FERASE(kTempIndexFile);
+  BAILOUT(ui);
+  CURSOR(ui, "std");
+  app.screen().SetCursorVisible(true);
   throw ProgramEnd{0};
 }
 
