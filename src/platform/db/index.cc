@@ -221,17 +221,25 @@ DbStatus IndexFile::Open(Host* host, const std::string& path, std::unique_ptr<In
     done += want;
     off += r;
   }
-  // The entries must be the records 1..n, each once, in key order.
-  ix->position_.assign(static_cast<size_t>(n), 0);
+  // Each record at most once, in key order. Record numbers far past the
+  // number of entries are damage, not records appended since the build.
+  uint64_t max_recno = 0;
   for (size_t i = 0; i < n; ++i) {
     uint32_t rec = ix->recnos_[i];
-    if (rec < 1 || rec > n || ix->position_[rec - 1] != 0) return Damaged(path);
-    ix->position_[rec - 1] = static_cast<uint32_t>(i + 1);
+    if (rec < 1) return Damaged(path);
+    max_recno = std::max<uint64_t>(max_recno, rec);
     if (i > 0) {
       int c = CompareBytes(ix->keys_.data() + (i - 1) * k, ix->keys_.data() + i * k,
                            static_cast<size_t>(k));
       if (c > 0 || (c == 0 && ix->recnos_[i - 1] > rec)) return Damaged(path);
     }
+  }
+  if (max_recno > 8 * n + 4096) return Damaged(path);
+  ix->position_.assign(static_cast<size_t>(max_recno), 0);
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t rec = ix->recnos_[i];
+    if (ix->position_[rec - 1] != 0) return Damaged(path);
+    ix->position_[rec - 1] = static_cast<uint32_t>(i + 1);
   }
   *out = std::move(ix);
   return DbStatus::Ok();
@@ -245,11 +253,41 @@ DbStatus IndexFile::Erase(Host* host, const std::string& path) {
 }
 
 void IndexFile::BuildPositions() {
-  position_.assign(recnos_.size(), 0);
+  uint32_t max_recno = 0;
+  for (uint32_t rec : recnos_) max_recno = std::max(max_recno, rec);
+  position_.assign(max_recno, 0);
   for (size_t i = 0; i < recnos_.size(); ++i) {
     uint32_t rec = recnos_[i];
-    if (rec >= 1 && rec <= position_.size()) position_[rec - 1] = static_cast<uint32_t>(i + 1);
+    if (rec >= 1) position_[rec - 1] = static_cast<uint32_t>(i + 1);
   }
+}
+
+void IndexFile::Put(uint32_t recno, std::string_view key) {
+  const size_t k = static_cast<size_t>(key_length_);
+  std::string fixed(key.substr(0, std::min(k, key.size())));
+  fixed.resize(k, ' ');
+  size_t old = PositionOf(recno);
+  if (old != kNotFound && std::memcmp(keys_.data() + old * k, fixed.data(), k) == 0) return;
+  if (old != kNotFound) {
+    keys_.erase(keys_.begin() + static_cast<ptrdiff_t>(old * k),
+                keys_.begin() + static_cast<ptrdiff_t>((old + 1) * k));
+    recnos_.erase(recnos_.begin() + static_cast<ptrdiff_t>(old));
+  }
+  // After every entry with a smaller key, or an equal key and a smaller record number.
+  size_t lo = 0, hi = recnos_.size();
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    int c = CompareBytes(keys_.data() + mid * k, fixed.data(), k);
+    if (c < 0 || (c == 0 && recnos_[mid] < recno)) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  keys_.insert(keys_.begin() + static_cast<ptrdiff_t>(lo * k), fixed.begin(), fixed.end());
+  recnos_.insert(recnos_.begin() + static_cast<ptrdiff_t>(lo), recno);
+  BuildPositions();
+  dirty_ = true;
 }
 
 size_t IndexFile::PositionOf(uint32_t recno) const {
@@ -285,7 +323,9 @@ DbStatus IndexFile::Renumber(Host* host, const std::vector<uint32_t>& new_recno)
   recnos_.resize(w);
   keys_.resize(w * k);
   BuildPositions();
-  return Save(host);
+  DbStatus st = Save(host);
+  if (st.ok()) dirty_ = false;
+  return st;
 }
 
 }  // namespace twin

@@ -78,6 +78,12 @@ class IndexFile {
   DbStatus Renumber(Host* host, const std::vector<uint32_t>& new_recno);
   // Writes the whole index to its file.
   DbStatus Save(Host* host) const;
+  // Gives record recno the key (cut or blank-padded to the key length),
+  // adding the record when the index does not hold it yet. The file is
+  // written by Save; dirty() says whether it needs to be.
+  void Put(uint32_t recno, std::string_view key);
+  bool dirty() const { return dirty_; }
+  void set_clean() { dirty_ = false; }
 
   // First position whose key is at least key (compared over key's length,
   // as SEEK does with a shorter key), or size() when there is none.
@@ -93,6 +99,7 @@ class IndexFile {
   std::vector<char> keys_;          // size() * key_length_ bytes, in key order
   std::vector<uint32_t> recnos_;    // record number of each entry
   std::vector<uint32_t> position_;  // position_[recno - 1] = pos + 1, 0 when absent
+  bool dirty_ = false;
 };
 
 }  // namespace twin

@@ -38,6 +38,7 @@ DbStatus NoTable() {
 
 void WorkArea::Reset() {
   indexes_.clear();
+  key_fns_.clear();
   order_ = 0;
   locks_.clear();
   file_locked_ = false;
@@ -88,6 +89,7 @@ DbStatus WorkArea::LoadAt(size_t pos) {
 
 DbStatus WorkArea::GoTop() {
   if (!table_) return NoTable();
+  if (DbStatus c = Commit(); !c.ok()) return c;
   if (table_->shared()) {
     DbStatus s = table_->Refresh();
     if (!s.ok()) return s;
@@ -105,6 +107,7 @@ DbStatus WorkArea::GoTop() {
 
 DbStatus WorkArea::GoBottom() {
   if (!table_) return NoTable();
+  if (DbStatus c = Commit(); !c.ok()) return c;
   if (table_->shared()) {
     DbStatus s = table_->Refresh();
     if (!s.ok()) return s;
@@ -123,6 +126,7 @@ DbStatus WorkArea::GoBottom() {
 
 DbStatus WorkArea::GoTo(uint32_t recno) {
   if (!table_) return NoTable();
+  if (DbStatus c = Commit(); !c.ok()) return c;
   if (table_->shared()) {
     DbStatus s = table_->Refresh();
     if (!s.ok()) return s;
@@ -146,15 +150,14 @@ DbStatus WorkArea::GoTo(uint32_t recno) {
 
 DbStatus WorkArea::Skip(int64_t n) {
   if (!table_) return NoTable();
+  if (DbStatus c = Commit(); !c.ok()) return c;
   if (table_->shared()) {
     DbStatus s = table_->Refresh();
     if (!s.ok()) return s;
   }
   if (n == 0) {
-    DbStatus s = table_->WriteRecord();
-    if (!s.ok()) return s;
     if (eof_) return GoPhantom();
-    s = table_->Go(table_->RecNo());
+    DbStatus s = table_->Go(table_->RecNo());
     eof_ = table_->AtPhantom();
     return s;
   }
@@ -250,6 +253,8 @@ DbStatus WorkArea::AppendBlank() {
   DbStatus s = NeedWritable();
   if (!s.ok()) return s;
   owner_->SetNetErr(false);
+  s = Commit();
+  if (!s.ok()) return s;
   s = table_->AppendBlank();
   if (!s.ok()) {
     if (s.code() == DbCode::kLocked) owner_->SetNetErr(true);
@@ -257,6 +262,8 @@ DbStatus WorkArea::AppendBlank() {
   }
   bof_ = eof_ = false;
   if (const IndexFile* ix = controlling()) index_pos_ = ix->size();
+  s = Reindex(table_->RecNo());
+  if (!s.ok()) return s;
   // As APPEND BLANK does on a shared table, the new record comes locked.
   if (shared_) LockRecord(table_->RecNo());
   return s;
@@ -264,18 +271,21 @@ DbStatus WorkArea::AppendBlank() {
 
 DbStatus WorkArea::Delete() {
   DbStatus s = NeedWritable();
+  if (s.ok()) s = Commit();
   if (!s.ok()) return s;
   return table_->SetDeleted(true);
 }
 
 DbStatus WorkArea::Recall() {
   DbStatus s = NeedWritable();
+  if (s.ok()) s = Commit();
   if (!s.ok()) return s;
   return table_->SetDeleted(false);
 }
 
 DbStatus WorkArea::Zap() {
   DbStatus s = NeedExclusive("ZAP");
+  if (s.ok()) s = Commit();
   if (!s.ok()) return s;
   std::vector<uint32_t> gone(table_->RecordCount(), 0);
   s = table_->Zap();
@@ -290,6 +300,7 @@ DbStatus WorkArea::Zap() {
 
 DbStatus WorkArea::Pack() {
   DbStatus s = NeedExclusive("PACK");
+  if (s.ok()) s = Commit();
   if (!s.ok()) return s;
   // The open indexes keep their order: each record's new number is known
   // from the deletion marks before the pack.
@@ -317,7 +328,47 @@ DbStatus WorkArea::Pack() {
 
 DbStatus WorkArea::Flush() {
   if (!table_) return NoTable();
-  return table_->Flush();
+  DbStatus s = Commit();
+  if (s.ok()) s = table_->Flush();
+  DbStatus i = SaveIndexes();
+  return s.ok() ? i : s;
+}
+
+DbStatus WorkArea::Commit() {
+  if (!table_ || !table_->dirty()) return DbStatus::Ok();
+  uint32_t recno = table_->RecNo();
+  DbStatus s = table_->WriteRecord();
+  if (!s.ok()) return s;
+  return Reindex(recno);
+}
+
+DbStatus WorkArea::Reindex(uint32_t recno) {
+  std::string key;
+  for (size_t i = 0; i < indexes_.size(); ++i) {
+    if (!key_fns_[i]) continue;
+    DbStatus s = key_fns_[i](&key);
+    if (!s.ok()) return s;
+    indexes_[i]->Put(recno, key);
+  }
+  if (const IndexFile* ix = controlling()) {
+    size_t pos = ix->PositionOf(recno);
+    index_pos_ = pos == IndexFile::kNotFound ? ix->size() : pos;
+  }
+  return DbStatus::Ok();
+}
+
+DbStatus WorkArea::SaveIndexes() {
+  DbStatus first;
+  for (auto& ix : indexes_) {
+    if (!ix->dirty()) continue;
+    DbStatus s = ix->Save(owner_->env().host);
+    if (s.ok()) {
+      ix->set_clean();
+    } else if (first.ok()) {
+      first = s;
+    }
+  }
+  return first;
 }
 
 DbStatus WorkArea::CopyStructureExtended(const std::string& path) const {
@@ -450,7 +501,7 @@ bool WorkArea::IsRecordLocked(uint32_t recno) const {
 DbStatus WorkArea::IndexOn(const std::string& path, std::string_view key_expression, int key_length,
                            const IndexKeyFn& key_fn) {
   if (!table_) return NoTable();
-  DbStatus s = table_->WriteRecord();
+  DbStatus s = Commit();
   if (!s.ok()) return s;
   std::unique_ptr<IndexFile> ix;
   s = IndexFile::Build(owner_->env().host, table_.get(), path, key_expression, key_length, key_fn,
@@ -459,14 +510,17 @@ DbStatus WorkArea::IndexOn(const std::string& path, std::string_view key_express
     (void)GoTop();
     return s;
   }
-  CloseIndexes();
+  s = CloseIndexes();
   indexes_.push_back(std::move(ix));
+  key_fns_.push_back(key_fn);
   order_ = 1;
-  return GoTop();
+  DbStatus t = GoTop();
+  return s.ok() ? t : s;
 }
 
-DbStatus WorkArea::OpenIndex(const std::string& path) {
+DbStatus WorkArea::OpenIndex(const std::string& path, IndexKeyFn key_fn) {
   if (!table_) return NoTable();
+  if (DbStatus c = Commit(); !c.ok()) return c;
   if (static_cast<int>(indexes_.size()) >= kMaxIndexes) {
     return DbStatus::Error(DbCode::kInvalid, "Too many indexes open in one work area");
   }
@@ -474,19 +528,25 @@ DbStatus WorkArea::OpenIndex(const std::string& path) {
   DbStatus s = IndexFile::Open(owner_->env().host, path, &ix);
   if (!s.ok()) return s;
   indexes_.push_back(std::move(ix));
+  key_fns_.push_back(std::move(key_fn));
   if (order_ == 0) order_ = 1;
   return SetOrder(order_);
 }
 
-void WorkArea::CloseIndexes() {
+DbStatus WorkArea::CloseIndexes() {
+  DbStatus s = Commit();
+  DbStatus i = SaveIndexes();
   indexes_.clear();
+  key_fns_.clear();
   order_ = 0;
+  return s.ok() ? i : s;
 }
 
 DbStatus WorkArea::SetOrder(int n) {
   if (n < 0 || n > static_cast<int>(indexes_.size())) {
     return DbStatus::Error(DbCode::kInvalid, "No such index order");
   }
+  if (DbStatus c = Commit(); !c.ok()) return c;
   order_ = n;
   if (const IndexFile* ix = controlling()) {
     size_t pos =
@@ -499,7 +559,7 @@ DbStatus WorkArea::SetOrder(int n) {
 bool WorkArea::Seek(std::string_view key) {
   found_ = false;
   const IndexFile* ix = controlling();
-  if (!table_ || !ix) return false;
+  if (!table_ || !ix || !Commit().ok()) return false;
   bof_ = eof_ = false;
   size_t pos = ix->LowerBound(key);
   if (pos < ix->size() && ix->KeyAt(pos).substr(0, key.size()) == key) {
@@ -599,10 +659,11 @@ DbStatus WorkAreas::Use(const std::string& path, std::string_view alias, UseMode
 DbStatus WorkAreas::CloseArea() {
   WorkArea& area = Current();
   if (!area.used()) return DbStatus::Ok();
+  DbStatus s = area.CloseIndexes();
   area.Unlock();
-  DbStatus s = area.table_->Close();
+  DbStatus c = area.table_->Close();
   area.Reset();
-  return s;
+  return s.ok() ? c : s;
 }
 
 DbStatus WorkAreas::CloseAll() {

@@ -121,14 +121,20 @@ class WorkArea {
   bool IsRecordLocked(uint32_t recno) const;
 
   // --- Indexes -------------------------------------------------------------
+  // Indexes are kept up to date when records change or are appended, as
+  // long as the area knows their key function: the one given to IndexOn,
+  // or to OpenIndex. An index opened without one keeps the order it was
+  // built with; records appended meanwhile are not in it.
+  //
   // INDEX ON: builds the index file, closes the other indexes of the area,
   // makes the new one the controlling order and goes to the top.
   DbStatus IndexOn(const std::string& path, std::string_view key_expression, int key_length,
                    const IndexKeyFn& key_fn);
   // SET INDEX TO ... ADDITIVE: opens one more index; the first one opened
   // controls the order. Up to 15.
-  DbStatus OpenIndex(const std::string& path);
-  void CloseIndexes();
+  DbStatus OpenIndex(const std::string& path, IndexKeyFn key_fn = {});
+  // Closes every index, writing those that changed.
+  DbStatus CloseIndexes();
   int IndexCount() const { return static_cast<int>(indexes_.size()); }
   const IndexFile* Index(int i) const { return indexes_[static_cast<size_t>(i)].get(); }
   // SET ORDER TO n (1-based; 0 = physical order).
@@ -147,6 +153,10 @@ class WorkArea {
     return order_ > 0 ? indexes_[static_cast<size_t>(order_ - 1)].get() : nullptr;
   }
   DbStatus GoPhantom();
+  // Writes a changed current record and brings the indexes up to date.
+  DbStatus Commit();
+  DbStatus Reindex(uint32_t recno);
+  DbStatus SaveIndexes();
   DbStatus LoadAt(size_t pos);  // index position
   DbStatus NeedTable() const;
   DbStatus NeedWritable() const;
@@ -163,6 +173,7 @@ class WorkArea {
   bool found_ = false;
   size_t index_pos_ = 0;  // position in the controlling index of the current record
   std::vector<std::unique_ptr<IndexFile>> indexes_;
+  std::vector<IndexKeyFn> key_fns_;  // one per index; empty when not known
   int order_ = 0;
   std::set<uint32_t> locks_;
   bool file_locked_ = false;

@@ -217,6 +217,44 @@ TEST_F(IndexTest, EmptyTableGivesAnEmptyIndex) {
   EXPECT_TRUE(a.OpenIndex(dir.File("I.NTX")).ok());
 }
 
+TEST_F(IndexTest, IndexWithKnownKeyFollowsChangesAndAppends) {
+  WorkArea& a = areas.Current();
+  std::string ix = dir.File("I.NTX");
+  ASSERT_TRUE(a.IndexOn(ix, "NAME", 10, NameKey()).ok());
+  ASSERT_TRUE(a.GoTo(3).ok());  // JONES becomes AARON, first in the order
+  ASSERT_TRUE(a.PutField("NAME", Value::Text("AARON")).ok());
+  ASSERT_TRUE(a.Skip().ok());
+  EXPECT_EQ(a.RecNo(), 2u);  // the skip went on from its new place
+  ASSERT_TRUE(a.AppendBlank().ok());
+  EXPECT_EQ(a.RecNo(), 8u);
+  ASSERT_TRUE(a.PutField("NAME", Value::Text("BAKER")).ok());
+  const std::vector<uint32_t> order = {3, 2, 4, 7, 8, 5, 1, 6};
+  EXPECT_EQ(WalkOrder(), order);
+  // The file holds the changes once the indexes are closed.
+  ASSERT_TRUE(a.CloseIndexes().ok());
+  ASSERT_TRUE(a.OpenIndex(ix).ok());
+  EXPECT_EQ(WalkOrder(), order);
+}
+
+TEST_F(IndexTest, IndexWithoutKeyKeepsItsOrderAndLeavesAppendsOut) {
+  WorkArea& a = areas.Current();
+  std::string ix = dir.File("I.NTX");
+  ASSERT_TRUE(a.IndexOn(ix, "NAME", 10, NameKey()).ok());
+  ASSERT_TRUE(a.CloseIndexes().ok());
+  ASSERT_TRUE(a.OpenIndex(ix).ok());
+  ASSERT_TRUE(a.AppendBlank().ok());
+  ASSERT_TRUE(a.PutField("NAME", Value::Text("AAA")).ok());
+  EXPECT_EQ(WalkOrder(), kNameOrder);
+  ASSERT_TRUE(a.GoTo(8).ok());
+  EXPECT_FALSE(a.Eof());
+  ASSERT_TRUE(a.Skip().ok());
+  EXPECT_TRUE(a.Eof());
+  // It still opens after a pack renumbered it.
+  ASSERT_TRUE(a.Pack().ok());
+  ASSERT_TRUE(a.CloseIndexes().ok());
+  EXPECT_TRUE(a.OpenIndex(ix).ok());
+}
+
 // A good index file of the seven names, and what to do to it.
 struct BadIndexCase {
   const char* name;
