@@ -163,6 +163,7 @@ class DuplicateListing {
   bool to_file() const { return to_file_; }
   // PGNUM: the number the next header shows; 1 at the start of a run.
   int page_number() const { return page_number_; }
+  void set_page_number(int n) { page_number_ = n; }
   // A line of the report file could not be written during this run. The
   // listing goes on (the printer and the counts are not affected); the run
   // tells the user at its end that the report file is incomplete.

@@ -342,6 +342,14 @@ TEST_F(ListingPages, BlockEndingBeyondRow56PutsTheFooterRightBelow) {
   EXPECT_EQ(OnPage(2)[0].row, 2);
 }
 
+TEST_F(ListingPages, HeaderShowsThePageNumberItIsGiven) {
+  auto listing = Make(false, true);
+  listing->set_page_number(12);
+  ASSERT_TRUE(listing->OutHeader());
+  EXPECT_EQ(out_.file_lines()[2], "     Date: October 1, 1993     Time:  2:05:09 pmPage:   12");
+  EXPECT_EQ(listing->page_number(), 13);
+}
+
 TEST_F(ListingPages, PrinterRefusedForTheHeader) {
   auto listing = Make(true, true);
   out_.ScriptReadiness({false});
