@@ -507,6 +507,9 @@ class Parser {
     int min_args, max_args;
     const ExprFunctions::Entry* program = env_.functions ? env_.functions->Find(name) : nullptr;
     if (program) {
+      if (env_.reading_only && program->effect != ExprEffect::kReadsOnly) {
+        return FailNode(t.pos + 1, "Function not allowed here: " + name + "()");
+      }
       callee.name = name;
       callee.program = program->fn;
       min_args = program->min_args;

@@ -50,11 +50,13 @@ std::string UpperName(std::string_view s) {
 }
 }  // namespace
 
-void ExprFunctions::Register(std::string_view name, int min_args, int max_args, ExprFunction fn) {
+void ExprFunctions::Register(std::string_view name, int min_args, int max_args, ExprFunction fn,
+                             ExprEffect effect) {
   Entry e;
   e.fn = std::move(fn);
   e.min_args = min_args;
   e.max_args = max_args;
+  e.effect = effect;
   entries_[UpperName(name)] = std::move(e);
 }
 

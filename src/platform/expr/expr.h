@@ -120,6 +120,11 @@ class ExprCall {
 // (after call.Fail).
 using ExprFunction = std::function<bool(ExprCall& call)>;
 
+// Whether a program function only reads (a text helper such as STRIP) or
+// may change the program's state (a VALID function that adjusts variables
+// and redraws the screen).
+enum class ExprEffect { kReadsOnly, kChangesState };
+
 // The program's own functions, registered by name. A program function takes
 // precedence over a built-in of the same name.
 class ExprFunctions {
@@ -128,9 +133,12 @@ class ExprFunctions {
     ExprFunction fn;
     int min_args = 0;
     int max_args = 0;
+    ExprEffect effect = ExprEffect::kChangesState;
   };
   // Registers (or replaces) NAME, called with min_args to max_args arguments.
-  void Register(std::string_view name, int min_args, int max_args, ExprFunction fn);
+  // A function counts as changing state unless registered as kReadsOnly.
+  void Register(std::string_view name, int min_args, int max_args, ExprFunction fn,
+                ExprEffect effect = ExprEffect::kChangesState);
   // The function of that name (any case), or nullptr.
   const Entry* Find(std::string_view name) const;
 
@@ -146,6 +154,9 @@ struct ExprEnv {
   ExprVariables* variables = nullptr;
   const ExprFunctions* functions = nullptr;
   Clock* clock = nullptr;
+  // For text from outside the program (the user's record filter): program
+  // functions that change state are refused when compiling.
+  bool reading_only = false;
 };
 
 // What went wrong: a message and the 1-based position in the expression text

@@ -359,6 +359,35 @@ TEST_F(ExprTest, ValidClauseCallsProgramFunction) {
   EXPECT_EQ(calls, 1);
 }
 
+// A filter typed by the user may call the program's reading functions but
+// not one that changes the program's state, not even through TYPE().
+TEST_F(ExprTest, ReadingOnlyRefusesStateChangingFunctions) {
+  int changes = 0;
+  functions_.Register("VAL_D_SETS", 0, 0, [&changes](ExprCall& c) {
+    ++changes;
+    c.SetLogical(true);
+    return true;
+  });
+  functions_.Register(
+      "STRIP", 1, 4,
+      [](ExprCall& c) {
+        c.Set(c.arg(0));
+        return true;
+      },
+      ExprEffect::kReadsOnly);
+  env_.reading_only = true;
+  ExprError error;
+  EXPECT_EQ(CompiledExpr::Compile("VAL_D_SETS() .AND. .T.", env_, &error), nullptr);
+  EXPECT_EQ(error.ToString(), "Function not allowed here: VAL_D_SETS() at position 1");
+  EXPECT_EQ(ExprType("VAL_D_SETS()", env_), "U");
+  EXPECT_EQ(Eval("TYPE('VAL_D_SETS()')"), "C:\"U\"");
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(Eval("STRIP(ZIP) = '5'"), "L:.T.");
+  env_.reading_only = false;
+  EXPECT_EQ(Eval("VAL_D_SETS()"), "L:.T.");
+  EXPECT_EQ(changes, 1);
+}
+
 TEST_F(ExprTest, ProgramFunctionTakesPrecedenceOverBuiltin) {
   functions_.Register("UPPER", 1, 1, [](ExprCall& c) {
     c.SetText() = "mine";
