@@ -556,6 +556,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ZeroRecordLength", [](std::string& b) { SetU16(b, 10, 0); }, DbCode::kNotTable},
         BadCase{"NoFields", [](std::string& b) { b[32] = 0x0D; }, DbCode::kNotTable},
         BadCase{"ZeroLengthField", [](std::string& b) { b[64 + 16] = 0; }, DbCode::kOk, 3},
+        BadCase{"TextDecimalsThatDoNotFit", [](std::string& b) { b[32 + 17] = 2; }, DbCode::kOk, 3},
         BadCase{"UnknownFieldType", [](std::string& b) { b[32 + 11] = 'Q'; }, DbCode::kOk, 3}),
     [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
 
