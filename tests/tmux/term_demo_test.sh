@@ -5,7 +5,7 @@
 # terminal back in cooked mode on the main screen.
 #
 # Usage: term_demo_test.sh PATH/TO/term_demo
-DEMO="$1"
+DEMO="$(realpath -e "$1" 2>/dev/null)"
 source "$(dirname "$0")/lib.sh"
 [[ -x "$DEMO" ]] || { echo "FAIL: no demo program at '$DEMO'"; exit 1; }
 

@@ -7,7 +7,7 @@
 # Usage: twin6_menu_test.sh PATH/TO/twin6
 # Skips (77) when tmux is missing, the control tables have not been built, or
 # the program does not yet show its main menu.
-TWIN6="${1:-$TWIN_BIN_DIR/twin6}"
+TWIN6="$(realpath -e "${1:-$TWIN_BIN_DIR/twin6}" 2>/dev/null)"
 source "$(dirname "$0")/lib.sh"
 [[ -x "$TWIN6" ]] || { echo "SKIP: no twin6 at '$TWIN6'"; exit 77; }
 BIN_DIR="$(dirname "$TWIN6")"
