@@ -11,6 +11,8 @@ if ! command -v tmux >/dev/null 2>&1; then
   exit 77
 fi
 
+# Our own server, also when the tests themselves run inside tmux.
+unset TMUX TMUX_PANE
 TMUX_SOCKET="twin-test-$$-$RANDOM"
 WORK_DIR="$(mktemp -d "${TMPDIR:-/tmp}/twin-tmux.XXXXXX")"
 PANE="main"
