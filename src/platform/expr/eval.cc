@@ -157,6 +157,7 @@ class Evaluator {
           if (why.empty()) why = "Cannot read field " + p_->names[static_cast<size_t>(n.name)];
           return Fail(n, std::move(why));
         }
+        if (slot->is_text() && !Spend(n, slot->text().size())) return nullptr;
         return slot;
       }
       case Op::kVariable: {
@@ -164,6 +165,7 @@ class Evaluator {
         if (!p_->env.variables || !p_->env.variables->GetVariable(name, slot)) {
           return Fail(n, "Variable not found: " + name);
         }
+        if (slot->is_text() && !Spend(n, slot->text().size())) return nullptr;
         return slot;
       }
       case Op::kCall:
@@ -239,6 +241,16 @@ class Evaluator {
   }
 
  private:
+  // Counts text built by this evaluation; false (with the error set) once
+  // it passes the limit, so that a wide tree of long texts cannot eat the
+  // machine's memory.
+  bool Spend(const Node& n, size_t bytes) {
+    built_ += bytes;
+    if (built_ <= kExprMaxWork) return true;
+    Fail(n, "Expression builds too much text");
+    return false;
+  }
+
   const Value* Fail(const Node& n, std::string message) {
     error_->position = n.pos;
     error_->message = std::move(message);
@@ -264,6 +276,7 @@ class Evaluator {
     }
     if (l.is_text() && r.is_text()) {
       if (l.text().size() + r.text().size() > kExprMaxText) return Fail(n, "Text too long");
+      if (!Spend(n, l.text().size() + r.text().size())) return nullptr;
       std::string& out = MakeText(slot);
       out.append(l.text());
       out.append(r.text());
@@ -293,6 +306,7 @@ class Evaluator {
       size_t keep = a.find_last_not_of(' ');
       keep = keep == std::string::npos ? 0 : keep + 1;
       if (a.size() + r.text().size() > kExprMaxText) return Fail(n, "Text too long");
+      if (!Spend(n, a.size() + r.text().size())) return nullptr;
       std::string& out = MakeText(slot);
       out.append(a, 0, keep);
       out.append(r.text());
@@ -391,8 +405,11 @@ class Evaluator {
       if (why.empty()) why = "Error in " + callee.name + "()";
       return Fail(n, std::move(why));
     }
-    if (slot->is_text() && slot->text().size() > kExprMaxText) {
-      return Fail(n, "Text too long in " + callee.name + "()");
+    if (slot->is_text()) {
+      if (slot->text().size() > kExprMaxText) {
+        return Fail(n, "Text too long in " + callee.name + "()");
+      }
+      if (!Spend(n, slot->text().size())) return nullptr;
     }
     if (slot->is_number() && !std::isfinite(slot->number())) {
       return Fail(n, "Numeric overflow in " + callee.name + "()");
@@ -402,6 +419,7 @@ class Evaluator {
 
   Program* p_;
   ExprError* error_;
+  size_t built_ = 0;
 };
 
 }  // namespace

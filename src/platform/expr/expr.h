@@ -32,6 +32,9 @@ class Clock;
 // Longest text an expression may build (concatenation, REPLICATE, SPACE,
 // padding); longer results are an error.
 inline constexpr size_t kExprMaxText = 65535;
+// Most text one evaluation may build in all (fields, variables, results of
+// operators and functions); past it the evaluation is an error.
+inline constexpr size_t kExprMaxWork = size_t{4} << 20;
 // Deepest nesting of parentheses, calls and unary operators, and deepest
 // tree, an expression may have.
 inline constexpr int kExprMaxNesting = 200;

@@ -251,6 +251,17 @@ TEST_F(ExprTest, LongChainsCompileUpToTheTreeLimit) {
   EXPECT_EQ(error.message, "Expression too complex");
 }
 
+// Many long texts side by side: each within the length limit, together
+// more than one evaluation may build.
+TEST_F(ExprTest, WideTreeOfLongTextsStops) {
+  std::string t = "LEN(SPACE(65535))";
+  for (int i = 0; i < 7; ++i) t = "(" + t + "+" + t + ")";  // 128 texts of 64 KiB
+  EXPECT_EQ(Eval(t), "ERR:Expression builds too much text");
+  std::string small = "LEN(SPACE(65535))";
+  for (int i = 0; i < 5; ++i) small = "(" + small + "+" + small + ")";  // 32 of them
+  EXPECT_EQ(Eval(small), "N:2097120");
+}
+
 TEST_F(ExprTest, CompiledOnceEvaluatedPerRecord) {
   ExprError error;
   auto e = CompiledExpr::Compile("TRIM(LASTNAME)+STR(QTY,3)", env_, &error);
