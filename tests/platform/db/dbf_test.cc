@@ -8,6 +8,7 @@
 
 #include "platform/core/date.h"
 #include "platform/db/db_test_util.h"
+#include "platform/db/workarea.h"
 #include "platform/fs/fault_host.h"
 
 namespace twin {
@@ -876,6 +877,31 @@ for r in dbfread.DBF('WIDE.DBF'):
                               &status);
   ASSERT_EQ(status, 0) << out;
   EXPECT_EQ(out, "4000 xy 42\n");
+}
+
+TEST_F(InteropTest, DbfreadReadsPackedTablesAndStructureCopies) {
+  if (!PythonHas("dbfread")) GTEST_SKIP() << "/usr/bin/python3 has no dbfread";
+  std::string path = dir.File("PACKED.DBF");
+  WriteSample(path, false);
+  {
+    WorkAreas areas(env);
+    ASSERT_TRUE(areas.Use(path, "P", UseMode::kExclusive).ok());
+    ASSERT_TRUE(areas.Current().Pack().ok());
+    ASSERT_TRUE(areas.Current().CopyStructureExtended(dir.File("TWIN_TMP.DBF")).ok());
+  }
+  int status = 0;
+  std::string out = RunPython(dir, R"(
+import dbfread
+t = dbfread.DBF('PACKED.DBF', encoding='cp437', load=True)
+print(len(t.records), len(t.deleted), [r['NAME'] for r in t.records])
+for r in dbfread.DBF('TWIN_TMP.DBF'):
+    print(r['FIELD_NAME'], r['FIELD_TYPE'], r['FIELD_LEN'], r['FIELD_DEC'])
+)",
+                              &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(out,
+            "2 0 [\"O'Neil, J.\", 'Café']\n"
+            "NAME C 12 0\nBAL N 9 2\nBIRTH D 8 0\nACTIVE L 1 0\nNOTE M 10 0\n");
 }
 
 }  // namespace interop
