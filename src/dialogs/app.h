@@ -29,10 +29,10 @@ struct App {
   SharedLayer layer;
   MemoryFigures memory;
 
-  DosFs* fs = nullptr;           // DOS paths and drives
-  FileFns* files = nullptr;      // file handles and the last DOS error
-  WorkAreas* areas = nullptr;    // tables in work areas
-  Printer* printer = nullptr;    // the printer
+  DosFs* fs = nullptr;                 // DOS paths and drives
+  FileFns* files = nullptr;            // file handles and the last DOS error
+  WorkAreas* areas = nullptr;          // tables in work areas
+  Printer* printer = nullptr;          // the printer
   ExprFunctions* functions = nullptr;  // the program's functions for expressions
   // The table path of each work area's open request, as the program gave it.
   std::array<std::string, 251> opened_as;

@@ -103,16 +103,18 @@ Value MESSYN(App& app, const std::vector<Value>& args) {
   CURSOR(ui, "off");
   MessynLayout lay = SettleMessyn(args);
   std::string saved = SAVESCREEN(ui, lay.top, lay.left, lay.bottom + 1, lay.right + 1);
-  BOX(ui, lay.top, lay.left, lay.bottom, lay.right, kFrameSingle, app.session.active_box, kShadowLowerRight,
-      kShadowAttr);
+  BOX(ui, lay.top, lay.left, lay.bottom, lay.right, kFrameSingle, app.session.active_box,
+      kShadowLowerRight, kShadowAttr);
   SPRINT(ui, lay.top + 1, lay.left + 2, args[0].text());
-  int choice = MenuTo(ui, {{lay.top + 2, lay.col1, lay.first}, {lay.top + 2, lay.col2, lay.second}}, 1);
+  int choice =
+      MenuTo(ui, {{lay.top + 2, lay.col1, lay.first}, {lay.top + 2, lay.col2, lay.second}}, 1);
   RESTSCREEN(ui, lay.top, lay.left, lay.bottom + 1, lay.right + 1, saved);
   cursor.Restore();
   return Value::Logical(choice == 1);
 }
 
-bool MESSYN(App& app, const std::string& question, const std::string& first, const std::string& second) {
+bool MESSYN(App& app, const std::string& question, const std::string& first,
+            const std::string& second) {
   return MESSYN(app, {Value::Text(question), Value::Text(first), Value::Text(second)}).logical();
 }
 
@@ -120,7 +122,8 @@ bool ABORT(App& app) {
   Ui& ui = *app.ui;
   if (ui.keyboard->LastKey() != key::kEsc) return false;
   std::string saved = SAVESCREEN(ui, 13, 25, 18, 56);
-  BOX(ui, 13, 25, 17, 55, kFrameDoubleAcross, app.session.active_box, kShadowLowerRight, kShadowAttr);
+  BOX(ui, 13, 25, 17, 55, kFrameDoubleAcross, app.session.active_box, kShadowLowerRight,
+      kShadowAttr);
   SPRINT(ui, 13, 31, "[ Stop Checking? ]");
   int choice = 0;
   while (choice == 0) {
@@ -140,11 +143,21 @@ bool PRN_CHECK(App& app, const std::function<int()>& status) {
   SPRINT(ui, 8, 30, "[ PRINTER NOT READY ]", color);
   const char* line;
   switch (first) {
-    case 1: line = "Printer offline/unselected.  Please select."; break;
-    case 2: line = "Printer is turned off.  Please turn it on."; break;
-    case 3: line = "Printer has no paper.  Please put some in."; break;
-    case 4: line = "Printer not connected.  Please connect."; break;
-    default: line = "I have no idea, but it isn't working."; break;
+    case 1:
+      line = "Printer offline/unselected.  Please select.";
+      break;
+    case 2:
+      line = "Printer is turned off.  Please turn it on.";
+      break;
+    case 3:
+      line = "Printer has no paper.  Please put some in.";
+      break;
+    case 4:
+      line = "Printer not connected.  Please connect.";
+      break;
+    default:
+      line = "I have no idea, but it isn't working.";
+      break;
   }
   SPRINT(ui, 10, 18, line, color);
   SPRINT(ui, 12, 28, "[ Press [ESC] to abort. ]", color);

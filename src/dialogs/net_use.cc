@@ -81,7 +81,8 @@ OpenRequest ParseOpenRequest(std::string_view request) {
       size_t start = 0;
       while (start <= list.size() && req.indexes.size() < 15) {
         size_t comma = list.find(',', start);
-        std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        std::string name =
+            list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (!name.empty()) req.indexes.push_back(name);
         if (comma == std::string::npos) break;
         start = comma + 1;
@@ -125,7 +126,8 @@ bool NET_USE(App& app, std::string_view request, int retries) {
   Ui& ui = *app.ui;
   std::string saved = SAVESCREEN(ui, 10, 10, 13, 71);
   BOX(ui, 10, 10, 12, 70, kFrameSingle, app.session.info_box, 3, 8);
-  SPRINT(ui, 11, 15, "Waiting for file " + name + ".  Press [ESC] to cancel.", app.session.info_col);
+  SPRINT(ui, 11, 15, "Waiting for file " + name + ".  Press [ESC] to cancel.",
+         app.session.info_col);
   bool open = false;
   for (int left = retries; retries == 0 || left > 0; --left) {
     if (N_USE(app, request)) {

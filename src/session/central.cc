@@ -12,7 +12,7 @@ namespace twin {
 namespace {
 
 const MenuPrompt kMainPrompts[] = {
-    {9, 29, " Data File Selection  "}, {10, 29, " Field Selection      "},
+    {9, 29, " Data File Selection  "},  {10, 29, " Field Selection      "},
     {11, 29, " Number of Checks     "}, {12, 29, " Options/Setup        "},
     {13, 29, " Start Checking       "}, {14, 29, " Return to DOS        "},
 };
@@ -88,7 +88,8 @@ void CHK_MEM(App& app) {
 }
 
 void RunSection(App& app, int n) {
-  if (n >= 1 && n <= 5 && app.sections[static_cast<size_t>(n - 1)]) app.sections[static_cast<size_t>(n - 1)](app);
+  if (n >= 1 && n <= 5 && app.sections[static_cast<size_t>(n - 1)])
+    app.sections[static_cast<size_t>(n - 1)](app);
 }
 
 void MainMenu(App& app) {

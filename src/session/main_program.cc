@@ -49,8 +49,10 @@ int RunProgram(int argc, char** argv) {
   std::string exe = host->ExecutablePath();
   if (exe.empty() && !opts.args.empty()) exe = opts.args[0];
   if (auto dos = fs.DosPathOfHost(exe)) {
-    if (ui.dos_args.empty()) ui.dos_args.push_back(*dos);
-    else ui.dos_args[0] = *dos;
+    if (ui.dos_args.empty())
+      ui.dos_args.push_back(*dos);
+    else
+      ui.dos_args[0] = *dos;
   }
   keyboard.SetIdleHook([&ui, &console] {
     ClockTick(ui);

@@ -34,17 +34,35 @@ TEST_P(OpenRequestTest, Reads) {
 INSTANTIATE_TEST_SUITE_P(
     Requests, OpenRequestTest,
     ::testing::Values(
-        RequestCase{"ControlTable", "C:\\TWIN\\TWIN6.CFG alias CONFIG exclusive", "C:\\TWIN\\TWIN6.CFG",
-                    "CONFIG", {}, UseMode::kExclusive},
-        RequestCase{"DataTable", "D:\\DATA\\CUST.DBF ALIAS CHK_FILE EXCLUSIVE", "D:\\DATA\\CUST.DBF",
-                    "CHK_FILE", {}, UseMode::kExclusive},
-        RequestCase{"FourLetterAbbreviations", "X.DBF alia A shar", "X.DBF", "A", {}, UseMode::kShared},
-        RequestCase{"ThreeLettersAreNoKeyword", "X.DBF ali A exc", "X.DBF", "", {}, UseMode::kDefault},
-        RequestCase{"IndexList", "X.DBF INDEX A.NTX, B.NTX,C.NTX READONLY", "X.DBF", "",
-                    {"A.NTX", "B.NTX", "C.NTX"}, UseMode::kReadOnly},
-        RequestCase{"AtMostFifteenIndexes", "X INDE 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", "X", "",
-                    {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15"},
-                    UseMode::kDefault}),
+        RequestCase{"ControlTable",
+                    "C:\\TWIN\\TWIN6.CFG alias CONFIG exclusive",
+                    "C:\\TWIN\\TWIN6.CFG",
+                    "CONFIG",
+                    {},
+                    UseMode::kExclusive},
+        RequestCase{"DataTable",
+                    "D:\\DATA\\CUST.DBF ALIAS CHK_FILE EXCLUSIVE",
+                    "D:\\DATA\\CUST.DBF",
+                    "CHK_FILE",
+                    {},
+                    UseMode::kExclusive},
+        RequestCase{
+            "FourLetterAbbreviations", "X.DBF alia A shar", "X.DBF", "A", {}, UseMode::kShared},
+        RequestCase{
+            "ThreeLettersAreNoKeyword", "X.DBF ali A exc", "X.DBF", "", {}, UseMode::kDefault},
+        RequestCase{"IndexList",
+                    "X.DBF INDEX A.NTX, B.NTX,C.NTX READONLY",
+                    "X.DBF",
+                    "",
+                    {"A.NTX", "B.NTX", "C.NTX"},
+                    UseMode::kReadOnly},
+        RequestCase{
+            "AtMostFifteenIndexes",
+            "X INDE 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16",
+            "X",
+            "",
+            {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15"},
+            UseMode::kDefault}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PathParts, SplitDrivesDirectoriesNamesAndExtensions) {
@@ -72,7 +90,8 @@ class NetUseTest : public ::testing::Test {
     t.app.areas = areas_.get();
     path_ = (dir_ / "PEOPLE.DBF").string();
     std::unique_ptr<DbfTable> table;
-    ASSERT_TRUE(DbfTable::Create(DbEnv{RealHost(), t.clock.get()}, path_, {{"NAME", 'C', 10, 0}}, true, &table)
+    ASSERT_TRUE(DbfTable::Create(DbEnv{RealHost(), t.clock.get()}, path_, {{"NAME", 'C', 10, 0}},
+                                 true, &table)
                     .ok());
     for (int i = 0; i < 2; ++i) {
       ASSERT_TRUE(table->AppendBlank().ok());
