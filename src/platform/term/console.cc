@@ -133,10 +133,19 @@ class ConsoleBase : public Console {
     std::string error;
     bool written = screen_out_.empty() || WriteScreenFile(screen_out_, &error);
     finished_ = true;
+    RunHook(0);
     GiveBack();
     if (!written) Complain(error);
     Complain("the key script ran out while the program waited for a key");
     std::exit(kScriptExhaustedStatus);
+  }
+
+  // The interrupt hook, once: a hook that waits for a key or is interrupted
+  // itself does not run again.
+  void RunHook(int sig) {
+    if (!hook_ || hook_ran_) return;
+    hook_ran_ = true;
+    hook_(sig);
   }
 
   std::unique_ptr<ScriptKeySource> MakeScriptSource(std::vector<ScriptItem> items, Clock* clock) {
@@ -149,6 +158,7 @@ class ConsoleBase : public Console {
   std::string screen_out_;
   std::function<void(int)> hook_;
   std::function<void()> tick_;
+  bool hook_ran_ = false;
   bool finished_ = false;
   int snaps_ = 0;
 };
@@ -285,10 +295,7 @@ class TerminalConsole : public ConsoleBase {
   }
 
   [[noreturn]] void Interrupted(int sig) {
-    if (hook_ && !in_hook_) {
-      in_hook_ = true;
-      hook_(sig);
-    }
+    RunHook(sig);
     GiveBack();
     std::exit(128 + sig);
   }
@@ -309,7 +316,6 @@ class TerminalConsole : public ConsoleBase {
   int display_type_ = 8;
   int owned_fd_ = -1;
   bool given_back_ = false;
-  bool in_hook_ = false;
 };
 
 }  // namespace

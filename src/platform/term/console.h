@@ -34,10 +34,12 @@
 // per cell (the attribute byte), each followed by "\n".
 //
 // When a key script runs out while the program waits for a key without a
-// time limit, the console writes the screen file (--screen-out) and ends the
-// process with exit status 3. SIGTERM, SIGHUP and SIGINT end a terminal run:
-// the interrupt hook runs, the terminal is given back and the process exits
-// with status 128 + the signal's number.
+// time limit, the console writes the screen file (--screen-out), runs the
+// interrupt hook (with 0) and ends the process with exit status 3. SIGTERM,
+// SIGHUP and SIGINT end a terminal run: the interrupt hook runs (with the
+// signal's number), the terminal is given back and the process exits with
+// status 128 + the signal's number. The hook is where the program closes its
+// tables, since the process ends without returning to main().
 #ifndef TWIN_PLATFORM_TERM_CONSOLE_H_
 #define TWIN_PLATFORM_TERM_CONSOLE_H_
 
@@ -101,8 +103,9 @@ class Console {
   // a message when a file cannot be written.
   virtual bool WriteScreenFile(const std::string& path, std::string* error) = 0;
 
-  // Runs before the console gives the terminal back on SIGTERM, SIGHUP or
-  // SIGINT. The signal's number is passed.
+  // Runs before the console ends the process on its own: on SIGTERM, SIGHUP
+  // or SIGINT (`sig` is the signal's number; the terminal is still set up)
+  // and when the key script runs out (`sig` is 0). It runs once.
   virtual void SetInterruptHook(std::function<void(int sig)> hook) = 0;
   // Runs a few times a second while a terminal run waits for a key (for the
   // on-screen clock); the screen is shown after it. Headless waits do not

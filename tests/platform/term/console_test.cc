@@ -176,13 +176,14 @@ TEST_F(HeadlessConsoleTest, ScriptRunningOutEndsWithStatusThreeAndAScreenFile) {
         std::string error;
         auto c = Open({"--headless", "--keys=x", "--screen-out=" + out}, &error);
         if (!c) _exit(9);
+        c->SetInterruptHook([](int sig) { fprintf(stderr, "hook %d\n", sig); });
         Keyboard keyboard(c->keys(), c->clock());
         keyboard.Inkey(0);
         screen_.PutText(0, 0, "waiting", 0x07);
         keyboard.WaitKey();
         _exit(8);
       },
-      testing::ExitedWithCode(3), "the key script ran out");
+      testing::ExitedWithCode(3), "hook 0\n.*the key script ran out");
   EXPECT_EQ(ReadFile(out).substr(0, 7), "waiting");
 }
 
