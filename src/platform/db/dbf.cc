@@ -722,6 +722,18 @@ DbStatus DbfTable::PutField(int i, const Value& v) {
   return DbStatus::Ok();
 }
 
+DbStatus DbfTable::PutRecordBytes(std::string_view raw) {
+  DbStatus s = CheckWritable();
+  if (!s.ok()) return s;
+  if (AtPhantom()) return DbStatus::Error(DbCode::kInvalid, "No current record (end of file)");
+  if (raw.size() != buffer_.size()) {
+    return DbStatus::Error(DbCode::kInvalid, "The record image does not fit " + path_);
+  }
+  std::memcpy(buffer_.data(), raw.data(), raw.size());
+  dirty_ = true;
+  return DbStatus::Ok();
+}
+
 DbStatus DbfTable::TouchUpdateDate() {
   CivilDate today = Today(env_.clock);
   uint8_t d[3] = {static_cast<uint8_t>(std::clamp(today.year - 1900, 0, 255)),

@@ -156,6 +156,11 @@ class DbfTable {
   // numbers right-aligned with the field's decimals, all '*' when they do not
   // fit; a value of the wrong type is refused.
   DbStatus PutField(int i, const Value& v);
+  // Replaces the whole current record with raw (deletion mark included),
+  // which must be record_length() bytes, as another record's RecordBytes()
+  // are. Memo pointers are copied as they stand, so both records then share
+  // the memo text (memo blocks are never rewritten in place).
+  DbStatus PutRecordBytes(std::string_view raw);
   // Writes the current record now if it was changed.
   DbStatus WriteRecord();
   // True when the current record holds changes not yet written.

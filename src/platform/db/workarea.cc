@@ -247,6 +247,12 @@ std::string_view WorkArea::RecordBytes() const {
   return table_->RecordBytes();
 }
 
+DbStatus WorkArea::PutRecordBytes(std::string_view raw) {
+  DbStatus s = NeedWritable();
+  if (!s.ok()) return s;
+  return table_->PutRecordBytes(raw);
+}
+
 bool WorkArea::Hot() const { return table_ && table_->dirty(); }
 
 DbStatus WorkArea::AppendBlank() {

@@ -89,6 +89,9 @@ class WorkArea {
   // Raw bytes of the current record, deletion mark included (N_RECCON);
   // empty at EOF or when unused.
   std::string_view RecordBytes() const;
+  // Replaces the current record with a raw image of the same length (from
+  // RecordBytes() of a record of a table with the same structure).
+  DbStatus PutRecordBytes(std::string_view raw);
   // The current record holds changes not yet written (N_HOT).
   bool Hot() const;
 
@@ -144,6 +147,8 @@ class WorkArea {
   // returns FOUND() (the key matched over its length).
   bool Seek(std::string_view key);
   bool Found() const { return found_; }
+  // Puts back a remembered FOUND() (after the indexes were opened again).
+  void SetFound(bool found) { found_ = found; }
 
  private:
   friend class WorkAreas;

@@ -156,6 +156,25 @@ TEST_F(WorkAreaTest, ReplaceAppendAndDelete) {
   EXPECT_EQ(r.Delete().code(), DbCode::kReadOnly);
 }
 
+TEST_F(WorkAreaTest, RecordImageCopiesEveryByte) {
+  std::string path = dir.File("CFG.DBF");
+  MakeTable(env, path, 2);
+  ASSERT_TRUE(areas.Use(path, "CONFIG", UseMode::kExclusive).ok());
+  WorkArea& a = areas.Current();
+  ASSERT_TRUE(a.GoTo(2).ok());
+  ASSERT_TRUE(a.Delete().ok());
+  std::string two(a.RecordBytes());
+  ASSERT_TRUE(a.GoTo(1).ok());
+  EXPECT_NE(std::string(a.RecordBytes()), two);
+  ASSERT_TRUE(a.PutRecordBytes(two).ok());
+  EXPECT_TRUE(a.Hot());
+  EXPECT_EQ(a.PutRecordBytes("short").code(), DbCode::kInvalid);
+  ASSERT_TRUE(a.GoTo(2).ok());
+  ASSERT_TRUE(a.GoTo(1).ok());
+  EXPECT_EQ(std::string(a.RecordBytes()), two);
+  EXPECT_TRUE(a.Deleted());
+}
+
 TEST_F(WorkAreaTest, UnusedAreaIsHarmless) {
   WorkArea& a = areas.Current();
   EXPECT_FALSE(a.used());
