@@ -108,6 +108,17 @@ keys Escape
 wait_for '^EXIT=0$' 10 || fail "Esc did not end the demo"
 check_given_back "C locale"
 
+# --- monochrome -------------------------------------------------------------------
+clear_pane
+run_demo NO_COLOR=1
+wait_for 'Display type: 7 ' 5 || fail "NO_COLOR did not give a monochrome display"
+# No colour codes reach the pane: capture-pane -e shows none.
+t capture-pane -e -p -t "$PANE" | grep -Eq $'\e\\[[0-9;]*(3[0-7]|4[0-7]|9[0-7])[;m]' &&
+  fail "colour codes sent to a monochrome display"
+keys q
+wait_for '^EXIT=0$' 10 || fail "q did not end the demo"
+check_given_back "monochrome"
+
 # --- not a terminal -------------------------------------------------------------
 clear_pane
 type_line "'$DEMO' </dev/null; echo \"EXIT=\$?\""
