@@ -52,13 +52,20 @@ struct LetterEntry {
   Named named;
 };
 constexpr LetterEntry kCsiLetter[] = {
-    {'A', {key::kUp, Kind::kCursor}},    {'B', {key::kDown, Kind::kCursor}},
-    {'C', {key::kRight, Kind::kCursor}}, {'D', {key::kLeft, Kind::kCursor}},
+    {'A', {key::kUp, Kind::kCursor}},
+    {'B', {key::kDown, Kind::kCursor}},
+    {'C', {key::kRight, Kind::kCursor}},
+    {'D', {key::kLeft, Kind::kCursor}},
     {'H', {key::kHome, Kind::kCursor}},  // xterm, tmux (TERM=xterm*, tmux-256color)
     {'F', {key::kEnd, Kind::kCursor}},   // xterm, tmux (TERM=xterm*, tmux-256color)
     {'P', {key::kF1, Kind::kFunction}},  // xterm F1-F4 with modifiers: CSI 1;2P
-    {'Q', {key::kF2, Kind::kFunction}},  {'R', {key::kF3, Kind::kFunction}},
+    {'Q', {key::kF2, Kind::kFunction}},
+    {'R', {key::kF3, Kind::kFunction}},
     {'S', {key::kF4, Kind::kFunction}},
+    {'a', {key::kUp, Kind::kCursor}},  // rxvt sends Shift+arrows as CSI a-d
+    {'b', {key::kDown, Kind::kCursor}},
+    {'c', {key::kRight, Kind::kCursor}},
+    {'d', {key::kLeft, Kind::kCursor}},
 };
 constexpr LetterEntry kSs3Letter[] = {
     {'A', {key::kUp, Kind::kCursor}},  // application cursor mode (xterm, tmux, screen)

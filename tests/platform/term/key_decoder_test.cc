@@ -55,6 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "\x1bOA\x1bOB\x1bOC\x1bOD",
                      {key::kUp, key::kDown, key::kRight, key::kLeft}},
         SequenceCase{"ShiftUpIsUp", "\x1b[1;2A", {key::kUp}},
+        SequenceCase{"ShiftArrowsRxvt",
+                     "\x1b[a\x1b[b\x1b[c\x1b[d",
+                     {key::kUp, key::kDown, key::kRight, key::kLeft}},
         SequenceCase{"CtrlUpHasNoCode", "\x1b[1;5A", {}},
         SequenceCase{"AltLeftHasNoCode", "\x1b[1;3D", {}},
         // Home and End in their several forms.
