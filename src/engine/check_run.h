@@ -36,7 +36,8 @@ struct CheckRun {
   // The temporary index (BLDNTX).
   int key_len = 0;             // KEY_LEN
   std::string express;         // EXPRESS: the concatenated, upper-cased fields
-  std::string key_expression;  // the index key expression (also NKEY of the history)
+  std::string key_expression;  // the index key expression handed to the index store
+  std::string ntxtimer;        // NTXTIMER: how long the index build took, "hh:mm:ss"
 
   // The current pair and its scoring.
   int64_t origrec = 0;   // ORIGREC: first record of the pair
@@ -75,6 +76,10 @@ struct CheckRun {
 
   // The six listing header lines (MAKE_HEADE); the third ends in "Page: ".
   std::array<std::string, 6> header;
+
+  // The history record this run appended (stage 1); 0 when none was
+  // appended, and then the later stages write nothing.
+  uint32_t hist_recno = 0;
 
   // Set by the listing when a line of the report file could not be written
   // during this run; the run tells the user the report file is incomplete.
