@@ -23,8 +23,8 @@ bool LST_REC(App& app, CheckRun& run, std::string_view cls);
 // OUT_FOOTER: the listing footer with the run's counts. False when the
 // printer was wanted and the user gave up.
 bool OUT_FOOTER(App& app, CheckRun& run);
-// STATPRN: the statistics report on the printer. False when the user gave
-// up at the printer check.
+// STATPRN: the statistics report on the printer. True, also when the user
+// gave up at the printer check and nothing was printed.
 bool STATPRN(App& app, CheckRun& run);
 
 }  // namespace twin

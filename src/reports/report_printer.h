@@ -1,0 +1,29 @@
+// Printed output of the two reports: the printer readiness check and text
+// placed on the printer, with the run time's handling of a printer that
+// refuses the data.
+#ifndef TWIN_REPORTS_REPORT_PRINTER_H_
+#define TWIN_REPORTS_REPORT_PRINTER_H_
+
+#include <string_view>
+
+#include "dialogs/app.h"
+
+namespace twin {
+
+// PRN_CHECK over the status of the first printer port: true when the
+// printer is ready, at once or after the printer dialog; false when the
+// user gave up with Esc.
+bool ReportPrinterReady(App& app);
+
+// @ row, col SAY text with the device switched to the printer and back to
+// the screen afterwards. When the printer refuses the bytes the run-time
+// error window is shown (and the error logged to PS_ERROR.LOG in the
+// current directory): Retry prints the text again from the same position,
+// Ignore goes on without it, PRINTER.TXT sends this and all further output
+// to that file in the current directory, Break and Quit give up. False only
+// when the user gave up; the caller then prints nothing more.
+bool ReportPrinterSay(App& app, int row, int col, std::string_view text);
+
+}  // namespace twin
+
+#endif  // TWIN_REPORTS_REPORT_PRINTER_H_
