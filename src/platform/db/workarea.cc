@@ -161,6 +161,8 @@ DbStatus WorkArea::Skip(int64_t n) {
     eof_ = table_->AtPhantom();
     return s;
   }
+  // Beyond every possible record either way; keeps the sums below in range.
+  n = std::clamp<int64_t>(n, -(int64_t{1} << 40), int64_t{1} << 40);
   bof_ = eof_ = false;
   DbStatus s;
   if (const IndexFile* ix = controlling()) {

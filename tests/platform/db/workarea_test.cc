@@ -68,6 +68,11 @@ TEST_F(WorkAreaTest, NavigationOverRecords) {
   EXPECT_FALSE(a.Eof());
   EXPECT_EQ(a.RecNo(), 3u);
 
+  ASSERT_TRUE(a.Skip(INT64_MIN).ok());
+  EXPECT_TRUE(a.Bof());
+  ASSERT_TRUE(a.Skip(INT64_MAX).ok());
+  EXPECT_TRUE(a.Eof());
+
   ASSERT_TRUE(a.GoTo(2).ok());
   EXPECT_EQ(a.GetField("name").text(), "N2        ");
   ASSERT_TRUE(a.GoTo(9).ok());
