@@ -28,6 +28,8 @@
 //   --keys-file=PATH    the same notation read from a file
 //   --screen-out=PATH   the screen is written to PATH.1, PATH.2, ... at each
 //                       {SNAP} and to PATH when the program ends
+// A script without --headless is typed on the terminal: the screen is shown
+// as usual, the clock is real, the keyboard is not read.
 //
 // A screen file holds 25 lines of 80 characters in UTF-8, each followed by
 // "\n". Beside it, PATH.attr holds 25 lines of 160 upper-case hex digits, two
