@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "platform/db/dbf.h"
 
@@ -14,6 +15,7 @@ namespace {
 constexpr char kMagic[8] = {'T', 'W', 'I', 'N', 'I', 'D', 'X', '1'};
 constexpr size_t kHeaderSize = 24;
 constexpr size_t kWriteChunk = 256 * 1024;
+constexpr int kMaxKeyLength = 65535;
 
 void Put32(char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -63,7 +65,19 @@ DbStatus IndexFile::Build(Host* host, DbfTable* table, const std::string& path,
                           std::string_view key_expression, int key_length, const IndexKeyFn& key_fn,
                           std::unique_ptr<IndexFile>* out) {
   out->reset();
-  if (key_length < 0) return DbStatus::Error(DbCode::kInvalid, "Bad index key length");
+  try {
+    return BuildInMemory(host, table, path, key_expression, key_length, key_fn, out);
+  } catch (const std::bad_alloc&) {
+    return DbStatus::Error(DbCode::kIoError, "Not enough memory to build the index " + path);
+  }
+}
+
+DbStatus IndexFile::BuildInMemory(Host* host, DbfTable* table, const std::string& path,
+                                  std::string_view key_expression, int key_length,
+                                  const IndexKeyFn& key_fn, std::unique_ptr<IndexFile>* out) {
+  if (key_length < 0 || key_length > kMaxKeyLength) {
+    return DbStatus::Error(DbCode::kInvalid, "Bad index key length");
+  }
   if (table->shared()) {
     DbStatus s = table->Refresh();
     if (!s.ok()) return s;
@@ -74,6 +88,8 @@ DbStatus IndexFile::Build(Host* host, DbfTable* table, const std::string& path,
     DbStatus s = table->Go(1);
     if (s.ok()) s = key_fn(&key);
     if (!s.ok()) return s;
+    if (key.size() > kMaxKeyLength)
+      return DbStatus::Error(DbCode::kInvalid, "The index key is too long");
     key_length = static_cast<int>(key.size());
   }
   std::unique_ptr<IndexFile> ix(new IndexFile());
@@ -192,7 +208,7 @@ DbStatus IndexFile::Open(Host* host, const std::string& path, std::unique_ptr<In
   uint64_t k = Get32(head + 8);
   uint64_t n = Get32(head + 12);
   uint64_t l = Get32(head + 16);
-  if (k > 65535 || l > 65535) return Damaged(path);
+  if (k > kMaxKeyLength || l > 65535) return Damaged(path);
   if (static_cast<uint64_t>(size) != kHeaderSize + l + n * (k + 4)) return Damaged(path);
 
   std::unique_ptr<IndexFile> ix(new IndexFile());

@@ -91,6 +91,9 @@ class IndexFile {
 
  private:
   IndexFile() = default;
+  static DbStatus BuildInMemory(Host* host, DbfTable* table, const std::string& path,
+                                std::string_view key_expression, int key_length,
+                                const IndexKeyFn& key_fn, std::unique_ptr<IndexFile>* out);
   void BuildPositions();
 
   std::string path_;

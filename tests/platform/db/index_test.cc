@@ -176,6 +176,18 @@ TEST_F(IndexTest, KeyErrorStopsTheBuildAndLeavesNoFile) {
   EXPECT_EQ(a.RecNo(), 1u);
 }
 
+TEST_F(IndexTest, OverlongKeyIsRefused) {
+  WorkArea& a = areas.Current();
+  EXPECT_EQ(a.IndexOn(dir.File("I.NTX"), "NAME", 70000, NameKey()).code(), DbCode::kInvalid);
+  auto huge = [](std::string* key) {
+    key->assign(70000, 'k');
+    return DbStatus::Ok();
+  };
+  EXPECT_EQ(a.IndexOn(dir.File("I.NTX"), "HUGE", 0, huge).code(), DbCode::kInvalid);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("I.NTX")));
+  EXPECT_EQ(a.IndexCount(), 0);
+}
+
 TEST_F(IndexTest, SeekFindsTheFirstMatchingKey) {
   WorkArea& a = areas.Current();
   ASSERT_TRUE(a.IndexOn(dir.File("I.NTX"), "NAME", 10, NameKey()).ok());
