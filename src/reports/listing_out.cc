@@ -49,6 +49,9 @@ struct ListingState {
   std::vector<std::string> texts[2];
   std::vector<std::string_view> views[2];
   Value value;
+  // The give-up was answered with false once; later outputs go on without
+  // the printer.
+  bool give_up_reported = false;
 };
 
 namespace {
@@ -97,7 +100,8 @@ bool Finish(CheckRun& run, bool result) {
   ListingState& state = *run.listing;
   run.pgnum = state.listing->page_number();
   if (state.listing->file_write_failed()) run.report_write_failed = true;
-  if (state.output.printer_given_up) {
+  if (state.output.printer_given_up && !state.give_up_reported) {
+    state.give_up_reported = true;
     run.opt.OPRINT_RPT = false;
     return false;
   }

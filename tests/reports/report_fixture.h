@@ -1,0 +1,165 @@
+// A check run's surroundings for the tests of the listing and the
+// statistics report: a fresh set of control tables, a data table open as
+// CHK_FILE in work area 9, a printer whose output goes to a file of the test
+// directory (TWIN_PRINTER through a fault host) and a run with its listing
+// layout. The printed output is read back page by page, row by row.
+#ifndef TWIN_TESTS_REPORTS_REPORT_FIXTURE_H_
+#define TWIN_TESTS_REPORTS_REPORT_FIXTURE_H_
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/check_run.h"
+#include "platform/core/date.h"
+#include "platform/fs/fault_host.h"
+#include "platform/fs/printer.h"
+#include "reports/core/listing.h"
+#include "session/control_set.h"
+
+namespace twin {
+
+class ReportFixture : public ::testing::Test {
+ protected:
+  ReportFixture() : host_(RealHost()) {
+    cs_ = std::make_unique<ControlSet>(true, &host_);
+    printer_path_ = (cs_->dir / "LPT1.OUT").string();
+    host_.SetEnv("TWIN_PRINTER", printer_path_);
+    printer_ = std::make_unique<Printer>(cs_->fs.get());
+    cs_->app().printer = printer_.get();
+    cs_->OpenControlTables();
+  }
+  ~ReportFixture() override {
+    printer_->EndJob();
+    cs_->app().printer = nullptr;
+  }
+
+  App& app() { return cs_->app(); }
+  WorkArea& data() { return *cs_->areas->AreaOf("CHK_FILE"); }
+  std::filesystem::path HostFile(const std::string& name) const { return cs_->dir / name; }
+
+  // The data table PEOPLE.DBF (NAME C20, ACTIVE L1, AMOUNT N8.2) with the
+  // given names, open as CHK_FILE in area 9 and current; ACTIVE is true on
+  // odd records, AMOUNT the record number plus a half.
+  void MakePeople(const std::vector<std::string>& names) {
+    cs_->MakeData("PEOPLE.DBF",
+                  {{"NAME", 'C', 20, 0}, {"ACTIVE", 'L', 1, 0}, {"AMOUNT", 'N', 8, 2}},
+                  static_cast<uint32_t>(names.size()));
+    cs_->areas->Select(9);
+    ASSERT_TRUE(
+        cs_->areas->Use(HostFile("PEOPLE.DBF").string(), "CHK_FILE", UseMode::kExclusive).ok());
+    for (size_t i = 0; i < names.size(); ++i) {
+      WorkArea& d = data();
+      ASSERT_TRUE(d.GoTo(static_cast<uint32_t>(i + 1)).ok());
+      ASSERT_TRUE(d.PutField("NAME", Value::Text(names[i])).ok());
+      ASSERT_TRUE(d.PutField("ACTIVE", Value::Logical(i % 2 == 0)).ok());
+      ASSERT_TRUE(d.PutField("AMOUNT", Value::Number(static_cast<double>(i + 1) + 0.5)).ok());
+    }
+    ASSERT_TRUE(data().Flush().ok());
+    ASSERT_TRUE(data().GoTo(1).ok());
+  }
+
+  // The run's listing of the three fields, W = 20 + 23 + 9 + 11 = 63, made
+  // on 1 October 1993 at 14:05:09.
+  void ListPeople(bool graphic = false) {
+    run_.opt.OPRN_GRPHI = graphic;
+    run_.dbfpath = "C:\\DATA\\";
+    run_.dbfname = "PEOPLE.DBF";
+    run_.tot_chks = 15;
+    run_.prnname = {"NAME", "ACTIVE", "AMOUNT"};
+    run_.prnlen = {20, 1, 8};
+    run_.fldname = {"NAME      "};
+    run_.chklens = {15};
+    run_.chkstrt = {1};
+    std::vector<ReportColumn> columns = {{"NAME", 20}, {"ACTIVE", 1}, {"AMOUNT", 8}};
+    run_.opt.OPAGE_WIDT = ListingPageWidth(columns);
+    HeaderInput in;
+    in.page_width = static_cast<int>(run_.opt.OPAGE_WIDT);
+    in.graphic = graphic;
+    in.dbfpath = run_.dbfpath;
+    in.dbfname = run_.dbfname;
+    in.picked_names = run_.fldname;
+    in.columns = columns;
+    in.today = DayFromCivil(1993, 10, 1);
+    in.time = "14:05:09";
+    run_.header = MakeHeaderLines(in);
+  }
+
+  // The report file REPORT.TXT, created and open on RPT_HANDLE.
+  void OpenReportFile() {
+    int handle = cs_->files->FCREATE(cs_->dos_dir + "REPORT.TXT");
+    ASSERT_GT(handle, 0);
+    app().session.rpt_handle = handle;
+  }
+  // Its lines, without their CR LF.
+  std::vector<std::string> ReportLines() const { return SplitLines(Read(HostFile("REPORT.TXT"))); }
+
+  // The printed output: the bytes, cut into pages at each form feed and
+  // each page into its rows. A form feed at the very end makes an empty
+  // last page.
+  std::string Printed() const { return Read(printer_path_); }
+  std::vector<std::vector<std::string>> PrintedPages() const {
+    std::vector<std::vector<std::string>> pages;
+    std::string bytes = Printed();
+    size_t start = 0;
+    for (;;) {
+      size_t ff = bytes.find('\f', start);
+      std::string page =
+          bytes.substr(start, ff == std::string::npos ? std::string::npos : ff - start);
+      pages.push_back(SplitRows(page));
+      if (ff == std::string::npos) break;
+      start = ff + 1;
+    }
+    return pages;
+  }
+
+  static std::string Read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // Lines ended by CR LF; a last line without one is kept.
+  static std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find("\r\n", start);
+      if (end == std::string::npos) {
+        lines.push_back(text.substr(start));
+        break;
+      }
+      lines.push_back(text.substr(start, end - start));
+      start = end + 2;
+    }
+    return lines;
+  }
+  // Printer rows: row n is what follows the n-th line end of the page.
+  static std::vector<std::string> SplitRows(const std::string& page) {
+    std::vector<std::string> rows;
+    size_t start = 0;
+    for (;;) {
+      size_t end = page.find("\r\n", start);
+      rows.push_back(
+          page.substr(start, end == std::string::npos ? std::string::npos : end - start));
+      if (end == std::string::npos) break;
+      start = end + 2;
+    }
+    return rows;
+  }
+
+  FaultHost host_;
+  std::unique_ptr<ControlSet> cs_;
+  std::unique_ptr<Printer> printer_;
+  std::string printer_path_;
+  CheckRun run_;
+};
+
+}  // namespace twin
+
+#endif  // TWIN_TESTS_REPORTS_REPORT_FIXTURE_H_
