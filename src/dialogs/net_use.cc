@@ -149,11 +149,13 @@ bool N_REREAD(App& app) {
     for (int i = 0; i < cur.IndexCount() && i < 15; ++i) paths.push_back(cur.Index(i)->path());
     const uint32_t recno = cur.RecNo();
     const int order = cur.Order();
+    const bool found = cur.Found();
     cur.CloseIndexes();
     for (const std::string& p : paths) cur.OpenIndex(p);
     cur.GoTop();
     cur.SetOrder(order);
     cur.GoTo(recno);
+    cur.SetFound(found);
   }
   return true;
 }
