@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "engine/chk_sec.h"
 #include "engine/core/normalise.h"
 
 namespace twin {
@@ -66,7 +67,7 @@ void InstallSections(App& app) {
   // The sections of file selection, field selection, check designations and
   // options are not part of this program yet; their menu entries return at
   // once.
-  (void)app;
+  app.sections[4] = CHK_SEC;
 }
 
 }  // namespace twin

@@ -1,0 +1,379 @@
+#include "engine/chk_sec.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/options.h"
+#include "dialogs/messages.h"
+#include "dialogs/net_use.h"
+#include "dialogs/shared_layer.h"
+#include "engine/bldntx.h"
+#include "engine/history.h"
+#include "engine/progress.h"
+#include "engine/run_errors.h"
+#include "engine/scoring.h"
+#include "options/rpt_name.h"
+#include "platform/core/keyboard.h"
+#include "platform/db/workarea.h"
+#include "platform/expr/expr.h"
+#include "platform/expr/workarea_data.h"
+#include "platform/fs/printer.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/timefn.h"
+#include "reports/core/listing.h"
+#include "reports/listing_out.h"
+#include "util/file_fn.h"
+#include "util/screen_fn.h"
+
+namespace twin {
+namespace {
+
+constexpr std::string_view kConfigAlias = "CONFIG";
+constexpr std::string_view kFieldsAlias = "FLDS_DAT";
+constexpr std::string_view kMiscAlias = "MISC_DAT";
+
+std::string RTrim(std::string_view s) {
+  size_t end = s.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
+}
+
+// Runs f with the work area of that alias current, then selects back.
+template <typename F>
+void InArea(App& app, std::string_view alias, F&& f) {
+  WorkAreas& areas = *app.areas;
+  WorkArea* a = areas.AreaOf(alias);
+  if (a == nullptr || !a->used()) return;
+  const int before = areas.current_number();
+  areas.Select(a->number());
+  f(*a);
+  areas.Select(before);
+}
+
+// The option copies and the data file's fields of CONFIG's working record.
+void LoadConfig(App& app, CheckRun& run) {
+  InArea(app, kConfigAlias, [&](WorkArea& cfg) {
+    FIL_OVARS(app, run.opt);
+    run.dbfpath = cfg.GetField("DBFPATH").text();
+    run.dbfname = cfg.GetField("DBFNAME").text();
+    run.tot_chks = static_cast<int64_t>(cfg.GetField("TOT_CHKS").number());
+  });
+}
+
+// The picked fields and the listed fields, in FLDS_DAT order.
+void FillArrays(App& app, CheckRun& run) {
+  InArea(app, kFieldsAlias, [&](WorkArea& f) {
+    FILETOP(app);
+    for (; !f.Eof(); f.Skip(1)) {
+      const bool picked = f.GetField("PICKED").logical();
+      const bool print = f.GetField("PRINT_FLD").logical();
+      if (!picked && !print) continue;
+      const std::string name = f.GetField("FIELD_NAME").text();
+      if (picked) {
+        run.fldname.push_back(name);
+        run.chklens.push_back(static_cast<int>(f.GetField("CHK_LEN").number()));
+        run.chkstrt.push_back(static_cast<int>(f.GetField("CHK_STRT").number()));
+      }
+      if (print) {
+        run.prnname.push_back(RTrim(name));
+        run.prnlen.push_back(static_cast<int>(f.GetField("FIELD_LEN").number()));
+      }
+    }
+  });
+}
+
+// The main screen's background from MISC_DAT's BEG_SCRN.
+void RestoreMainScreen(App& app) {
+  std::string image;
+  InArea(app, kMiscAlias, [&](WorkArea& m) { image = m.GetField("BEG_SCRN").text(); });
+  if (!image.empty()) RESTSCREEN(*app.ui, 0, 0, 24, 79, image);
+}
+
+// The temporary index from its build to the end of the run: closed and its
+// file erased on every way out of the run.
+class TempIndex {
+ public:
+  TempIndex(App& app, WorkArea& data) : app_(app), data_(data) {}
+  TempIndex(const TempIndex&) = delete;
+  TempIndex& operator=(const TempIndex&) = delete;
+  ~TempIndex() { Remove(); }
+  void Remove() {
+    if (data_.used()) (void)data_.CloseIndexes();
+    if (app_.files->ISFILE(kCheckIndexName)) app_.files->FERASE(kCheckIndexName);
+  }
+
+ private:
+  App& app_;
+  WorkArea& data_;
+};
+
+enum class FilterAnswer { kPassOver, kCompare, kStop };
+
+// The record filter on the current record. A filter that cannot be
+// evaluated goes to the error window: Retry evaluates it again, Ignore
+// compares the record as if the filter were false, Break and Quit end the
+// walk.
+FilterAnswer EvalFilter(App& app, CompiledExpr& filter, const WorkArea& data) {
+  for (;;) {
+    const Value* v = filter.Evaluate();
+    if (v != nullptr && v->is_logical()) {
+      return v->logical() ? FilterAnswer::kPassOver : FilterAnswer::kCompare;
+    }
+    RunError e;
+    e.subsystem = "EXPR";
+    e.operation = "FILTER";
+    e.message = "Record filter on record " + std::to_string(data.RecNo()) + ": " +
+                (v == nullptr ? filter.error().ToString() : std::string("not a logical value"));
+    e.filename = data.path();
+    switch (RunErrorWindow(app, e)) {
+      case ErrorChoice::kRetry:
+        continue;
+      case ErrorChoice::kIgnore:
+        return FilterAnswer::kCompare;
+      default:
+        return FilterAnswer::kStop;
+    }
+  }
+}
+
+// Skips to the record that follows `from` in key order. A read error goes
+// to the error window: Retry goes to that record again, anything else ends
+// the walk (false).
+bool SkipNext(App& app, WorkArea& data, uint32_t from) {
+  DbStatus s = data.Skip(1);
+  while (!s.ok()) {
+    if (RunErrorWindow(app, DbRunError(s, "DBF", "READ", data.path())) != ErrorChoice::kRetry) {
+      return false;
+    }
+    const IndexFile* ix = data.Order() > 0 ? data.Index(data.Order() - 1) : nullptr;
+    size_t pos = ix ? ix->PositionOf(from) : IndexFile::kNotFound;
+    if (ix == nullptr || pos == IndexFile::kNotFound || pos + 1 >= ix->size()) {
+      s = data.GoTo(0);  // the end
+    } else {
+      s = data.GoTo(ix->RecNoAt(pos + 1));
+    }
+  }
+  return true;
+}
+
+void Walk(App& app, CheckRun& run, WorkArea& data, CompiledExpr* filter, PairScoring& scoring) {
+  const DbfTable& table = *data.table();
+  while (!data.Eof() && run.numdone < run.nbr_recs) {
+    if (run.opt.OSHOW_STAT) StatRefresh(app, run);
+    if (CHKABORT(app, run)) break;
+    if (run.fltset && filter != nullptr) {
+      FilterAnswer a = EvalFilter(app, *filter, data);
+      if (a == FilterAnswer::kStop) break;
+      if (a == FilterAnswer::kPassOver) {
+        ++run.numdone;
+        if (!run.opt.OSHOW_STAT)
+          SimpleBoxUpdate(app, run);
+        else
+          StatFilterState(app, run, true);
+        if (!SkipNext(app, data, data.RecNo())) break;
+        continue;
+      }
+      StatFilterState(app, run, false);
+    }
+    run.origrec = data.RecNo();
+    if (scoring.orig_recno() != run.origrec) scoring.CutOrig(table, data.RecNo());
+    if (!SkipNext(app, data, data.RecNo())) break;
+    if (data.Eof()) break;
+    run.duperec = data.RecNo();
+    if (run.opt.OSHOW_STAT) StatPairNumbers(app, run);
+    scoring.CutDupe(table, data.RecNo());
+    if (!ScorePair(app, run, scoring)) break;
+    ++run.numdone;
+    if (data.RecNo() != run.duperec) data.GoTo(static_cast<uint32_t>(run.duperec));
+    if (!run.opt.OSHOW_STAT)
+      SimpleBoxUpdate(app, run);
+    else
+      StatPairHits(app, run);
+    if (static_cast<double>(run.num_hits) >= run.opt.OPOSS_LO && !DUPE_LVL(app, run)) break;
+    run.num_hits = 0;
+    scoring.Advance();
+    // The listing visits both records of the pair; the next pass starts on
+    // the second.
+    if (data.RecNo() != run.duperec) data.GoTo(static_cast<uint32_t>(run.duperec));
+  }
+}
+
+// The report file could not be written in full.
+bool ReportIncomplete(App& app, const CheckRun& run) {
+  return run.opt.ORPT_2_FIL && (run.report_write_failed || app.files->FERROR() != 0);
+}
+
+}  // namespace
+
+bool MAKE_HEADE(App& app, CheckRun& run) {
+  HeaderInput in;
+  in.page_width = static_cast<int>(run.opt.OPAGE_WIDT);
+  in.graphic = run.opt.OPRN_GRPHI;
+  in.dbfpath = run.dbfpath;
+  in.dbfname = run.dbfname;
+  in.picked_names = run.fldname;
+  for (size_t i = 0; i < run.prnname.size(); ++i) {
+    in.columns.push_back(ReportColumn{run.prnname[i], run.prnlen[i]});
+  }
+  in.today = DATE(*app.ui->clock);
+  in.time = TIME(*app.ui->clock);
+  run.header = MakeHeaderLines(in);
+  InArea(app, kConfigAlias, [&](WorkArea& cfg) {
+    static constexpr const char* kNames[6] = {"HEADER1", "HEADER2", "HEADER3",
+                                              "HEADER4", "HEADER5", "HEADER6"};
+    for (int i = 0; i < 6; ++i) cfg.PutField(kNames[i], Value::Text(run.header[i]));
+    N_REREAD(app);
+  });
+  return true;
+}
+
+void OpenReportFile(App& app, CheckRun& run) {
+  Session& s = app.session;
+  if (!run.opt.ORPT_2_FIL || s.rpt_handle != 0) return;
+  FileFns& files = *app.files;
+  const std::string name = RTrim(run.opt.ORPT_FNAME);
+  // FCREATE empties an existing file, so that it holds only the new report.
+  int handle = files.FCREATE(name, 0);
+  s.rpt_handle = handle > 0 ? handle : 0;
+  if (files.FERROR() == 0 && handle > 0) return;
+  s.rpt_handle = 0;
+  if (MESSYN(app, "Error: writing to " + name + ". Abort writing report?", "Yes", "No")) {
+    run.opt.ORPT_2_FIL = false;
+  } else {
+    run.opt.ORPT_2_FIL = RPT_NAME(app, run.opt.ORPT_FNAME);
+  }
+}
+
+void SimpleBox(App& app, CheckRun& run) {
+  Ui& ui = *app.ui;
+  const Session& s = app.session;
+  const std::string& col = s.info_col;
+  BOX(ui, 6, 15, 13, 65, kFrameDouble, s.info_box, 3, 8);
+  SPRINT(ui, 6, 18, "[ CHECKING " + RTrim(run.dbfname) + " ]", col);
+  SPRINT(ui, 8, 29, "Processing, please wait.", col);
+  SPRINT(ui, 10, 18, " Number done: ", col);
+  SPRINT(ui, 11, 18, "Elapsed time: ", col);
+  SPRINT(ui, 13, 18, "[ Press [ESC] to stop/[F10] switch screens. ]", col);
+}
+
+void SimpleBoxUpdate(App& app, CheckRun& run) {
+  Ui& ui = *app.ui;
+  const std::string& col = app.session.info_col;
+  char buf[32];
+  int n = std::snprintf(buf, sizeof buf, "%8lld", static_cast<long long>(run.numdone));
+  SPRINT(ui, 10, 32, std::string_view(buf, static_cast<size_t>(n)), col);
+  SPRINT(ui, 11, 32, ELAPTIME(run.stime, TIME(*ui.clock)), col);
+}
+
+void CHK_SEC(App& app) {
+  H_PACK();
+  Session& s = app.session;
+  WorkAreas& areas = *app.areas;
+  WorkArea* data = areas.Area(kCheckDataArea);
+  if (s.g_level != 5 || data == nullptr || !data->used()) return;
+  areas.Select(kCheckDataArea);
+  Ui& ui = *app.ui;
+
+  BOX(ui, 7, 20, 12, 60, kFrameDouble, s.inst_box, 3, 8);
+  SPRINT(ui, 9, 28, "Initalizing Check Section", s.inst_col);
+  SPRINT(ui, 10, 33, "Please wait...", s.inst_col);
+
+  CheckRun run;
+  LoadConfig(app, run);
+  TempIndex index(app, *data);
+  if (!BLDNTX(app, run)) {
+    MSG(app, {"Problem with creating index..."});
+    RestoreMainScreen(app);
+    return;
+  }
+  if (ISCOMMIT()) areas.FlushAll();
+  H_PACK();
+
+  // The record filter: a logical expression over the data table's fields,
+  // from outside the program, so it may only read.
+  WorkAreaData filter_data(app.areas);
+  ExprEnv filter_env;
+  filter_env.data = &filter_data;
+  filter_env.functions = app.functions;
+  filter_env.clock = ui.clock;
+  filter_env.reading_only = true;
+  std::unique_ptr<CompiledExpr> filter;
+  run.fltexpr = app.files->GETE("TWNFLT");
+  if (!run.fltexpr.empty()) {
+    run.fltset = ExprType(run.fltexpr, filter_env) == "L";
+    if (run.fltset) {
+      ExprError error;
+      filter = CompiledExpr::Compile(run.fltexpr, filter_env, &error);
+      run.fltset = filter != nullptr;
+    }
+    if (!run.fltset) {
+      MSG(app, {"Invalid expression: ", run.fltexpr, "TWIN will not use filter during check.",
+                "Press [ESC] to cancel check right now."});
+      if (app.keyboard().LastKey() == key::kEsc) {
+        index.Remove();
+        RestoreMainScreen(app);
+        return;
+      }
+    }
+  }
+
+  run.nbr_recs = data->LastRec();
+  run.hexrec = HexRecordNumbers(run.nbr_recs);
+  if (ui.is_color()) {
+    run.pct1col = "BG+/B";
+    run.pct2col = "R/B";
+    run.txtcol = "W+/B";
+  } else {
+    run.pct1col = "W+/N";
+    run.pct2col = "N/W";
+    run.txtcol = "W/N";
+  }
+  FillArrays(app, run);
+  MAKE_HEADE(app, run);
+
+  if (run.opt.OPRINT_RPT || run.opt.ORPT_2_FIL) {
+    OpenReportFile(app, run);
+    if (!OUT_HEADER(app, run)) {
+      index.Remove();
+      RestoreMainScreen(app);
+      return;
+    }
+  }
+  LOGHISTORY(app, run, 2);
+  if (!run.opt.OSHOW_STAT)
+    SimpleBox(app, run);
+  else
+    SHOW_STAT(app, run);
+  run.stime = TIME(*ui.clock);
+  H_PACK();
+
+  PairScoring scoring;
+  std::string missing;
+  if (scoring.Bind(run, *data->table(), &missing)) {
+    Walk(app, run, *data, filter.get(), scoring);
+  } else {
+    MSG(app, {"Field " + missing + " is not in the data table."});
+  }
+
+  LOGHISTORY(app, run, 3);
+  if (run.opt.OPRINT_RPT || run.opt.ORPT_2_FIL) {
+    OUT_FOOTER(app, run);
+    if (ReportIncomplete(app, run)) {
+      MSG(app, {"Error: writing to " + RTrim(run.opt.ORPT_FNAME) + ".",
+                "The report file is incomplete."});
+    }
+    if (run.opt.OPRINT_RPT) app.printer->Eject();
+  }
+  if (run.opt.OPRINT_STA) {
+    STATPRN(app, run);
+    app.printer->Eject();
+  }
+  if (run.opt.OSHOW_STAT) CLOCK(ui, "off");
+  index.Remove();
+  areas.Select(kCheckDataArea);
+  EOC(app, run);
+  RestoreMainScreen(app);
+}
+
+}  // namespace twin

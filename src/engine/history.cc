@@ -1,0 +1,96 @@
+#include "engine/history.h"
+
+#include <functional>
+#include <string>
+
+#include "dialogs/net_use.h"
+#include "engine/run_errors.h"
+#include "platform/db/workarea.h"
+#include "platform/ui/timefn.h"
+
+namespace twin {
+namespace {
+
+constexpr std::string_view kHistoryAlias = "HIST_DAT";
+
+// Runs op until it succeeds or the user gives up at the error window.
+bool WithRetry(App& app, const WorkArea& area, const char* operation,
+               const std::function<DbStatus()>& op) {
+  for (;;) {
+    DbStatus s = op();
+    if (s.ok()) return true;
+    ErrorChoice c = RunErrorWindow(app, DbRunError(s, "DBF", operation, area.path()));
+    if (c == ErrorChoice::kRetry) continue;
+    return c == ErrorChoice::kIgnore;
+  }
+}
+
+DbStatus PutAll(WorkArea& h, std::initializer_list<std::pair<const char*, Value>> values) {
+  for (const auto& [name, value] : values) {
+    DbStatus s = h.PutField(name, value);
+    if (!s.ok()) return s;
+  }
+  return h.Flush();
+}
+
+}  // namespace
+
+bool LOGHISTORY(App& app, CheckRun& run, int stage) {
+  if (stage < 1 || stage > 3) return true;
+  WorkAreas& areas = *app.areas;
+  WorkArea* h = areas.AreaOf(kHistoryAlias);
+  if (h == nullptr || !h->used()) return true;
+  const int before = areas.current_number();
+  areas.Select(h->number());
+  Clock& clock = *app.ui->clock;
+
+  if (stage == 1) {
+    run.hist_recno = 0;
+    bool added = false;
+    for (;;) {
+      if (ADD_REC(app)) {
+        added = true;
+        break;
+      }
+      RunError e;
+      e.subsystem = "DBF";
+      e.operation = "APPEND";
+      e.message = "The history record of this run could not be added";
+      e.filename = h->path();
+      if (RunErrorWindow(app, e) != ErrorChoice::kRetry) break;
+    }
+    if (added) {
+      run.hist_recno = h->RecNo();
+      WithRetry(app, *h, "WRITE", [&] {
+        return PutAll(*h, {{"FILE_PATH", Value::Text(run.dbfpath)},
+                           {"FILE_NAME", Value::Text(run.dbfname)},
+                           {"NTX_TIME", Value::Text(run.ntxtimer)},
+                           {"NKEY", Value::Text(run.express)}});
+      });
+    }
+  } else if (run.hist_recno != 0) {
+    if (h->RecNo() != run.hist_recno) h->GoTo(run.hist_recno);
+    if (h->RecNo() == run.hist_recno) {
+      if (stage == 2) {
+        WithRetry(app, *h, "WRITE", [&] {
+          return PutAll(*h, {{"DATE_CHKD", Value::Date(DATE(clock))},
+                             {"TIME_CHKD", Value::Text(TIME(clock))},
+                             {"NUM_CHKS", Value::Number(static_cast<double>(run.tot_chks))},
+                             {"TOT_RECS", Value::Number(static_cast<double>(run.nbr_recs))}});
+        });
+      } else {
+        WithRetry(app, *h, "WRITE", [&] {
+          return PutAll(*h, {{"CHK_TIME", Value::Text(ELAPTIME(run.stime, TIME(clock)))},
+                             {"TOT_CHKED", Value::Number(static_cast<double>(run.numdone))},
+                             {"EXCT_FND", Value::Number(static_cast<double>(run.exctcnt))},
+                             {"PROB_FND", Value::Number(static_cast<double>(run.probcnt))},
+                             {"POSS_FND", Value::Number(static_cast<double>(run.posscnt))}});
+        });
+      }
+    }
+  }
+  areas.Select(before);
+  return true;
+}
+
+}  // namespace twin
