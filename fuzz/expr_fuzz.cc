@@ -2,6 +2,7 @@
 // tiny data set and, when it compiles, evaluated on two records. Neither may
 // crash, hang or build a text past the engine's limit.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -62,6 +63,13 @@ class TinyVariables : public twin::ExprVariables {
       *out = Value::Number(20, 3, 0);
     else if (name == "FLT")
       *out = Value::Text("TYPE(FLT)");
+    // Values no table holds, as a careless program might hand over.
+    else if (name == "ODD")
+      *out = Value::Date(-5);
+    else if (name == "NAN")
+      *out = Value::Number(std::nan(""));
+    else if (name == "HUGE")
+      *out = Value::Number(1e308, 20, 40);
     else
       return false;
     return true;

@@ -342,7 +342,7 @@ bool Dtos(ExprCall& c) {
   if (!NeedDate(c)) return c.TypeMismatch();
   std::string& out = c.SetText();
   int32_t day = c.arg(0).day();
-  if (day == 0) {
+  if (day <= 0) {
     out.assign(8, ' ');
     return true;
   }
@@ -425,7 +425,7 @@ bool DatePart(ExprCall& c, int which) {
   if (!NeedDate(c)) return c.TypeMismatch();
   CivilDate d = CivilFromDay(c.arg(0).day());
   int v = which == 0 ? d.year : which == 1 ? d.month : d.day;
-  c.SetNumber(c.arg(0).day() == 0 ? 0 : v, -1, 0);
+  c.SetNumber(c.arg(0).day() <= 0 ? 0 : v, -1, 0);
   return true;
 }
 bool Year(ExprCall& c) { return DatePart(c, 0); }
@@ -444,7 +444,8 @@ bool CMonth(ExprCall& c) {
                                         "September", "October",  "November", "December"};
   if (!NeedDate(c)) return c.TypeMismatch();
   std::string& out = c.SetText();
-  if (c.arg(0).day() != 0) out.assign(kMonths[CivilFromDay(c.arg(0).day()).month - 1]);
+  int month = c.arg(0).day() > 0 ? CivilFromDay(c.arg(0).day()).month : 0;
+  if (month >= 1 && month <= 12) out.assign(kMonths[month - 1]);
   return true;
 }
 

@@ -287,6 +287,13 @@ TEST_F(ExprTest, ErrorCarriesPositionOfTheFailingOperator) {
   EXPECT_EQ(e->Evaluate()->number(), 35);
 }
 
+// A program may hand over a day number no calendar date has.
+TEST_F(ExprTest, DayNumberBeforeTheCalendarFromAVariable) {
+  vars_.Set("D", Value::Date(-5));
+  EXPECT_EQ(Eval("CMONTH(D) + CDOW(D) + DTOS(D) + STR(YEAR(D) + DOW(D), 1)"), "C:\"        0\"");
+  EXPECT_EQ(Eval("D + 1"), "ERR:Date out of range");
+}
+
 TEST_F(ExprTest, UnreadableFieldIsAnError) {
   data_.Break("ZIP");
   EXPECT_EQ(Eval("ZIP = \"5\""), "ERR:Read error in ZIP");
