@@ -44,7 +44,11 @@ bool ReportPrinterSay(App& app, int row, int col, std::string_view text) {
       case ErrorChoice::kIgnore:
         return true;
       case ErrorChoice::kBreak:
+        return false;
       case ErrorChoice::kQuit:
+        // The program ends through its normal shutdown once the run has
+        // given the screen back to the main menu.
+        app.session.mainelem = 6;
         return false;
     }
     // The refused bytes never reached the printer: print them again from

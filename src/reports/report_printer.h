@@ -20,8 +20,10 @@ bool ReportPrinterReady(App& app);
 // error window is shown (and the error logged to PS_ERROR.LOG in the
 // current directory): Retry prints the text again from the same position,
 // Ignore goes on without it, PRINTER.TXT sends this and all further output
-// to that file in the current directory, Break and Quit give up. False only
-// when the user gave up; the caller then prints nothing more.
+// to that file in the current directory, Break and Quit give up (Quit also
+// sets the main menu's entry to 6, so that the program ends through its
+// normal shutdown after the run). False only when the user gave up; the
+// caller then prints nothing more.
 bool ReportPrinterSay(App& app, int row, int col, std::string_view text);
 
 }  // namespace twin
