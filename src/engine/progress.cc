@@ -1,0 +1,443 @@
+#include "engine/progress.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "dialogs/messages.h"
+#include "dialogs/net_use.h"
+#include "platform/db/workarea.h"
+#include "platform/expr/numfmt.h"
+#include "platform/fs/printer.h"
+#include "platform/ui/errorwin.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/timefn.h"
+#include "util/file_fn.h"
+#include "util/printer_fn.h"
+#include "util/screen_fn.h"
+#include "util/string_fn.h"
+
+namespace twin {
+
+// What the statistics screen shows of the values that change during the
+// walk, so that a pass rewrites only the fields whose value moved. Drawing a
+// fresh statistics screen (SHOW_STAT) or leaving it (CHG_STAT) forgets all
+// of it, so the next refresh draws every field again. Dialogs that appear
+// over the screen during the walk give back what they covered, so a field
+// kept here is still on the screen as drawn.
+struct ProgressState {
+  static constexpr int64_t kNone = std::numeric_limits<int64_t>::min();
+
+  // Attributes of the run's colour strings, worked out once; they are
+  // worked out again when a colour string or the standard colour changes.
+  bool attrs_ready = false;
+  std::string txtcol, pct1col, pct2col;
+  uint8_t standard = 0;
+  uint8_t txt = 0, pct1 = 0, pct2 = 0, total = 0;
+
+  // Elapsed time: the clock's milliseconds when it was last worked out, and
+  // the text drawn.
+  int64_t elapsed_ms = kNone;
+  std::string elapsed;
+  std::string stime;
+
+  int64_t numdone = kNone;
+  int64_t remaining = kNone;
+  int64_t counts[4] = {kNone, kNone, kNone, kNone};  // exact, probable, possible, total
+  int64_t nbr_recs = kNone;                          // the base of the percentages drawn
+  int pct = 0;                                       // bar length drawn; 0 none
+
+  int64_t origrec = kNone;
+  int64_t duperec = kNone;
+  bool hexrec = false;
+  int64_t num_hits = kNone;
+
+  std::string scratch;  // number texts of the run-time formatter
+};
+
+namespace {
+
+constexpr int kShadowLowerRight = 3;
+constexpr int kShadowAttr = 8;
+constexpr char kTick[] = "\xFB";    // √
+constexpr uint8_t kBarChar = 0xDB;  // █
+constexpr uint8_t kBarEnd = 8;      // the bar's end mark
+constexpr std::string_view kTotalColor = "GR+/B";
+
+ProgressState& State(CheckRun& run) {
+  if (!run.progress) run.progress = std::make_shared<ProgressState>();
+  return *run.progress;
+}
+
+void Forget(CheckRun& run) {
+  if (run.progress) *run.progress = ProgressState{};
+}
+
+void Attrs(const Ui& ui, const CheckRun& run, ProgressState& st) {
+  const uint8_t standard = ui.color.current().standard();
+  if (st.attrs_ready && st.standard == standard && st.txtcol == run.txtcol &&
+      st.pct1col == run.pct1col && st.pct2col == run.pct2col)
+    return;
+  st.txtcol = run.txtcol;
+  st.pct1col = run.pct1col;
+  st.pct2col = run.pct2col;
+  st.standard = standard;
+  st.txt = KitAttr(ui, run.txtcol);
+  st.pct1 = KitAttr(ui, run.pct1col);
+  st.pct2 = KitAttr(ui, run.pct2col);
+  st.total = KitAttr(ui, kTotalColor);
+  st.attrs_ready = true;
+}
+
+// Writes len characters at (row, col) in the attribute, clipped at the
+// right edge.
+void Put(Ui& ui, int row, int col, const char* text, int len, uint8_t attr) {
+  Screen& s = *ui.screen;
+  for (int i = 0; i < len && col + i < Screen::kCols; ++i)
+    s.Put(row, col + i, static_cast<uint8_t>(text[i]), attr);
+}
+
+std::string RTrim(std::string_view s) {
+  size_t end = s.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
+}
+
+// STR(v, width) into out[0..width), with LEADCHAR(..., "0") when zeros is
+// set. Whole numbers that fit are written here; anything else (a negative
+// number, one too wide for its columns) goes through the run time's STR.
+void Whole(int64_t v, int width, bool zeros, std::string& scratch, char* out) {
+  char* p = out + width;
+  if (v >= 0) {
+    uint64_t u = static_cast<uint64_t>(v);
+    int n = 0;
+    do {
+      *--p = static_cast<char>('0' + u % 10);
+      u /= 10;
+      ++n;
+    } while (u != 0 && n < width);
+    if (u == 0) {
+      while (p > out) *--p = zeros ? '0' : ' ';
+      return;
+    }
+  }
+  FormatNumber(static_cast<double>(v), width, 0, &scratch);
+  for (int i = 0; i < width; ++i) {
+    char c = i < static_cast<int>(scratch.size()) ? scratch[static_cast<size_t>(i)] : ' ';
+    out[i] = c;
+  }
+  if (zeros)
+    for (int i = 0; i < width && out[i] == ' '; ++i) out[i] = '0';
+}
+
+// DEC2HEX of a record number into out[0..9): four hex digits below 65536,
+// else eight, then "H"; the columns the short form leaves are blanks, so
+// that no digits of a longer number drawn before stay beside it.
+void Hex(int64_t v, char* out) {
+  std::memset(out, ' ', 9);
+  if (v >= 0 && v <= 0xFFFFFFFFLL) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const int digits = v < 65536 ? 4 : 8;
+    for (int i = digits - 1; i >= 0; --i) {
+      out[i] = kDigits[v & 0xF];
+      v >>= 4;
+    }
+    out[digits] = 'H';
+    return;
+  }
+  std::string h = DEC2HEX(static_cast<double>(v));
+  std::memcpy(out, h.data(), std::min<size_t>(h.size(), 9));
+}
+
+// A text field of MISC_DAT; "" when the table or field is not there.
+std::string MiscField(App& app, std::string_view name) {
+  if (app.areas == nullptr) return std::string();
+  WorkArea* misc = app.areas->AreaOf("MISC_DAT");
+  if (misc == nullptr || !misc->used()) return std::string();
+  return misc->GetField(name).text();
+}
+
+// The release number of REL_VER_NO: the trimmed text from the eighth
+// character after the start of the first "Rel", or from its eighth
+// character when there is none.
+std::string ReleaseNumber(std::string_view rel_ver_no) {
+  std::string rel = RTrim(rel_ver_no);
+  size_t at = rel.find("Rel");
+  size_t from = at == std::string::npos ? 7 : at + 8;
+  return from < rel.size() ? rel.substr(from) : std::string();
+}
+
+// The picked fields for the screen: trimmed names joined by "*", taken while
+// the list is shorter than 65 characters.
+std::string FieldList(const CheckRun& run) {
+  std::string list = " ";
+  size_t n = run.fldname.size();
+  if (run.opt.ONBR_PICKE >= 0 && run.opt.ONBR_PICKE < static_cast<double>(n))
+    n = static_cast<size_t>(run.opt.ONBR_PICKE);
+  for (size_t i = 0; i < n && list.size() < 65; ++i) {
+    list += RTrim(run.fldname[i]);
+    list += '*';
+  }
+  list = ALLTRIM(list);
+  if (!list.empty()) list.pop_back();
+  return list;
+}
+
+const char* Mark(bool on) { return on ? kTick : "N/A"; }
+
+// The screen print of the end-of-check box. A printer that refuses the
+// bytes goes to the run-time error window: Retry prints again, PRINTER.TXT
+// sends the print to that file instead, the other choices give it up.
+void PrintScreen(App& app, bool plain) {
+  Printer& printer = *app.printer;
+  for (;;) {
+    if (plain) PRTSC(printer, *app.ui->screen, "xlat");
+    bool ok = PRTSC(printer, *app.ui->screen);
+    if (plain) PRTSC(printer, *app.ui->screen, "off");
+    if (ok) ok = printer.Eject();
+    if (ok) return;
+    RunError error;
+    error.subsystem = "PRINTER";
+    error.code = printer.last_error();
+    error.operation = "WRITE";
+    error.message = "Printer does not take the statistics screen (DOS error " +
+                    std::to_string(printer.last_error()) + ")";
+    error.filename = printer.DestinationName();
+    error.printer_refused = true;
+    std::string log = app.fs != nullptr ? app.fs->HostPath("PS_ERROR.LOG") : std::string();
+    ErrorChoice choice = ShowErrorWindow(*app.ui, app.host, log, error);
+    if (choice == ErrorChoice::kPrinterFile) {
+      printer.RedirectToDosFile("PRINTER.TXT");
+    } else if (choice != ErrorChoice::kRetry) {
+      if (choice == ErrorChoice::kQuit) app.session.mainelem = 6;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+bool SHOW_STAT(App& app, CheckRun& run) {
+  Ui& ui = *app.ui;
+  Forget(run);
+  RESTSCREEN(ui, 0, 0, 24, 79, MiscField(app, "STAT_SCRN"));
+  ui.screen->SetCursor(7, 13);
+  CLOCK(ui, "on", "12 hour", "seconds");
+  SPRINT(ui, 2, 13, RTrim(run.dbfpath) + RTrim(run.dbfname));
+  SPRINT(ui, 23, 3, "R." + ReleaseNumber(MiscField(app, "REL_VER_NO")));
+  SPRINT(ui, 3, 13, FieldList(run));
+  SPRINT(ui, 6, 13, AMPM(TIME(*ui.clock)));
+  SPRINT(ui, 9, 54, FormatNumber(static_cast<double>(run.nbr_recs), 10, 0));
+  SPRINT(ui, 11, 69, LEADCHAR(FormatNumber(static_cast<double>(run.tot_chks), 6, 0), "0"));
+  const OptionSet& o = run.opt;
+  SPRINT(ui, 10, 13, Mark(o.OPRINT_RPT));
+  SPRINT(ui, 10, 33, Mark(o.OIGN_SPACE));
+  SPRINT(ui, 11, 13, Mark(o.OPRN_GRPHI));
+  SPRINT(ui, 11, 33, Mark(o.OIGN_CASE));
+  SPRINT(ui, 12, 13, Mark(o.ORPT_2_FIL));
+  if (o.ORPT_2_FIL) {
+    std::string name = RTrim(o.ORPT_FNAME);
+    SPRINT(ui, 13, 13, ALLTRIM(N_FNAME(name) + N_FEXT(name)));
+  } else {
+    SPRINT(ui, 13, 13, "N/A");
+  }
+  SPRINT(ui, 14, 13, o.OMARK_EXAC ? "EXACT" : "N/A");
+  return true;
+}
+
+void StatRefresh(App& app, CheckRun& run) {
+  Ui& ui = *app.ui;
+  ProgressState& st = State(run);
+  Attrs(ui, run, st);
+  char buf[16];
+
+  // Elapsed time: the time of day is looked up only when the clock moved.
+  const int64_t now_ms = ui.clock->NowMs();
+  if (now_ms != st.elapsed_ms || st.stime != run.stime) {
+    st.elapsed_ms = now_ms;
+    std::string text = ELAPTIME(run.stime, TIME(*ui.clock));
+    if (text != st.elapsed || st.stime != run.stime) {
+      st.elapsed = text;
+      st.stime = run.stime;
+      Put(ui, 8, 13, text.data(), static_cast<int>(text.size()), st.txt);
+    }
+  }
+
+  if (run.numdone != st.numdone) {
+    st.numdone = run.numdone;
+    Whole(run.numdone, 10, false, st.scratch, buf);
+    Put(ui, 10, 54, buf, 10, st.txt);
+  }
+  const int64_t remaining = run.nbr_recs - run.numdone;
+  if (remaining != st.remaining) {
+    st.remaining = remaining;
+    Whole(remaining, 10, false, st.scratch, buf);
+    Put(ui, 11, 54, buf, 10, st.txt);
+  }
+
+  // The three counts, their total, and each as a percentage of all records.
+  const int64_t counts[4] = {run.exctcnt, run.probcnt, run.posscnt,
+                             run.exctcnt + run.probcnt + run.posscnt};
+  const bool base_changed = run.nbr_recs != st.nbr_recs;
+  st.nbr_recs = run.nbr_recs;
+  for (int i = 0; i < 4; ++i) {
+    if (counts[i] == st.counts[i] && !base_changed) continue;
+    st.counts[i] = counts[i];
+    const int row = i < 3 ? 15 + i : 19;
+    const uint8_t attr = i < 3 ? st.txt : st.total;
+    Whole(counts[i], 9, false, st.scratch, buf);
+    Put(ui, row, 55, buf, 9, attr);
+    // A table without records has no share to show; 0 keeps the column
+    // readable instead of dividing by nothing.
+    const double share = run.nbr_recs > 0 ? static_cast<double>(counts[i]) * 100.0 /
+                                                static_cast<double>(run.nbr_recs)
+                                          : 0.0;
+    FormatNumber(share, 9, 3, &st.scratch);
+    Put(ui, row, 67, st.scratch.data(), static_cast<int>(st.scratch.size()), attr);
+  }
+
+  // Progress bar: PCT = INT(NUMDONE * 100 / NBR_RECS / 2 + 1).
+  double bar = run.nbr_recs > 0 ? std::trunc(static_cast<double>(run.numdone) * 100.0 /
+                                                 static_cast<double>(run.nbr_recs) / 2.0 +
+                                             1.0)
+                                : 1.0;
+  // The refresh runs while NUMDONE < NBR_RECS; a value outside that range
+  // still never draws past the screen's edge.
+  if (!(bar >= -1e9 && bar <= 1e9)) bar = 1.0;
+  run.pct = static_cast<int>(bar);
+  if (run.pct > 1 && run.pct != st.pct) {
+    st.pct = run.pct;
+    for (int c = 0; c < run.pct && 15 + c < Screen::kCols; ++c)
+      ui.screen->Put(23, 15 + c, kBarChar, st.pct1);
+    if (15 + run.pct < Screen::kCols) ui.screen->Put(23, 15 + run.pct, kBarEnd, st.pct2);
+  }
+}
+
+void StatPairNumbers(App& app, CheckRun& run) {
+  Ui& ui = *app.ui;
+  ProgressState& st = State(run);
+  Attrs(ui, run, st);
+  const bool form_changed = run.hexrec != st.hexrec;
+  st.hexrec = run.hexrec;
+  char buf[16];
+  struct Slot {
+    int64_t value;
+    int64_t* shown;
+    int row;
+  };
+  for (const Slot& s : {Slot{run.origrec, &st.origrec, 5}, Slot{run.duperec, &st.duperec, 7}}) {
+    if (s.value == *s.shown && !form_changed) continue;
+    *s.shown = s.value;
+    if (run.hexrec) {
+      Hex(s.value, buf);
+      Put(ui, s.row, 54, buf, 9, st.txt);
+    } else {
+      Whole(s.value, 10, true, st.scratch, buf);
+      Put(ui, s.row, 54, buf, 10, st.txt);
+    }
+  }
+}
+
+void StatPairHits(App& app, CheckRun& run) {
+  Ui& ui = *app.ui;
+  ProgressState& st = State(run);
+  Attrs(ui, run, st);
+  if (run.num_hits == st.num_hits) return;
+  st.num_hits = run.num_hits;
+  char buf[8];
+  Whole(run.num_hits, 6, true, st.scratch, buf);
+  Put(ui, 5, 69, buf, 6, st.txt);
+}
+
+void StatFilterState(App& app, CheckRun& run, bool filtering) {
+  Ui& ui = *app.ui;
+  ProgressState& st = State(run);
+  Attrs(ui, run, st);
+  Put(ui, 14, 27, filtering ? "Filtering" : "Checking ", 9, st.total);
+}
+
+bool CHKABORT(App& app, CheckRun& run) {
+  Ui& ui = *app.ui;
+  if (NEXTKEY(ui) == 0) return false;
+  const int k = ui.keyboard->InkeyNow();
+  if (k == key::kF10) {
+    CHG_STAT(app, run);
+    return false;
+  }
+  if (k != key::kEsc || !ABORT(app)) return false;
+
+  CLOCK(ui, "off");
+  OptionSet& o = run.opt;
+  if (o.ORPT_2_FIL) {
+    const std::string name = RTrim(o.ORPT_FNAME);
+    if (MESSYN(app, "You created " + name, "Delete", "Save")) {
+      o.ORPT_2_FIL = false;
+      int& handle = app.session.rpt_handle;
+      if (handle != 0) {
+        app.files->FCLOSE(handle);
+        handle = 0;
+        if (!app.files->FERASE(name)) {
+          MSG(app, {"The report file " + name + " could not be erased",
+                    "(DOS error " + std::to_string(app.files->FERROR()) + ").",
+                    "It holds the report so far."});
+        }
+      }
+    }
+  }
+  if (o.OPRINT_STA || o.OPRINT_RPT) {
+    if (MESSYN(app, "You chose to print a report and/or statistics", "Abort", "Print")) {
+      o.OPRINT_STA = false;
+      o.OPRINT_RPT = false;
+    }
+  }
+  return true;
+}
+
+bool CHG_STAT(App& app, CheckRun& run) {
+  Ui& ui = *app.ui;
+  if (run.opt.OSHOW_STAT) {
+    run.opt.OSHOW_STAT = false;
+    Forget(run);
+    CLOCK(ui, "off");
+    RESTSCREEN(ui, 0, 0, 24, 79, MiscField(app, "BEG_SCRN"));
+    SimpleBox(app, run);
+  } else {
+    run.opt.OSHOW_STAT = true;
+    SHOW_STAT(app, run);
+  }
+  return true;
+}
+
+bool EOC(App& app, CheckRun& run) {
+  if (!run.opt.OSHOW_STAT) return false;
+  Ui& ui = *app.ui;
+  const std::string saved = SAVESCREEN(ui, 9, 20, 19, 61);
+  BOX(ui, 9, 20, 18, 60, kFrameDouble, app.session.active_box, kShadowLowerRight, kShadowAttr);
+  SPRINT(ui, 11, 30, "Finished processing.");
+  const std::string name = app.areas != nullptr ? N_DBF(app) : std::string();
+  SPRINT(ui, 12, static_cast<int>(std::trunc(40 - static_cast<double>(name.size()) / 2)), name);
+  SPRINT(ui, 14, 23, "Press V to view statistics screen.");
+  SPRINT(ui, 15, 23, "Press P to print statistics screen.");
+  SPRINT(ui, 16, 23, "Press any other key to continue.");
+
+  int k = 0;
+  for (;;) {
+    k = ui.keyboard->Inkey(1.25);
+    if (k > 0) break;
+    if (k == 0) SOUND(ui, 450, 60, false);
+  }
+
+  RESTSCREEN(ui, 9, 20, 19, 61, saved);
+  if (k == 'V' || k == 'v') {
+    ui.keyboard->Inkey(180);
+  } else if ((k == 'P' || k == 'p') && app.printer != nullptr) {
+    if (PRN_CHECK(app, [&app] { return PRNSTATUS(*app.printer); }))
+      PrintScreen(app, !run.opt.OPRN_GRPHI);
+  }
+  return true;
+}
+
+}  // namespace twin
