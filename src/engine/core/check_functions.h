@@ -10,8 +10,9 @@
 namespace twin {
 
 // Registers STRIP (up to four arguments), UNTRIM (two or three), _UPPER
-// (one) and COMPARE (any number: a count other than four gives -2) in
-// *functions.
+// (one), COMPARE (any number: a count other than four gives -2) and CCAST
+// (a field name of the current table) in *functions, all as functions that
+// only read, so that a user's filter may call them.
 void RegisterCheckFunctions(ExprFunctions* functions);
 
 }  // namespace twin
