@@ -22,6 +22,12 @@ t() { tmux -L "$TMUX_SOCKET" -f /dev/null "$@"; }
 
 cleanup() {
   t kill-server >/dev/null 2>&1
+  # The pane's processes end on their hang-up; give them a moment.
+  local i
+  for ((i = 0; i < 20; i++)); do
+    rm -rf "$WORK_DIR" 2>/dev/null && return
+    sleep 0.1
+  done
   rm -rf "$WORK_DIR"
 }
 trap cleanup EXIT
@@ -39,7 +45,7 @@ fail() {
 start_shell() {
   t new-session -d -s "$PANE" -x 80 -y 25 -c "$WORK_DIR" \
     env -i PATH="/usr/local/bin:/usr/bin:/bin" HOME="$WORK_DIR" TERM=screen \
-    LANG=C.UTF-8 PS1='READY$ ' "$@" bash --norc --noprofile -i || return 1
+    LANG=C.UTF-8 PS1='READY$ ' HISTFILE= "$@" bash --norc --noprofile -i || return 1
   wait_for 'READY\$' 20 || { echo "FAIL: no shell prompt in the tmux pane"; return 1; }
 }
 
