@@ -199,11 +199,6 @@ void Walk(App& app, CheckRun& run, WorkArea& data, CompiledExpr* filter, PairSco
   }
 }
 
-// The report file could not be written in full.
-bool ReportIncomplete(App& app, const CheckRun& run) {
-  return run.opt.ORPT_2_FIL && (run.report_write_failed || app.files->FERROR() != 0);
-}
-
 }  // namespace
 
 bool MAKE_HEADE(App& app, CheckRun& run) {
@@ -359,7 +354,7 @@ void CHK_SEC(App& app) {
   LOGHISTORY(app, run, 3);
   if (run.opt.OPRINT_RPT || run.opt.ORPT_2_FIL) {
     OUT_FOOTER(app, run);
-    if (ReportIncomplete(app, run)) {
+    if (run.opt.ORPT_2_FIL && run.report_write_failed) {
       MSG(app, {"Error: writing to " + RTrim(run.opt.ORPT_FNAME) + ".",
                 "The report file is incomplete."});
     }
