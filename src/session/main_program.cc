@@ -73,6 +73,10 @@ int RunProgram(int argc, char** argv) {
   app.areas = &areas;
   app.functions = &functions;
   RegisterProgramFunctions(functions);
+  // Ended from outside (a signal, or a key script that ran out): changed
+  // records reach the disk and the locks are given back before the exit.
+  console->SetInterruptHook([&areas](int) { areas.CloseAll(); });
+  console->SetWaitTick([&ui] { ClockTick(ui); });
   InstallSections(app);
 
   int status = 0;

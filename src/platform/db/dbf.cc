@@ -503,7 +503,34 @@ DbStatus DbfTable::Refresh() {
 DbStatus DbfTable::ReadRecordBytes(uint32_t recno, char* dst) {
   const size_t rl = static_cast<size_t>(record_length_);
   if (!shared_) {
-    if (cache_count_ == 0 || recno < cache_first_ || recno >= cache_first_ + cache_count_) {
+    if (cache_count_ > 0 && recno >= cache_first_ && recno < cache_first_ + cache_count_) {
+      std::memcpy(dst, cache_.data() + static_cast<size_t>(recno - cache_first_) * rl, rl);
+      return DbStatus::Ok();
+    }
+    for (const RecordSlot& slot : slots_) {
+      if (slot.recno == recno) {
+        std::memcpy(dst, slot.bytes.data(), rl);
+        return DbStatus::Ok();
+      }
+    }
+    // A jump away from the block read last reads only the record; reading on
+    // from the end of the block (or into an empty cache) reads ahead.
+    const bool sequential = cache_count_ == 0 || recno == cache_first_ + cache_count_;
+    if (!sequential) {
+      RecordSlot& slot = slots_[next_slot_];
+      next_slot_ ^= 1;
+      slot.bytes.resize(rl);
+      int64_t off = header_length_ + static_cast<int64_t>(recno - 1) * record_length_;
+      int64_t r = env_.host->ReadAt(fd_, slot.bytes.data(), rl, off);
+      if (r != static_cast<int64_t>(rl)) {
+        slot.recno = 0;
+        return IoError("read", r);
+      }
+      slot.recno = recno;
+      std::memcpy(dst, slot.bytes.data(), rl);
+      return DbStatus::Ok();
+    }
+    {
       // Read ahead from recno on.
       uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kCacheBytes / rl));
       uint32_t n = std::min<uint32_t>(per, count_ - recno + 1);
@@ -524,6 +551,17 @@ DbStatus DbfTable::ReadRecordBytes(uint32_t recno, char* dst) {
   int64_t r = env_.host->ReadAt(fd_, dst, rl, off);
   if (r != static_cast<int64_t>(rl)) return IoError("read", r);
   return DbStatus::Ok();
+}
+
+void DbfTable::UpdateCaches(uint32_t recno, const char* bytes, size_t offset, size_t length) {
+  const size_t rl = static_cast<size_t>(record_length_);
+  if (cache_count_ > 0 && recno >= cache_first_ && recno < cache_first_ + cache_count_) {
+    std::memcpy(cache_.data() + static_cast<size_t>(recno - cache_first_) * rl + offset, bytes,
+                length);
+  }
+  for (RecordSlot& slot : slots_) {
+    if (slot.recno == recno) std::memcpy(slot.bytes.data() + offset, bytes, length);
+  }
 }
 
 DbStatus DbfTable::Go(uint32_t recno) {
@@ -775,10 +813,7 @@ DbStatus DbfTable::WriteRecord() {
   int64_t r = env_.host->WriteAt(fd_, buffer_.data(), rl, off);
   if (r != static_cast<int64_t>(rl)) return IoError("write", r);
   dirty_ = false;
-  if (cache_count_ > 0 && recno_ >= cache_first_ && recno_ < cache_first_ + cache_count_) {
-    std::memcpy(cache_.data() + static_cast<size_t>(recno_ - cache_first_) * rl, buffer_.data(),
-                rl);
-  }
+  UpdateCaches(recno_, buffer_.data(), 0, rl);
   return TouchUpdateDate();
 }
 
@@ -845,9 +880,7 @@ DbStatus DbfTable::SetDeleted(bool deleted) {
   int64_t off = header_length_ + static_cast<int64_t>(recno_ - 1) * record_length_;
   int64_t r = env_.host->WriteAt(fd_, &mark, 1, off);
   if (r != 1) return IoError("write", r);
-  if (cache_count_ > 0 && recno_ >= cache_first_ && recno_ < cache_first_ + cache_count_) {
-    cache_[static_cast<size_t>(recno_ - cache_first_) * static_cast<size_t>(record_length_)] = mark;
-  }
+  UpdateCaches(recno_, &mark, 0, 1);
   return TouchUpdateDate();
 }
 

@@ -206,7 +206,12 @@ class DbfTable {
   std::string ReadMemo(std::string_view pointer) const;
   DbStatus WriteMemo(std::string_view text, uint32_t* block);
   DbStatus IoError(const char* what, int64_t r) const;
-  void InvalidateCache() { cache_count_ = 0; }
+  void InvalidateCache() {
+    cache_count_ = 0;
+    for (RecordSlot& slot : slots_) slot.recno = 0;
+  }
+  // Keeps the cached copies of record recno equal to the bytes written.
+  void UpdateCaches(uint32_t recno, const char* bytes, size_t offset, size_t length);
 
   DbEnv env_;
   std::string path_;
@@ -228,6 +233,15 @@ class DbfTable {
   std::vector<char> cache_;
   uint32_t cache_first_ = 0;  // record number of the first cached record
   uint32_t cache_count_ = 0;
+  // The two records read last out of order: a walk in index order moves
+  // between the two records of a pair, and reading a whole block at every
+  // jump would cost far more than the record.
+  struct RecordSlot {
+    uint32_t recno = 0;  // 0: empty
+    std::vector<char> bytes;
+  };
+  RecordSlot slots_[2];
+  int next_slot_ = 0;
   // Memo file.
   bool has_memo_fields_ = false;
   bool memo_missing_ = false;

@@ -907,3 +907,44 @@ for r in dbfread.DBF('TWIN_TMP.DBF'):
 }  // namespace interop
 }  // namespace
 }  // namespace twin
+
+namespace twin {
+namespace {
+
+// A walk in index order jumps between the two records of each pair; the
+// records read out of order must follow changes and deletion marks made
+// while they are cached.
+TEST_F(DbfTest, JumpsBetweenRecordsSeeTheirOwnChanges) {
+  std::string path = dir.File("JUMPS.DBF");
+  CreatePeople(path, 3000)->Close();
+  std::unique_ptr<DbfTable> t = OpenWrite(path);
+  ASSERT_TRUE(t);
+  const uint32_t a = 2500, b = 17;
+  ASSERT_TRUE(t->Go(a).ok());
+  ASSERT_TRUE(t->Go(b).ok());
+  ASSERT_TRUE(t->Go(a).ok());
+  ASSERT_TRUE(t->PutField(0, Value::Text("CHANGED")).ok());
+  ASSERT_TRUE(t->Go(b).ok());
+  ASSERT_TRUE(t->SetDeleted(true).ok());
+  ASSERT_TRUE(t->Go(a).ok());
+  EXPECT_EQ(t->GetField(0).text(), "CHANGED     ");
+  EXPECT_FALSE(t->Deleted());
+  ASSERT_TRUE(t->Go(b).ok());
+  EXPECT_TRUE(t->Deleted());
+  EXPECT_EQ(t->GetField(0).text(), "NAME17      ");
+  // Reading on in order after the jumps still gives every record.
+  for (uint32_t r = 1; r <= 3000; ++r) {
+    ASSERT_TRUE(t->Go(r).ok());
+    std::string want = r == a ? "CHANGED" : "NAME" + std::to_string(r);
+    want.resize(12, ' ');
+    ASSERT_EQ(t->GetField(0).text(), want) << r;
+    ASSERT_EQ(t->Deleted(), r == b) << r;
+  }
+  ASSERT_TRUE(t->Close().ok());
+  std::unique_ptr<DbfTable> again = OpenRead(path);
+  ASSERT_TRUE(again->Go(a).ok());
+  EXPECT_EQ(again->GetField(0).text(), "CHANGED     ");
+}
+
+}  // namespace
+}  // namespace twin
