@@ -11,6 +11,7 @@
 
 #include "dialogs/shared_layer.h"
 #include "platform/core/host.h"
+#include "platform/ui/getfield.h"
 #include "platform/ui/ui.h"
 #include "session/session.h"
 
@@ -34,6 +35,7 @@ struct App {
   WorkAreas* areas = nullptr;          // tables in work areas
   Printer* printer = nullptr;          // the printer
   ExprFunctions* functions = nullptr;  // the program's functions for expressions
+  GetEngine gets;                      // the input-field editor (READ) of the session
   // The table path of each work area's open request, as the program gave it.
   std::array<std::string, 251> opened_as;
 

@@ -216,6 +216,11 @@ bool N_RESTATTR(App& app, std::string_view state) {
   return true;
 }
 
+std::string N_GETVAR(App& app) { return app.gets.GetVar(); }
+SavedGets N_SAVEGETS(App& app) { return app.gets.SaveGets(); }
+bool N_RESTGETS(App& app, const SavedGets& saved) { return app.gets.RestGets(saved); }
+bool N_REGET(App& app) { return app.gets.Reget(); }
+
 bool FILETOP(App& app) {
   app.areas->Current().GoTop();
   return true;

@@ -53,6 +53,15 @@ std::string N_FEXT(std::string_view path);    // ".DBF"
 std::string N_SAVEATTR(App& app);
 bool N_RESTATTR(App& app, std::string_view state);
 
+// The edit in progress (app.gets): the variable of the field being edited
+// ("NAME", or "NAME[n]" for an array element); its list of fields, saved so
+// that another edit can run and put back; every field redrawn with its
+// variable's current value.
+std::string N_GETVAR(App& app);
+SavedGets N_SAVEGETS(App& app);
+bool N_RESTGETS(App& app, const SavedGets& saved);
+bool N_REGET(App& app);
+
 // Record helpers of the program.
 bool FILETOP(App& app);
 bool GO_BOTTOM(App& app);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/db/dbf.h"
+#include "platform/ui/getfield.h"
 #include "support/test_app.h"
 
 namespace twin {
@@ -188,6 +189,46 @@ TEST(ScreenState, SavedAndRestored) {
   EXPECT_EQ(t.screen.cursor_row(), 5);
   EXPECT_EQ(t.screen.cursor_col(), 7);
   EXPECT_EQ(t.ui.color.current().standard(), 0x1E);
+}
+
+}  // namespace
+}  // namespace twin
+
+namespace twin {
+namespace {
+
+// A VALID clause that opens a form of its own keeps the outer form: the
+// variable name, the saved list and the redraw all reach the session's edit.
+TEST(EditState, NamesSavesAndRedrawsTheEditInProgress) {
+  TestApp t;
+  int lo = 5, hi = 9;
+  std::string seen_outer, seen_inner, seen_after;
+  bool restored = false;
+  auto valid = [&] {
+    seen_outer = N_GETVAR(t.app);
+    SavedGets saved = N_SAVEGETS(t.app);
+    std::string inner = "X";
+    GetField f = GetText(20, 0, "INNER", &inner, "", [&] {
+      seen_inner = N_GETVAR(t.app);
+      return true;
+    });
+    t.app.gets.Read(t.ui, {f});
+    restored = N_RESTGETS(t.app, saved);
+    seen_after = N_GETVAR(t.app);
+    hi = 42;
+    return N_REGET(t.app);
+  };
+  GetField first = GetInt(5, 10, "OEXACT_LO", &lo, "@K 999999", valid);
+  GetField second = GetInt(6, 10, "OPROB_HI", &hi, "@K 999999");
+  t.keys = QueueKeySource{key::kEnter, key::kEnter, key::kEnter};
+  t.app.gets.Read(t.ui, {first, second});
+  EXPECT_EQ(seen_outer, "OEXACT_LO");
+  EXPECT_EQ(seen_inner, "INNER");
+  EXPECT_TRUE(restored);
+  EXPECT_EQ(seen_after, "OEXACT_LO");
+  // The redraw shows the variable's new value in the second field.
+  EXPECT_NE(t.screen.RowText(6).find("42"), std::string::npos);
+  EXPECT_EQ(N_GETVAR(t.app), "");
 }
 
 }  // namespace
