@@ -10,10 +10,10 @@
 
 #include "dialogs/messages.h"
 #include "dialogs/net_use.h"
+#include "engine/run_errors.h"
 #include "platform/db/workarea.h"
 #include "platform/expr/numfmt.h"
 #include "platform/fs/printer.h"
-#include "platform/ui/errorwin.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/timefn.h"
 #include "util/file_fn.h"
@@ -193,12 +193,15 @@ const char* Mark(bool on) { return on ? kTick : "N/A"; }
 // sends the print to that file instead, the other choices give it up.
 void PrintScreen(App& app, bool plain) {
   Printer& printer = *app.printer;
+  bool printed = false;
   for (;;) {
-    if (plain) PRTSC(printer, *app.ui->screen, "xlat");
-    bool ok = PRTSC(printer, *app.ui->screen);
-    if (plain) PRTSC(printer, *app.ui->screen, "off");
-    if (ok) ok = printer.Eject();
-    if (ok) return;
+    if (!printed) {
+      if (plain) PRTSC(printer, *app.ui->screen, "xlat");
+      printed = PRTSC(printer, *app.ui->screen);
+      if (plain) PRTSC(printer, *app.ui->screen, "off");
+    }
+    // A refused page eject is tried again alone; the screen is on paper.
+    if (printed && printer.Eject()) return;
     RunError error;
     error.subsystem = "PRINTER";
     error.code = printer.last_error();
@@ -207,12 +210,10 @@ void PrintScreen(App& app, bool plain) {
                     std::to_string(printer.last_error()) + ")";
     error.filename = printer.DestinationName();
     error.printer_refused = true;
-    std::string log = app.fs != nullptr ? app.fs->HostPath("PS_ERROR.LOG") : std::string();
-    ErrorChoice choice = ShowErrorWindow(*app.ui, app.host, log, error);
+    ErrorChoice choice = RunErrorWindow(app, error);
     if (choice == ErrorChoice::kPrinterFile) {
       printer.RedirectToDosFile("PRINTER.TXT");
     } else if (choice != ErrorChoice::kRetry) {
-      if (choice == ErrorChoice::kQuit) app.session.mainelem = 6;
       return;
     }
   }

@@ -728,5 +728,32 @@ TEST_F(EocPrintTest, PrinterNotReadyAndEscPrintsNothing) {
   EXPECT_EQ(SAVESCREEN(ui()), before);
 }
 
+TEST_F(EocPrintTest, RefusedPrintGoesToTheErrorWindowAndPrinterTxtTakesIt) {
+  host_.FailOpen(printer_file.string(), EACCES);
+  SHOW_STAT(app(), run);
+  const std::string before = SAVESCREEN(ui());
+  cs.t.keys.Add('P');
+  cs.t.keys.Add('P');  // the error window's "PRINTER.TXT"
+  EXPECT_TRUE(EOC(app(), run));
+  EXPECT_GE(cs.Seen("Printer does not take the statistics screen"), 1);
+  const std::string out = ReadAll(cs.dir / "PRINTER.TXT");
+  EXPECT_NE(out.find("Data file:"), std::string::npos);
+  EXPECT_EQ(out.back(), '\f');
+  EXPECT_EQ(SAVESCREEN(ui()), before);
+}
+
+TEST_F(EocPrintTest, RefusedPrintIgnoredLeavesTheScreenWhole) {
+  host_.FailOpen(printer_file.string(), EACCES);
+  SHOW_STAT(app(), run);
+  const std::string before = SAVESCREEN(ui());
+  cs.t.keys.Add('P');
+  cs.t.keys.Add('I');  // "Ignore"
+  EXPECT_TRUE(EOC(app(), run));
+  EXPECT_EQ(cs.Seen("Printer does not take the statistics screen"), 1);
+  EXPECT_FALSE(fs::exists(printer_file));
+  EXPECT_EQ(cs.t.keys.starved(), 0);
+  EXPECT_EQ(SAVESCREEN(ui()), before);
+}
+
 }  // namespace
 }  // namespace twin
