@@ -377,6 +377,10 @@ TEST_F(ProgressTest, PairHitsInSixDigitsWithLeadingZeros) {
   run.num_hits = 0;
   StatPairHits(app(), run);
   EXPECT_EQ(Text(5, 69, 6), "000000");
+  // More digits than columns: the run time's STR fills them with asterisks.
+  run.num_hits = 1234567;
+  StatPairHits(app(), run);
+  EXPECT_EQ(Text(5, 69, 6), "******");
 }
 
 TEST_F(ProgressTest, FilterStateTexts) {
