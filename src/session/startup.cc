@@ -186,6 +186,11 @@ int INITSYS(App& app) {
   Session& s = app.session;
   WorkAreas& areas = *app.areas;
   if (s.home().empty()) s.SetHome(ProgramHome(DOSARGS(ui, 0)));
+  // The tables are opened from here on: the table layer takes the
+  // shared-access layer's stand-alone mode (so that "shared" and
+  // "exclusive" are honoured) and the kit's default for opens.
+  if (app.layer.standalone) areas.SetStandalone(true);
+  areas.SetExclusiveDefault(ui.exclusive_default);
 
   StartupVars vars;
   vars.dos_attr = N_SAVEATTR(app);

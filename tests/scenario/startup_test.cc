@@ -1,0 +1,355 @@
+// Start-up and shutdown as a user meets them: twin6 started headless in a
+// home of its own, with and without its control tables, with damaged ones,
+// twice at once on the same tables.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/clock.h"
+#include "platform/core/host.h"
+#include "platform/db/dbf.h"
+#include "scenario/scenario_util.h"
+
+namespace twin::scenario {
+namespace {
+
+const std::string kBlankScreen = [] {
+  std::string s;
+  for (int r = 0; r < 25; ++r) s += std::string(80, ' ') + "\n";
+  return s;
+}();
+
+// Fields of a configuration record, as an independent reader sees them:
+// one line per record, "name=value" pairs for the fields asked for.
+std::string ConfigRecords(const fs::path& cfg, const std::string& fields) {
+  return Python(
+      "import sys, dbfread\n"
+      "t = dbfread.DBF(sys.argv[1], load=True, ignore_missing_memofile=True)\n"
+      "print(len(t.records))\n"
+      "for r in t.records:\n"
+      "    print(' '.join('%s=%s' % (f, str(r[f]).strip()) for f in sys.argv[2].split(',')))\n",
+      {cfg.string(), fields});
+}
+
+// A small data table of n records in dir.
+void MakeData(const fs::path& path, uint32_t n) {
+  std::unique_ptr<Clock> clock = NewRealClock();
+  std::unique_ptr<DbfTable> t;
+  ASSERT_TRUE(DbfTable::Create(DbEnv{RealHost(), clock.get()}, path.string(),
+                               {{"NAME", 'C', 20, 0}, {"CITY", 'C', 12, 0}}, true, &t)
+                  .ok());
+  for (uint32_t i = 0; i < n; ++i) ASSERT_TRUE(t->AppendBlank().ok());
+  ASSERT_TRUE(t->Close().ok());
+}
+
+// Puts a data table into both configuration records.
+void Configure(const fs::path& cfg, const std::string& dbfpath, const std::string& dbfname) {
+  std::unique_ptr<Clock> clock = NewRealClock();
+  std::unique_ptr<DbfTable> t;
+  ASSERT_TRUE(DbfTable::Open(DbEnv{RealHost(), clock.get()}, cfg.string(), {}, &t).ok());
+  for (uint32_t r : {1u, 2u}) {
+    ASSERT_TRUE(t->Go(r).ok());
+    ASSERT_TRUE(t->PutField(t->FieldIndex("DBFPATH"), Value::Text(dbfpath)).ok());
+    ASSERT_TRUE(t->PutField(t->FieldIndex("DBFNAME"), Value::Text(dbfname)).ok());
+  }
+  ASSERT_TRUE(t->Close().ok());
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Gives the table's header an old last-update date, which any write would
+// bring to today.
+void AgeHeader(const fs::path& table) {
+  std::fstream f(table, std::ios::binary | std::ios::in | std::ios::out);
+  f.seekp(1);
+  f.write("\x5F\x03\x04", 3);
+}
+
+TEST(Startup, TablesInTheHomeStartWithoutADialogAndTheSavedScreenLastsTheRun) {
+  ScenarioHome home;
+  ScenarioRun run = home.Start("{SNAP}{SNAP}{ESC}", {}, Holding({1, 2}));
+  const std::string menu = run.TakeSnap(1);
+  // The program waits at its main menu now.
+  EXPECT_TRUE(Shows(menu, "[ TWIN Main Menu ]")) << menu;
+  EXPECT_FALSE(Shows(menu, "FILE ERROR"));
+  EXPECT_TRUE(fs::exists(home.dir / "T6W1I0N0.TTP"));
+  run.TakeSnap(2);
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_FALSE(fs::exists(home.dir / "T6W1I0N0.TTP"));
+  // The screen the program found (an empty grid on a headless run) is back.
+  EXPECT_EQ(run.Screen(), kBlankScreen);
+}
+
+TEST(Startup, MissingTablesShowTheFileErrorDialog) {
+  ScenarioHome home(false);
+  ScenarioRun run = home.Start("{SNAP}Y{SNAP}{ESC}");
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  const std::string ask = run.Snap(1);
+  for (const char* line :
+       {"[ FILE ERROR ]", "TWIN Db MatchFinder was unable to find",
+        "one or all of the following files that", "are needed for correct operation.", "TWIN6.CFG",
+        "TWIN6HIS.DBF", "TWIN6[A/B].DAT", "Would you like to change the search",
+        "path? (Y/N):  N  (No = EXIT to DOS)"}) {
+    EXPECT_TRUE(Shows(ask, line)) << line << "\n" << ask;
+  }
+  const std::string path = run.Snap(2);
+  EXPECT_TRUE(Shows(path, "[ New Search Path ]")) << path;
+  EXPECT_TRUE(Shows(path, "Enter change(s): (you have 200 characters)"));
+  // The path field starts with the home, upper-cased by its mask.
+  EXPECT_TRUE(Shows(path, Upper(home.dos.substr(0, 40)))) << path;
+  EXPECT_EQ(run.Screen(), kBlankScreen);
+  EXPECT_FALSE(fs::exists(home.dir / "T6W1I0N0.TTP"));
+}
+
+class StartupNewPathTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StartupNewPathTest, TablesOpenFromTheDirectoryGivenAndTheHomeMovesThere) {
+  ScenarioHome home(false);
+  const fs::path other = home.Beside("tables");
+  home.MakeTables(other);
+  std::string typed = DosPath(other);
+  if (!GetParam()) typed.pop_back();
+  ScenarioRun run = home.Start("Y" + typed + "{ENTER}{SNAP}{SNAP}{ESC}", {}, Holding({1, 2}));
+  const std::string menu = run.TakeSnap(1);
+  EXPECT_TRUE(Shows(menu, "[ TWIN Main Menu ]")) << menu;
+  EXPECT_FALSE(Shows(menu, "New Search Path"));
+  // The saved-screen file moved with the home.
+  EXPECT_FALSE(fs::exists(home.dir / "T6W1I0N0.TTP"));
+  EXPECT_TRUE(fs::exists(other / "T6W1I0N0.TTP"));
+  run.TakeSnap(2);
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  // Found and erased in the new home: no message at the end.
+  EXPECT_FALSE(fs::exists(other / "T6W1I0N0.TTP"));
+  EXPECT_EQ(run.Screen(), kBlankScreen);
+  EXPECT_EQ(ConfigRecords(other / "TWIN6.CFG", "IGN_CASE").substr(0, 2), "2\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backslash, StartupNewPathTest, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "WithTrailingBackslash" : "WithoutTrailingBackslash");
+});
+
+struct DeclineCase {
+  const char* name;
+  const char* keys;
+};
+
+class StartupDeclineTest : public ::testing::TestWithParam<DeclineCase> {};
+
+TEST_P(StartupDeclineTest, EndsTheProgramAndGivesTheScreenBack) {
+  ScenarioHome home(false);
+  ScenarioRun run = home.Start(GetParam().keys);
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_EQ(run.Screen(), kBlankScreen);
+  EXPECT_FALSE(fs::exists(home.dir / "T6W1I0N0.TTP"));
+  EXPECT_FALSE(fs::exists(home.dir / "TWIN6.CFG"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, StartupDeclineTest,
+                         ::testing::Values(DeclineCase{"No", "N"},
+                                           DeclineCase{"EscOnTheQuestion", "{ESC}"},
+                                           DeclineCase{"EscInThePath", "YC:\\{ESC}"},
+                                           DeclineCase{"EmptyPath", "Y {ENTER}"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Startup, ConfigurationWithOneRecordGainsASecond) {
+  ScenarioHome home;
+  {
+    std::unique_ptr<Clock> clock = NewRealClock();
+    std::unique_ptr<DbfTable> t;
+    ASSERT_TRUE(
+        DbfTable::Open(DbEnv{RealHost(), clock.get()}, (home.dir / "TWIN6.CFG").string(), {}, &t)
+            .ok());
+    ASSERT_TRUE(t->Go(1).ok());
+    ASSERT_TRUE(t->PutField(t->FieldIndex("IGN_PUNCT"), Value::Logical(true)).ok());
+    ASSERT_TRUE(t->Go(2).ok());
+    ASSERT_TRUE(t->SetDeleted(true).ok());
+    ASSERT_TRUE(t->Pack().ok());
+  }
+  ASSERT_EQ(ConfigRecords(home.dir / "TWIN6.CFG", "IGN_PUNCT"), "1\nIGN_PUNCT=True\n");
+  ScenarioRun run = home.Start("{ESC}");
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_EQ(ConfigRecords(home.dir / "TWIN6.CFG", "IGN_PUNCT,IGN_CASE"),
+            "2\nIGN_PUNCT=True IGN_CASE=True\nIGN_PUNCT=True IGN_CASE=True\n");
+}
+
+TEST(Startup, ConfiguredTableThatStillVerifiesIsReadyToCheck) {
+  ScenarioHome home;
+  MakeData(home.dir / "PEOPLE.DBF", 10);
+  Configure(home.dir / "TWIN6.CFG", home.dos, "PEOPLE.DBF");
+  // "-A" asks its question only at level 5, when the stored table is ready.
+  ScenarioRun run = home.Start("{SNAP}", {"-A"});
+  EXPECT_EQ(run.Wait(), 3);  // the script ends at the question
+  const std::string ask = run.Snap(1);
+  EXPECT_TRUE(Shows(ask, "Automatic Mode is operational.")) << ask;
+  EXPECT_TRUE(Shows(ask, "Use PEOPLE.DBF"));
+  EXPECT_TRUE(Shows(ask, "Pick another"));
+}
+
+TEST(Startup, ConfiguredTableIsHeldForExclusiveUseWhileTheProgramRuns) {
+  ScenarioHome home;
+  MakeData(home.dir / "PEOPLE.DBF", 10);
+  Configure(home.dir / "TWIN6.CFG", home.dos, "PEOPLE.DBF");
+  ScenarioRun run = home.Start("{SNAP}{SNAP}{ESC}", {}, Holding({1, 2}));
+  const std::string menu = run.TakeSnap(1);
+  EXPECT_FALSE(Shows(menu, "does not exist"));
+  std::unique_ptr<Clock> clock = NewRealClock();
+  std::unique_ptr<DbfTable> t;
+  ASSERT_TRUE(
+      DbfTable::Open(DbEnv{RealHost(), clock.get()}, (home.dir / "PEOPLE.DBF").string(), {}, &t)
+          .ok());
+  EXPECT_FALSE(t->LockOpen(HostLock::kShared).ok());
+  t.reset();
+  run.TakeSnap(2);
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+}
+
+TEST(Startup, ConfiguredTableThatIsGoneShowsItsMessageAndIsNotReady) {
+  ScenarioHome home;
+  Configure(home.dir / "TWIN6.CFG", home.dos, "GONE.DBF");
+  // "-N" refuses anything below level 5 with its own message.
+  ScenarioRun run = home.Start("{SNAP}x{SNAP}x{SNAP}{ESC}", {"-N"});
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_TRUE(Shows(run.Snap(1), "GONE does not exist or wrong directory specified."))
+      << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(2), "Invalid file specified in configuration for Non-Stop mode."))
+      << run.Snap(2);
+  EXPECT_TRUE(Shows(run.Snap(3), "[ TWIN Main Menu ]")) << run.Snap(3);
+}
+
+// The clean-up box is left on screen when the saved-screen file is gone at
+// the end; the missing-file message then stands over it, waiting for a key.
+struct EndCase {
+  const char* name;
+  bool change;  // "-F" chooses another table, which changes the working copy
+};
+
+class ShutdownTest : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(ShutdownTest, SavesTheConfigurationOnlyWhenItChanged) {
+  const EndCase& c = GetParam();
+  ScenarioHome home;
+  MakeData(home.dir / "NEW.DBF", 10);
+  AgeHeader(home.dir / "TWIN6.CFG");
+  const std::string before = ReadFile(home.dir / "TWIN6.CFG");
+  std::vector<std::string> args;
+  if (c.change) args.push_back("-F" + home.dos + "NEW");
+  ScenarioRun run = home.Start("{SNAP}{SNAP}{ESC}{SNAP}{ENTER}", args, Holding({1, 2}));
+  run.TakeSnap(1);
+  fs::remove(home.dir / "T6W1I0N0.TTP");
+  run.TakeSnap(2);
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  // The message box covers the top of the clean-up box.
+  const std::string end = run.Snap(3);
+  EXPECT_TRUE(Shows(end, "Checking configuration.")) << end;
+  EXPECT_EQ(Shows(end, "Updating configuration file."), c.change);
+  EXPECT_TRUE(Shows(end, "TWIN cannot find T6W1I0N0.TTP in:"));
+  EXPECT_TRUE(Shows(end, home.dos.substr(0, 60)));
+  // Then a cleared screen.
+  EXPECT_EQ(run.Screen(), kBlankScreen);
+  if (!c.change) {
+    EXPECT_EQ(ReadFile(home.dir / "TWIN6.CFG"), before);
+  } else {
+    const std::string dos = Upper(home.dos);
+    EXPECT_EQ(ConfigRecords(home.dir / "TWIN6.CFG", "DBFNAME,DBFPATH"),
+              "2\nDBFNAME=NEW DBFPATH=" + dos + "\nDBFNAME=NEW DBFPATH=" + dos + "\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, ShutdownTest,
+                         ::testing::Values(EndCase{"Unchanged", false}, EndCase{"Changed", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Startup, TemporaryIndexLeftBehindIsErasedAtTheEnd) {
+  ScenarioHome home;
+  std::ofstream(home.dir / "T_W_I_N_.NTX") << "left by a run";
+  ScenarioRun run = home.Start("{ESC}");
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_FALSE(fs::exists(home.dir / "T_W_I_N_.NTX"));
+}
+
+TEST(Startup, SecondCopyOnTheSameTablesEndsAndTheFirstGoesOn) {
+  ScenarioHome home;
+  AgeHeader(home.dir / "TWIN6.CFG");
+  const std::string cfg = ReadFile(home.dir / "TWIN6.CFG");
+  ScenarioRun first = home.Start("{SNAP}{SNAP}{DOWN}{SNAP}{ESC}", {}, Holding({1, 2}));
+  first.TakeSnap(1);
+  const std::string saved = ReadFile(home.dir / "T6W1I0N0.TTP");
+  ASSERT_FALSE(saved.empty());
+
+  // The first copy waits at its main menu with its tables open and locked.
+  ScenarioRun second = home.Start("{SNAP}x{SNAP}x{SNAP}x");
+  EXPECT_EQ(second.Wait(), 0) << second.Output();
+  const std::string cfg_msg = second.Snap(1);
+  EXPECT_TRUE(Shows(cfg_msg, "TWIN6.CFG may be in use by another")) << cfg_msg;
+  EXPECT_TRUE(Shows(cfg_msg, " work station or could be corrupted."));
+  EXPECT_TRUE(Shows(second.Snap(2), "TWIN6A.DAT may be in use by another")) << second.Snap(2);
+  const std::string lock = second.Snap(3);
+  EXPECT_TRUE(Shows(lock, "Someone else is using TWIN6B.DAT")) << lock;
+  EXPECT_TRUE(Shows(lock, "TWIN _MUST_ have EXCLUSIVE use of"));
+  EXPECT_TRUE(Shows(lock, "all of the TWIN*.* files."));
+  EXPECT_EQ(second.Screen(), kBlankScreen);
+  // The first copy's saved screen is as it left it.
+  EXPECT_EQ(ReadFile(home.dir / "T6W1I0N0.TTP"), saved);
+
+  first.TakeSnap(2);
+  EXPECT_EQ(first.Wait(), 0) << first.Output();
+  const std::string moved = first.Snap(3);
+  EXPECT_TRUE(Shows(moved, "[ TWIN Main Menu ]")) << moved;
+  EXPECT_EQ(first.Screen(), kBlankScreen);
+  EXPECT_FALSE(fs::exists(home.dir / "T6W1I0N0.TTP"));
+  EXPECT_EQ(ReadFile(home.dir / "TWIN6.CFG"), cfg);
+}
+
+struct DamageCase {
+  const char* name;
+  const char* file;
+  std::string bytes;
+};
+
+class DamagedTableTest : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedTableTest, EndsCleanlyWithTheCorruptionMessage) {
+  const DamageCase& c = GetParam();
+  ScenarioHome home;
+  std::string bytes = c.bytes;
+  if (bytes == "HALF") bytes = ReadFile(home.dir / c.file).substr(0, 40);
+  std::ofstream(home.dir / c.file, std::ios::binary | std::ios::trunc) << bytes;
+  ScenarioRun run = home.Start("{SNAP}x{SNAP}x{SNAP}x");
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  const std::string msg = run.Snap(1);
+  EXPECT_TRUE(Shows(msg, "Error while attempting to open " + std::string(c.file))) << msg;
+  EXPECT_TRUE(Shows(msg, " file may be corrupted."));
+  EXPECT_EQ(run.Screen(), kBlankScreen);
+  EXPECT_FALSE(fs::exists(home.dir / "T6W1I0N0.TTP"));
+  EXPECT_EQ(ReadFile(home.dir / c.file), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, DamagedTableTest,
+    ::testing::Values(DamageCase{"ConfigurationIsText", "TWIN6.CFG", "not a table at all\n"},
+                      DamageCase{"ConfigurationIsEmpty", "TWIN6.CFG", ""},
+                      DamageCase{"FieldListCutShort", "TWIN6A.DAT", "HALF"},
+                      DamageCase{"HistoryIsText", "TWIN6HIS.DBF", "garbage garbage garbage"},
+                      DamageCase{"MiscellaneousCutShort", "TWIN6B.DAT", "HALF"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Startup, SavedScreenThatCannotBeWrittenStillStartsAndEnds) {
+  ScenarioHome home;
+  // The saved-screen file is written beside its name and then renamed; a
+  // directory in the way makes the write fail as a full or read-only disk
+  // does.
+  fs::create_directory(home.dir / "T6W1I0N0.TTP.new");
+  ScenarioRun run = home.Start("{SNAP}{ESC}{SNAP}{ENTER}");
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_TRUE(Shows(run.Snap(1), "[ TWIN Main Menu ]")) << run.Snap(1);
+  const std::string end = run.Snap(2);
+  EXPECT_TRUE(Shows(end, "TWIN cannot find T6W1I0N0.TTP in:")) << end;
+  EXPECT_EQ(run.Screen(), kBlankScreen);
+}
+
+}  // namespace
+}  // namespace twin::scenario
