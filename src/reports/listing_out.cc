@@ -19,7 +19,10 @@ namespace {
 
 // The listing's destinations as the run time offers them: the printer
 // through the readiness check and the printer output, the report file
-// through FWRITELINE on RPT_HANDLE.
+// through FWRITELINE on RPT_HANDLE. The report-file lines of one output (a
+// header, a pair's block, a footer, or a block with the footer and header
+// of a page break) are gathered and written with one FWRITELINE, so that
+// the file gets the same bytes with a third of the writes.
 class RunListingOutput : public ListingOutput {
  public:
   App* app = nullptr;
@@ -34,8 +37,23 @@ class RunListingOutput : public ListingOutput {
     if (!ReportPrinterSay(*app, row, col, text)) printer_given_up = true;
   }
   bool FileLine(std::string_view text) override {
-    return app->files->FWRITELINE(app->session.rpt_handle, text);
+    if (has_pending_) pending_ += "\r\n";
+    pending_.append(text);
+    has_pending_ = true;
+    return true;
   }
+  // Writes the gathered lines; false when the write failed (a full disk).
+  bool FlushFile() {
+    if (!has_pending_) return true;
+    bool ok = app->files->FWRITELINE(app->session.rpt_handle, pending_);
+    pending_.clear();
+    has_pending_ = false;
+    return ok;
+  }
+
+ private:
+  std::string pending_;  // lines joined by CR LF, without the last line end
+  bool has_pending_ = false;
 };
 
 }  // namespace
@@ -99,7 +117,8 @@ DuplicateListing& Prepare(App& app, CheckRun& run) {
 bool Finish(CheckRun& run, bool result) {
   ListingState& state = *run.listing;
   run.pgnum = state.listing->page_number();
-  if (state.listing->file_write_failed()) run.report_write_failed = true;
+  if (!state.output.FlushFile() || state.listing->file_write_failed())
+    run.report_write_failed = true;
   if (state.output.printer_given_up && !state.give_up_reported) {
     state.give_up_reported = true;
     run.opt.OPRINT_RPT = false;

@@ -266,7 +266,7 @@ TEST_F(ListingOutTest, FullDiskOnTheReportFile) {
   host_.ResetCounts();
   ListPairs(3);
   EXPECT_TRUE(OUT_FOOTER(app(), run_));
-  EXPECT_EQ(host_.write_sizes().size(), 3u * 3u + 2u);  // every line was tried
+  EXPECT_EQ(host_.write_sizes().size(), 3u + 1u);  // each block and the footer were tried
   EXPECT_TRUE(run_.report_write_failed);
   host_.FailWritesAfter(-1);
   EXPECT_EQ(Read(HostFile("PEOPLE.DBF")), table_before);
