@@ -56,7 +56,9 @@ std::vector<std::string> NameZipReport() {
 
 // Line 3 of each page header holds the date, time and page number.
 void ExpectReport(std::vector<std::string> got, const std::vector<std::string>& want) {
-  ASSERT_EQ(got.size(), want.size());
+  std::string all;
+  for (const std::string& l : got) all += l + "\n";
+  ASSERT_EQ(got.size(), want.size()) << all;
   for (size_t i = 0; i < want.size(); ++i) {
     if (want[i] == "<date and time>") {
       EXPECT_EQ(got[i].rfind("     Date: ", 0), 0u) << got[i];
@@ -85,6 +87,445 @@ TEST(CheckRun, NameAndZipExamplesGiveTheListingInTheReportFile) {
   // The data table is open, current and in record order again.
   EXPECT_EQ(f.cs.areas->current_number(), 9);
   EXPECT_EQ(f.Data().IndexCount(), 0);
+}
+
+// Counts the keyboard looks of the walk; at look `at` runs `then`.
+struct WalkHook {
+  CheckFixture& f;
+  int looks = 0;
+  void At(int at, std::function<void()> then) {
+    f.cs.t.keyboard.SetIdleHook([this, at, then] {
+      f.cs.seen.push_back(f.cs.ScreenText());
+      if (++looks == at) then();
+    });
+  }
+};
+
+struct IgnoreCase {
+  const char* name;
+  const char* a;
+  const char* b;
+  bool ign_case, ign_space, ign_punct;
+  int exact;  // pairs found exact
+};
+
+class IgnoreOptionsTest : public ::testing::TestWithParam<IgnoreCase> {};
+
+TEST_P(IgnoreOptionsTest, DecideWhetherTwoSpellingsAreExact) {
+  const IgnoreCase& c = GetParam();
+  CheckFixture f;
+  std::vector<std::vector<Value>> rows = {{T(c.a), T("1")}, {T(c.b), T("2")}};
+  for (int i = 0; i < 8; ++i) rows.push_back({T(("ZZ" + std::to_string(i)).c_str()), T("9")});
+  f.MakeTable({Pick("NAME", 'C', 12, 10), DesignField{{"ID", 'C', 2, 0}, false, 0, 0, false}},
+              rows);
+  f.Config("IGN_CASE", Value::Logical(c.ign_case));
+  f.Config("IGN_SPACES", Value::Logical(c.ign_space));
+  f.Config("IGN_PUNCT", Value::Logical(c.ign_punct));
+  CHK_SEC(f.app());
+  EXPECT_EQ(f.History("EXCT_FND").number(), c.exact);
+  EXPECT_EQ(f.History("TOT_CHKED").number(), 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IgnoreOptionsTest,
+    ::testing::Values(IgnoreCase{"CaseCounts", "smith", "SMITH", false, false, false, 0},
+                      IgnoreCase{"CaseIgnored", "smith", "SMITH", true, false, false, 1},
+                      IgnoreCase{"SpaceCounts", "MC DONALD", "MCDONALD", false, false, false, 0},
+                      IgnoreCase{"SpaceIgnored", "MC DONALD", "MCDONALD", false, true, false, 1},
+                      IgnoreCase{"PunctCounts", "O'NEIL", "ONEIL", false, false, false, 0},
+                      IgnoreCase{"PunctIgnored", "O'NEIL", "ONEIL", false, false, true, 1},
+                      IgnoreCase{"AllIgnored", "o'neil, j.", "ONEILJ", true, true, true, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LevelCase {
+  const char* name;
+  double exact_lo, prob_lo, prob_hi, poss_lo, poss_hi;
+  int exact, probable, possible;
+};
+
+class LevelsTest : public ::testing::TestWithParam<LevelCase> {};
+
+// The NAME/ZIP pairs score 0, 13, 1, 9, 14, 1, 15, 10 and 9.
+TEST_P(LevelsTest, ClassifyTheNameZipPairs) {
+  const LevelCase& c = GetParam();
+  CheckFixture f;
+  f.MakeTable(NameZip(), NameZipRows());
+  f.Levels(c.exact_lo, c.prob_lo, c.prob_hi, c.poss_lo, c.poss_hi);
+  CHK_SEC(f.app());
+  EXPECT_EQ(f.History("EXCT_FND").number(), c.exact);
+  EXPECT_EQ(f.History("PROB_FND").number(), c.probable);
+  EXPECT_EQ(f.History("POSS_FND").number(), c.possible);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LevelsTest,
+                         ::testing::Values(LevelCase{"Defaults", 15, 14, 14, 13, 13, 1, 1, 1},
+                                           // 14 lies in the gap between probable and exact.
+                                           LevelCase{"Gapped", 15, 12, 13, 10, 11, 1, 1, 1},
+                                           // Overlapping ranges go to the higher class.
+                                           LevelCase{"Overlapping", 13, 13, 14, 9, 15, 3, 0, 3},
+                                           // Nothing below the possible low is classified.
+                                           LevelCase{"HighPossibleLow", 9, 9, 15, 14, 15, 2, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CheckRun, NumberWithDecimalsAndDateCompareByTheirComparisonTexts) {
+  CheckFixture f;
+  const int32_t d1 = DayFromCivil(1990, 1, 2);
+  std::vector<std::vector<Value>> rows = {
+      {T("ANN"), Value::Number(1.5), Value::Date(d1)},
+      {T("ANN"), Value::Number(1.5), Value::Date(d1)},
+      {T("ANN"), Value::Number(1.55), Value::Date(d1)},
+      {T("ANN"), Value::Number(1.55), Value::Date(DayFromCivil(1991, 1, 2))},
+      {T("ANN"), Value::Number(1.55), Value::Date(0)}};
+  // Names that differ from the first character on.
+  for (int i = 0; i < 5; ++i) {
+    rows.push_back(
+        {T(std::string(1, char('Q' + i)).c_str()), Value::Number(100 + i), Value::Date(0)});
+  }
+  f.MakeTable({Pick("NAME", 'C', 10, 3), Pick("BAL", 'N', 9, 4, 1, 2), Pick("BIRTH", 'D', 8, 8)},
+              rows);
+  f.ReportToFile();
+  CHK_SEC(f.app());
+  // Total 15. In key order (the empty date's blanks before the digits) the
+  // ANN pairs are 1-2 (15, exact), 2-5 (8: "1.50"/"1.55" and a date against
+  // "  /  /  ", which matches at the two "/"), 5-3 (9) and 3-4 (14,
+  // "01/02/90"/"01/02/91", probable). The other pairs score at most 11.
+  const std::string rule = "     " + std::string(4 + 3 + 8 + 3 + 10 + 3 + 9 + 3 + 8, '_');
+  const std::string divider = "     " + std::string(rule.size() - 5, '-');
+  ExpectReport(f.ReportLines(),
+               {"     File Name: C:\\PEOPLE.DBF", "        Fields:  NAME*BAL*BIRTH",
+                "<date and time>", rule, "     DL/H | Record # | NAME       | BAL       | BIRTH",
+                rule, " ", "       15          1   ANN          1.50        01/02/90   ",
+                "     EXCT          2   ANN          1.50        01/02/90   ", divider,
+                "       14          3   ANN          1.55        01/02/90   ",
+                "     Prob          4   ANN          1.55        01/02/91   ", divider,
+                "     # checks:   15   Total Found: 2",
+                "     # Duplicates: Exact/1  Probable/1  Possible/0"});
+}
+
+TEST(CheckRun, MarkingThreeIdenticalRecordsMarksTheSecondAndThird) {
+  CheckFixture f;
+  std::vector<std::vector<Value>> rows;
+  for (int i = 1; i <= 10; ++i) {
+    std::string name = i <= 3 ? "SAME" : "OTHER" + std::to_string(i);
+    rows.push_back({T(name.c_str()), T(std::to_string(i).c_str())});
+  }
+  f.MakeTable({Pick("NAME", 'C', 10, 10), DesignField{{"ID", 'C', 2, 0}, false, 0, 0, false}},
+              rows);
+  f.Config("MARK_EXACT", Value::Logical(true));
+  CHK_SEC(f.app());
+  EXPECT_EQ(f.History("EXCT_FND").number(), 2);
+  f.cs.areas->CloseAll();
+  EXPECT_EQ(MarksByDbfread(f.DataPath(), "ID"), "deleted=2,3;live=1,4,5,6,7,8,9,10");
+}
+
+TEST(CheckRun, FilterTrueForEveryRecordPassesOverEveryRecord) {
+  CheckFixture f;
+  f.MakeTable(NameZip(), NameZipRows());
+  f.ReportToFile();
+  ::setenv("TWNFLT", "ZIP <> \"X\"", 1);
+  CHK_SEC(f.app());
+  EXPECT_EQ(f.History("TOT_CHKED").number(), 10);
+  EXPECT_EQ(f.History("EXCT_FND").number(), 0);
+  EXPECT_EQ(f.History("POSS_FND").number(), 0);
+  EXPECT_EQ(f.cs.t.keys.starved(), 0);
+}
+
+TEST(CheckRun, FilterPassesOverOnlyTheRecordsItIsTrueFor) {
+  CheckFixture f;
+  f.MakeTable(NameZip(), NameZipRows());
+  // The BROWN pair's first record and the JONES pair's first record are
+  // passed over; the SMITH pair is still compared.
+  ::setenv("TWNFLT", "ZIP = \"11111\" .OR. RECNO() = 5", 1);
+  CHK_SEC(f.app());
+  EXPECT_EQ(f.History("TOT_CHKED").number(), 9);
+  EXPECT_EQ(f.History("EXCT_FND").number(), 1);
+  EXPECT_EQ(f.History("PROB_FND").number(), 0);
+  EXPECT_EQ(f.History("POSS_FND").number(), 0);
+}
+
+TEST(CheckRun, NumericFilterIsRefusedAndEscEndsTheRunBeforeTheWalk) {
+  CheckFixture f;
+  f.MakeTable(NameZip(), NameZipRows());
+  ::setenv("TWNFLT", "LEN(NAME)", 1);
+  f.cs.t.keys.Add(key::kEsc);
+  const uint32_t before = f.HistoryCount();
+  CHK_SEC(f.app());
+  EXPECT_GE(f.cs.Seen("Invalid expression: "), 1);
+  EXPECT_GE(f.cs.Seen("TWIN will not use filter during check."), 1);
+  EXPECT_EQ(f.cs.Seen("Processing, please wait."), 0);
+  EXPECT_FALSE(f.IndexFileThere());
+  // Only the first stage of the history was written.
+  ASSERT_EQ(f.HistoryCount(), before + 1);
+  EXPECT_EQ(f.History("FILE_NAME").text().substr(0, 10), "PEOPLE.DBF");
+  EXPECT_NE(f.History("NKEY").text().find("_upper(NAME+ZIP)"), std::string::npos);
+  EXPECT_EQ(f.History("TOT_CHKED").number(), 0);
+  EXPECT_EQ(f.History("DATE_CHKD").day(), 0);
+  EXPECT_EQ(f.cs.t.keys.starved(), 0);
+}
+
+TEST(CheckRun, NumericFilterIsRefusedAndAnotherKeyRunsWithoutIt) {
+  CheckFixture f;
+  f.MakeTable(NameZip(), NameZipRows());
+  ::setenv("TWNFLT", "LEN(NAME)", 1);
+  f.cs.t.keys.Add(key::kEnter);
+  CHK_SEC(f.app());
+  EXPECT_EQ(f.History("TOT_CHKED").number(), 9);
+  EXPECT_EQ(f.History("EXCT_FND").number(), 1);
+  EXPECT_EQ(f.cs.t.keys.starved(), 0);
+}
+
+TEST(CheckRun, FilterThatFailsOnSomeRecordsGoesToTheErrorWindow) {
+  CheckFixture f;
+  f.MakeTable(NameZip(), NameZipRows());
+  // Fails (division by zero) on record 5 and is false elsewhere. TYPE on
+  // the first record in key order (record 10) is "L".
+  ::setenv("TWNFLT", "1 / (RECNO() - 5) > 100", 1);
+  f.cs.t.keys.Add('I');  // Ignore: record 5 is compared
+  CHK_SEC(f.app());
+  EXPECT_GE(f.cs.Seen("Retry"), 1);
+  EXPECT_EQ(f.History("TOT_CHKED").number(), 9);
+  EXPECT_EQ(f.History("PROB_FND").number(), 1);
+  EXPECT_EQ(f.cs.t.keys.starved(), 0);
+}
+
+TEST(CheckRun, FilterErrorAnsweredWithBreakEndsTheWalk) {
+  CheckFixture f;
+  f.MakeTable(NameZip(), NameZipRows());
+  ::setenv("TWNFLT", "1 / (RECNO() - 5) > 100", 1);
+  f.cs.t.keys.Add('B');
+  CHK_SEC(f.app());
+  // Records 10, 8, 9, 7 were compared before record 5 came up.
+  EXPECT_EQ(f.History("TOT_CHKED").number(), 4);
+  EXPECT_FALSE(f.IndexFileThere());
+  EXPECT_EQ(f.cs.t.keys.starved(), 0);
+}
+
+TEST(CheckRun, ExistingReportFileHoldsOnlyTheNewReport) {
+  CheckFixture f;
+  f.MakeTable(NameZip(), NameZipRows());
+  f.ReportToFile();
+  {
+    std::ofstream old(f.cs.dir / "REPORT.TXT", std::ios::binary);
+    for (int i = 0; i < 200; ++i) old << "an older and much longer report line " << i << "\r\n";
+  }
+  CHK_SEC(f.app());
+  ExpectReport(f.ReportLines(), NameZipReport());
+}
+
+TEST(CheckRun, TwoRunsInOneSessionAppendToTheSameReportFile) {
+  CheckFixture f;
+  f.MakeTable(NameZip(), NameZipRows());
+  f.ReportToFile();
+  CHK_SEC(f.app());
+  const int handle = f.app().session.rpt_handle;
+  CHK_SEC(f.app());
+  EXPECT_EQ(f.app().session.rpt_handle, handle);
+  std::vector<std::string> both = NameZipReport();
+  std::vector<std::string> again = NameZipReport();
+  both.insert(both.end(), again.begin(), again.end());
+  ExpectReport(f.ReportLines(), both);
+  EXPECT_EQ(f.HistoryCount(), 2u);
+}
+
+TEST(CheckRun, ReportFileThatCannotBeCreatedCanBeGivenUp) {
+  CheckFixture f;
+  f.MakeTable(NameZip(), NameZipRows());
+  f.ReportToFile("NO_SUCH_DIR\\REPORT.TXT");
+  f.cs.t.keys.Add(key::kEnter);  // "Yes": no report file this run
+  CHK_SEC(f.app());
+  EXPECT_GE(f.cs.Seen("writing to C:"), 1);
+  EXPECT_EQ(f.app().session.rpt_handle, 0);
+  EXPECT_EQ(f.History("TOT_CHKED").number(), 9);
+  EXPECT_EQ(f.cs.t.keys.starved(), 0);
+}
+
+TEST(CheckRun, ReportFileThatCannotBeCreatedCanBeRenamed) {
+  CheckFixture f;
+  f.MakeTable(NameZip(), NameZipRows());
+  f.ReportToFile("NO_SUCH_DIR\\REPORT.TXT");
+  f.cs.t.keys.Add(key::kRight);  // "No": another name
+  f.cs.t.keys.Add(key::kEnter);
+  f.cs.t.keys.AddText(f.cs.dos_dir + "OTHER.TXT");
+  f.cs.t.keys.Add(key::kEnter);
+  CHK_SEC(f.app());
+  EXPECT_GE(f.cs.Seen("Enter name of file to write report to:"), 1);
+  EXPECT_NE(f.app().session.rpt_handle, 0);
+  ExpectReport(f.ReportLines("OTHER.TXT"), NameZipReport());
+  EXPECT_EQ(f.cs.t.keys.starved(), 0);
+}
+
+TEST(CheckRun, EscAbortCheckDeleteRemovesTheReportFile) {
+  CheckFixture f;
+  f.MakeTable(NameZip(), NameZipRows());
+  f.ReportToFile();
+  WalkHook hook{f};
+  hook.At(3, [&] { f.cs.t.keyboard.Push(key::kEsc); });
+  f.cs.t.keys.Add(key::kLeft);  // " Abort Check "
+  f.cs.t.keys.Add(key::kEnter);
+  f.cs.t.keys.Add(key::kEnter);  // "Delete"
+  CHK_SEC(f.app());
+  EXPECT_FALSE(std::filesystem::exists(f.cs.dir / "REPORT.TXT"));
+  EXPECT_EQ(f.app().session.rpt_handle, 0);
+  EXPECT_EQ(f.History("TOT_CHKED").number(), 2);
+  EXPECT_FALSE(f.IndexFileThere());
+  EXPECT_EQ(f.cs.t.keys.starved(), 0);
+  // A later run opens a new report file.
+  CHK_SEC(f.app());
+  EXPECT_NE(f.app().session.rpt_handle, 0);
+  ExpectReport(f.ReportLines(), NameZipReport());
+}
+
+TEST(CheckRun, F10TwiceComesBackToTheSimpleBoxAndTheRunCompletes) {
+  CheckFixture f;
+  f.MakeTable(NameZip(), NameZipRows());
+  int looks = 0;
+  std::string last;
+  f.cs.t.keyboard.SetIdleHook([&] {
+    last = f.cs.ScreenText();
+    f.cs.seen.push_back(last);
+    ++looks;
+    if (looks == 2 || looks == 6) f.cs.t.keyboard.Push(key::kF10);
+  });
+  CHK_SEC(f.app());
+  // The statistics screen showed in between, and the simple box at the end.
+  EXPECT_GE(f.cs.Seen("Remaining:"), 1);
+  EXPECT_NE(last.find("Processing, please wait."), std::string::npos) << last;
+  EXPECT_EQ(last.find("Remaining:"), std::string::npos) << last;
+  EXPECT_EQ(f.History("TOT_CHKED").number(), 9);
+  EXPECT_EQ(f.cs.t.keys.starved(), 0);
+}
+
+TEST(CheckRun, SimpleProgressBoxShowsTheRecordsDone) {
+  CheckFixture f;
+  f.MakeTable(NameZip(), NameZipRows());
+  std::string last_walk_screen;
+  f.cs.t.keyboard.SetIdleHook([&] { last_walk_screen = f.cs.ScreenText(); });
+  CHK_SEC(f.app());
+  EXPECT_NE(last_walk_screen.find("[ CHECKING PEOPLE.DBF ]"), std::string::npos);
+  EXPECT_NE(last_walk_screen.find(" Number done:        9"), std::string::npos) << last_walk_screen;
+  EXPECT_NE(last_walk_screen.find("Elapsed time: 00:00:00"), std::string::npos);
+  EXPECT_NE(last_walk_screen.find("[ Press [ESC] to stop/[F10] switch screens. ]"),
+            std::string::npos);
+}
+
+TEST(CheckRun, NothingHappensBelowProgressLevelFive) {
+  CheckFixture f;
+  f.MakeTable(NameZip(), NameZipRows());
+  f.app().session.g_level = 2;
+  f.cs.t.Pattern();
+  const std::string before = f.cs.ScreenText();
+  const uint32_t hist = f.HistoryCount();
+  CHK_SEC(f.app());
+  EXPECT_EQ(f.cs.ScreenText(), before);
+  EXPECT_EQ(f.HistoryCount(), hist);
+}
+
+TEST(CheckRun, NoPickedFieldIsAProblemWithCreatingTheIndex) {
+  CheckFixture f;
+  std::vector<DesignField> fields = NameZip();
+  for (DesignField& d : fields) d.picked = false;
+  f.MakeTable(fields, NameZipRows());
+  f.cs.t.keys.Add(key::kEnter);
+  const uint32_t hist = f.HistoryCount();
+  CHK_SEC(f.app());
+  EXPECT_EQ(f.cs.Seen("Problem with creating index..."), 1);
+  EXPECT_EQ(f.cs.Seen("I N D E X I N G"), 0);
+  EXPECT_EQ(f.HistoryCount(), hist);
+  EXPECT_EQ(f.cs.t.keys.starved(), 0);
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST(CheckRunBadInput, TableThatShrankSinceItWasVerified) {
+  CheckFixture f;
+  std::vector<std::vector<Value>> rows;
+  for (int i = 0; i < 600; ++i)
+    for (const auto& r : NameZipRows()) rows.push_back(r);
+  f.MakeTable(NameZip(), rows);
+  // Most of the records are gone from the file behind the open table.
+  const int64_t cut = 32 * 3 + 1 + 16 * 500;
+  std::filesystem::resize_file(f.DataPath(), static_cast<uintmax_t>(cut));
+  const std::string bytes = FileBytes(f.DataPath());
+  f.cs.t.keys.Add('B');          // the error window: Break
+  f.cs.t.keys.Add(key::kEnter);  // "Problem with creating index..."
+  CHK_SEC(f.app());
+  EXPECT_GE(f.cs.Seen("Retry"), 1);
+  EXPECT_EQ(f.cs.Seen("Problem with creating index..."), 1);
+  EXPECT_FALSE(f.IndexFileThere());
+  EXPECT_EQ(FileBytes(f.DataPath()), bytes);
+  EXPECT_EQ(f.cs.t.keys.starved(), 0);
+}
+
+TEST(CheckRunBadInput, TableThatShrinksDuringTheWalk) {
+  CheckFixture f;
+  std::vector<std::vector<Value>> rows;
+  for (int i = 0; i < 600; ++i)
+    for (const auto& r : NameZipRows()) rows.push_back(r);
+  f.MakeTable(NameZip(), rows);
+  std::string bytes;
+  WalkHook hook{f};
+  hook.At(1, [&] {
+    std::filesystem::resize_file(f.DataPath(), 32 * 3 + 1 + 16 * 500);
+    bytes = FileBytes(f.DataPath());
+  });
+  f.cs.t.keys.Add('B');  // the error window: Break
+  CHK_SEC(f.app());
+  EXPECT_GE(f.cs.Seen("Retry"), 1);
+  EXPECT_LT(f.History("TOT_CHKED").number(), 5999);
+  EXPECT_FALSE(f.IndexFileThere());
+  f.cs.areas->CloseAll();
+  EXPECT_EQ(FileBytes(f.DataPath()), bytes);
+  EXPECT_EQ(f.cs.t.keys.starved(), 0);
+}
+
+TEST(CheckRunBadInput, KeyLongerThanAnyTextTheRunTimeHolds) {
+  CheckFixture f;
+  std::vector<DesignField> fields;
+  std::vector<Value> row;
+  for (int i = 0; i < 70; ++i) {
+    fields.push_back(Pick("F" + std::to_string(i), 'C', 10, 10));
+    row.push_back(T("X"));
+  }
+  f.MakeTable(fields, std::vector<std::vector<Value>>(10, row));
+  // The field list claims 999 characters per field: a key of 69930.
+  WorkArea& d = f.cs.Area("FLDS_DAT");
+  for (d.GoTop(); !d.Eof(); d.Skip(1)) d.PutField("FIELD_LEN", Value::Number(999));
+  d.Flush();
+  const std::string bytes = FileBytes(f.DataPath());
+  f.cs.t.keys.Add('B');
+  f.cs.t.keys.Add(key::kEnter);
+  CHK_SEC(f.app());
+  EXPECT_GE(f.cs.Seen("Retry"), 1);
+  EXPECT_EQ(f.cs.Seen("Problem with creating index..."), 1);
+  EXPECT_FALSE(f.IndexFileThere());
+  EXPECT_EQ(FileBytes(f.DataPath()), bytes);
+  EXPECT_EQ(f.cs.t.keys.starved(), 0);
+}
+
+TEST(CheckRunBadInput, ReportFileOnAFullDisk) {
+  FaultHost host(RealHost());
+  CheckFixture f(&host);
+  f.MakeTable(NameZip(), NameZipRows());
+  f.ReportToFile();
+  const std::string bytes = FileBytes(f.DataPath());
+  // The disk fills up once the walk has begun: the listing and the footer
+  // cannot be written, nor the history's last stage.
+  WalkHook hook{f};
+  hook.At(1, [&] { host.FailWritesAfter(0); });
+  for (int i = 0; i < 4; ++i) f.cs.t.keys.Add('I');  // error windows: Ignore
+  f.cs.t.keys.Add(key::kEnter);                      // the incomplete report
+  CHK_SEC(f.app());
+  host.FailWritesAfter(-1);
+  EXPECT_GE(f.cs.Seen("The report file is incomplete."), 1);
+  EXPECT_EQ(FileBytes(f.DataPath()), bytes);
+  EXPECT_FALSE(f.IndexFileThere());
+  // What reached the file is the header.
+  std::vector<std::string> lines = f.ReportLines();
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0], "     File Name: C:\\PEOPLE.DBF");
 }
 
 }  // namespace
