@@ -256,6 +256,11 @@ TEST_P(ShutdownTest, SavesTheConfigurationOnlyWhenItChanged) {
     const std::string dos = Upper(home.dos);
     EXPECT_EQ(ConfigRecords(home.dir / "TWIN6.CFG", "DBFNAME,DBFPATH"),
               "2\nDBFNAME=NEW DBFPATH=" + dos + "\nDBFNAME=NEW DBFPATH=" + dos + "\n");
+    // The field list of the new table, as another dBase reader sees it.
+    EXPECT_EQ(ConfigRecords(home.dir / "TWIN6A.DAT", "FIELD_NAME,FIELD_TYPE,FIELD_LEN,PICKED"),
+              "2\nFIELD_NAME=NAME FIELD_TYPE=C FIELD_LEN=20 PICKED=False\n"
+              "FIELD_NAME=CITY FIELD_TYPE=C FIELD_LEN=12 PICKED=False\n");
+    EXPECT_FALSE(fs::exists(home.dir / "TWIN_TMP.DBF"));
   }
 }
 
