@@ -80,7 +80,7 @@ if [ -x "$build/twin6" ] && [ -x "$build/bench/twin6-bench-design" ]; then
   } >"$work/twin6.out"
   if command -v strace >/dev/null 2>&1; then
     "$build/bench/twin6-bench-design" design "$home" "$table" "$work/REPORT.TXT" $args
-    (cd "$work" && strace -f --seccomp-bpf -ttt -e trace=openat,unlink,unlinkat,exit_group \
+    (cd "$work" && strace -f --seccomp-bpf -ttt -e trace=execve,openat,unlink,unlinkat,exit_group \
       -o "$work/twin6.trace" "$home/twin6" --headless --keys=SR >/dev/null 2>&1) || true
     awk -v table="$table" '
       /openat\(/ && index($0, "\"" table "\"") && !t_open { t_open = $2 }
