@@ -51,7 +51,9 @@ void DrawIndexingBox(App& app) {
   std::string dbfname;
   if (WorkArea* cfg = app.areas->AreaOf(kConfigAlias)) dbfname = cfg->GetField("DBFNAME").text();
   SPRINT(ui, 8, 27, "File Name:", col);
-  SPRINT(ui, 8, 38, dbfname, col);
+  // The name as stored is blank-padded to its field's width; it is shown
+  // within the box, so that the screen outside the saved area stays whole.
+  SPRINT(ui, 8, 38, std::string_view(dbfname).substr(0, 55 - 38), col);
   SPRINT(ui, 9, 24, "Time Started:", col);
   SPRINT(ui, 9, 38, AMPM(TIME(*ui.clock)), col);
   SPRINT(ui, 13, 24, "The keyboard has been disabled", col);
