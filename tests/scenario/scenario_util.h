@@ -76,6 +76,7 @@ struct StartOptions {
   std::vector<int> hold;                   // snaps that hold the program
   std::map<std::string, std::string> env;  // extra environment
   std::optional<fs::path> cwd;             // working directory; the home if not set
+  std::optional<uid_t> uid;                // run as this user (the test runs as root)
 };
 
 // Options that hold the program at the given snaps.
@@ -89,7 +90,8 @@ inline StartOptions Holding(std::vector<int> snaps) {
 // the settings that would change the program's world, stdin from /dev/null
 // and stdout/stderr into `output`. Returns the process id.
 inline pid_t Spawn(const std::vector<std::string>& argv, const fs::path& cwd,
-                   const std::map<std::string, std::string>& extra, const fs::path& output) {
+                   const std::map<std::string, std::string>& extra, const fs::path& output,
+                   std::optional<uid_t> uid = std::nullopt) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string v = *e;
@@ -108,6 +110,7 @@ inline pid_t Spawn(const std::vector<std::string>& argv, const fs::path& cwd,
   envp.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
+    if (uid && (setgid(*uid) != 0 || setuid(*uid) != 0)) _exit(126);
     if (chdir(cwd.c_str()) != 0) _exit(126);
     int in = open("/dev/null", O_RDONLY);
     int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -260,6 +263,16 @@ class ScenarioHome {
     ASSERT_EQ(WaitFor(pid), 0) << ReadFile(root_ / "mktables.out");
   }
 
+  // Lets another user run the program here: the home and its files, and
+  // the directory of the screen files, open to everyone.
+  void OpenToAll() {
+    fs::permissions(root_, fs::perms::all);
+    fs::permissions(dir, fs::perms::all);
+    for (const auto& e : fs::directory_iterator(dir)) {
+      fs::permissions(e.path(), fs::perms::all);
+    }
+  }
+
   // A directory beside the home, for tests that need a second one.
   fs::path Beside(const std::string& name) const { return root_ / name; }
 
@@ -277,7 +290,7 @@ class ScenarioHome {
     std::vector<std::string> argv = {(dir / "twin6").string(), "--headless", "--keys=" + keys,
                                      "--screen-out=" + screen.string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    pid_t pid = Spawn(argv, options.cwd.value_or(dir), options.env, output);
+    pid_t pid = Spawn(argv, options.cwd.value_or(dir), options.env, output, options.uid);
     return ScenarioRun(pid, screen, output);
   }
 

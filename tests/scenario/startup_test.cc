@@ -342,6 +342,27 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"MiscellaneousCutShort", "TWIN6B.DAT", "HALF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Startup, ReadOnlyHomeStillStartsAndEndsWithTheMissingFileMessage) {
+  ScenarioHome home;
+  home.OpenToAll();
+  // A home where no new file can be made; the tables themselves stay
+  // writable. Root may write anywhere, so a root test runs the program as
+  // the unprivileged user "nobody".
+  fs::permissions(home.dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+  StartOptions options;
+  if (geteuid() == 0) options.uid = 65534;
+  ScenarioRun run = home.Start("{SNAP}{ESC}{SNAP}{ENTER}", {}, options);
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  fs::permissions(home.dir, fs::perms::all);
+  EXPECT_TRUE(Shows(run.Snap(1), "[ TWIN Main Menu ]")) << run.Snap(1);
+  const std::string end = run.Snap(2);
+  EXPECT_TRUE(Shows(end, "TWIN cannot find T6W1I0N0.TTP in:")) << end;
+  EXPECT_EQ(run.Screen(), kBlankScreen);
+  EXPECT_FALSE(fs::exists(home.dir / "T6W1I0N0.TTP"));
+}
+
 TEST(Startup, SavedScreenThatCannotBeWrittenStillStartsAndEnds) {
   ScenarioHome home;
   // The saved-screen file is written beside its name and then renamed; a
