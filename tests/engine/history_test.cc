@@ -1,0 +1,87 @@
+#include "engine/history.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/check_fixture.h"
+#include "platform/ui/timefn.h"
+
+namespace twin {
+namespace {
+
+std::string RTrim(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+CheckRun SampleRun() {
+  CheckRun run;
+  run.dbfpath = "C:\\DATA\\";
+  run.dbfname = "PEOPLE.DBF";
+  run.ntxtimer = "00:01:02";
+  run.express = "_upper(NAME+ZIP)";
+  run.tot_chks = 15;
+  run.nbr_recs = 10;
+  run.numdone = 9;
+  run.exctcnt = 1;
+  run.probcnt = 2;
+  run.posscnt = 3;
+  return run;
+}
+
+TEST(History, ThreeStagesFillOneRecord) {
+  CheckFixture f;
+  f.cs.areas->Select(2);
+  CheckRun run = SampleRun();
+  const uint32_t before = f.HistoryCount();
+  EXPECT_TRUE(LOGHISTORY(f.app(), run, 1));
+  run.stime = TIME(*f.app().ui->clock);
+  EXPECT_TRUE(LOGHISTORY(f.app(), run, 2));
+  // Something moves the history table between the stages.
+  f.cs.Area("HIST_DAT").GoTop();
+  EXPECT_TRUE(LOGHISTORY(f.app(), run, 3));
+  EXPECT_EQ(f.cs.areas->current_number(), 2);
+  ASSERT_EQ(f.HistoryCount(), before + 1);
+  EXPECT_EQ(RTrim(f.History("FILE_PATH").text()), "C:\\DATA\\");
+  EXPECT_EQ(RTrim(f.History("FILE_NAME").text()), "PEOPLE.DBF");
+  EXPECT_EQ(f.History("NTX_TIME").text(), "00:01:02");
+  EXPECT_EQ(RTrim(f.History("NKEY").text()), "_upper(NAME+ZIP)");
+  EXPECT_EQ(f.History("DATE_CHKD").day(), DATE(*f.app().ui->clock));
+  EXPECT_EQ(f.History("TIME_CHKD").text().size(), 8u);
+  EXPECT_EQ(f.History("NUM_CHKS").number(), 15);
+  EXPECT_EQ(f.History("TOT_RECS").number(), 10);
+  EXPECT_EQ(f.History("CHK_TIME").text(), "00:00:00");
+  EXPECT_EQ(f.History("TOT_CHKED").number(), 9);
+  EXPECT_EQ(f.History("EXCT_FND").number(), 1);
+  EXPECT_EQ(f.History("PROB_FND").number(), 2);
+  EXPECT_EQ(f.History("POSS_FND").number(), 3);
+}
+
+TEST(History, LaterStagesWithoutAFirstOneLeaveOlderRecordsAlone) {
+  CheckFixture f;
+  CheckRun earlier = SampleRun();
+  ASSERT_TRUE(LOGHISTORY(f.app(), earlier, 1));
+  const uint32_t count = f.HistoryCount();
+  const std::string bytes(f.cs.Area("HIST_DAT").RecordBytes());
+  CheckRun run = SampleRun();
+  run.numdone = 77;
+  EXPECT_TRUE(LOGHISTORY(f.app(), run, 2));
+  EXPECT_TRUE(LOGHISTORY(f.app(), run, 3));
+  EXPECT_TRUE(LOGHISTORY(f.app(), run, 4));
+  EXPECT_TRUE(LOGHISTORY(f.app(), run, 0));
+  EXPECT_EQ(f.HistoryCount(), count);
+  f.cs.Area("HIST_DAT").GoBottom();
+  EXPECT_EQ(std::string(f.cs.Area("HIST_DAT").RecordBytes()), bytes);
+}
+
+TEST(History, LongValuesAreCutToTheFieldWidths) {
+  CheckFixture f;
+  CheckRun run = SampleRun();
+  run.express = "_upper(" + std::string(300, 'A') + ")";
+  ASSERT_TRUE(LOGHISTORY(f.app(), run, 1));
+  EXPECT_EQ(f.History("NKEY").text(), run.express.substr(0, 254));
+}
+
+}  // namespace
+}  // namespace twin
