@@ -258,8 +258,11 @@ int INITSYS(App& app) {
   if (s.home() != RTrim(vars.tmppath)) {
     const std::string from = SavedScreenPath(app);
     const std::string to = RTrim(vars.tmppath) + std::string(kSavedScreenFile);
-    app.files->FCOPY(from, to);
-    app.files->FERASE(from);
+    // The same directory spelled another way keeps its one file.
+    if (HostOf(app, from) != HostOf(app, to)) {
+      app.files->FCOPY(from, to);
+      app.files->FERASE(from);
+    }
     s.SetHome(RTrim(vars.tmppath));
   }
 

@@ -196,6 +196,25 @@ TEST(Initsys, AWrongDirectoryAsksAgain) {
   EXPECT_EQ(m.cs.app().session.home(), m.other_dos + "\\");
 }
 
+TEST(Initsys, HomeTypedInAnotherSpellingKeepsItsSavedScreenFile) {
+  ControlSet cs(false);
+  PrepareStart(cs);
+  // The tables arrive while the dialog asks; the user then types the home
+  // itself, in capitals.
+  bool made = false;
+  cs.t.keyboard.SetIdleHook([&] {
+    if (made) return;
+    made = true;
+    EXPECT_TRUE(MakeControlTables(DbEnv{RealHost(), cs.t.clock.get()}, cs.dir.string(), {}).ok());
+  });
+  cs.t.keys.Add('Y');
+  cs.t.keys.AddText(_UPPER(cs.dos_dir));
+  cs.t.keys.Add(key::kEnter);
+  ASSERT_FALSE(StartEnds(cs));
+  EXPECT_EQ(cs.app().session.home(), _UPPER(cs.dos_dir));
+  EXPECT_TRUE(fs::exists(cs.dir / "T6W1I0N0.TTP"));
+}
+
 struct DeclineCase {
   const char* name;
   std::vector<int> keys;
