@@ -85,6 +85,12 @@ struct CheckRun {
   // during this run; the run tells the user the report file is incomplete.
   bool report_write_failed = false;
 
+  // The simple progress box's elapsed time and when it was last worked
+  // out (the clock's milliseconds), so that a pass costs no time-of-day
+  // lookup.
+  std::string box_elapsed;
+  int64_t box_checked_ms = -1;
+
   std::shared_ptr<ProgressState> progress;
   std::shared_ptr<ListingState> listing;
 };

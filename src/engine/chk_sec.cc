@@ -258,7 +258,12 @@ void SimpleBoxUpdate(App& app, CheckRun& run) {
   char buf[32];
   int n = std::snprintf(buf, sizeof buf, "%8lld", static_cast<long long>(run.numdone));
   SPRINT(ui, 10, 32, std::string_view(buf, static_cast<size_t>(n)), col);
-  SPRINT(ui, 11, 32, ELAPTIME(run.stime, TIME(*ui.clock)), col);
+  const int64_t now = ui.clock->NowMs();
+  if (run.box_checked_ms < 0 || now - run.box_checked_ms >= 250) {
+    run.box_elapsed = ELAPTIME(run.stime, TIME(*ui.clock));
+    run.box_checked_ms = now;
+  }
+  SPRINT(ui, 11, 32, run.box_elapsed, col);
 }
 
 void CHK_SEC(App& app) {
