@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "dialogs/messages.h"
+#include "platform/db/workarea.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/menu.h"
 #include "session/startup.h"
@@ -23,10 +24,21 @@ std::string RightAligned(int64_t n, int width) {
   return buf;
 }
 
+bool HasSection(const App& app, int n) {
+  return static_cast<bool>(app.sections[static_cast<size_t>(n - 1)]);
+}
+
 void AutomaticMode(App& app) {
   Session& s = app.session;
   Keyboard& kb = app.keyboard();
   while (s.auto_do) {
+    // A step whose screen this program does not have ends the walk, which
+    // would otherwise ask for that step again and again.
+    const int step = s.g_level == 2 ? 2 : s.g_level == 5 ? 3 : 1;
+    if (!HasSection(app, step)) {
+      s.auto_do = false;
+      break;
+    }
     switch (s.g_level) {
       case 1:
       case 8:
@@ -122,9 +134,10 @@ void CENTRAL(App& app) {
   s.non_stop = false;
   s.rpt_handle = 0;
 
-  if (!N_READY(app.layer)) N_DEBUG(app.layer, 1);
+  if (!N_READY(app.layer) && N_DEBUG(app.layer, 1) && app.areas) app.areas->SetStandalone(true);
   SETWRAP(ui, true);
   SETEXCLU(ui, false);
+  if (app.areas) app.areas->SetExclusiveDefault(false);
   SETSCORE(ui, false);
 
   INITSYS(app);

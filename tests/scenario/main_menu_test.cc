@@ -75,12 +75,13 @@ class MainMenuTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(home_); }
 
-  MenuRun Start(const std::string& keys, const std::string& env = "") {
+  MenuRun Start(const std::string& keys, const std::string& env = "",
+                const std::string& args = "") {
     MenuRun r;
     fs::path out = home_ / "screen";
     std::string cmd = "cd '" + home_.string() + "' && " + env +
-                      " ./twin6 --headless '--keys=" + keys +
-                      "' --screen-out=screen >/dev/null 2>&1";
+                      " ./twin6 --headless '--keys=" + keys + "' --screen-out=screen " + args +
+                      " >/dev/null 2>&1";
     int st = std::system(cmd.c_str());
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     r.final_screen = ReadLines(out);
@@ -176,6 +177,15 @@ TEST_F(MainMenuTest, MonochromeShowsTheBackgroundWhiteOnBlack) {
   EXPECT_EQ(MenuRun::Attr(a, 20, 0), 0x07);
   EXPECT_EQ(MenuRun::Attr(a, 4, 79), 0x07);
   EXPECT_EQ(MenuRun::Attr(a, 7, 28), 112);
+}
+
+TEST_F(MainMenuTest, AutomaticModeWithoutItsFirstScreenShowsTheMenu) {
+  // No data table is configured, so automatic mode would start at file
+  // selection; without that screen it ends and the main menu is shown.
+  MenuRun r = Start("{SNAP}{ESC}", "", "-A");
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(r.snaps.size(), 1u);
+  EXPECT_EQ(MenuRun::Text(r.snaps[0], 7, 31, 18), U"[ TWIN Main Menu ]");
 }
 
 TEST_F(MainMenuTest, ScriptThatRunsOutEndsWithStatusThree) {
