@@ -1,10 +1,12 @@
 #include "reports/listing_out.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "config/control_tables.h"
 #include "engine/core/normalise.h"
 #include "platform/core/value.h"
 #include "platform/db/workarea.h"
@@ -99,8 +101,14 @@ DuplicateListing& Prepare(App& app, CheckRun& run) {
       state->texts[i].resize(layout.columns.size());
       state->views[i].resize(layout.columns.size());
     }
+    // The header lines as CONFIG holds them: cut to the width of its
+    // HEADER fields.
+    std::array<std::string, 6> header = run.header;
+    for (std::string& line : header) {
+      if (line.size() > static_cast<size_t>(kHeaderFieldWidth)) line.resize(kHeaderFieldWidth);
+    }
     state->listing =
-        std::make_unique<DuplicateListing>(std::move(layout), run.header, &state->output);
+        std::make_unique<DuplicateListing>(std::move(layout), std::move(header), &state->output);
     run.listing = std::move(state);
   }
   ListingState& state = *run.listing;

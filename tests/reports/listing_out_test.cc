@@ -305,6 +305,26 @@ TEST_F(ListingOutTest, RefusingPrinterGivenUpWithBreak) {
   EXPECT_EQ(ReportLines().size(), 7u + 3u);
 }
 
+// The header lines come as the configuration keeps them: a rule wider than
+// its HEADER field (254 characters) is cut to it; the pair lines are not.
+TEST_F(ListingOutTest, HeaderLinesCutToTheirFieldWidth) {
+  OpenReportFile();
+  run_.opt.ORPT_2_FIL = true;
+  run_.prnname = {"NAME", "ACTIVE", "AMOUNT", "NAME"};
+  run_.prnlen = {20, 1, 8, 200};
+  run_.opt.OPAGE_WIDT = 63 + 203;
+  run_.header[3] = "     " + std::string(261, '_');
+  ASSERT_TRUE(OUT_HEADER(app(), run_));
+  run_.origrec = 1;
+  run_.duperec = 2;
+  ASSERT_TRUE(LST_REC(app(), run_, "EXCT"));
+  std::vector<std::string> lines = ReportLines();
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[3], "     " + std::string(249, '_'));
+  EXPECT_EQ(lines[7].size(), 266u + 3u);
+  EXPECT_EQ(lines[9], "     " + std::string(261, '-'));
+}
+
 struct CharsCase {
   const char* name;
   bool graphic;
