@@ -160,7 +160,31 @@ DbStatus IndexKeyMaker::Direct(std::string* key) {
   return DbStatus::Ok();
 }
 
-bool BLDNTX(App& app, CheckRun& run, KeyMethod method) {
+void IndexKeyMaker::CutRow() {
+  const uint32_t r = table_->RecNo();
+  if (rows_ == nullptr || r < 1 || r > rows_->rows()) return;
+  texts_.resize(picked_.size());
+  views_.resize(picked_.size());
+  for (size_t i = 0; i < picked_.size(); ++i) {
+    const DbfField& f = table_->field(field_index_[i]);
+    table_->ReadField(field_index_[i], &values_[i]);
+    CcastInto(f.type, values_[i], f.length, f.decimals, &texts_[i]);
+    views_[i] = texts_[i];
+  }
+  rows_->Set(r - 1, views_);
+}
+
+std::vector<CheckDesign> CheckDesignOf(const std::vector<int>& chkstrt,
+                                       const std::vector<int>& chklens) {
+  std::vector<CheckDesign> design(chklens.size());
+  for (size_t i = 0; i < design.size(); ++i) {
+    design[i].chk_strt = i < chkstrt.size() ? chkstrt[i] : 1;
+    design[i].chk_len = std::max(0, chklens[i]);
+  }
+  return design;
+}
+
+bool BLDNTX(App& app, CheckRun& run, KeyMethod method, bool cut_rows) {
   run.express.clear();
   run.ntxtimer.clear();
   run.key_expression.clear();
@@ -183,10 +207,26 @@ bool BLDNTX(App& app, CheckRun& run, KeyMethod method) {
   const std::string start = TIME(*ui.clock);
   const IgnoreOptions options{run.opt.OIGN_CASE, run.opt.OIGN_SPACE, run.opt.OIGN_PUNCT};
 
+  std::shared_ptr<PartRows> rows;
+  if (cut_rows) {
+    std::vector<int> strt, lens;
+    for (const PickedField& p : picked) {
+      strt.push_back(p.chk_strt);
+      lens.push_back(p.chk_len);
+    }
+    try {
+      rows = std::make_shared<PartRows>(CheckDesignOf(strt, lens), options);
+      rows->Resize(data.LastRec());
+    } catch (const std::bad_alloc&) {
+      rows.reset();  // the walk reads the records instead
+    }
+  }
+
   bool built = false;
   for (;;) {
     // The maker lives as long as the work area keeps the key function.
     auto maker = std::make_shared<IndexKeyMaker>(app, picked, options, run.key_len);
+    maker->AttachRows(rows.get());
     RunError error;
     if (!maker->Prepare(run.key_expression, data.table(), &error)) {
       if (RunErrorWindow(app, error) == ErrorChoice::kRetry) continue;
@@ -209,10 +249,20 @@ bool BLDNTX(App& app, CheckRun& run, KeyMethod method) {
     }
     if (s.ok()) {
       IndexKeyFn fn;
+      // The rows are kept alive with the key function, which the work area
+      // calls again for a record that changes.
       if (direct) {
-        fn = [maker](std::string* key) { return maker->Direct(key); };
+        fn = [maker, rows](std::string* key) {
+          DbStatus st = maker->Direct(key);
+          if (st.ok()) maker->CutRow();
+          return st;
+        };
       } else {
-        fn = [maker](std::string* key) { return maker->ByExpression(key); };
+        fn = [maker, rows](std::string* key) {
+          DbStatus st = maker->ByExpression(key);
+          if (st.ok()) maker->CutRow();
+          return st;
+        };
       }
       try {
         s = data.IndexOn(ntx, run.key_expression, run.key_len, fn);
@@ -231,7 +281,10 @@ bool BLDNTX(App& app, CheckRun& run, KeyMethod method) {
   }
   run.ntxtimer = ELAPTIME(start, TIME(*ui.clock));
   UNRESET(ui, "off");
-  if (built) LOGHISTORY(app, run, 1);
+  if (built) {
+    run.rows = rows;
+    LOGHISTORY(app, run, 1);
+  }
   RESTSCREEN(ui, 4, 22, 16, 56, saved);
   if (!built) {
     if (app.files->ISFILE(kCheckIndexName)) app.files->FERASE(kCheckIndexName);

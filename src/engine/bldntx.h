@@ -18,6 +18,7 @@
 
 #include "dialogs/app.h"
 #include "engine/check_run.h"
+#include "engine/core/compare.h"
 #include "engine/core/normalise.h"
 #include "platform/db/dbf.h"
 #include "platform/expr/expr.h"
@@ -60,6 +61,9 @@ class IndexKeyMaker {
   DbStatus ByExpression(std::string* key);
   // The same key computed by KeyBuilder.
   DbStatus Direct(std::string* key);
+  // Cuts the compared parts of the current record into its row of rows.
+  void AttachRows(PartRows* rows) { rows_ = rows; }
+  void CutRow();
 
  private:
   WorkAreaData data_;
@@ -71,7 +75,15 @@ class IndexKeyMaker {
   std::vector<int> field_index_;  // 0-based field of the table per picked field
   std::vector<Value> values_;
   KeyBuilder builder_;
+  PartRows* rows_ = nullptr;
+  std::vector<std::string> texts_;
+  std::vector<std::string_view> views_;
 };
+
+// The compared parts' layout of the picked fields: CHK_STRT and CHK_LEN,
+// a negative length counting as 0.
+std::vector<CheckDesign> CheckDesignOf(const std::vector<int>& chkstrt,
+                                       const std::vector<int>& chklens);
 
 // How BLDNTX computes the keys; the direct way unless a test asks.
 enum class KeyMethod { kDirect, kExpression };
@@ -80,9 +92,10 @@ enum class KeyMethod { kDirect, kExpression };
 // with the "INDEXING" box, makes it the only and controlling index and
 // goes to the first record in key order; writes the first stage of the
 // history. Sets run.express, run.key_expression, run.key_len and
-// run.ntxtimer. False without drawing anything when no field is picked;
+// run.ntxtimer, and run.rows with every record's compared parts when they
+// fit in memory and `cut_rows` is true. False without drawing anything when no field is picked;
 // false after the error window when the build failed.
-bool BLDNTX(App& app, CheckRun& run, KeyMethod method = KeyMethod::kDirect);
+bool BLDNTX(App& app, CheckRun& run, KeyMethod method = KeyMethod::kDirect, bool cut_rows = true);
 
 }  // namespace twin
 

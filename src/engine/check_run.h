@@ -20,6 +20,7 @@ namespace twin {
 // from its first use to the end of the run.
 struct ProgressState;
 struct ListingState;
+class PartRows;
 
 struct CheckRun {
   // The run's own copies of the option variables, loaded from CONFIG
@@ -76,6 +77,11 @@ struct CheckRun {
 
   // The six listing header lines (MAKE_HEADE); the third ends in "Page: ".
   std::array<std::string, 6> header;
+
+  // The compared parts of every record, cut while the index was built, so
+  // that the walk scores pairs without reading them again; null when they
+  // did not fit in memory (the walk then reads each record).
+  std::shared_ptr<PartRows> rows;
 
   // The history record this run appended (stage 1); 0 when none was
   // appended, and then the later stages write nothing.

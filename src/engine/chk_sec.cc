@@ -199,6 +199,80 @@ void Walk(App& app, CheckRun& run, WorkArea& data, CompiledExpr* filter, PairSco
   }
 }
 
+// Makes the data table stand on record recno (for the filter, the listing
+// or the deletion mark). A read error goes to the error window: Retry reads
+// again, anything else ends the walk (false).
+bool StandOn(App& app, WorkArea& data, uint32_t recno) {
+  for (;;) {
+    DbStatus s = data.GoTo(recno);
+    if (s.ok() && data.RecNo() == recno) return true;
+    if (s.ok())
+      s = DbStatus::Error(DbCode::kIoError, "Record " + std::to_string(recno) + " cannot be read");
+    if (RunErrorWindow(app, DbRunError(s, "DBF", "READ", data.path())) != ErrorChoice::kRetry) {
+      return false;
+    }
+  }
+}
+
+// The walk over the index with the compared parts cut while it was built:
+// the same passes as Walk, in the same order, reading a record only when
+// it is needed.
+void WalkRows(App& app, CheckRun& run, WorkArea& data, const IndexFile& ix, CompiledExpr* filter,
+              const PartRows& rows) {
+  const size_t size = ix.size();
+  size_t pos = 0;
+  while (pos < size && run.numdone < run.nbr_recs) {
+    if (run.opt.OSHOW_STAT) StatRefresh(app, run);
+    if (CHKABORT(app, run)) break;
+    if (run.fltset && filter != nullptr) {
+      if (!StandOn(app, data, ix.RecNoAt(pos))) break;
+      FilterAnswer a = EvalFilter(app, *filter, data);
+      if (a == FilterAnswer::kStop) break;
+      if (a == FilterAnswer::kPassOver) {
+        ++run.numdone;
+        if (!run.opt.OSHOW_STAT)
+          SimpleBoxUpdate(app, run);
+        else
+          StatFilterState(app, run, true);
+        ++pos;
+        continue;
+      }
+      StatFilterState(app, run, false);
+    }
+    run.origrec = ix.RecNoAt(pos);
+    if (++pos >= size) break;
+    run.duperec = ix.RecNoAt(pos);
+    if (run.opt.OSHOW_STAT) StatPairNumbers(app, run);
+    PairScore score =
+        rows.Score(static_cast<size_t>(run.origrec - 1), static_cast<size_t>(run.duperec - 1));
+    run.num_hits += score.hits;
+    if (!score.ok()) {
+      run.thits = score.error;
+      MSG(app, {CompareErrorMessage(score.error)});
+      break;
+    }
+    ++run.numdone;
+    if (!run.opt.OSHOW_STAT)
+      SimpleBoxUpdate(app, run);
+    else
+      StatPairHits(app, run);
+    if (static_cast<double>(run.num_hits) >= run.opt.OPOSS_LO) {
+      if (!StandOn(app, data, static_cast<uint32_t>(run.duperec))) break;
+      if (!DUPE_LVL(app, run)) break;
+    }
+    run.num_hits = 0;
+  }
+}
+
+// The rows fit this run: one per record, cut by the design the walk uses.
+bool RowsFit(const CheckRun& run, const WorkArea& data) {
+  if (!run.rows || run.rows->rows() != data.LastRec()) return false;
+  std::vector<CheckDesign> design = CheckDesignOf(run.chkstrt, run.chklens);
+  int64_t total = 0;
+  for (const CheckDesign& d : design) total += d.chk_len;
+  return total == run.rows->total_checks();
+}
+
 }  // namespace
 
 bool MAKE_HEADE(App& app, CheckRun& run) {
@@ -266,7 +340,9 @@ void SimpleBoxUpdate(App& app, CheckRun& run) {
   SPRINT(ui, 11, 32, run.box_elapsed, col);
 }
 
-void CHK_SEC(App& app) {
+void CHK_SEC(App& app) { RunCheck(app, CheckSettings{}); }
+
+void RunCheck(App& app, const CheckSettings& settings) {
   H_PACK();
   Session& s = app.session;
   WorkAreas& areas = *app.areas;
@@ -282,7 +358,7 @@ void CHK_SEC(App& app) {
   CheckRun run;
   LoadConfig(app, run);
   TempIndex index(app, *data);
-  if (!BLDNTX(app, run)) {
+  if (!BLDNTX(app, run, KeyMethod::kDirect, settings.cut_rows)) {
     MSG(app, {"Problem with creating index..."});
     RestoreMainScreen(app);
     return;
@@ -350,7 +426,10 @@ void CHK_SEC(App& app) {
 
   PairScoring scoring;
   std::string missing;
-  if (scoring.Bind(run, *data->table(), &missing)) {
+  const IndexFile* ix = data->Order() > 0 ? data->Index(data->Order() - 1) : nullptr;
+  if (ix != nullptr && RowsFit(run, *data)) {
+    WalkRows(app, run, *data, *ix, filter.get(), *run.rows);
+  } else if (scoring.Bind(run, *data->table(), &missing)) {
     Walk(app, run, *data, filter.get(), scoring);
   } else {
     MSG(app, {"Field " + missing + " is not in the data table."});

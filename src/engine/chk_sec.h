@@ -22,6 +22,16 @@ inline constexpr int kCheckDataArea = 9;
 // progress level is 5 and work area 9 holds the data table.
 void CHK_SEC(App& app);
 
+// How the walk gets the compared parts of a pair. By default they are cut
+// for every record while the index is built and the walk reads a record
+// only when the filter, the listing or the deletion mark needs it; without
+// cut_rows (or when the parts do not fit in memory) the walk reads each
+// record as it comes to it. Both give the same run.
+struct CheckSettings {
+  bool cut_rows = true;
+};
+void RunCheck(App& app, const CheckSettings& settings);
+
 // MAKE_HEADE: builds the six listing header lines into run.header and
 // stores them in CONFIG's HEADER1 to HEADER6. The current work area is the
 // same on return. True.

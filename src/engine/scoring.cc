@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dialogs/messages.h"
+#include "engine/bldntx.h"
 #include "engine/run_errors.h"
 #include "platform/db/workarea.h"
 #include "reports/listing_out.h"
@@ -11,7 +12,7 @@ namespace twin {
 
 bool PairScoring::Bind(const CheckRun& run, const DbfTable& table, std::string* missing) {
   const size_t n = run.fldname.size();
-  std::vector<CheckDesign> design(n);
+  std::vector<CheckDesign> design = CheckDesignOf(run.chkstrt, run.chklens);
   field_index_.assign(n, -1);
   for (size_t i = 0; i < n; ++i) {
     int idx = table.FieldIndex(run.fldname[i]);
@@ -21,8 +22,6 @@ bool PairScoring::Bind(const CheckRun& run, const DbfTable& table, std::string* 
       return false;
     }
     field_index_[i] = idx;
-    design[i].chk_strt = i < run.chkstrt.size() ? run.chkstrt[i] : 1;
-    design[i].chk_len = i < run.chklens.size() ? run.chklens[i] : 0;
   }
   scorer_ = PairScorer(std::move(design),
                        IgnoreOptions{run.opt.OIGN_CASE, run.opt.OIGN_SPACE, run.opt.OIGN_PUNCT});

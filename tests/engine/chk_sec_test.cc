@@ -69,11 +69,23 @@ void ExpectReport(std::vector<std::string> got, const std::vector<std::string>& 
   }
 }
 
-TEST(CheckRun, NameAndZipExamplesGiveTheListingInTheReportFile) {
+// Every whole-run test runs with both ways of walking: with the compared
+// parts cut while the index is built, and reading each record in the walk.
+class CheckRunTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void Check(App& app) { RunCheck(app, CheckSettings{GetParam()}); }
+};
+using CheckRunBadInputTest = CheckRunTest;
+
+std::string WalkName(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "CutOnce" : "ReadEachRecord";
+}
+
+TEST_P(CheckRunTest, NameAndZipExamplesGiveTheListingInTheReportFile) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   f.ReportToFile();
-  CHK_SEC(f.app());
+  Check(f.app());
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
   ExpectReport(f.ReportLines(), NameZipReport());
   EXPECT_FALSE(f.IndexFileThere());
@@ -167,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LevelsTest,
                                            LevelCase{"HighPossibleLow", 9, 9, 15, 14, 15, 2, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CheckRun, NumberWithDecimalsAndDateCompareByTheirComparisonTexts) {
+TEST_P(CheckRunTest, NumberWithDecimalsAndDateCompareByTheirComparisonTexts) {
   CheckFixture f;
   const int32_t d1 = DayFromCivil(1990, 1, 2);
   std::vector<std::vector<Value>> rows = {
@@ -184,7 +196,7 @@ TEST(CheckRun, NumberWithDecimalsAndDateCompareByTheirComparisonTexts) {
   f.MakeTable({Pick("NAME", 'C', 10, 3), Pick("BAL", 'N', 9, 4, 1, 2), Pick("BIRTH", 'D', 8, 8)},
               rows);
   f.ReportToFile();
-  CHK_SEC(f.app());
+  Check(f.app());
   // Total 15. In key order (the empty date's blanks before the digits) the
   // ANN pairs are 1-2 (15, exact), 2-5 (8: "1.50"/"1.55" and a date against
   // "  /  /  ", which matches at the two "/"), 5-3 (9) and 3-4 (14,
@@ -202,7 +214,7 @@ TEST(CheckRun, NumberWithDecimalsAndDateCompareByTheirComparisonTexts) {
                 "     # Duplicates: Exact/1  Probable/1  Possible/0"});
 }
 
-TEST(CheckRun, MarkingThreeIdenticalRecordsMarksTheSecondAndThird) {
+TEST_P(CheckRunTest, MarkingThreeIdenticalRecordsMarksTheSecondAndThird) {
   CheckFixture f;
   std::vector<std::vector<Value>> rows;
   for (int i = 1; i <= 10; ++i) {
@@ -212,44 +224,44 @@ TEST(CheckRun, MarkingThreeIdenticalRecordsMarksTheSecondAndThird) {
   f.MakeTable({Pick("NAME", 'C', 10, 10), DesignField{{"ID", 'C', 2, 0}, false, 0, 0, false}},
               rows);
   f.Config("MARK_EXACT", Value::Logical(true));
-  CHK_SEC(f.app());
+  Check(f.app());
   EXPECT_EQ(f.History("EXCT_FND").number(), 2);
   f.cs.areas->CloseAll();
   EXPECT_EQ(MarksByDbfread(f.DataPath(), "ID"), "deleted=2,3;live=1,4,5,6,7,8,9,10");
 }
 
-TEST(CheckRun, FilterTrueForEveryRecordPassesOverEveryRecord) {
+TEST_P(CheckRunTest, FilterTrueForEveryRecordPassesOverEveryRecord) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   f.ReportToFile();
   ::setenv("TWNFLT", "ZIP <> \"X\"", 1);
-  CHK_SEC(f.app());
+  Check(f.app());
   EXPECT_EQ(f.History("TOT_CHKED").number(), 10);
   EXPECT_EQ(f.History("EXCT_FND").number(), 0);
   EXPECT_EQ(f.History("POSS_FND").number(), 0);
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST(CheckRun, FilterPassesOverOnlyTheRecordsItIsTrueFor) {
+TEST_P(CheckRunTest, FilterPassesOverOnlyTheRecordsItIsTrueFor) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   // The BROWN pair's first record and the JONES pair's first record are
   // passed over; the SMITH pair is still compared.
   ::setenv("TWNFLT", "ZIP = \"11111\" .OR. RECNO() = 5", 1);
-  CHK_SEC(f.app());
+  Check(f.app());
   EXPECT_EQ(f.History("TOT_CHKED").number(), 9);
   EXPECT_EQ(f.History("EXCT_FND").number(), 1);
   EXPECT_EQ(f.History("PROB_FND").number(), 0);
   EXPECT_EQ(f.History("POSS_FND").number(), 0);
 }
 
-TEST(CheckRun, NumericFilterIsRefusedAndEscEndsTheRunBeforeTheWalk) {
+TEST_P(CheckRunTest, NumericFilterIsRefusedAndEscEndsTheRunBeforeTheWalk) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   ::setenv("TWNFLT", "LEN(NAME)", 1);
   f.cs.t.keys.Add(key::kEsc);
   const uint32_t before = f.HistoryCount();
-  CHK_SEC(f.app());
+  Check(f.app());
   EXPECT_GE(f.cs.Seen("Invalid expression: "), 1);
   EXPECT_GE(f.cs.Seen("TWIN will not use filter during check."), 1);
   EXPECT_EQ(f.cs.Seen("Processing, please wait."), 0);
@@ -263,44 +275,44 @@ TEST(CheckRun, NumericFilterIsRefusedAndEscEndsTheRunBeforeTheWalk) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST(CheckRun, NumericFilterIsRefusedAndAnotherKeyRunsWithoutIt) {
+TEST_P(CheckRunTest, NumericFilterIsRefusedAndAnotherKeyRunsWithoutIt) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   ::setenv("TWNFLT", "LEN(NAME)", 1);
   f.cs.t.keys.Add(key::kEnter);
-  CHK_SEC(f.app());
+  Check(f.app());
   EXPECT_EQ(f.History("TOT_CHKED").number(), 9);
   EXPECT_EQ(f.History("EXCT_FND").number(), 1);
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST(CheckRun, FilterThatFailsOnSomeRecordsGoesToTheErrorWindow) {
+TEST_P(CheckRunTest, FilterThatFailsOnSomeRecordsGoesToTheErrorWindow) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   // Fails (division by zero) on record 5 and is false elsewhere. TYPE on
   // the first record in key order (record 10) is "L".
   ::setenv("TWNFLT", "1 / (RECNO() - 5) > 100", 1);
   f.cs.t.keys.Add('I');  // Ignore: record 5 is compared
-  CHK_SEC(f.app());
+  Check(f.app());
   EXPECT_GE(f.cs.Seen("Retry"), 1);
   EXPECT_EQ(f.History("TOT_CHKED").number(), 9);
   EXPECT_EQ(f.History("PROB_FND").number(), 1);
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST(CheckRun, FilterErrorAnsweredWithBreakEndsTheWalk) {
+TEST_P(CheckRunTest, FilterErrorAnsweredWithBreakEndsTheWalk) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   ::setenv("TWNFLT", "1 / (RECNO() - 5) > 100", 1);
   f.cs.t.keys.Add('B');
-  CHK_SEC(f.app());
+  Check(f.app());
   // Records 10, 8, 9, 7 were compared before record 5 came up.
   EXPECT_EQ(f.History("TOT_CHKED").number(), 4);
   EXPECT_FALSE(f.IndexFileThere());
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST(CheckRun, ExistingReportFileHoldsOnlyTheNewReport) {
+TEST_P(CheckRunTest, ExistingReportFileHoldsOnlyTheNewReport) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   f.ReportToFile();
@@ -308,17 +320,17 @@ TEST(CheckRun, ExistingReportFileHoldsOnlyTheNewReport) {
     std::ofstream old(f.cs.dir / "REPORT.TXT", std::ios::binary);
     for (int i = 0; i < 200; ++i) old << "an older and much longer report line " << i << "\r\n";
   }
-  CHK_SEC(f.app());
+  Check(f.app());
   ExpectReport(f.ReportLines(), NameZipReport());
 }
 
-TEST(CheckRun, TwoRunsInOneSessionAppendToTheSameReportFile) {
+TEST_P(CheckRunTest, TwoRunsInOneSessionAppendToTheSameReportFile) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   f.ReportToFile();
-  CHK_SEC(f.app());
+  Check(f.app());
   const int handle = f.app().session.rpt_handle;
-  CHK_SEC(f.app());
+  Check(f.app());
   EXPECT_EQ(f.app().session.rpt_handle, handle);
   std::vector<std::string> both = NameZipReport();
   std::vector<std::string> again = NameZipReport();
@@ -327,19 +339,19 @@ TEST(CheckRun, TwoRunsInOneSessionAppendToTheSameReportFile) {
   EXPECT_EQ(f.HistoryCount(), 2u);
 }
 
-TEST(CheckRun, ReportFileThatCannotBeCreatedCanBeGivenUp) {
+TEST_P(CheckRunTest, ReportFileThatCannotBeCreatedCanBeGivenUp) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   f.ReportToFile("NO_SUCH_DIR\\REPORT.TXT");
   f.cs.t.keys.Add(key::kEnter);  // "Yes": no report file this run
-  CHK_SEC(f.app());
+  Check(f.app());
   EXPECT_GE(f.cs.Seen("writing to C:"), 1);
   EXPECT_EQ(f.app().session.rpt_handle, 0);
   EXPECT_EQ(f.History("TOT_CHKED").number(), 9);
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST(CheckRun, ReportFileThatCannotBeCreatedCanBeRenamed) {
+TEST_P(CheckRunTest, ReportFileThatCannotBeCreatedCanBeRenamed) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   f.ReportToFile("NO_SUCH_DIR\\REPORT.TXT");
@@ -347,14 +359,14 @@ TEST(CheckRun, ReportFileThatCannotBeCreatedCanBeRenamed) {
   f.cs.t.keys.Add(key::kEnter);
   f.cs.t.keys.AddText(f.cs.dos_dir + "OTHER.TXT");
   f.cs.t.keys.Add(key::kEnter);
-  CHK_SEC(f.app());
+  Check(f.app());
   EXPECT_GE(f.cs.Seen("Enter name of file to write report to:"), 1);
   EXPECT_NE(f.app().session.rpt_handle, 0);
   ExpectReport(f.ReportLines("OTHER.TXT"), NameZipReport());
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST(CheckRun, EscAbortCheckDeleteRemovesTheReportFile) {
+TEST_P(CheckRunTest, EscAbortCheckDeleteRemovesTheReportFile) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   f.ReportToFile();
@@ -363,19 +375,19 @@ TEST(CheckRun, EscAbortCheckDeleteRemovesTheReportFile) {
   f.cs.t.keys.Add(key::kLeft);  // " Abort Check "
   f.cs.t.keys.Add(key::kEnter);
   f.cs.t.keys.Add(key::kEnter);  // "Delete"
-  CHK_SEC(f.app());
+  Check(f.app());
   EXPECT_FALSE(std::filesystem::exists(f.cs.dir / "REPORT.TXT"));
   EXPECT_EQ(f.app().session.rpt_handle, 0);
   EXPECT_EQ(f.History("TOT_CHKED").number(), 2);
   EXPECT_FALSE(f.IndexFileThere());
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
   // A later run opens a new report file.
-  CHK_SEC(f.app());
+  Check(f.app());
   EXPECT_NE(f.app().session.rpt_handle, 0);
   ExpectReport(f.ReportLines(), NameZipReport());
 }
 
-TEST(CheckRun, F10TwiceComesBackToTheSimpleBoxAndTheRunCompletes) {
+TEST_P(CheckRunTest, F10TwiceComesBackToTheSimpleBoxAndTheRunCompletes) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   int looks = 0;
@@ -386,7 +398,7 @@ TEST(CheckRun, F10TwiceComesBackToTheSimpleBoxAndTheRunCompletes) {
     ++looks;
     if (looks == 2 || looks == 6) f.cs.t.keyboard.Push(key::kF10);
   });
-  CHK_SEC(f.app());
+  Check(f.app());
   // The statistics screen showed in between, and the simple box at the end.
   EXPECT_GE(f.cs.Seen("Remaining:"), 1);
   EXPECT_NE(last.find("Processing, please wait."), std::string::npos) << last;
@@ -395,12 +407,12 @@ TEST(CheckRun, F10TwiceComesBackToTheSimpleBoxAndTheRunCompletes) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST(CheckRun, SimpleProgressBoxShowsTheRecordsDone) {
+TEST_P(CheckRunTest, SimpleProgressBoxShowsTheRecordsDone) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   std::string last_walk_screen;
   f.cs.t.keyboard.SetIdleHook([&] { last_walk_screen = f.cs.ScreenText(); });
-  CHK_SEC(f.app());
+  Check(f.app());
   EXPECT_NE(last_walk_screen.find("[ CHECKING PEOPLE.DBF ]"), std::string::npos);
   EXPECT_NE(last_walk_screen.find(" Number done:        9"), std::string::npos) << last_walk_screen;
   EXPECT_NE(last_walk_screen.find("Elapsed time: 00:00:00"), std::string::npos);
@@ -408,26 +420,26 @@ TEST(CheckRun, SimpleProgressBoxShowsTheRecordsDone) {
             std::string::npos);
 }
 
-TEST(CheckRun, NothingHappensBelowProgressLevelFive) {
+TEST_P(CheckRunTest, NothingHappensBelowProgressLevelFive) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   f.app().session.g_level = 2;
   f.cs.t.Pattern();
   const std::string before = f.cs.ScreenText();
   const uint32_t hist = f.HistoryCount();
-  CHK_SEC(f.app());
+  Check(f.app());
   EXPECT_EQ(f.cs.ScreenText(), before);
   EXPECT_EQ(f.HistoryCount(), hist);
 }
 
-TEST(CheckRun, NoPickedFieldIsAProblemWithCreatingTheIndex) {
+TEST_P(CheckRunTest, NoPickedFieldIsAProblemWithCreatingTheIndex) {
   CheckFixture f;
   std::vector<DesignField> fields = NameZip();
   for (DesignField& d : fields) d.picked = false;
   f.MakeTable(fields, NameZipRows());
   f.cs.t.keys.Add(key::kEnter);
   const uint32_t hist = f.HistoryCount();
-  CHK_SEC(f.app());
+  Check(f.app());
   EXPECT_EQ(f.cs.Seen("Problem with creating index..."), 1);
   EXPECT_EQ(f.cs.Seen("I N D E X I N G"), 0);
   EXPECT_EQ(f.HistoryCount(), hist);
@@ -439,7 +451,7 @@ std::string FileBytes(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-TEST(CheckRunBadInput, TableThatShrankSinceItWasVerified) {
+TEST_P(CheckRunBadInputTest, TableThatShrankSinceItWasVerified) {
   CheckFixture f;
   std::vector<std::vector<Value>> rows;
   for (int i = 0; i < 600; ++i)
@@ -451,7 +463,7 @@ TEST(CheckRunBadInput, TableThatShrankSinceItWasVerified) {
   const std::string bytes = FileBytes(f.DataPath());
   f.cs.t.keys.Add('B');          // the error window: Break
   f.cs.t.keys.Add(key::kEnter);  // "Problem with creating index..."
-  CHK_SEC(f.app());
+  Check(f.app());
   EXPECT_GE(f.cs.Seen("Retry"), 1);
   EXPECT_EQ(f.cs.Seen("Problem with creating index..."), 1);
   EXPECT_FALSE(f.IndexFileThere());
@@ -459,7 +471,7 @@ TEST(CheckRunBadInput, TableThatShrankSinceItWasVerified) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST(CheckRunBadInput, TableThatShrinksDuringTheWalk) {
+TEST_P(CheckRunBadInputTest, TableThatShrinksDuringTheWalk) {
   CheckFixture f;
   std::vector<std::vector<Value>> rows;
   for (int i = 0; i < 600; ++i)
@@ -472,7 +484,7 @@ TEST(CheckRunBadInput, TableThatShrinksDuringTheWalk) {
     bytes = FileBytes(f.DataPath());
   });
   f.cs.t.keys.Add('B');  // the error window: Break
-  CHK_SEC(f.app());
+  Check(f.app());
   EXPECT_GE(f.cs.Seen("Retry"), 1);
   EXPECT_LT(f.History("TOT_CHKED").number(), 5999);
   EXPECT_FALSE(f.IndexFileThere());
@@ -481,7 +493,7 @@ TEST(CheckRunBadInput, TableThatShrinksDuringTheWalk) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST(CheckRunBadInput, KeyLongerThanAnyTextTheRunTimeHolds) {
+TEST_P(CheckRunBadInputTest, KeyLongerThanAnyTextTheRunTimeHolds) {
   CheckFixture f;
   std::vector<DesignField> fields;
   std::vector<Value> row;
@@ -497,7 +509,7 @@ TEST(CheckRunBadInput, KeyLongerThanAnyTextTheRunTimeHolds) {
   const std::string bytes = FileBytes(f.DataPath());
   f.cs.t.keys.Add('B');
   f.cs.t.keys.Add(key::kEnter);
-  CHK_SEC(f.app());
+  Check(f.app());
   EXPECT_GE(f.cs.Seen("Retry"), 1);
   EXPECT_EQ(f.cs.Seen("Problem with creating index..."), 1);
   EXPECT_FALSE(f.IndexFileThere());
@@ -505,7 +517,7 @@ TEST(CheckRunBadInput, KeyLongerThanAnyTextTheRunTimeHolds) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST(CheckRunBadInput, ReportFileOnAFullDisk) {
+TEST_P(CheckRunBadInputTest, ReportFileOnAFullDisk) {
   FaultHost host(RealHost());
   CheckFixture f(&host);
   f.MakeTable(NameZip(), NameZipRows());
@@ -517,7 +529,7 @@ TEST(CheckRunBadInput, ReportFileOnAFullDisk) {
   hook.At(1, [&] { host.FailWritesAfter(0); });
   for (int i = 0; i < 4; ++i) f.cs.t.keys.Add('I');  // error windows: Ignore
   f.cs.t.keys.Add(key::kEnter);                      // the incomplete report
-  CHK_SEC(f.app());
+  Check(f.app());
   host.FailWritesAfter(-1);
   EXPECT_GE(f.cs.Seen("The report file is incomplete."), 1);
   EXPECT_EQ(FileBytes(f.DataPath()), bytes);
@@ -527,6 +539,9 @@ TEST(CheckRunBadInput, ReportFileOnAFullDisk) {
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0], "     File Name: C:\\PEOPLE.DBF");
 }
+
+INSTANTIATE_TEST_SUITE_P(Walks, CheckRunTest, ::testing::Bool(), WalkName);
+INSTANTIATE_TEST_SUITE_P(Walks, CheckRunBadInputTest, ::testing::Bool(), WalkName);
 
 }  // namespace
 }  // namespace twin
