@@ -85,6 +85,7 @@ design() {
 
 # One timed run: wall time and peak memory (/usr/bin/time), the counts from
 # the run's history record.
+# shellcheck disable=SC2317  # called through best
 twin6_once() {
   design
   t0=$(date +%s.%N)
