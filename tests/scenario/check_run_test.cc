@@ -1,0 +1,320 @@
+// Whole check runs of the built program, headless, in a home of its own:
+// the design is written into the control tables before the start, the run
+// is started with "S" from the main menu, and the report file and the
+// tables are read back afterwards (the tables with dbfread).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/clock.h"
+#include "platform/core/host.h"
+#include "platform/core/value.h"
+#include "platform/db/dbf.h"
+#include "scenario/scenario_util.h"
+
+namespace twin::scenario {
+namespace {
+
+struct Field {
+  DbfFieldSpec spec;
+  bool picked = false;
+  int chk_len = 0;
+  bool print = false;
+};
+
+Value T(const char* s) { return Value::Text(s); }
+
+class CheckHome {
+ public:
+  ScenarioHome home;
+  std::unique_ptr<Clock> clock = NewRealClock();
+
+  DbEnv Env() { return DbEnv{RealHost(), clock.get()}; }
+
+  std::unique_ptr<DbfTable> Open(const std::string& name) {
+    std::unique_ptr<DbfTable> t;
+    DbStatus s = DbfTable::Open(Env(), (home.dir / name).string(), DbfOpenOptions{}, &t);
+    EXPECT_TRUE(s.ok()) << name << ": " << s.message();
+    return t;
+  }
+
+  static void Put(DbfTable& t, const char* field, const Value& v) {
+    int i = t.FieldIndex(field);
+    ASSERT_GE(i, 0) << field;
+    ASSERT_TRUE(t.PutField(i, v).ok()) << field;
+  }
+
+  // The data table PEOPLE.DBF in the home, the field list and the design,
+  // and the configuration naming the table (both records, since the
+  // start-up makes record 2 a copy of record 1).
+  void Design(const std::vector<Field>& fields, const std::vector<std::vector<Value>>& rows,
+              const std::map<std::string, Value>& options = {}) {
+    std::vector<DbfFieldSpec> specs;
+    for (const Field& f : fields) specs.push_back(f.spec);
+    std::unique_ptr<DbfTable> data;
+    ASSERT_TRUE(
+        DbfTable::Create(Env(), (home.dir / "PEOPLE.DBF").string(), specs, true, &data).ok());
+    for (const auto& row : rows) {
+      ASSERT_TRUE(data->AppendBlank().ok());
+      for (size_t i = 0; i < row.size(); ++i) ASSERT_TRUE(data->PutField(int(i), row[i]).ok());
+    }
+    ASSERT_TRUE(data->Close().ok());
+
+    auto flds = Open("TWIN6A.DAT");
+    ASSERT_TRUE(flds->Zap().ok());
+    int picked = 0, printed = 0, total = 0, width = 20;
+    for (const Field& f : fields) {
+      ASSERT_TRUE(flds->AppendBlank().ok());
+      const int len = f.spec.type == 'D' ? 8 : f.spec.type == 'L' ? 1 : f.spec.length;
+      Put(*flds, "FIELD_NAME", T(f.spec.name.c_str()));
+      Put(*flds, "FIELD_TYPE", Value::Text(std::string(1, f.spec.type)));
+      Put(*flds, "FIELD_LEN", Value::Number(len));
+      Put(*flds, "FIELD_DEC", Value::Number(f.spec.decimals));
+      Put(*flds, "PICKED", Value::Logical(f.picked));
+      Put(*flds, "CHK_STRT", Value::Number(f.picked ? 1 : 0));
+      Put(*flds, "CHK_LEN", Value::Number(f.picked ? f.chk_len : 0));
+      Put(*flds, "PRINT_FLD", Value::Logical(f.print));
+      if (f.picked) ++picked, total += f.chk_len;
+      if (f.print) ++printed, width += std::max(len, int(f.spec.name.size())) + 3;
+    }
+    ASSERT_TRUE(flds->Close().ok());
+
+    std::map<std::string, Value> cfg = {
+        {"DBFNAME", T("PEOPLE.DBF")},
+        {"DBFPATH", T(home.dos.c_str())},
+        {"NBR_PICKED", Value::Number(picked)},
+        {"NBR_PRINT", Value::Number(printed)},
+        {"TOT_CHKS", Value::Number(total)},
+        {"PAGE_WIDTH", Value::Number(width)},
+        {"EXACT_LO", Value::Number(total)},
+        {"PROB_LO", Value::Number(total - 1)},
+        {"PROB_HI", Value::Number(total - 1)},
+        {"POSS_LO", Value::Number(total - 2)},
+        {"POSS_HI", Value::Number(total - 2)},
+        {"SHOW_STATS", Value::Logical(false)},
+        {"IGN_CASE", Value::Logical(false)},
+        {"RPT_2_FILE", Value::Logical(true)},
+        {"RPT_FNAME", T((home.dos + "REPORT.TXT").c_str())},
+        {"PRN_EXACT", Value::Logical(true)},
+        {"PRN_PROB", Value::Logical(true)},
+        {"PRN_POSS", Value::Logical(true)},
+    };
+    for (const auto& [k, v] : options) cfg[k] = v;
+    auto config = Open("TWIN6.CFG");
+    for (uint32_t r = 1; r <= 2; ++r) {
+      ASSERT_TRUE(config->Go(r).ok());
+      for (const auto& [k, v] : cfg) Put(*config, k.c_str(), v);
+    }
+    ASSERT_TRUE(config->Close().ok());
+  }
+
+  std::vector<std::string> Report(const std::string& name = "REPORT.TXT") {
+    std::string all = ReadFile(home.dir / name);
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < all.size()) {
+      size_t end = all.find("\r\n", pos);
+      if (end == std::string::npos) {
+        lines.push_back(all.substr(pos) + "<no line end>");
+        break;
+      }
+      lines.push_back(all.substr(pos, end - pos));
+      pos = end + 2;
+    }
+    return lines;
+  }
+
+  // The history table's records as dbfread reads them, one line each:
+  // TOT_RECS TOT_CHKED EXCT_FND PROB_FND POSS_FND DATE_CHKD NKEY.
+  std::string History() {
+    return Python(
+        "import sys\n"
+        "from dbfread import DBF\n"
+        "for r in DBF(sys.argv[1]):\n"
+        "    print(r['TOT_RECS'], r['TOT_CHKED'], r['EXCT_FND'], r['PROB_FND'], r['POSS_FND'],\n"
+        "          r['DATE_CHKD'] is not None, r['NKEY'].strip())\n",
+        {(home.dir / "TWIN6HIS.DBF").string()});
+  }
+};
+
+std::vector<Field> NameZip() {
+  return {{{"NAME", 'C', 10, 0}, true, 10, true}, {{"ZIP", 'C', 5, 0}, true, 5, true}};
+}
+
+std::vector<std::vector<Value>> NameZipRows() {
+  return {{T("SMITH"), T("12345")},  {T("SMITH"), T("12345")}, {T("SMYTH"), T("12345")},
+          {T("SMITHE"), T("12345")}, {T("JONES"), T("54321")}, {T("JONES"), T("54322")},
+          {T("JONAS"), T("54321")},  {T("BROWN"), T("11111")}, {T("BROWN"), T("11122")},
+          {T(""), T("99999")}};
+}
+
+const std::string kRule = "     " + std::string(36, '_');
+const std::string kDivider = "     " + std::string(36, '-');
+
+std::vector<std::string> NameZipReport(const std::string& dir) {
+  return {"     File Name: " + dir + "PEOPLE.DBF",
+          "        Fields:  NAME*ZIP",
+          "<date and time>",
+          kRule,
+          "     DL/H | Record # | NAME       | ZIP",
+          kRule,
+          " ",
+          "       13          8   BROWN        11111   ",
+          "     Poss          9   BROWN        11122   ",
+          kDivider,
+          "       14          5   JONES        54321   ",
+          "     Prob          6   JONES        54322   ",
+          kDivider,
+          "       15          1   SMITH        12345   ",
+          "     EXCT          2   SMITH        12345   ",
+          kDivider,
+          "     # checks:   15   Total Found: 3",
+          "     # Duplicates: Exact/1  Probable/1  Possible/1"};
+}
+
+void ExpectReport(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+  std::string all;
+  for (const std::string& l : got) all += l + "\n";
+  ASSERT_EQ(got.size(), want.size()) << all;
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (want[i] == "<date and time>") {
+      EXPECT_EQ(got[i].rfind("     Date: ", 0), 0u) << got[i];
+      EXPECT_NE(got[i].find("Page: "), std::string::npos) << got[i];
+      continue;
+    }
+    EXPECT_EQ(got[i], want[i]) << "line " << i + 1;
+  }
+}
+
+// The directory part of the home as the header line shows it: W - 34 = 7
+// characters at most, cut after the last backslash among them.
+std::string HeaderDir(const std::string& dos) {
+  std::string cut = dos.substr(0, 7);
+  size_t bs = cut.rfind('\\');
+  return bs == std::string::npos ? "" : cut.substr(0, bs + 1);
+}
+
+TEST(CheckRunScenario, CompleteRunListsThePairsAndLogsTheHistory) {
+  CheckHome h;
+  h.Design(NameZip(), NameZipRows());
+  ScenarioRun run = h.home.Start("S{SNAP}R");
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  // Back at the main menu on its background.
+  EXPECT_TRUE(Shows(run.Snap(1), "TWIN Main Menu")) << run.Snap(1);
+  ExpectReport(h.Report(), NameZipReport(HeaderDir(h.home.dos)));
+  EXPECT_EQ(h.History(), "10 9 1 1 1 True _upper(NAME+ZIP)\n");
+  EXPECT_FALSE(std::filesystem::exists(h.home.dir / "T_W_I_N_.NTX"));
+}
+
+TEST(CheckRunScenario, MarkingMarksTheSecondAndThirdOfThreeIdenticalRecords) {
+  CheckHome h;
+  std::vector<std::vector<Value>> rows;
+  for (int i = 1; i <= 10; ++i) {
+    std::string name = i >= 4 && i <= 6 ? "SAME" : "OTHER" + std::to_string(i);
+    rows.push_back({T(name.c_str()), Value::Number(i)});
+  }
+  h.Design({{{"NAME", 'C', 10, 0}, true, 10, true}, {{"ID", 'N', 3, 0}, false, 0, false}}, rows,
+           {{"MARK_EXACT", Value::Logical(true)}, {"RPT_2_FILE", Value::Logical(false)}});
+  ScenarioRun run = h.home.Start("SR");
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_EQ(Python("import sys\n"
+                   "from dbfread import DBF\n"
+                   "t = DBF(sys.argv[1], load=True)\n"
+                   "print([int(r['ID']) for r in t.deleted], len(t.records))\n",
+                   {(h.home.dir / "PEOPLE.DBF").string()}),
+            "[5, 6] 8\n");
+}
+
+TEST(CheckRunScenario, NumericFilterRefusedWithEscLeavesOnlyTheFirstHistoryStage) {
+  CheckHome h;
+  h.Design(NameZip(), NameZipRows());
+  StartOptions o;
+  o.env["TWNFLT"] = "LEN(NAME)";
+  ScenarioRun run = h.home.Start("S{SNAP}{ESC}{SNAP}R", {}, o);
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_TRUE(Shows(run.Snap(1), "Invalid expression:")) << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(1), "LEN(NAME)"));
+  EXPECT_TRUE(Shows(run.Snap(1), "Press [ESC] to cancel check right now."));
+  EXPECT_TRUE(Shows(run.Snap(2), "TWIN Main Menu")) << run.Snap(2);
+  // The later stages were never written: their fields are empty.
+  EXPECT_EQ(h.History(), "None None None None None False _upper(NAME+ZIP)\n");
+  // The report header was never written.
+  EXPECT_TRUE(h.Report().empty());
+}
+
+TEST(CheckRunScenario, FilterTrueForEveryRecordComparesNothing) {
+  CheckHome h;
+  h.Design(NameZip(), NameZipRows());
+  StartOptions o;
+  o.env["TWNFLT"] = ".T.";
+  ScenarioRun run = h.home.Start("SR", {}, o);
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_EQ(h.History(), "10 10 0 0 0 True _upper(NAME+ZIP)\n");
+}
+
+TEST(CheckRunScenario, EscAbortCheckDeleteErasesTheReportFile) {
+  CheckHome h;
+  h.Design(NameZip(), NameZipRows());
+  // Esc is pressed during the walk; " Abort Check " is left of the
+  // highlighted " Don't Abort ".
+  ScenarioRun run = h.home.Start("S{NOW}{ESC}{SNAP}{LEFT}{ENTER}{SNAP}{ENTER}{SNAP}R");
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_TRUE(Shows(run.Snap(1), "[ Stop Checking? ]")) << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(2), "You created ")) << run.Snap(2);
+  EXPECT_TRUE(Shows(run.Snap(3), "TWIN Main Menu")) << run.Snap(3);
+  EXPECT_FALSE(std::filesystem::exists(h.home.dir / "REPORT.TXT"));
+  EXPECT_FALSE(std::filesystem::exists(h.home.dir / "T_W_I_N_.NTX"));
+  EXPECT_EQ(h.History(), "10 0 0 0 0 True _upper(NAME+ZIP)\n");
+}
+
+TEST(CheckRunScenario, F10TwiceRunsToTheEndOnTheSimpleBox) {
+  CheckHome h;
+  h.Design(NameZip(), NameZipRows());
+  ScenarioRun run = h.home.Start("S{NOW}{F10}{NOW}{F10}{SNAP}R");
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  // With the simple box showing at the end there is no end-of-check box.
+  EXPECT_TRUE(Shows(run.Snap(1), "TWIN Main Menu")) << run.Snap(1);
+  EXPECT_EQ(h.History(), "10 9 1 1 1 True _upper(NAME+ZIP)\n");
+}
+
+TEST(CheckRunScenario, StatisticsScreenEndsAtTheEndOfCheckBox) {
+  CheckHome h;
+  h.Design(NameZip(), NameZipRows(), {{"SHOW_STATS", Value::Logical(true)}});
+  ScenarioRun run = h.home.Start("S{SNAP} {SNAP}R");
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_TRUE(Shows(run.Snap(1), "Finished processing.")) << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(1), "PEOPLE.DBF"));
+  EXPECT_TRUE(Shows(run.Snap(2), "TWIN Main Menu")) << run.Snap(2);
+}
+
+TEST(CheckRunScenario, ExistingReportFileEndsUpHoldingOnlyTheNewReport) {
+  CheckHome h;
+  h.Design(NameZip(), NameZipRows());
+  {
+    std::ofstream old(h.home.dir / "REPORT.TXT", std::ios::binary);
+    for (int i = 0; i < 300; ++i) old << "an older, longer report " << i << "\r\n";
+  }
+  ScenarioRun run = h.home.Start("SR");
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  ExpectReport(h.Report(), NameZipReport(HeaderDir(h.home.dos)));
+}
+
+TEST(CheckRunScenario, TwoRunsInOneSessionWriteOneReportAfterTheOther) {
+  CheckHome h;
+  h.Design(NameZip(), NameZipRows());
+  ScenarioRun run = h.home.Start("SSR");
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  std::vector<std::string> both = NameZipReport(HeaderDir(h.home.dos));
+  std::vector<std::string> again = both;
+  both.insert(both.end(), again.begin(), again.end());
+  ExpectReport(h.Report(), both);
+  EXPECT_EQ(h.History(), "10 9 1 1 1 True _upper(NAME+ZIP)\n10 9 1 1 1 True _upper(NAME+ZIP)\n");
+}
+
+}  // namespace
+}  // namespace twin::scenario
