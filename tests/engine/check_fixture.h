@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dialogs/net_use.h"
+#include "engine/core/check_functions.h"
 #include "engine/core/normalise.h"
 #include "platform/core/date.h"
 #include "platform/db/dbf.h"
@@ -42,42 +43,6 @@ inline DesignField Pick(std::string name, char type, int len, int chk_len, int c
   return DesignField{{std::move(name), type, len, dec}, true, chk_strt, chk_len, true};
 }
 
-// The program's text functions, registered as the program does.
-inline void RegisterTestFunctions(ExprFunctions& f) {
-  auto args = [](ExprCall& call, std::array<const Value*, 4>& store) {
-    size_t n = std::min<size_t>(4, static_cast<size_t>(call.argc()));
-    for (size_t i = 0; i < n; ++i) store[i] = &call.arg(static_cast<int>(i));
-    return std::span<const Value* const>(store.data(), n);
-  };
-  f.Register(
-      "_UPPER", 1, 1,
-      [](ExprCall& call) {
-        if (!call.arg(0).is_text()) return call.TypeMismatch();
-        std::string& out = call.SetText();
-        out = call.arg(0).text();
-        UpperInPlace(&out);
-        return true;
-      },
-      ExprEffect::kReadsOnly);
-  f.Register(
-      "UNTRIM", 2, 3,
-      [args](ExprCall& call) {
-        std::array<const Value*, 4> store{};
-        std::string& out = call.SetText();
-        if (!UntrimArgs(args(call, store), &out)) return call.Fail("UNTRIM width too large");
-        return true;
-      },
-      ExprEffect::kReadsOnly);
-  f.Register(
-      "STRIP", 1, 4,
-      [args](ExprCall& call) {
-        std::array<const Value*, 4> store{};
-        StripArgs(args(call, store), &call.SetText());
-        return true;
-      },
-      ExprEffect::kReadsOnly);
-}
-
 struct CheckFixture {
   ControlSet cs;
   std::unique_ptr<Printer> printer;
@@ -87,7 +52,7 @@ struct CheckFixture {
   explicit CheckFixture(Host* host = nullptr) : cs(true, host) {
     cs.OpenControlTables();
     printer = std::make_unique<Printer>(cs.fs.get());
-    RegisterTestFunctions(functions);
+    RegisterCheckFunctions(&functions);
     app().printer = printer.get();
     app().functions = &functions;
     app().session.g_level = 5;
