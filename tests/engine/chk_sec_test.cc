@@ -387,6 +387,56 @@ TEST_P(CheckRunTest, EscAbortCheckDeleteRemovesTheReportFile) {
   ExpectReport(f.ReportLines(), NameZipReport());
 }
 
+TEST_P(CheckRunTest, EscAfterFivePairsKeepsTheirCounts) {
+  CheckFixture f;
+  f.MakeTable(NameZip(), NameZipRows());
+  WalkHook hook{f};
+  hook.At(6, [&] { f.cs.t.keyboard.Push(key::kEsc); });
+  f.cs.t.keys.Add(key::kLeft);  // " Abort Check "
+  f.cs.t.keys.Add(key::kEnter);
+  Check(f.app());
+  EXPECT_GE(f.cs.Seen("[ Stop Checking? ]"), 1);
+  // Pairs 0, 13, 1, 9 and 14 hits: one possible and one probable.
+  EXPECT_EQ(f.History("TOT_CHKED").number(), 5);
+  EXPECT_EQ(f.History("EXCT_FND").number(), 0);
+  EXPECT_EQ(f.History("PROB_FND").number(), 1);
+  EXPECT_EQ(f.History("POSS_FND").number(), 1);
+  EXPECT_EQ(f.cs.t.keys.starved(), 0);
+}
+
+TEST_P(CheckRunTest, PrintedListingEndsWithAPageEject) {
+  CheckFixture f;
+  f.MakeTable(NameZip(), NameZipRows());
+  f.Config("PRINT_RPT", Value::Logical(true));
+  f.Config("PRN_EXACT", Value::Logical(true));
+  ::setenv("TWIN_PRINTER_STATUS", "0", 1);
+  Check(f.app());
+  ::unsetenv("TWIN_PRINTER_STATUS");
+  f.printer.reset();  // ends the print job
+  std::ifstream in(f.cs.dir / "PRINTER.PRN", std::ios::binary);
+  std::string printed((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(printed.find("     File Name: C:\\PEOPLE.DBF"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("     EXCT          2   SMITH"), std::string::npos);
+  EXPECT_NE(printed.find("     # Duplicates: Exact/1  Probable/1  Possible/1"), std::string::npos);
+  ASSERT_FALSE(printed.empty());
+  EXPECT_EQ(printed.back(), '\f');
+}
+
+TEST_P(CheckRunTest, PrinterGivenUpAtTheFirstHeaderEndsTheRunBeforeTheWalk) {
+  CheckFixture f;
+  f.MakeTable(NameZip(), NameZipRows());
+  f.Config("PRINT_RPT", Value::Logical(true));
+  ::setenv("TWIN_PRINTER_STATUS", "1", 1);  // off line
+  f.cs.t.keys.Add(key::kEsc);               // the printer dialog: give up
+  Check(f.app());
+  ::unsetenv("TWIN_PRINTER_STATUS");
+  EXPECT_EQ(f.cs.Seen("Processing, please wait."), 0);
+  EXPECT_FALSE(f.IndexFileThere());
+  EXPECT_EQ(f.Data().IndexCount(), 0);
+  EXPECT_EQ(f.History("DATE_CHKD").day(), 0);
+  EXPECT_EQ(f.cs.t.keys.starved(), 0);
+}
+
 TEST_P(CheckRunTest, F10TwiceComesBackToTheSimpleBoxAndTheRunCompletes) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
