@@ -1,0 +1,310 @@
+#include "selection/fil_sec.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <vector>
+
+#include "dialogs/messages.h"
+#include "dialogs/net_use.h"
+#include "platform/db/workarea.h"
+#include "platform/fs/dos_kit.h"
+#include "platform/fs/dospath.h"
+#include "platform/ui/getfield.h"
+#include "platform/ui/kit.h"
+#include "platform/ui/menu.h"
+#include "selection/filecheck.h"
+#include "selection/pick_list.h"
+#include "selection/pickers.h"
+#include "util/file_fn.h"
+#include "util/screen_fn.h"
+#include "util/string_fn.h"
+
+namespace twin {
+namespace {
+
+// Code page 437 pieces of the file list's frame.
+constexpr std::string_view kVert = "\xB3";          // │
+constexpr std::string_view kHoriz = "\xC4";         // ─
+constexpr std::string_view kDblTeeDown = "\xD1";    // ╤
+constexpr std::string_view kDblTeeUp = "\xCF";      // ╧
+constexpr std::string_view kLeftJoin = "\xC7";      // ╟
+constexpr std::string_view kRightJoin = "\xB6";     // ╢
+constexpr std::string_view kCross = "\xC5\xC4";     // ┼─
+constexpr std::string_view kTeeRight = "\xC3\xC4";  // ├─
+constexpr std::string_view kTrack = "\xB2";         // ▓
+constexpr std::string_view kThumb = "\xDB";         // █
+constexpr char kUpArrow = '\x18';
+constexpr char kDownArrow = '\x19';
+
+const std::vector<MenuPrompt> kMenu = {
+    {12, 46, " Pick a file      "}, {13, 46, " Type in name     "}, {14, 46, " New File Spec    "},
+    {15, 46, " Change directory "}, {16, 46, " Drive change     "}, {17, 46, " Quit/Return      "},
+};
+enum Entry { kPick = 1, kType, kSpec, kDirectory, kDrive, kQuit };
+
+std::string RTrim(std::string_view s) {
+  size_t end = s.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
+}
+
+bool SamePath(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+std::string ConfigText(App& app, const char* field) {
+  WorkArea* config = app.areas ? app.areas->AreaOf("CONFIG") : nullptr;
+  return config && config->used() ? config->GetField(field).text() : std::string();
+}
+
+int ConfigNumber(App& app, const char* field) {
+  WorkArea* config = app.areas ? app.areas->AreaOf("CONFIG") : nullptr;
+  return config && config->used() ? static_cast<int>(config->GetField(field).number()) : 0;
+}
+
+// The configured table: DBFPATH joined to DBFNAME the dBase way (the path's
+// trailing blanks move behind the name), trimmed.
+std::string ConfiguredFile(App& app) {
+  return ALLTRIM(RTrim(ConfigText(app, "DBFPATH")) + ConfigText(app, "DBFNAME"));
+}
+
+// Writes the pattern into the configuration record and saves it; the
+// selected work area stays as it was.
+void StoreFileSpec(App& app, const std::string& spec) {
+  WorkAreas& areas = *app.areas;
+  const int before = areas.current_number();
+  if (!areas.Select("CONFIG")) return;
+  areas.Current().PutField("FILE_SPEC", Value::Text(spec));
+  N_REREAD(app);
+  areas.Select(before);
+}
+
+// " Type in name     ": edits the working name; true when a name was
+// entered (not Esc, not empty).
+bool TypeName(App& app, std::string& tdbfname) {
+  Ui& ui = *app.ui;
+  const Session& s = app.session;
+  const std::string saved = SAVESCREEN(ui, 10, 10, 14, 71);
+  BOX(ui, 10, 10, 13, 70, kFrameDouble, s.active_box, 3, 8);
+  tdbfname = RTrim(tdbfname);
+  if (tdbfname.size() < static_cast<size_t>(kWorkNameWidth)) tdbfname.resize(kWorkNameWidth, ' ');
+  SPRINT(ui, 11, 12, "Enter name of file to check: [You have 225 characters]", s.active_col);
+  CURSOR(ui, "half");
+  {
+    std::vector<GetField> form;
+    form.push_back(GetText(12, 12, "TDBFNAME", &tdbfname, "@K!S56"));
+    app.gets.Read(ui, std::move(form));
+  }
+  CURSOR(ui, "off");
+  RESTSCREEN(ui, 10, 10, 14, 71, saved);
+  return app.keyboard().LastKey() != key::kEsc && !ALLTRIM(tdbfname).empty();
+}
+
+// " New File Spec    ": edits the working pattern and stores a valid one.
+void NewFileSpec(App& app, std::string& mfile_spec) {
+  Ui& ui = *app.ui;
+  const Session& s = app.session;
+  const std::string saved = SAVESCREEN(ui, 10, 20, 18, 73);
+  BOX(ui, 10, 20, 17, 72, kFrameDouble, s.active_box, 3, 8);
+  SPRINT(ui, 10, 35, "[ File Specification ]", s.active_col);
+  SPRINT(ui, 12, 23, "Type in new File Specification:", s.active_col);
+  SPRINT(ui, 14, 23, "Any legal DOS filespec is allowed, wildcards", s.active_col);
+  SPRINT(ui, 15, 23, "are acceptable (? *).    Model: <file>.<ext>", s.active_col);
+  CURSOR(ui, "half");
+  {
+    auto valid = [&mfile_spec] {
+      const std::string t = ALLTRIM(mfile_spec);
+      return t.empty() || ISFILESPEC(t);
+    };
+    std::vector<GetField> form;
+    form.push_back(GetText(12, 56, "MFILE_SPEC", &mfile_spec, "@K !!!!!!!!!!!!", valid));
+    app.gets.Read(ui, std::move(form));
+  }
+  CURSOR(ui, "off");
+  mfile_spec = ALLTRIM(mfile_spec);
+  if (!mfile_spec.empty() && ISFILESPEC(mfile_spec)) StoreFileSpec(app, mfile_spec);
+  RESTSCREEN(ui, 10, 20, 18, 73, saved);
+}
+
+}  // namespace
+
+std::string ShortDir(const std::string& dir, size_t width) {
+  if (dir.size() <= width || width < 5) return dir;
+  const size_t keep = width - 3;
+  const size_t head = keep / 2;
+  return dir.substr(0, head) + "..." + dir.substr(dir.size() - (keep - head));
+}
+
+std::string CompleteName(App& app, const std::string& name, const std::string& pattern,
+                         bool verified) {
+  std::string n = ALLTRIM(name);
+  std::replace(n.begin(), n.end(), '/', '\\');
+  const DosFs& fs = *app.fs;
+  if (n.find('\\') == std::string::npos) {
+    const size_t colon = n.find(':');
+    if (colon != std::string::npos) {
+      // "D:NAME" stands for NAME in the current directory of drive D.
+      std::string dir = app.files->CURDIR(n.substr(0, colon));
+      if (!dir.empty()) {
+        if (dir.back() != '\\') dir += '\\';
+        n = dir + n.substr(colon + 1);
+      }
+    } else {
+      std::string dir = CURPATH(fs);
+      if (dir.empty() || dir.back() != '\\') dir += '\\';
+      n = dir + n;
+    }
+  } else if (n.find(':') == std::string::npos) {
+    n = CURDRIVE(fs) + n;
+  }
+  if (n.find('.') == std::string::npos) {
+    if (verified) {
+      n += ".DBF";
+    } else if (!app.files->ISFILE(n)) {
+      const std::string spec = ALLTRIM(pattern);
+      const size_t dot = spec.find('.');
+      if (dot != std::string::npos) n += spec.substr(dot);
+    }
+  }
+  return n;
+}
+
+std::string OPN_FILE(App& app, const std::string& pattern) {
+  Ui& ui = *app.ui;
+  const Session& s = app.session;
+  const std::string spec = ALLTRIM(pattern);
+  std::string result;
+  PickState pick;
+
+  const int count = SDIR(*app.fs, spec, "count");
+  const std::string saved = SAVESCREEN(ui, 0, 0, 24, 66);
+  const std::string curdir = app.files->CURDIR();
+  const std::string dir = curdir.size() > 2 ? curdir.substr(2) : std::string("\\");
+  if (count == 0) {
+    MSG(app, {"No files matching " + spec + " were found."});
+    return result;
+  }
+  std::vector<std::string> names;
+  for (const DirEntryInfo& e : ADIR(*app.fs, spec, false)) {
+    if (static_cast<int>(names.size()) == count) break;
+    names.push_back(e.name);
+  }
+
+  const std::string& ic = s.inst_col;
+  BOX(ui, 1, 0, 14, 57, kFrameDoubleDown, s.inst_box, 3, 8);
+  SPRINT(ui, 1, 20, "[ File Selection ]", ic);
+  SPRINT(ui, 3, 2, "Highlight the name of the file you would like", ic);
+  SPRINT(ui, 4, 2, "to check.  Press [RETURN] to select, or [ESC]", ic);
+  SPRINT(ui, 5, 2, "to abort and return to the menu.", ic);
+  SPRINT(ui, 7, 2, "File Spec.:", ic);
+  SPRINT(ui, 7, 13, ConfigText(app, "FILE_SPEC"), ic);
+  SPRINT(ui, 9, 2, "Current Drive:", ic);
+  SPRINT(ui, 9, 17, CURDRIVE(*app.fs), ic);
+  SPRINT(ui, 10, 6, "Directory:", ic);
+  SPRINT(ui, 10, 17, ShortDir(dir), ic);
+  SPRINT(ui, 12, 2, "Number files in current directory:", ic);
+  SPRINT(ui, 12, 37, std::to_string(count), ic);
+
+  const std::string& ac = s.active_col;
+  BOX(ui, 3, 49, 22, 66, kFrameDouble, s.active_box, 7, 8);
+  SPRINT(ui, 3, 64, kDblTeeDown, ac);
+  SPRINT(ui, 5, 49, kLeftJoin, ac);
+  SPRINT(ui, 5, 66, kRightJoin, ac);
+  SPRINT(ui, 20, 66, kRightJoin, ac);
+  SPRINT(ui, 22, 64, kDblTeeUp, ac);
+  SPRINT(ui, 4, 51, "File Names   " + std::string(kVert) + kUpArrow, ac);
+  HREPLICATE(ui, 5, 50, kHoriz, 14, ac);
+  SPRINT(ui, 5, 64, kCross, ac);
+  VREPLICATE(ui, 6, 64, kVert, 14, ac);
+  VREPLICATE(ui, 6, 65, kTrack, 14, ac);
+  SPRINT(ui, 6, 65, kThumb, "n");
+  SPRINT(ui, 20, 64, kTeeRight, ac);
+  SPRINT(ui, 21, 64, std::string(kVert) + kDownArrow, ac);
+
+  // F10 leaves the list without a choice and shows it again; only Enter and
+  // Esc end it.
+  do {
+    int chosen = ACPOS(app, 6, 50, 19, 63, names, pick);
+    if (chosen > 0) result = names[static_cast<size_t>(chosen - 1)];
+  } while (app.keyboard().LastKey() != key::kEsc && result.empty());
+
+  RESTSCREEN(ui, 0, 0, 24, 66, saved);
+  return result;
+}
+
+void FIL_SEC(App& app) {
+  Ui& ui = *app.ui;
+  Session& s = app.session;
+  Keyboard& kb = app.keyboard();
+
+  int element = kPick;
+  bool file_ok = false;
+  // Whether the table open as CHK_FILE is the configured one and passed its
+  // verification: at entry a level above 1 says so; afterwards the last
+  // verification of this visit does.
+  bool data_ok = s.g_level != 1;
+  const std::string configured = ConfiguredFile(app);
+  const bool have_configured = !ALLTRIM(ConfigText(app, "DBFNAME")).empty();
+  std::string mfile_spec = ALLTRIM(ConfigText(app, "FILE_SPEC"));
+  if (mfile_spec.empty()) mfile_spec = "*.DBF";
+  std::string tdbfname;
+  if (have_configured) tdbfname = configured;
+  tdbfname.resize(std::max(tdbfname.size(), static_cast<size_t>(kWorkNameWidth)), ' ');
+
+  if (s.g_level == 8) kb.Push('D');
+
+  const std::string mainscr = SAVESCREEN(ui, 9, 44, 19, 65);
+  BOX(ui, 10, 45, 19, 65, kFrameDoubleAcross, s.active_box, 7, 8);
+  SPRINT(ui, 10, 46, "[ File Selection ]", s.active_col);
+
+  auto verify = [&](const std::string& name) {
+    file_ok = FILECHECK(app, name);
+    // An empty name is refused before any table is touched.
+    if (!ALLTRIM(name).empty()) data_ok = file_ok;
+  };
+
+  while (!file_ok) {
+    element = MenuTo(ui, kMenu, element);
+    if (kb.LastKey() == key::kEsc || element == 0 || element == kQuit) break;
+    switch (element) {
+      case kPick:
+        tdbfname = OPN_FILE(app, mfile_spec);
+        if (kb.LastKey() != key::kEsc) verify(tdbfname);
+        break;
+      case kType:
+        if (TypeName(app, tdbfname)) verify(ALLTRIM(tdbfname));
+        break;
+      case kSpec:
+        NewFileSpec(app, mfile_spec);
+        break;
+      case kDirectory: {
+        std::string new_dir = DIRPIK(app);
+        if (!new_dir.empty() && app.files->ISDIR(new_dir)) CHDIR(*app.fs, new_dir);
+        break;
+      }
+      case kDrive:
+        PICK_DRIVE(app);
+        break;
+      default:
+        break;
+    }
+  }
+
+  const std::string completed = CompleteName(app, tdbfname, mfile_spec, file_ok);
+  if (have_configured && SamePath(configured, completed) && ConfigNumber(app, "NBR_PICKED") != 0 &&
+      data_ok) {
+    s.g_level = 5;
+  } else if (file_ok) {
+    app.areas->Select(kDataArea);
+    FILL_UP(app, completed);
+    s.g_level = 2;
+  } else {
+    s.g_level = 1;
+  }
+  RESTSCREEN(ui, 9, 44, 19, 65, mainscr);
+}
+
+}  // namespace twin

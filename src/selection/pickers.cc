@@ -1,0 +1,179 @@
+#include "selection/pickers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+#include "dialogs/messages.h"
+#include "platform/fs/dos_kit.h"
+#include "platform/fs/dospath.h"
+#include "platform/ui/kit.h"
+#include "selection/pick_list.h"
+#include "util/file_fn.h"
+#include "util/screen_fn.h"
+
+namespace twin {
+namespace {
+
+// Code page 437 pieces of the list frames.
+constexpr std::string_view kVert = "\xB3";        // │
+constexpr std::string_view kHoriz = "\xC4";       // ─
+constexpr std::string_view kCross = "\xC5\xC4";   // ┼─
+constexpr std::string_view kTeeDown = "\xC2";     // ┬
+constexpr std::string_view kTeeUp = "\xC1";       // ┴
+constexpr std::string_view kDblTeeDown = "\xD1";  // ╤
+constexpr std::string_view kDblTeeUp = "\xCF";    // ╧
+constexpr std::string_view kLeftJoin = "\xC7";    // ╟
+constexpr std::string_view kRightJoin = "\xB6";   // ╢
+constexpr std::string_view kTrack = "\xB2";       // ▓
+constexpr std::string_view kThumb = "\xDB";       // █
+constexpr std::string_view kUpArrow = "\x18";
+constexpr std::string_view kDownArrow = "\x19";
+
+bool LessNoCase(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::toupper(static_cast<unsigned char>(x)) <
+           std::toupper(static_cast<unsigned char>(y));
+  });
+}
+
+std::string RTrim(std::string s) {
+  size_t end = s.find_last_not_of(' ');
+  s.erase(end == std::string::npos ? 0 : end + 1);
+  return s;
+}
+
+}  // namespace
+
+std::vector<std::string> DirLines(App& app, const std::string& currdir) {
+  std::vector<std::string> names;
+  for (const DirEntryInfo& e : ADIR(*app.fs, currdir + "*.", true)) {
+    if (e.attributes.find('D') == std::string::npos) continue;
+    if (e.name.find('.') != std::string::npos) continue;  // ".", ".." and names with extension
+    names.push_back(e.name);
+  }
+  std::stable_sort(names.begin(), names.end(), LessNoCase);
+
+  std::vector<std::string> lines;
+  if (currdir == "\\") {
+    lines.push_back("\\");
+  } else {
+    std::string self = currdir.substr(0, currdir.size() - 1);
+    size_t cut = self.rfind('\\');
+    std::string parent = cut == std::string::npos ? std::string() : self.substr(0, cut);
+    lines.push_back(parent.empty() ? "\\" : parent);
+    lines.push_back(self);
+  }
+  for (const std::string& n : names) lines.push_back(currdir + n);
+  return lines;
+}
+
+std::string DIRPIK(App& app) {
+  Ui& ui = *app.ui;
+  const Session& s = app.session;
+  const std::string& col = s.active_col;
+
+  const std::string saved = SAVESCREEN(ui, 5, 10, 23, 71);
+  std::string currdir = "\\";
+  std::string retval;
+  PickState pick;
+
+  BOX(ui, 5, 10, 21, 70, kFrameDoubleDown, s.active_box, 3, 8);
+  SPRINT(ui, 5, 68, kTeeDown, col);
+  SPRINT(ui, 6, 68, std::string(kVert) + std::string(kUpArrow), col);
+  for (int row : {7, 19}) {
+    SPRINT(ui, row, 10, kLeftJoin, col);
+    SPRINT(ui, row, 70, kRightJoin, col);
+    HREPLICATE(ui, row, 11, kHoriz, 58, col);
+    SPRINT(ui, row, 68, kCross, col);
+  }
+  VREPLICATE(ui, 8, 68, kVert, 11, col);
+  VREPLICATE(ui, 8, 69, kTrack, 11, col);
+  SPRINT(ui, 8, 69, kThumb, "n");
+  SPRINT(ui, 20, 68, std::string(kVert) + std::string(kDownArrow), col);
+  SPRINT(ui, 21, 68, kTeeUp, col);
+  SPRINT(ui, 20, 12, "[ENTER] to view SUBDIRECTORIES, [ESC] to abort.", col);
+
+  for (;;) {
+    VSCROLL(ui, 8, 11, 18, 67, 0, "d", col);
+    SPRINT(ui, 10, 13, "Sorting...", col);
+    const std::vector<std::string> lines = DirLines(app, currdir);
+    SPRINT(ui, 6, 12, "F10 to select this directory:", col);
+    SPRINT(ui, 10, 13, std::string(11, ' '), col);
+
+    int chosen = ACPOS(app, 8, 12, 18, 67, lines, pick);
+    if (chosen > 0) {
+      retval = lines[static_cast<size_t>(chosen - 1)];
+      SPRINT(ui, 6, 44, std::string(23, ' '), col);
+      SPRINT(ui, 6, 44, retval.substr(0, 23), col);
+      if (retval == "\\") {
+        currdir = "\\";
+      } else if (retval + "\\" != currdir) {
+        currdir = RTrim(retval) + "\\";
+      }
+      continue;
+    }
+    // The list returns nothing only for Esc and F10.
+    break;
+  }
+  if (app.keyboard().LastKey() == key::kEsc) {
+    retval.clear();
+  } else if (retval.size() > 1 && retval.back() == '\\') {
+    retval.pop_back();
+  }
+  RESTSCREEN(ui, 5, 10, 23, 71, saved);
+  return retval;
+}
+
+bool PICK_DRIVE(App& app) {
+  Ui& ui = *app.ui;
+  const Session& s = app.session;
+  const std::string& col = s.active_col;
+  PickState pick;
+
+  const std::string drv_list = ALLDRIVES(*app.fs);
+  const int numdrvs = app.files->DRIVES();
+  const std::string saved = SAVESCREEN(ui, 4, 8, 17, 63);
+  const std::string cur_drive = CURDRIVE(*app.fs);
+
+  std::vector<std::string> drv_pick;
+  for (int n = 0; n < numdrvs && n < static_cast<int>(drv_list.size()); ++n)
+    drv_pick.push_back(std::string(1, drv_list[static_cast<size_t>(n)]) + ":");
+
+  BOX(ui, 4, 9, 10, 55, kFrameDouble, s.inst_box, 3, 8);
+  SPRINT(ui, 4, 11, "[ Drive Change ]", s.inst_col);
+  SPRINT(ui, 6, 11, "Highlight the drive you would like", s.inst_col);
+  SPRINT(ui, 7, 11, "to change to.  Press [RETURN] to select", s.inst_col);
+  SPRINT(ui, 8, 11, "or [ESC] to abort and return to the menu.", s.inst_col);
+
+  BOX(ui, 6, 54, 16, 61, kFrameDouble, s.active_box, 7, 8);
+  SPRINT(ui, 6, 59, kDblTeeDown, col);
+  SPRINT(ui, 7, 56, "d: " + std::string(kVert) + std::string(kUpArrow), col);
+  const std::string divider = std::string(kLeftJoin) + std::string(4, kHoriz[0]) +
+                              std::string(kCross) + std::string(kRightJoin);
+  SPRINT(ui, 8, 54, divider, col);
+  SPRINT(ui, 14, 54, divider, col);
+  VREPLICATE(ui, 9, 59, kVert, 5, col);
+  VREPLICATE(ui, 9, 60, kTrack, 5, col);
+  SPRINT(ui, 9, 60, kThumb, "n");
+  SPRINT(ui, 15, 59, std::string(kVert) + std::string(kDownArrow), col);
+  SPRINT(ui, 16, 59, kDblTeeUp, col);
+
+  int chosen = ACPOS(app, 9, 56, 13, 58, drv_pick, pick);
+  if (chosen > 0) {
+    const std::string new_drive = drv_pick[static_cast<size_t>(chosen - 1)];
+    if (new_drive == cur_drive) {
+      MSG(app, {"Can't change to the current drive!"});
+    } else if (!app.files->ISDISK(new_drive)) {
+      MSG(app, {"Drive " + new_drive + " is not a valid drive..."});
+    } else if (!ISDRIVE(*app.fs, new_drive)) {
+      MSG(app, {"Drive " + new_drive + " not ready...."});
+    } else {
+      app.files->SETDRIVE(new_drive);
+    }
+  }
+  RESTSCREEN(ui, 4, 8, 17, 63, saved);
+  return true;
+}
+
+}  // namespace twin
