@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -10,9 +11,9 @@
 
 #include <cerrno>
 #include <climits>
-#include <map>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "platform/core/host.h"
 
@@ -56,7 +57,8 @@ class PosixHost : public Host {
   int64_t ReadAt(int fd, void* buf, size_t n, int64_t offset) override {
     size_t done = 0;
     while (done < n) {
-      ssize_t r = ::pread(fd, static_cast<char*>(buf) + done, n - done, offset + static_cast<int64_t>(done));
+      ssize_t r = ::pread(fd, static_cast<char*>(buf) + done, n - done,
+                          offset + static_cast<int64_t>(done));
       if (r < 0) {
         if (errno == EINTR) continue;
         return done > 0 ? static_cast<int64_t>(done) : -errno;
@@ -69,8 +71,8 @@ class PosixHost : public Host {
   int64_t WriteAt(int fd, const void* buf, size_t n, int64_t offset) override {
     size_t done = 0;
     while (done < n) {
-      ssize_t r =
-          ::pwrite(fd, static_cast<const char*>(buf) + done, n - done, offset + static_cast<int64_t>(done));
+      ssize_t r = ::pwrite(fd, static_cast<const char*>(buf) + done, n - done,
+                           offset + static_cast<int64_t>(done));
       if (r < 0) {
         if (errno == EINTR) continue;
         return done > 0 ? static_cast<int64_t>(done) : -errno;
@@ -80,8 +82,12 @@ class PosixHost : public Host {
     }
     return static_cast<int64_t>(done);
   }
-  int64_t Seek(int fd, int64_t offset, int whence) override { return Result(::lseek(fd, offset, whence)); }
-  int Truncate(int fd, int64_t length) override { return static_cast<int>(Result(::ftruncate(fd, length))); }
+  int64_t Seek(int fd, int64_t offset, int whence) override {
+    return Result(::lseek(fd, offset, whence));
+  }
+  int Truncate(int fd, int64_t length) override {
+    return static_cast<int>(Result(::ftruncate(fd, length)));
+  }
   int Sync(int fd) override { return static_cast<int>(Result(::fdatasync(fd))); }
   int64_t FileSize(int fd) override {
     struct stat st;
@@ -90,7 +96,9 @@ class PosixHost : public Host {
   }
   int Lock(int fd, int64_t start, int64_t length, HostLock kind) override {
     struct flock fl {};
-    fl.l_type = kind == HostLock::kShared ? F_RDLCK : kind == HostLock::kExclusive ? F_WRLCK : F_UNLCK;
+    fl.l_type = kind == HostLock::kShared      ? F_RDLCK
+                : kind == HostLock::kExclusive ? F_WRLCK
+                                               : F_UNLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = start;
     fl.l_len = length;
@@ -136,11 +144,15 @@ class PosixHost : public Host {
     ::closedir(d);
     return 0;
   }
-  int Unlink(const std::string& path) override { return static_cast<int>(Result(::unlink(path.c_str()))); }
+  int Unlink(const std::string& path) override {
+    return static_cast<int>(Result(::unlink(path.c_str())));
+  }
   int Rename(const std::string& from, const std::string& to) override {
     return static_cast<int>(Result(::rename(from.c_str(), to.c_str())));
   }
-  int MakeDir(const std::string& path) override { return static_cast<int>(Result(::mkdir(path.c_str(), 0755))); }
+  int MakeDir(const std::string& path) override {
+    return static_cast<int>(Result(::mkdir(path.c_str(), 0755)));
+  }
   int64_t FreeSpace(const std::string& path) override {
     struct statvfs sv;
     if (::statvfs(path.c_str(), &sv) < 0) return -errno;
@@ -160,6 +172,15 @@ class PosixHost : public Host {
     char buf[PATH_MAX];
     if (!::getcwd(buf, sizeof buf)) return "/";
     return buf;
+  }
+  const char* MapForReading(int fd, int64_t length) override {
+    if (length <= 0) return nullptr;
+    void* p = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) return nullptr;
+    return static_cast<const char*>(p);
+  }
+  void Unmap(const char* addr, int64_t length) override {
+    if (addr) ::munmap(const_cast<char*>(addr), static_cast<size_t>(length));
   }
   bool MemoryUse(int64_t* resident, int64_t* available) override {
     long long pages_total = 0, pages_resident = 0;
@@ -206,7 +227,8 @@ class PosixHost : public Host {
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
     pid_t pid = 0;
-    int r = ::posix_spawn(&pid, "/bin/sh", &actions, &attr, const_cast<char* const*>(argv), environ);
+    int r =
+        ::posix_spawn(&pid, "/bin/sh", &actions, &attr, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     ::close(fds[0]);

@@ -53,7 +53,18 @@ void Pause(Ui& ui, double ms) {
 uint8_t KitAttr(const Ui& ui, std::optional<std::string_view> color) {
   uint8_t standard = ui.color.current().standard();
   if (!color) return standard;
-  return ApplyColorString(ui.color.current(), *color).standard();
+  // Only the first pair decides the standard colour; an empty or invalid
+  // one keeps the current standard colour.
+  std::string_view first = color->substr(0, color->find(','));
+  for (const Ui::ColorMemo& m : ui.color_memo) {
+    if (!m.text.empty() && m.text == first) return m.ok ? m.attr : standard;
+  }
+  Ui::ColorMemo& m = ui.color_memo[ui.color_memo_next];
+  ui.color_memo_next = (ui.color_memo_next + 1) % ui.color_memo.size();
+  m.text.assign(first);
+  m.ok = ParseColorPair(first, &m.attr);
+  if (first.empty()) m.text.clear();  // nothing to remember for an empty pair
+  return m.ok ? m.attr : standard;
 }
 
 void SPRINT(Ui& ui, int row, int col, std::string_view text,

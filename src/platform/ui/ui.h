@@ -4,6 +4,7 @@
 #ifndef TWIN_PLATFORM_UI_UI_H_
 #define TWIN_PLATFORM_UI_UI_H_
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -33,23 +34,33 @@ struct Ui {
   Keyboard* keyboard = nullptr;
   Clock* clock = nullptr;
 
-  ColorState color;               // SETCOLOR / SET COLOR TO
-  bool wrap = false;              // SETWRAP: light-bar menus wrap around
-  bool exclusive_default = true;  // SETEXCLU: tables open exclusive by default
-  bool scoreboard = true;         // SETSCORE: the run time's status line
-  bool break_key = true;          // Alt+C cancel
+  ColorState color;                                    // SETCOLOR / SET COLOR TO
+  bool wrap = false;                                   // SETWRAP: light-bar menus wrap around
+  bool exclusive_default = true;                       // SETEXCLU: tables open exclusive by default
+  bool scoreboard = true;                              // SETSCORE: the run time's status line
+  bool break_key = true;                               // Alt+C cancel
   CursorShape normal_shape = CursorShape::kUnderline;  // CURSOR "std"
   CursorShape insert_shape = CursorShape::kHalfBlock;  // CURSOR "insert", ...
   // Display combination code as MONTYPE reports it: 8 colour VGA, 7 mono VGA.
   int display_type = 8;
   bool is_color() const { return display_type != 1 && display_type != 7 && display_type != 11; }
-  bool quiet = false;     // tones make no sound
-  bool headless = false;  // tones keep no pause
+  bool quiet = false;          // tones make no sound
+  bool headless = false;       // tones keep no pause
   std::function<void()> bell;  // rings the terminal bell once
   // Command-line arguments as DOSARGS gives them; [0] is the program's full DOS path.
   std::vector<std::string> dos_args;
   ScreenClock screen_clock;  // CLOCK
-  bool unreset = false;      // UNRESET "on": Ctrl+Alt+Del is ignored
+  // The standard attributes of the last few colour texts the screen routines
+  // were given: a display written once per record passes the same few texts
+  // every time, and need not read them again.
+  struct ColorMemo {
+    std::string text;  // the text's first pair
+    uint8_t attr = 0;
+    bool ok = false;  // the pair is a valid colour
+  };
+  mutable std::array<ColorMemo, 4> color_memo;
+  mutable size_t color_memo_next = 0;
+  bool unreset = false;  // UNRESET "on": Ctrl+Alt+Del is ignored
 };
 
 }  // namespace twin

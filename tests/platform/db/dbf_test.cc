@@ -914,9 +914,14 @@ namespace {
 // A walk in index order jumps between the two records of each pair; the
 // records read out of order must follow changes and deletion marks made
 // while they are cached.
-TEST_F(DbfTest, JumpsBetweenRecordsSeeTheirOwnChanges) {
+class JumpTest : public DbfTest, public ::testing::WithParamInterface<int> {};
+
+// A small table is read through its read-ahead block and record slots; a
+// large one (over a megabyte) through its mapping.
+TEST_P(JumpTest, JumpsBetweenRecordsSeeTheirOwnChanges) {
+  const int records = GetParam();
   std::string path = dir.File("JUMPS.DBF");
-  CreatePeople(path, 3000)->Close();
+  CreatePeople(path, records)->Close();
   std::unique_ptr<DbfTable> t = OpenWrite(path);
   ASSERT_TRUE(t);
   const uint32_t a = 2500, b = 17;
@@ -933,7 +938,7 @@ TEST_F(DbfTest, JumpsBetweenRecordsSeeTheirOwnChanges) {
   EXPECT_TRUE(t->Deleted());
   EXPECT_EQ(t->GetField(0).text(), "NAME17      ");
   // Reading on in order after the jumps still gives every record.
-  for (uint32_t r = 1; r <= 3000; ++r) {
+  for (uint32_t r = 1; r <= static_cast<uint32_t>(records); ++r) {
     ASSERT_TRUE(t->Go(r).ok());
     std::string want = r == a ? "CHANGED" : "NAME" + std::to_string(r);
     want.resize(12, ' ');
@@ -945,6 +950,9 @@ TEST_F(DbfTest, JumpsBetweenRecordsSeeTheirOwnChanges) {
   ASSERT_TRUE(again->Go(a).ok());
   EXPECT_EQ(again->GetField(0).text(), "CHANGED     ");
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, JumpTest, ::testing::Values(3000, 40000),
+                         [](const auto& info) { return "Records" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace twin
