@@ -25,6 +25,7 @@
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
+"$here/../scripts/deps.sh" --bench
 build=${1:-build}
 records=${2:-1000000}
 seed=${3:-1}

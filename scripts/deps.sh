@@ -3,7 +3,7 @@
 # Needs root (apt-get); otherwise says what to install.
 set -euo pipefail
 want=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev tmux python3 python3-dbf python3-dbfread)
-if [ "${1:-}" = "--bench" ]; then want+=(python3-pandas libbenchmark-dev); fi
+if [ "${1:-}" = "--bench" ]; then want+=(python3-pandas strace time); fi
 missing=()
 for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
