@@ -1,0 +1,154 @@
+#include "options/dupe_levels.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/control_tables.h"
+#include "dialogs/net_use.h"
+#include "platform/core/keyboard.h"
+#include "platform/db/workarea.h"
+#include "platform/ui/getfield.h"
+#include "platform/ui/kit.h"
+#include "util/screen_fn.h"
+
+namespace twin {
+namespace {
+
+// Code page 437 characters of the form.
+constexpr std::string_view kLeftJoint = "\xC6";   // ╞
+constexpr std::string_view kRightJoint = "\xB5";  // ╡
+constexpr char kDouble = '\xCD';                  // ═
+constexpr char kTeeDown = '\xD1';                 // ╤
+constexpr char kTeeUp = '\xCF';                   // ╧
+constexpr std::string_view kBar = "\xB3";         // │
+
+constexpr std::string_view kLevelPicture = "@K 999999";
+constexpr std::string_view kPrintPicture = "@K Y";
+
+// The rule between the heading and the rows (tee ╤) or under the rows (╧):
+// the joints stand over the column bars of the rows.
+std::string Rule(char tee) {
+  std::string r(9, kDouble);
+  r += tee;
+  r.append(8, kDouble);
+  r += tee;
+  r.append(8, kDouble);
+  r += tee;
+  r.append(7, kDouble);
+  return r;
+}
+
+// One row of the level table: its name ending at column 40, then the LO
+// and HI columns between bars.
+std::string Row(std::string_view name) {
+  std::string r(name);
+  r += kBar;
+  r.append(8, ' ');
+  r += kBar;
+  r.append(8, ' ');
+  r += kBar;
+  return r;
+}
+
+// The stored total as the form shows it: right-aligned in the width of the
+// TOT_CHKS field.
+std::string TotalText(double total) {
+  const ControlField* f = ConfigTable().Find("TOT_CHKS");
+  const size_t width = f != nullptr ? static_cast<size_t>(f->length) : 6;
+  std::string digits = std::to_string(static_cast<long long>(total));
+  if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
+  return digits;
+}
+
+// An input field over one of the option set's numbers.
+GetField GetLevel(int row, int col, std::string name, double* var, std::function<bool()> valid) {
+  GetField f;
+  f.row = row;
+  f.col = col;
+  f.name = std::move(name);
+  f.picture = std::string(kLevelPicture);
+  f.get = [var] { return Value::Number(*var, -1, 0); };
+  f.set = [var](const Value& v) { *var = v.number(); };
+  f.valid = std::move(valid);
+  return f;
+}
+
+double StoredTotal(App& app) {
+  WorkArea* config = app.areas != nullptr ? app.areas->AreaOf("CONFIG") : nullptr;
+  if (config == nullptr || !config->used()) return 0;
+  return config->GetField("TOT_CHKS").number();
+}
+
+void DrawForm(App& app, double totchks) {
+  Ui& ui = *app.ui;
+  const Session& s = app.session;
+  const std::string_view col = s.active_col;
+  BOX(ui, 2, 31, 15, 67, kFrameDoubleAcross, s.active_box, 7, 8);
+  SPRINT(ui, 2, 33, "[ Duplication Levels ]", col);
+  SPRINT(ui, 6, 31, kLeftJoint, col);
+  SPRINT(ui, 6, 67, kRightJoint, col);
+  SPRINT(ui, 10, 31, kLeftJoint, col);
+  SPRINT(ui, 10, 67, kRightJoint, col);
+  SPRINT(ui, 4, 34, "Level     LO       HI      Print", col);
+  SPRINT(ui, 5, 34, "Name     Value    Value    (Y/N)", col);
+  SPRINT(ui, 6, 32, Rule(kTeeDown), col);
+  SPRINT(ui, 7, 36, Row("Exact"), col);
+  SPRINT(ui, 8, 33, Row("Probable"), col);
+  SPRINT(ui, 9, 33, Row("Possible"), col);
+  SPRINT(ui, 10, 32, Rule(kTeeUp), col);
+  SPRINT(ui, 11, 33, "Total Checks: ", col);
+  SPRINT(ui, 11, 47, TotalText(totchks), col);
+  SPRINT(ui, 13, 33, "Enter LO and HI values, and Y/N", col);
+  SPRINT(ui, 14, 33, "to indicate printing status.", col);
+}
+
+}  // namespace
+
+bool VAL_D_SETS(App& app, OptionSet& o, double totchks) {
+  Ui& ui = *app.ui;
+  CURSOR(ui, "off");
+  const SavedGets saved = N_SAVEGETS(app);
+  if (o.OEXACT_LO > totchks) o.OEXACT_LO = totchks;
+  if (o.OPROB_HI >= o.OEXACT_LO) o.OPROB_HI = o.OEXACT_LO - 1;
+  if (o.OPROB_LO > o.OPROB_HI) o.OPROB_LO = o.OPROB_HI;
+  if (o.OPOSS_HI >= o.OPROB_LO) o.OPOSS_HI = o.OPROB_LO - 1;
+  if (o.OPOSS_LO > o.OPOSS_HI) o.OPOSS_LO = o.OPOSS_HI;
+  N_RESTGETS(app, saved);
+  N_REGET(app);
+  CURSOR(ui, "half");
+  return true;
+}
+
+bool LEVEL_SET(App& app, OptionSet& o) {
+  Ui& ui = *app.ui;
+  Keyboard& kb = *ui.keyboard;
+  const std::string saved = SAVESCREEN(ui, 1, 30, 15, 67);
+  const double totchks = StoredTotal(app);
+  DrawForm(app, totchks);
+
+  auto valid = [&app, &o, totchks] { return VAL_D_SETS(app, o, totchks); };
+  const std::string yn(kPrintPicture);
+  std::vector<GetField> form;
+  form.push_back(GetLevel(7, 43, "OEXACT_LO", &o.OEXACT_LO, valid));
+  form.push_back(GetBool(7, 63, "OPRN_EXACT", &o.OPRN_EXACT, yn));
+  form.push_back(GetLevel(8, 43, "OPROB_LO", &o.OPROB_LO, valid));
+  form.push_back(GetLevel(8, 52, "OPROB_HI", &o.OPROB_HI, valid));
+  form.push_back(GetBool(8, 63, "OPRN_PROB", &o.OPRN_PROB, yn));
+  form.push_back(GetLevel(9, 43, "OPOSS_LO", &o.OPOSS_LO, valid));
+  form.push_back(GetLevel(9, 52, "OPOSS_HI", &o.OPOSS_HI, valid));
+  form.push_back(GetBool(9, 63, "OPRN_POSS", &o.OPRN_POSS, yn));
+
+  CURSOR(ui, "half");
+  app.gets.Read(ui, std::move(form));
+  CURSOR(ui, "off");
+  RESTSCREEN(ui, 1, 30, 15, 67, saved);
+  if (kb.LastKey() == key::kEsc) {
+    // The options screen takes Esc as its own leaving key.
+    kb.Push(' ');
+    kb.InkeyNow();
+  }
+  return true;
+}
+
+}  // namespace twin
