@@ -39,6 +39,13 @@ std::string RTrim(std::string_view s) {
   return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
 }
 
+// A file name as a question shows it: whole when it fits in width, else
+// "..." and its end, so that the question stays on the screen.
+std::string ShownName(const std::string& name, size_t width) {
+  if (name.size() <= width) return name;
+  return "..." + name.substr(name.size() - (width - 3));
+}
+
 // Runs f with the work area of that alias current, then selects back.
 template <typename F>
 void InArea(App& app, std::string_view alias, F&& f) {
@@ -307,7 +314,8 @@ void OpenReportFile(App& app, CheckRun& run) {
   s.rpt_handle = handle > 0 ? handle : 0;
   if (files.FERROR() == 0 && handle > 0) return;
   s.rpt_handle = 0;
-  if (MESSYN(app, "Error: writing to " + name + ". Abort writing report?", "Yes", "No")) {
+  if (MESSYN(app, "Error: writing to " + ShownName(name, 29) + ". Abort writing report?", "Yes",
+             "No")) {
     run.opt.ORPT_2_FIL = false;
   } else {
     run.opt.ORPT_2_FIL = RPT_NAME(app, run.opt.ORPT_FNAME);
@@ -384,7 +392,12 @@ void RunCheck(App& app, const CheckSettings& settings) {
       run.fltset = filter != nullptr;
     }
     if (!run.fltset) {
-      MSG(app, {"Invalid expression: ", run.fltexpr, "TWIN will not use filter during check.",
+      // The text is shown within the message box, which the screen holds
+      // only up to this width.
+      constexpr size_t kShown = 70;
+      const std::string shown =
+          run.fltexpr.size() <= kShown ? run.fltexpr : run.fltexpr.substr(0, kShown - 3) + "...";
+      MSG(app, {"Invalid expression: ", shown, "TWIN will not use filter during check.",
                 "Press [ESC] to cancel check right now."});
       if (app.keyboard().LastKey() == key::kEsc) {
         index.Remove();
@@ -439,7 +452,7 @@ void RunCheck(App& app, const CheckSettings& settings) {
   if (run.opt.OPRINT_RPT || run.opt.ORPT_2_FIL) {
     OUT_FOOTER(app, run);
     if (run.opt.ORPT_2_FIL && run.report_write_failed) {
-      MSG(app, {"Error: writing to " + RTrim(run.opt.ORPT_FNAME) + ".",
+      MSG(app, {"Error: writing to " + ShownName(RTrim(run.opt.ORPT_FNAME), 50) + ".",
                 "The report file is incomplete."});
     }
     if (run.opt.OPRINT_RPT) app.printer->Eject();

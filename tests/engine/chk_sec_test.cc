@@ -275,6 +275,29 @@ TEST_P(CheckRunTest, NumericFilterIsRefusedAndEscEndsTheRunBeforeTheWalk) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
+TEST_P(CheckRunTest, FilterTextWiderThanTheScreenIsRefusedSafely) {
+  CheckFixture f;
+  f.MakeTable(NameZip(), NameZipRows());
+  std::string wide = "1";
+  while (wide.size() < 300) wide += "+1";
+  ::setenv("TWNFLT", wide.c_str(), 1);
+  f.cs.t.keys.Add(key::kEsc);
+  Check(f.app());
+  EXPECT_GE(f.cs.Seen("TWIN will not use filter during check."), 1);
+  EXPECT_FALSE(f.IndexFileThere());
+  EXPECT_EQ(f.cs.t.keys.starved(), 0);
+}
+
+TEST_P(CheckRunTest, FilterNamingAMissingFieldIsRefused) {
+  CheckFixture f;
+  f.MakeTable(NameZip(), NameZipRows());
+  ::setenv("TWNFLT", "NOSUCH = 1", 1);
+  f.cs.t.keys.Add(key::kEnter);
+  Check(f.app());
+  EXPECT_GE(f.cs.Seen("Invalid expression: "), 1);
+  EXPECT_EQ(f.History("TOT_CHKED").number(), 9);
+}
+
 TEST_P(CheckRunTest, NumericFilterIsRefusedAndAnotherKeyRunsWithoutIt) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
@@ -345,7 +368,9 @@ TEST_P(CheckRunTest, ReportFileThatCannotBeCreatedCanBeGivenUp) {
   f.ReportToFile("NO_SUCH_DIR\\REPORT.TXT");
   f.cs.t.keys.Add(key::kEnter);  // "Yes": no report file this run
   Check(f.app());
-  EXPECT_GE(f.cs.Seen("writing to C:"), 1);
+  // The long name is shown by its end, so that the question fits.
+  EXPECT_GE(f.cs.Seen("NO_SUCH_DIR\\REPORT.TXT. Abort writing report?"), 1);
+  EXPECT_GE(f.cs.Seen("Error: writing to ..."), 1);
   EXPECT_EQ(f.app().session.rpt_handle, 0);
   EXPECT_EQ(f.History("TOT_CHKED").number(), 9);
   EXPECT_EQ(f.cs.t.keys.starved(), 0);

@@ -80,7 +80,9 @@ TEST_F(RptNameTest, ExistingFileCanBeOverwritten) {
   Type(cs.dos_dir + "R.TXT");
   keys().Add(key::kEnter);  // "Overwrite"
   EXPECT_TRUE(RPT_NAME(app(), name));
-  EXPECT_GE(cs.Seen(Upper(cs.dos_dir) + "R.TXT Already exists."), 1);
+  const std::string full = Upper(cs.dos_dir) + "R.TXT";
+  const std::string shown = full.size() <= 54 ? full : "..." + full.substr(full.size() - 51);
+  EXPECT_GE(cs.Seen(shown + " Already exists."), 1);
   EXPECT_EQ(std::filesystem::file_size(File("R.TXT")), 0u);
   EXPECT_NE(app().session.rpt_handle, 0);
 }
