@@ -265,7 +265,7 @@ TEST(CheckRunScenario, EscAbortCheckDeleteErasesTheReportFile) {
   ScenarioRun run = h.home.Start("S{NOW}{ESC}{SNAP}{LEFT}{ENTER}{SNAP}{ENTER}{SNAP}R");
   EXPECT_EQ(run.Wait(), 0) << run.Output();
   EXPECT_TRUE(Shows(run.Snap(1), "[ Stop Checking? ]")) << run.Snap(1);
-  EXPECT_TRUE(Shows(run.Snap(2), "You created ")) << run.Snap(2);
+  EXPECT_TRUE(Shows(run.Snap(2), "Delete  Save")) << run.Snap(2);
   EXPECT_TRUE(Shows(run.Snap(3), "TWIN Main Menu")) << run.Snap(3);
   EXPECT_FALSE(std::filesystem::exists(h.home.dir / "REPORT.TXT"));
   EXPECT_FALSE(std::filesystem::exists(h.home.dir / "T_W_I_N_.NTX"));
