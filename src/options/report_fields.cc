@@ -1,0 +1,177 @@
+#include "options/report_fields.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "dialogs/messages.h"
+#include "dialogs/net_use.h"
+#include "platform/core/keyboard.h"
+#include "platform/db/workarea.h"
+#include "platform/ui/kit.h"
+#include "selection/pick_list.h"
+#include "util/screen_fn.h"
+
+namespace twin {
+namespace {
+
+// Code page 437 characters of the screen.
+constexpr std::string_view kMark = "\xFB ";      // √ and a blank: the field is chosen
+constexpr std::string_view kTeeDown = "\xD1";    // ╤
+constexpr std::string_view kTeeUp = "\xCF";      // ╧
+constexpr std::string_view kBar = "\xB3";        // │
+constexpr std::string_view kLeftRule = "\xC7";   // ╟
+constexpr std::string_view kRightRule = "\xB6";  // ╢
+constexpr std::string_view kSingle = "\xC4";     // ─
+constexpr std::string_view kCross = "\xC5\xC4";  // ┼─
+constexpr std::string_view kTrack = "\xB2";      // ▓
+constexpr std::string_view kThumb = "\xDB";      // █
+constexpr std::string_view kArrowUp = "\x18";
+constexpr std::string_view kArrowDown = "\x19";
+
+// The list window and its scroll bar.
+constexpr int kTop = 9, kLeft = 53, kBottom = 17, kRight = 65;
+
+std::string RTrim(std::string_view s) {
+  size_t end = s.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
+}
+
+// The width as the statistics box shows it, right-aligned in 3 columns; one
+// of 1000 or more does not fit them and is shown as "999+", starting in the
+// blank column before them.
+void DrawWidth(App& app, int width) {
+  std::string text;
+  int col = 30;
+  if (width >= 1000) {
+    text = "999+";
+    col = 29;
+  } else {
+    text = std::to_string(width);
+    if (text.size() < 3) text.insert(0, 3 - text.size(), ' ');
+  }
+  SPRINT(*app.ui, 12, col, text, app.session.info_col);
+}
+
+void DrawRule(Ui& ui, int row, std::string_view col) {
+  SPRINT(ui, row, 51, kLeftRule, col);
+  HREPLICATE(ui, row, 52, kSingle, 14, col);
+  SPRINT(ui, row, 66, kCross, col);
+  SPRINT(ui, row, 68, kRightRule, col);
+}
+
+void DrawScreen(App& app, int width) {
+  Ui& ui = *app.ui;
+  const Session& s = app.session;
+  BOX(ui, 2, 11, 7, 53, kFrameSingle, s.inst_box, 3, 8);
+  SPRINT(ui, 2, 13, "[ Instructions ]", s.inst_col);
+  SPRINT(ui, 3, 13, "Pick the fields you would like to have", s.inst_col);
+  SPRINT(ui, 4, 13, "appear on your report.  Highlight your", s.inst_col);
+  SPRINT(ui, 5, 13, "choices and press [ENTER] to select, or", s.inst_col);
+  SPRINT(ui, 6, 13, "[ESC] to abort.  [F10] when finished.", s.inst_col);
+
+  const std::string_view col = s.active_col;
+  BOX(ui, 6, 51, 20, 68, kFrameDouble, s.active_box, 3, 8);
+  SPRINT(ui, 6, 66, kTeeDown, col);
+  SPRINT(ui, 7, 53, "Field Names  " + std::string(kBar) + std::string(kArrowUp), col);
+  DrawRule(ui, 8, col);
+  VREPLICATE(ui, kTop, 66, kBar, kBottom - kTop + 1, col);
+  VREPLICATE(ui, kTop, 67, kTrack, kBottom - kTop + 1, col);
+  SPRINT(ui, kTop, 67, kThumb, "n");
+  DrawRule(ui, 18, col);
+  SPRINT(ui, 19, 66, std::string(kBar) + std::string(kArrowDown), col);
+  SPRINT(ui, 20, 66, kTeeUp, col);
+
+  BOX(ui, 10, 9, 17, 37, kFrameDoubleDown, s.info_box, 3, 8);
+  SPRINT(ui, 10, 11, "[ Statistics ]", s.info_col);
+  SPRINT(ui, 12, 11, "Page width needed:", s.info_col);
+  DrawWidth(app, width);
+  SPRINT(ui, 14, 11, "The first 23 characters", s.info_col);
+  SPRINT(ui, 15, 11, "are taken by TWIN.", s.info_col);
+}
+
+struct ReportField {
+  std::string name;  // FIELD_NAME as stored
+  int length = 0;    // FIELD_LEN
+  bool print = false;
+  int column() const { return ReportColumnWidth(name, length) + kColumnGap; }
+  std::string line() const { return print ? std::string(kMark) + name : name; }
+};
+
+}  // namespace
+
+int ReportColumnWidth(std::string_view name, int length) {
+  return std::max(length, static_cast<int>(RTrim(name).size()));
+}
+
+bool PICK_FLDS(App& app, OptionSet& o) {
+  Ui& ui = *app.ui;
+  Keyboard& kb = *ui.keyboard;
+  WorkAreas& areas = *app.areas;
+  const int caller_area = areas.current_number();
+
+  const std::string saved = SAVESCREEN(ui, 2, 9, 21, 69);
+  PickState pick;
+  int width = kListingLead;
+  o.ONBR_PRINT = 0;
+
+  std::vector<ReportField> fields;
+  const bool have_table = areas.Select("FLDS_DAT") && areas.Current().used();
+  if (have_table) {
+    WorkArea& flds = areas.Current();
+    fields.reserve(flds.LastRec());
+    FILETOP(app);
+    for (; !flds.Eof(); flds.Skip(1)) {
+      ReportField f;
+      f.name = flds.GetField("FIELD_NAME").text();
+      f.length = static_cast<int>(flds.GetField("FIELD_LEN").number());
+      f.print = flds.GetField("PRINT_FLD").logical();
+      if (f.print) {
+        width += f.column();
+        o.ONBR_PRINT += 1;
+      }
+      fields.push_back(std::move(f));
+    }
+  }
+  std::vector<std::string> lines;
+  lines.reserve(fields.size());
+  for (const ReportField& f : fields) lines.push_back(f.line());
+
+  DrawScreen(app, width);
+  for (;;) {
+    const int chosen = ACPOS(app, kTop, kLeft, kBottom, kRight, lines, pick);
+    if (chosen == 0) break;
+    ReportField& f = fields[static_cast<size_t>(chosen - 1)];
+    f.print = !f.print;
+    width += f.print ? f.column() : -f.column();
+    o.ONBR_PRINT += f.print ? 1 : -1;
+    lines[static_cast<size_t>(chosen - 1)] = f.line();
+    DrawWidth(app, width);
+  }
+
+  if (have_table) {
+    WorkArea& flds = areas.Current();
+    bool written = true;
+    FILETOP(app);
+    for (const ReportField& f : fields) {
+      if (flds.Eof()) break;
+      written = flds.PutField("PRINT_FLD", Value::Logical(f.print)).ok() && written;
+      written = flds.Skip(1).ok() && written;
+    }
+    written = flds.Flush().ok() && written;
+    if (!written) MSG(app, {"Problem writing to TWIN6A.DAT", "The report fields were not saved."});
+  }
+  areas.Select(caller_area);
+
+  o.OPAGE_WIDT = std::min(width - kColumnGap, kMaxStoredPageWidth);
+  RESTSCREEN(ui, 2, 9, 21, 69, saved);
+  const int last = kb.LastKey();
+  if (last == key::kEsc || last == key::kF10) {
+    // The options screen takes these as its own leaving keys.
+    kb.Push(' ');
+    kb.InkeyNow();
+  }
+  return true;
+}
+
+}  // namespace twin
