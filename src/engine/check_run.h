@@ -96,6 +96,7 @@ struct CheckRun {
   // lookup.
   std::string box_elapsed;
   int64_t box_checked_ms = -1;
+  int box_attr = -1;  // attribute of INFO_COL, worked out when the box is drawn
 
   std::shared_ptr<ProgressState> progress;
   std::shared_ptr<ListingState> listing;

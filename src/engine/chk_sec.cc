@@ -1,5 +1,6 @@
 #include "engine/chk_sec.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -221,6 +222,9 @@ bool StandOn(App& app, WorkArea& data, uint32_t recno) {
   }
 }
 
+// How many pairs ahead the walk asks for a row.
+constexpr size_t kRowsAhead = 8;
+
 // The walk over the index with the compared parts cut while it was built:
 // the same passes as Walk, in the same order, reading a record only when
 // it is needed.
@@ -249,6 +253,12 @@ void WalkRows(App& app, CheckRun& run, WorkArea& data, const IndexFile& ix, Comp
     run.origrec = ix.RecNoAt(pos);
     if (++pos >= size) break;
     run.duperec = ix.RecNoAt(pos);
+    // The rows lie in record order and the walk goes in key order: ask for
+    // a row some pairs ahead, so that it is in the cache when its pair
+    // comes.
+    if (pos + kRowsAhead < size) {
+      __builtin_prefetch(rows.Row(ix.RecNoAt(pos + kRowsAhead) - 1).data());
+    }
     if (run.opt.OSHOW_STAT) StatPairNumbers(app, run);
     PairScore score =
         rows.Score(static_cast<size_t>(run.origrec - 1), static_cast<size_t>(run.duperec - 1));
@@ -326,6 +336,7 @@ void SimpleBox(App& app, CheckRun& run) {
   Ui& ui = *app.ui;
   const Session& s = app.session;
   const std::string& col = s.info_col;
+  run.box_attr = KitAttr(ui, col);
   BOX(ui, 6, 15, 13, 65, kFrameDouble, s.info_box, 3, 8);
   SPRINT(ui, 6, 18, "[ CHECKING " + RTrim(run.dbfname) + " ]", col);
   SPRINT(ui, 8, 29, "Processing, please wait.", col);
@@ -336,16 +347,23 @@ void SimpleBox(App& app, CheckRun& run) {
 
 void SimpleBoxUpdate(App& app, CheckRun& run) {
   Ui& ui = *app.ui;
-  const std::string& col = app.session.info_col;
-  char buf[32];
-  int n = std::snprintf(buf, sizeof buf, "%8lld", static_cast<long long>(run.numdone));
-  SPRINT(ui, 10, 32, std::string_view(buf, static_cast<size_t>(n)), col);
+  if (run.box_attr < 0) run.box_attr = KitAttr(ui, app.session.info_col);
+  const uint8_t attr = static_cast<uint8_t>(run.box_attr);
+  // NUMDONE right-aligned in 8 columns, written straight into the grid.
+  char digits[8];
+  int64_t n = run.numdone < 0 ? 0 : run.numdone;
+  for (int i = 7; i >= 0; --i) {
+    digits[i] = (n > 0 || i == 7) ? static_cast<char>('0' + n % 10) : ' ';
+    n /= 10;
+  }
+  if (n > 0) std::fill(std::begin(digits), std::end(digits), '*');
+  ui.screen->PutText(10, 32, std::string_view(digits, 8), attr);
   const int64_t now = ui.clock->NowMs();
   if (run.box_checked_ms < 0 || now - run.box_checked_ms >= 250) {
     run.box_elapsed = ELAPTIME(run.stime, TIME(*ui.clock));
     run.box_checked_ms = now;
   }
-  SPRINT(ui, 11, 32, run.box_elapsed, col);
+  ui.screen->PutText(11, 32, run.box_elapsed, attr);
 }
 
 void CHK_SEC(App& app) { RunCheck(app, CheckSettings{}); }
