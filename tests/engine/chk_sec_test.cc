@@ -335,6 +335,20 @@ TEST_P(CheckRunTest, FilterErrorAnsweredWithBreakEndsTheWalk) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
+TEST_P(CheckRunTest, QuitAtTheErrorWindowEndsTheRunAndThenTheProgram) {
+  CheckFixture f;
+  f.MakeTable(NameZip(), NameZipRows());
+  f.cs.areas->Select(1);  // the run makes the data table current itself
+  ::setenv("TWNFLT", "1 / (RECNO() - 5) > 100", 1);
+  f.cs.t.keys.Add('Q');
+  Check(f.app());
+  EXPECT_EQ(f.app().session.mainelem, 6);
+  EXPECT_EQ(f.History("TOT_CHKED").number(), 4);
+  EXPECT_FALSE(f.IndexFileThere());
+  EXPECT_EQ(f.cs.areas->current_number(), 9);
+  EXPECT_EQ(f.cs.t.keys.starved(), 0);
+}
+
 TEST_P(CheckRunTest, ExistingReportFileHoldsOnlyTheNewReport) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
