@@ -164,14 +164,17 @@ awk -v t="$(seconds TWIN6_SECONDS "$work/twin6.out")" -v f="$floor" \
   -v r="$(seconds TWIN6_REST_SECONDS "$work/split.out")" \
   -v kb="$(seconds TWIN6_PEAK_KB "$work/twin6.out")" -v tb="$(wc -c <"$table")" -v n="$records" \
   -v kl="$(sed -n 's/.* key_len=\([0-9]*\).*/\1/p' "$work/floor.out")" 'BEGIN {
-  printf "  twin6/floor     %6.2f   (goal: at most 2)    %s\n", t / f, (t / f <= 2 ? "met" : "MISSED")
-  printf "  baseline/twin6  %6.2f   (goal: at least 20)  %s\n", b / t, (b / t >= 20 ? "met" : "MISSED")
+  v1 = "MISSED"; if (t / f <= 2) v1 = "met"
+  v2 = "MISSED"; if (b / t >= 20) v2 = "met"
+  printf "  twin6/floor     %6.2f   (goal: at most 2)    %s\n", t / f, v1
+  printf "  baseline/twin6  %6.2f   (goal: at least 20)  %s\n", b / t, v2
   if (i != "" && w != "")
     printf "  split (traced)  index %.3f s, walk with listing %.3f s, start-up and shutdown %.3f s\n", i, w, r
   else
     printf "  split           not measured (strace is not available)\n"
   limit = tb + 2 * n * kl
+  v3 = "MISSED"; if (kb * 1024 <= limit) v3 = "met"
   printf "  peak memory     %.1f MB   (goal: table %.1f MB + 2 x keys %.1f MB = %.1f MB)  %s\n",
-    kb * 1024 / 1e6, tb / 1e6, n * kl / 1e6, limit / 1e6, (kb * 1024 <= limit ? "met" : "MISSED")
+    kb * 1024 / 1e6, tb / 1e6, n * kl / 1e6, limit / 1e6, v3
 }'
 exit $status

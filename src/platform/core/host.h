@@ -90,18 +90,6 @@ class Host {
     (void)fd;
     return -ENOSYS;
   }
-  // Maps the first `length` bytes of an open file for reading. The mapping
-  // shows what is written through any handle of the file afterwards. nullptr
-  // when the host does not map files (the caller reads instead).
-  virtual const char* MapForReading(int fd, int64_t length) {
-    (void)fd;
-    (void)length;
-    return nullptr;
-  }
-  virtual void Unmap(const char* addr, int64_t length) {
-    (void)addr;
-    (void)length;
-  }
   // This process's resident memory and the memory still available to it,
   // in bytes; false when the host cannot tell.
   virtual bool MemoryUse(int64_t* resident, int64_t* available) {

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -172,15 +171,6 @@ class PosixHost : public Host {
     char buf[PATH_MAX];
     if (!::getcwd(buf, sizeof buf)) return "/";
     return buf;
-  }
-  const char* MapForReading(int fd, int64_t length) override {
-    if (length <= 0) return nullptr;
-    void* p = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_SHARED, fd, 0);
-    if (p == MAP_FAILED) return nullptr;
-    return static_cast<const char*>(p);
-  }
-  void Unmap(const char* addr, int64_t length) override {
-    if (addr) ::munmap(const_cast<char*>(addr), static_cast<size_t>(length));
   }
   bool MemoryUse(int64_t* resident, int64_t* available) override {
     long long pages_total = 0, pages_resident = 0;

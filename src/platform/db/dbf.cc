@@ -20,8 +20,6 @@ constexpr char kHeaderEnd = 0x0D;
 constexpr char kFileEnd = 0x1A;
 constexpr int kMemoBlock = 512;
 constexpr size_t kCacheBytes = 64 * 1024;
-// Tables at least this large are mapped for reading when nobody else writes them.
-constexpr int64_t kMapThreshold = 1 << 20;
 // The largest memo we read; a memo without its end mark stops here.
 constexpr size_t kMaxMemoBytes = 16 * 1024 * 1024;
 
@@ -300,24 +298,8 @@ DbStatus DbfTable::Open(const DbEnv& env, const std::string& path, const DbfOpen
     s = t->OpenMemo(false);
     if (!s.ok()) return s;
   }
-  if (!t->shared_ && size >= kMapThreshold && t->count_ > 0) {
-    int64_t length = t->header_length_ + static_cast<int64_t>(t->count_) * t->record_length_;
-    t->map_ = host->MapForReading(fd, length);
-    if (t->map_) {
-      t->map_length_ = length;
-      t->map_records_ = t->count_;
-    }
-  }
   *out = std::move(t);
   return DbStatus::Ok();
-}
-
-void DbfTable::Unmap() {
-  if (!map_) return;
-  env_.host->Unmap(map_, map_length_);
-  map_ = nullptr;
-  map_length_ = 0;
-  map_records_ = 0;
 }
 
 DbStatus DbfTable::OpenMemo(bool create) {
@@ -521,11 +503,6 @@ DbStatus DbfTable::Refresh() {
 DbStatus DbfTable::ReadRecordBytes(uint32_t recno, char* dst) {
   const size_t rl = static_cast<size_t>(record_length_);
   if (!shared_) {
-    if (map_ && recno <= map_records_) {
-      std::memcpy(dst, map_ + header_length_ + static_cast<int64_t>(recno - 1) * record_length_,
-                  rl);
-      return DbStatus::Ok();
-    }
     if (cache_count_ > 0 && recno >= cache_first_ && recno < cache_first_ + cache_count_) {
       std::memcpy(dst, cache_.data() + static_cast<size_t>(recno - cache_first_) * rl, rl);
       return DbStatus::Ok();
@@ -989,7 +966,6 @@ DbStatus DbfTable::Close() {
   if (fd_ < 0) return DbStatus::Ok();
   DbStatus s;
   if (access_ == DbfAccess::kReadWrite) s = WriteRecord();
-  Unmap();
   env_.host->Close(fd_);
   fd_ = -1;
   if (memo_fd_ >= 0) {

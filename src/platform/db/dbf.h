@@ -209,9 +209,7 @@ class DbfTable {
   void InvalidateCache() {
     cache_count_ = 0;
     for (RecordSlot& slot : slots_) slot.recno = 0;
-    Unmap();
   }
-  void Unmap();
   // Keeps the cached copies of record recno equal to the bytes written.
   void UpdateCaches(uint32_t recno, const char* bytes, size_t offset, size_t length);
 
@@ -244,12 +242,6 @@ class DbfTable {
   };
   RecordSlot slots_[2];
   int next_slot_ = 0;
-  // A large table nobody else writes is mapped as it was at the open, so
-  // that records are read without a system call; records appended later, or
-  // a table changed in size, are read from the file.
-  const char* map_ = nullptr;
-  int64_t map_length_ = 0;
-  uint32_t map_records_ = 0;
   // Memo file.
   bool has_memo_fields_ = false;
   bool memo_missing_ = false;

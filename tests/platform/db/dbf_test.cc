@@ -916,8 +916,7 @@ namespace {
 // while they are cached.
 class JumpTest : public DbfTest, public ::testing::WithParamInterface<int> {};
 
-// A small table is read through its read-ahead block and record slots; a
-// large one (over a megabyte) through its mapping.
+// Tables of a few read-ahead blocks and of many.
 TEST_P(JumpTest, JumpsBetweenRecordsSeeTheirOwnChanges) {
   const int records = GetParam();
   std::string path = dir.File("JUMPS.DBF");
