@@ -96,23 +96,24 @@ TEST_P(DirPikWalkTest, ReturnsTheDirectoryLastEntered) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, DirPikWalkTest,
-    ::testing::Values(WalkCase{"F10BeforeAnyEnter", {key::kDown, key::kF10}, ""},
-                      WalkCase{"EscAfterEnter", {key::kDown, key::kEnter, key::kEsc}, ""},
-                      WalkCase{"EnterThenF10", {key::kDown, key::kEnter, key::kF10}, "\\ALPHA"},
-                      // In \ALPHA the bar stays on line 2 (the directory itself); one down is SUB1.
-                      WalkCase{"TwoLevels",
-                               {key::kDown, key::kEnter, key::kDown, key::kEnter, key::kF10},
-                               "\\ALPHA\\SUB1"},
-                      WalkCase{"ParentClimbsOneLevel",
-                               {key::kDown, key::kEnter, key::kDown, key::kEnter, key::kHome,
-                                key::kEnter, key::kF10},
-                               "\\ALPHA"},
-                      WalkCase{"ItselfReadsAgain",
-                               {key::kDown, key::kEnter, key::kEnter, key::kEnter, key::kF10},
-                               "\\ALPHA"},
-                      WalkCase{"RootLineReadsTheRoot", {key::kEnter, key::kF10}, "\\"},
-                      // Every line begins with "\\", so a letter finds none and the bar stays.
-                      WalkCase{"LetterFindsNoLine", {'b', key::kEnter, key::kF10}, "\\"}),
+    ::testing::Values(
+        WalkCase{"F10BeforeAnyEnter", {key::kDown, key::kF10}, ""},
+        WalkCase{"EscAfterEnter", {key::kDown, key::kEnter, key::kEsc}, ""},
+        WalkCase{"EnterThenF10", {key::kDown, key::kEnter, key::kF10}, "\\ALPHA"},
+        // In \ALPHA the bar stays on line 2 (the directory itself); one down is SUB1.
+        WalkCase{"TwoLevels",
+                 {key::kDown, key::kEnter, key::kDown, key::kEnter, key::kF10},
+                 "\\ALPHA\\SUB1"},
+        WalkCase{
+            "ParentClimbsOneLevel",
+            {key::kDown, key::kEnter, key::kDown, key::kEnter, key::kHome, key::kEnter, key::kF10},
+            "\\ALPHA"},
+        WalkCase{"ItselfReadsAgain",
+                 {key::kDown, key::kEnter, key::kEnter, key::kEnter, key::kF10},
+                 "\\ALPHA"},
+        WalkCase{"RootLineReadsTheRoot", {key::kEnter, key::kF10}, "\\"},
+        // Every line begins with a backslash, so a letter finds none and the bar stays.
+        WalkCase{"LetterFindsNoLine", {'b', key::kEnter, key::kF10}, "\\"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PickersTest, DirectoryListStartsAtTheRootWhateverTheCurrentDirectory) {
