@@ -132,9 +132,9 @@ TEST(IndexSize, LongerKeysNeverNeedLess) {
   }
 }
 
-class ClosedLevelTest : public ::testing::TestWithParam<int> {};
+class FieldSelectionLevelTest : public ::testing::TestWithParam<int> {};
 
-TEST_P(ClosedLevelTest, ShowsNothingAndChangesNothing) {
+TEST_P(FieldSelectionLevelTest, ShowsNothingAndChangesNothing) {
   FieldScreen fs(kThree);
   fs.Design(3, true, 2, 5);
   fs.app().session.g_level = GetParam();
@@ -148,7 +148,7 @@ TEST_P(ClosedLevelTest, ShowsNothingAndChangesNothing) {
   EXPECT_EQ(fs.Rows()[2], (FieldScreen::Stored{true, 2, 5}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ClosedLevelTest, ::testing::Values(1, 8),
+INSTANTIATE_TEST_SUITE_P(Levels, FieldSelectionLevelTest, ::testing::Values(1, 8),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 TEST(FieldSelection, ScreenLayoutAndRestore) {
