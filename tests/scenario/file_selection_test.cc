@@ -1,0 +1,125 @@
+// Choosing the data table as a user does it: from the main menu into the
+// file selection menu, across drives and directories, and back, with the
+// control tables read afterwards by an independent dBase reader. The
+// program runs in-process over control tables in a temporary directory on
+// C:, with drive D: mapped to a tree of data directories.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/fs/dos_kit.h"
+#include "platform/fs/fault_host.h"
+#include "scenario/scenario_util.h"
+#include "selection/fil_sec.h"
+#include "session/central.h"
+#include "session/control_set.h"
+#include "util/file_fn.h"
+#include "util/string_fn.h"
+
+namespace twin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// D:\DATA\CUSTOMERS.DBF (12 records, three fields, one of them a memo),
+// D:\DATA\FEW.DBF (3 records), D:\DATA\OLD (empty).
+class FileSelectionScenario : public ::testing::Test {
+ protected:
+  FileSelectionScenario() {
+    static std::atomic<int> serial{0};
+    tree_ = fs::temp_directory_path() /
+            ("twin_fsel_sc_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+    fs::remove_all(tree_);
+    fs::create_directories(tree_ / "DATA" / "OLD");
+    host_.SetEnv("TWIN_DRIVES", "D=" + tree_.string());
+    cs_ = std::make_unique<ControlSet>(true, &host_);
+    WriteRawDbf(tree_ / "DATA" / "CUSTOMERS.DBF",
+                {{"NAME", 'C', 20}, {"NOTES", 'M', 10}, {"ZIP", 'C', 5}}, 12);
+    WriteRawDbf(tree_ / "DATA" / "FEW.DBF", {{"NAME", 'C', 20}}, 3);
+    cs_->OpenControlTables();
+    App& a = app();
+    SetColourSets(a, 8);
+    cs_->t.ui.wrap = true;
+    a.sections[0] = FIL_SEC;
+  }
+  ~FileSelectionScenario() override {
+    cs_.reset();
+    fs::remove_all(tree_);
+  }
+  App& app() { return cs_->app(); }
+  void Keys(std::initializer_list<int> codes) {
+    for (int k : codes) cs_->t.keys.Add(k);
+  }
+  void Type(const std::string& text) { cs_->t.keys.AddText(text); }
+  // The main menu from its first entry until it is left.
+  void RunMainMenu() {
+    app().session.mainelem = 1;
+    MainMenu(app());
+    EXPECT_EQ(cs_->t.keys.starved(), 0);
+  }
+  // The field names of TWIN6A.DAT and the data table recorded in the
+  // working configuration record, as an independent reader finds them.
+  std::string OnDisk() {
+    return scenario::Python(
+        "import sys, dbfread\n"
+        "f = dbfread.DBF(sys.argv[1] + '/TWIN6A.DAT', ignore_missing_memofile=True)\n"
+        "print(','.join(r['FIELD_NAME'].strip() for r in f))\n"
+        "c = list(dbfread.DBF(sys.argv[1] + '/TWIN6.CFG', ignore_missing_memofile=True))[1]\n"
+        "print(c['DBFPATH'].strip() + c['DBFNAME'].strip(), int(c['NBR_PICKED']))\n",
+        {cs_->dir.string()});
+  }
+
+  FaultHost host_{RealHost()};
+  fs::path tree_;
+  std::unique_ptr<ControlSet> cs_;
+};
+
+TEST_F(FileSelectionScenario, TableOnAnotherDriveChosenThroughDriveDirectoryAndList) {
+  Keys({key::kEnter,                              // main menu: Data File Selection
+        'd', key::kDown, key::kEnter,             // drive change: D:
+        'c', key::kDown, key::kEnter, key::kF10,  // change directory: \DATA
+        'p', 'c', key::kEnter,                    // pick a file: CUSTOMERS.DBF
+        key::kEsc});                              // main menu: leave
+  RunMainMenu();
+  EXPECT_EQ(app().session.g_level, 2);
+  EXPECT_EQ(CURPATH(*app().fs), "D:\\DATA");
+  EXPECT_GE(cs_->Seen("Number files in current directory: 2"), 1);
+  // The memo field is not a field that can be picked.
+  EXPECT_EQ(OnDisk(), "NAME,ZIP\nD:\\DATA\\CUSTOMERS.DBF 0\n");
+  EXPECT_NE(cs_->seen.back().find("[ TWIN Main Menu ]"), std::string::npos);
+}
+
+TEST_F(FileSelectionScenario, RecordedPathDoesNotDependOnTheCurrentDirectoryLater) {
+  Keys({key::kEnter, 't'});
+  Type("d:/data/customers");
+  Keys({key::kEnter, key::kEsc});
+  RunMainMenu();
+  ASSERT_EQ(app().session.g_level, 2);
+  ASSERT_EQ(OnDisk(), "NAME,ZIP\nD:\\DATA\\CUSTOMERS.DBF 0\n");
+
+  // Field selection picks two fields; the user comes back to the file menu
+  // from another drive and leaves it at once: the design stays.
+  cs_->Area("CONFIG").PutField("NBR_PICKED", Value::Number(2));
+  app().session.g_level = 5;
+  ASSERT_EQ(CURDRIVE(*app().fs), "C:");
+  Keys({key::kEnter, key::kEsc, key::kEsc});
+  RunMainMenu();
+  EXPECT_EQ(app().session.g_level, 5);
+}
+
+TEST_F(FileSelectionScenario, RefusedTableLeavesTheConfigurationAsItWas) {
+  Keys({key::kEnter, 't'});
+  Type("d:\\data\\few");
+  Keys({key::kEnter, ' ', key::kEsc, key::kEsc});
+  RunMainMenu();
+  EXPECT_EQ(cs_->Seen("TWIN will not check a file with less than 10 records in it."), 1);
+  EXPECT_EQ(app().session.g_level, 1);
+  EXPECT_EQ(OnDisk(), "\n 0\n");
+}
+
+}  // namespace
+}  // namespace twin
