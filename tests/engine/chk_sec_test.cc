@@ -2,15 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "engine/check_fixture.h"
 #include "platform/core/keyboard.h"
 #include "platform/fs/fault_host.h"
+
+// Every allocation of this test program is counted, so that a test can
+// see whether the walk allocates per record.
+namespace {
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+// The replacement pair hands out and takes back malloc memory; the
+// compiler cannot see that the two belong together.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+  ++g_allocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace twin {
 namespace {
@@ -507,6 +528,30 @@ TEST_P(CheckRunTest, SimpleProgressBoxShowsTheRecordsDone) {
   EXPECT_NE(last_walk_screen.find("Elapsed time: 00:00:00"), std::string::npos);
   EXPECT_NE(last_walk_screen.find("[ Press [ESC] to stop/[F10] switch screens. ]"),
             std::string::npos);
+}
+
+// Allocations of a whole run over n records, with a filter that is false
+// for most of them and no listing, and nothing watching the keyboard.
+long AllocationsOfARun(bool cut_rows, int n) {
+  CheckFixture f;
+  std::vector<std::vector<Value>> rows;
+  for (int i = 0; i < n; ++i) {
+    rows.push_back({T(i % 3 ? "SMITH" : "SMYTH"), T(std::to_string(i % 50).c_str())});
+  }
+  f.MakeTable(NameZip(), rows);
+  f.Config("MARK_EXACT", Value::Logical(true));
+  ::setenv("TWNFLT", "ZIP = \"7\"", 1);
+  f.cs.t.keyboard.SetIdleHook({});
+  const long before = g_allocations;
+  RunCheck(f.app(), CheckSettings{cut_rows});
+  return g_allocations - before;
+}
+
+TEST_P(CheckRunTest, TheWalkAllocatesNothingPerRecord) {
+  const long small = AllocationsOfARun(GetParam(), 500);
+  const long large = AllocationsOfARun(GetParam(), 5500);
+  // The same fixed cost, whatever the number of records.
+  EXPECT_LE(large - small, 16) << small << " against " << large;
 }
 
 TEST_P(CheckRunTest, NothingHappensBelowProgressLevelFive) {
