@@ -246,6 +246,8 @@ void FLD_SEC(App& app) {
   if (picks.fldname.empty()) {
     // A data table without a field that can be checked: nothing to pick.
     MSG(app, {"This data file has no fields that TWIN can check."});
+    // Counts as Esc, so that automatic mode does not come back here.
+    kb.SetLastKey(key::kEsc);
     escaped = true;
   }
   while (!escaped) {

@@ -442,6 +442,7 @@ TEST(FieldSelection, EmptyFieldListSaysSoAndLeaves) {
   FLD_SEC(fs.app());
   EXPECT_EQ(fs.cs.Seen("This data file has no fields that TWIN can check."), 1);
   EXPECT_EQ(fs.app().session.g_level, 2);
+  EXPECT_EQ(fs.app().keyboard().LastKey(), key::kEsc);
 }
 
 TEST(FieldSelection, FieldListTextWrapsOntoTheSecondRow) {
