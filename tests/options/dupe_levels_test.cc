@@ -6,6 +6,7 @@
 
 #include "config/options.h"
 #include "options/option_fixture.h"
+#include "platform/ui/colour.h"
 #include "support/test_app.h"
 
 namespace twin {
@@ -95,6 +96,24 @@ TEST_F(LevelSetTest, DrawsTheFormAndRestoresTheScreen) {
             "│ to indicate printing status.      │\n"
             "╘═══════════════════════════════════╛\n");
   EXPECT_EQ(f.cs.ScreenText(), before);
+}
+
+TEST_F(LevelSetTest, TheFormTakesTheWorkingColoursWithItsShadowUpperLeft) {
+  f.Press(key::kEsc);
+  LEVEL_SET(f.app(), o);
+  ASSERT_FALSE(f.screens.empty());
+  const Screen& s = f.screens[0];
+  const Session& session = f.app().session;
+  EXPECT_EQ(s.Get(2, 31).attr, session.active_box);
+  EXPECT_EQ(s.Get(2, 33).attr, StandardAttr(session.active_col));   // title
+  EXPECT_EQ(s.Get(11, 47).attr, StandardAttr(session.active_col));  // the total
+  EXPECT_EQ(s.Get(1, 40).attr, 8);                                  // shadow above
+  EXPECT_EQ(s.Get(8, 30).attr, 8);                                  // and left
+  EXPECT_NE(s.Get(16, 40).attr, 8);
+  // The field being edited in the enhanced colour, the others unselected.
+  const ColorSet colours = ApplyColorString(ColorSet{}, f.app().ui->color.text());
+  EXPECT_EQ(s.Get(7, 48).attr, colours.enhanced());
+  EXPECT_EQ(s.Get(8, 48).attr, colours.unselected());
 }
 
 TEST_F(LevelSetTest, ExactAboveTheTotalIsShownAtTheTotalAtOnce) {

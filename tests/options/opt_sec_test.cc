@@ -10,6 +10,7 @@
 
 #include "options/option_fixture.h"
 #include "platform/fs/fault_host.h"
+#include "platform/ui/colour.h"
 #include "util/file_fn.h"
 
 namespace twin {
@@ -98,6 +99,25 @@ TEST_F(OptSecTest, DrawsTheScreenAndRestoresIt) {
             "╚═════════════════════════════════════════════════════════════╧═╝q\n"
             "efghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqr\n");
   EXPECT_EQ(f.cs.ScreenText(), before);
+}
+
+TEST_F(OptSecTest, TheScreenTakesTheSessionColoursAndCastsItsShadows) {
+  f.Press(key::kF10);
+  OPT_SEC(app());
+  ASSERT_FALSE(f.screens.empty());
+  const Screen& s = f.screens[0];
+  const Session& session = app().session;
+  const uint8_t active = StandardAttr(session.active_col);
+  EXPECT_EQ(s.Get(0, 16).attr, session.inst_box);  // instruction frame
+  EXPECT_EQ(s.Get(1, 18).attr, StandardAttr(session.inst_col));
+  EXPECT_EQ(s.Get(6, 7).attr, session.active_box);  // option frame
+  EXPECT_EQ(s.Get(7, 9).attr, active);              // heading
+  EXPECT_EQ(s.Get(10, 11).attr, active);            // a status
+  EXPECT_EQ(s.Get(10, 70).attr, active);            // the track
+  EXPECT_EQ(s.Get(9, 70).attr, StandardAttr("n"));  // the thumb
+  EXPECT_EQ(s.Get(23, 40).attr, 8);                 // shadow under the option box
+  EXPECT_EQ(s.Get(12, 72).attr, 8);                 // and right of it
+  EXPECT_EQ(s.Get(4, 40).attr, 8);                  // shadow under the instructions
 }
 
 struct SwitchCase {
@@ -209,6 +229,21 @@ TEST_F(OptSecTest, WriteReportToAFileCreatesTheFileAndStoresItsName) {
             "RPT_2_FILE=True;RPT_FNAME=" + Upper(f.cs.dos_dir) + "DUPES.TXT");
   EXPECT_NE(app().session.rpt_handle, 0);
   EXPECT_TRUE(std::filesystem::exists(f.cs.dir / "DUPES.TXT"));
+}
+
+TEST_F(OptSecTest, TurningTheReportFileOffLeavesTheFileOpen) {
+  f.Config("NBR_PRINT", Value::Number(1));
+  To(4);
+  f.Press(key::kEnter);
+  f.Type(f.cs.dos_dir + "DUPES.TXT");
+  f.Press(key::kEnter);
+  f.Press(key::kEnter);  // OFF again
+  f.Press(key::kF10);
+  OPT_SEC(app());
+  EXPECT_EQ(Stored({"RPT_2_FILE"}), "RPT_2_FILE=False");
+  EXPECT_NE(app().session.rpt_handle, 0);
+  EXPECT_TRUE(std::filesystem::exists(f.cs.dir / "DUPES.TXT"));
+  EXPECT_TRUE(app().files->FCLOSE(app().session.rpt_handle));
 }
 
 TEST_F(OptSecTest, PickFieldsReturnsToTheListOnItsLastRow) {

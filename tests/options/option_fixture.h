@@ -31,7 +31,15 @@ struct ListedField {
 struct OptionFixture {
   ControlSet cs;
 
+  // The whole screen, attributes included, each time the program waited for
+  // or looked at the keyboard.
+  std::vector<Screen> screens;
+
   explicit OptionFixture(Host* host = nullptr) : cs(true, host) {
+    cs.t.keyboard.SetIdleHook([this] {
+      cs.seen.push_back(cs.ScreenText());
+      screens.push_back(cs.t.screen);
+    });
     cs.OpenControlTables();
     app().session.g_level = 5;
     // The colours the start-up gives a colour display.

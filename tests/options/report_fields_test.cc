@@ -7,6 +7,7 @@
 
 #include "config/options.h"
 #include "options/option_fixture.h"
+#include "platform/ui/colour.h"
 
 namespace twin {
 namespace {
@@ -60,6 +61,24 @@ TEST_F(ReportFieldsTest, DrawsTheScreenAndRestoresIt) {
             "defghijklmnopqrstuvwxyzabcdefghijklmnopqrs╚══════════════╧═╝l\n"
             "efghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklm\n");
   EXPECT_EQ(f.cs.ScreenText(), before);
+}
+
+TEST_F(ReportFieldsTest, TheBoxesTakeTheirColoursAndCastShadows) {
+  f.ListFields({{"NAME", 30}});
+  f.Press(key::kF10);
+  PICK_FLDS(f.app(), o);
+  ASSERT_FALSE(f.screens.empty());
+  const Screen& s = f.screens[0];
+  const Session& session = f.app().session;
+  EXPECT_EQ(s.Get(2, 11).attr, session.inst_box);
+  EXPECT_EQ(s.Get(3, 13).attr, StandardAttr(session.inst_col));
+  EXPECT_EQ(s.Get(6, 51).attr, session.active_box);
+  EXPECT_EQ(s.Get(7, 53).attr, StandardAttr(session.active_col));
+  EXPECT_EQ(s.Get(9, 67).attr, StandardAttr("n"));  // the thumb
+  EXPECT_EQ(s.Get(10, 9).attr, session.info_box);
+  EXPECT_EQ(s.Get(12, 30).attr, StandardAttr(session.info_col));
+  EXPECT_EQ(s.Get(21, 60).attr, 8);  // shadow under the list
+  EXPECT_EQ(s.Get(18, 20).attr, 8);  // shadow under the statistics
 }
 
 TEST_F(ReportFieldsTest, NothingChosenShows23AndStores20) {
