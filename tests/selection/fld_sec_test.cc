@@ -188,6 +188,30 @@ TEST(FieldSelection, ScreenLayoutAndRestore) {
   EXPECT_EQ(rows[22].substr(2, 76), std::string(76, ' '));
 }
 
+TEST(FieldSelection, ColoursOfTheBoxes) {
+  FieldScreen fs(kThree);
+  std::string shown;
+  fs.cs.t.keyboard.SetIdleHook([&] {
+    if (shown.empty()) shown = SAVESCREEN(fs.cs.t.ui);
+  });
+  fs.Keys({key::kEsc});
+  FLD_SEC(fs.app());
+  ASSERT_EQ(shown.size(), 4000u);
+  auto attr = [&](int r, int c) {
+    return static_cast<int>(static_cast<uint8_t>(shown[static_cast<size_t>(r * 80 + c) * 2 + 1]));
+  };
+  EXPECT_EQ(attr(0, 5), 112);     // instruction box, INST_BOX
+  EXPECT_EQ(attr(1, 7), 0x70);    // its text, INST_COL N/W
+  EXPECT_EQ(attr(1, 74), 8);      // its shadow on the right
+  EXPECT_EQ(attr(3, 74), 8);      // and below
+  EXPECT_EQ(attr(5, 45), 48);     // statistics box, INFO_BOX
+  EXPECT_EQ(attr(10, 60), 0x30);  // a length, INFO_COL N/BG
+  EXPECT_EQ(attr(4, 12), 95);     // list box, ACTIVE_BOX
+  EXPECT_EQ(attr(5, 14), 0x5F);   // its heading, ACTIVE_COL +W/BR
+  EXPECT_EQ(attr(8, 40), 0x5F);   // the scroll track
+  EXPECT_EQ(attr(7, 40), 0x00);   // the thumb, colour "n"
+}
+
 struct LengthCase {
   const char* name;
   DbfFieldSpec field;

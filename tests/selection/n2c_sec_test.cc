@@ -200,6 +200,31 @@ TEST(CheckDesignScreen, ScreenLayoutTotalsAndRestore) {
   EXPECT_EQ(row(17).substr(54, 14), "Average: 00003");
 }
 
+TEST(CheckDesignScreen, ColoursOfTheBoxes) {
+  DesignScreen ds(kPeople);
+  ds.Pick(1);
+  std::string shown;
+  ds.cs.t.keyboard.SetIdleHook([&] {
+    if (shown.empty()) shown = SAVESCREEN(ds.cs.t.ui);
+  });
+  ds.Keys({key::kEsc});
+  N2C_SEC(ds.app());
+  ASSERT_EQ(shown.size(), 4000u);
+  auto attr = [&](int r, int c) {
+    return static_cast<int>(static_cast<uint8_t>(shown[static_cast<size_t>(r * 80 + c) * 2 + 1]));
+  };
+  EXPECT_EQ(attr(0, 4), 112);     // instruction box, INST_BOX
+  EXPECT_EQ(attr(1, 6), 0x70);    // its text, INST_COL N/W
+  EXPECT_EQ(attr(3, 76), 8);      // its shadow
+  EXPECT_EQ(attr(5, 3), 95);      // list box, ACTIVE_BOX
+  EXPECT_EQ(attr(6, 6), 0x5F);    // headings, ACTIVE_COL +W/BR
+  EXPECT_EQ(attr(9, 46), 0x5F);   // the scroll track
+  EXPECT_EQ(attr(8, 46), 0x00);   // the thumb, colour "n"
+  EXPECT_EQ(attr(23, 48), 8);     // the list box's shadow
+  EXPECT_EQ(attr(9, 52), 48);     // totals box, INFO_BOX
+  EXPECT_EQ(attr(16, 63), 0x30);  // the total, INFO_COL N/BG
+}
+
 struct DialogCase {
   const char* name;
   int length;  // of the one field designed
