@@ -7,6 +7,7 @@
 
 #include "config/options.h"
 #include "options/option_fixture.h"
+#include "platform/fs/fault_host.h"
 #include "platform/ui/colour.h"
 
 namespace twin {
@@ -210,6 +211,35 @@ TEST_F(ReportFieldsTest, TheChoicesReachTheFileAsAnotherReaderSeesIt) {
             "FIELD_NAME=NAME;PRINT_FLD=False");
   EXPECT_EQ(RecordByDbfread(path, 2, {"FIELD_NAME", "PRINT_FLD"}),
             "FIELD_NAME=CITY;PRINT_FLD=True");
+}
+
+}  // namespace
+}  // namespace twin
+
+namespace twin {
+namespace {
+
+// The host is made before the tables that use it.
+struct FaultHostHolder {
+  FaultHost host{RealHost()};
+};
+struct ReportFieldsFaultTest : FaultHostHolder, ::testing::Test {
+  OptionFixture f{&host};
+  OptionSet o;
+};
+
+TEST_F(ReportFieldsFaultTest, AChoiceTheTableCannotTakeIsReported) {
+  f.ListFields({{"NAME", 30}, {"CITY", 2}});
+  const std::string path = (f.cs.dir / "TWIN6A.DAT").string();
+  host.FailWritesAfter(0);
+  f.Press(key::kEnter);  // NAME
+  f.Press(key::kF10);
+  f.Press(key::kEnter);  // closes the message
+  EXPECT_TRUE(PICK_FLDS(f.app(), o));
+  EXPECT_EQ(f.cs.Seen("Problem writing to TWIN6A.DAT"), 1);
+  EXPECT_EQ(RecordByDbfread(path, 1, {"FIELD_NAME", "PRINT_FLD"}),
+            "FIELD_NAME=NAME;PRINT_FLD=False");
+  EXPECT_EQ(f.keys().starved(), 0);
 }
 
 }  // namespace
