@@ -206,7 +206,7 @@ bool SAYDLIST(App& app, FieldPicks& picks) {
 
 int64_t IndexKilobytes(uint32_t records, int keylen) {
   const double n = records;
-  const double entry = static_cast<double>(keylen) + 10;
+  const double entry = static_cast<double>(std::max(keylen, 0)) + 10;
   const int kmin = static_cast<int>(std::floor((1020.0 / entry - 1) / 2));
   if (kmin >= 1) {
     const double kavg = (kmin + 2.0 * kmin) / 2;

@@ -120,7 +120,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, IndexSizeTest,
                              SizeCase{"KeyOf331", 3000, 331, 2002},
                              // ... until the keys' bytes with the same slack give more:
                              // 3000 * 1010 * 1.5 / 1020 = 4455.9.
-                             SizeCase{"KeyOf1000", 3000, 1000, 4457}),
+                             SizeCase{"KeyOf1000", 3000, 1000, 4457},
+                             // A width read from a damaged field list counts as no key at all.
+                             SizeCase{"NegativeKey", 7500, -40, 102}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IndexSize, LongerKeysNeverNeedLess) {
