@@ -160,14 +160,14 @@ DbStatus IndexKeyMaker::Direct(std::string* key) {
   return DbStatus::Ok();
 }
 
-void IndexKeyMaker::CutRow() {
+void IndexKeyMaker::CutRow(bool values_read) {
   const uint32_t r = table_->RecNo();
   if (rows_ == nullptr || r < 1 || r > rows_->rows()) return;
   texts_.resize(picked_.size());
   views_.resize(picked_.size());
   for (size_t i = 0; i < picked_.size(); ++i) {
     const DbfField& f = table_->field(field_index_[i]);
-    table_->ReadField(field_index_[i], &values_[i]);
+    if (!values_read) table_->ReadField(field_index_[i], &values_[i]);
     CcastInto(f.type, values_[i], f.length, f.decimals, &texts_[i]);
     views_[i] = texts_[i];
   }
@@ -254,13 +254,13 @@ bool BLDNTX(App& app, CheckRun& run, KeyMethod method, bool cut_rows) {
       if (direct) {
         fn = [maker, rows](std::string* key) {
           DbStatus st = maker->Direct(key);
-          if (st.ok()) maker->CutRow();
+          if (st.ok()) maker->CutRow(true);
           return st;
         };
       } else {
         fn = [maker, rows](std::string* key) {
           DbStatus st = maker->ByExpression(key);
-          if (st.ok()) maker->CutRow();
+          if (st.ok()) maker->CutRow(false);
           return st;
         };
       }

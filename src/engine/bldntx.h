@@ -61,9 +61,10 @@ class IndexKeyMaker {
   DbStatus ByExpression(std::string* key);
   // The same key computed by KeyBuilder.
   DbStatus Direct(std::string* key);
-  // Cuts the compared parts of the current record into its row of rows.
+  // Cuts the compared parts of the current record into its row of rows;
+  // values_read when Direct has just read the record's fields.
   void AttachRows(PartRows* rows) { rows_ = rows; }
-  void CutRow();
+  void CutRow(bool values_read);
 
  private:
   WorkAreaData data_;
