@@ -404,6 +404,16 @@ TEST_F(FilSecTest, ChangeDirectoryLeftWithF10AtOnceChangesNothing) {
   EXPECT_EQ(CURPATH(*app().fs), before);
 }
 
+TEST_F(FilSecTest, DirectoryGoneBeforeItIsChosenChangesNothing) {
+  app().files->SETDRIVE("D");
+  // F3 (bound for this test) takes D:\beta away while the picker shows it.
+  cs().t.keyboard.SetHotKey(key::kF3, [this] { fs::remove_all(tree_ / "beta"); });
+  Keys({'c', key::kEnd, key::kEnter, key::kF3, key::kF10, 'q'});
+  FIL_SEC(app());
+  EXPECT_EQ(CURPATH(*app().fs), "D:\\");
+  EXPECT_EQ(cs().t.keys.starved(), 0);
+}
+
 TEST_F(FilSecTest, DriveChangeMakesTheChosenDriveCurrent) {
   Keys({'d', key::kDown, key::kEnter, 'q'});
   FIL_SEC(app());
