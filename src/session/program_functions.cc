@@ -2,15 +2,20 @@
 
 #include "engine/chk_sec.h"
 #include "engine/core/check_functions.h"
+#include "options/opt_sec.h"
+#include "selection/fil_sec.h"
+#include "selection/fld_sec.h"
+#include "selection/n2c_sec.h"
 
 namespace twin {
 
 void RegisterProgramFunctions(ExprFunctions& functions) { RegisterCheckFunctions(&functions); }
 
 void InstallSections(App& app) {
-  // The sections of file selection, field selection, check designations and
-  // options are not part of this program yet; their menu entries return at
-  // once.
+  app.sections[0] = FIL_SEC;
+  app.sections[1] = FLD_SEC;
+  app.sections[2] = N2C_SEC;
+  app.sections[3] = OPT_SEC;
   app.sections[4] = CHK_SEC;
 }
 

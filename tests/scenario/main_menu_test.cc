@@ -179,13 +179,18 @@ TEST_F(MainMenuTest, MonochromeShowsTheBackgroundWhiteOnBlack) {
   EXPECT_EQ(MenuRun::Attr(a, 7, 28), 112);
 }
 
-TEST_F(MainMenuTest, AutomaticModeWithoutItsFirstScreenShowsTheMenu) {
-  // No data table is configured, so automatic mode would start at file
-  // selection; without that screen it ends and the main menu is shown.
-  MenuRun r = Start("{SNAP}{ESC}", "", "-A");
+TEST_F(MainMenuTest, AutomaticModeStartsAtFileSelectionAndEscShowsTheMenu) {
+  // No data table is configured, so automatic mode starts at file
+  // selection; Esc there ends it and the main menu is shown.
+  MenuRun r = Start("{SNAP}{ESC}{SNAP}{ESC}", "", "-A");
   EXPECT_EQ(r.status, 0);
-  ASSERT_EQ(r.snaps.size(), 1u);
-  EXPECT_EQ(MenuRun::Text(r.snaps[0], 7, 31, 18), U"[ TWIN Main Menu ]");
+  ASSERT_EQ(r.snaps.size(), 2u);
+  bool file_menu = false;
+  for (const auto& line : r.snaps[0])
+    file_menu |= line.find("[ File Selection ]") != std::string::npos;
+  EXPECT_TRUE(file_menu);
+  EXPECT_EQ(MenuRun::Text(r.snaps[1], 7, 31, 18), U"[ TWIN Main Menu ]");
+  EXPECT_EQ(MenuRun::Attr(snap_attrs_[1], 9, 29), 0x0F);
 }
 
 TEST_F(MainMenuTest, ScriptThatRunsOutEndsWithStatusThree) {
