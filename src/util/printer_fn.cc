@@ -1,21 +1,11 @@
 #include "util/printer_fn.h"
 
+#include "platform/fs/dos_kit.h"
+
 #include <string>
 
 namespace twin {
 namespace {
-
-bool SameWord(std::string_view a, std::string_view b) {
-  while (!a.empty() && a.back() == ' ') a.remove_suffix(1);
-  while (!a.empty() && a.front() == ' ') a.remove_prefix(1);
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != b[i]) return false;
-  }
-  return true;
-}
 
 // What a screen cell prints as when its character is a control code.
 uint8_t PrintableGlyph(uint8_t ch) {
@@ -71,11 +61,11 @@ uint8_t PlainBoxChar(uint8_t ch) {
 }
 
 bool PRTSC(Printer& printer, const Screen& screen, std::string_view mode) {
-  if (SameWord(mode, "xlat")) {
+  if (KitWord(mode, "xlat")) {
     printer.set_plain_box_chars(true);
     return true;
   }
-  if (SameWord(mode, "off")) {
+  if (KitWord(mode, "off")) {
     printer.set_plain_box_chars(false);
     return true;
   }

@@ -1,9 +1,8 @@
 #include "platform/fs/dos_kit.h"
 
 namespace twin {
-namespace {
 
-bool SameWord(std::string_view a, std::string_view b) {
+bool KitWord(std::string_view a, std::string_view b) {
   while (!a.empty() && a.back() == ' ') a.remove_suffix(1);
   while (!a.empty() && a.front() == ' ') a.remove_prefix(1);
   if (a.size() != b.size()) return false;
@@ -14,6 +13,8 @@ bool SameWord(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+namespace {
 
 char FirstNonBlank(std::string_view text) {
   size_t i = text.find_first_not_of(' ');
@@ -44,8 +45,8 @@ bool ISDRIVE(const DosFs& fs, std::string_view letter) {
 }
 
 int SDIR(const DosFs& fs, std::string_view pattern, std::string_view what, std::string_view sub) {
-  if (!SameWord(what, "count")) return 0;
-  bool dirs = SameWord(sub, "sub");
+  if (!KitWord(what, "count")) return 0;
+  bool dirs = KitWord(sub, "sub");
   std::vector<DosEntry> found;
   if (fs.Find(pattern, dirs, &found) != 0) return 0;
   int n = 0;

@@ -13,6 +13,10 @@
 namespace twin {
 
 // CURDRIVE: the current drive as letter and colon ("C:").
+// True when an argument of a kit call names the word: blanks around it and
+// letter case do not count ("Count" names "count"). `word` is lower case.
+bool KitWord(std::string_view arg, std::string_view word);
+
 std::string CURDRIVE(const DosFs& fs);
 
 // CURPATH: the current directory of the current drive with drive and

@@ -425,4 +425,11 @@ int64_t DosFs::FreeSpace(char letter) const {
   return free < 0 ? -1 : free;
 }
 
+std::string HostParent(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
 }  // namespace twin

@@ -100,6 +100,9 @@ struct DosEntry {
   int64_t mtime = 0;  // seconds since the epoch
 };
 
+// The directory part of a host path: "." for a bare name, "/" at the root.
+std::string HostParent(const std::string& path);
+
 class DosFs {
  public:
   // Reads TWIN_DRIVES and the working directory through host, which is not

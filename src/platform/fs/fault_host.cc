@@ -2,17 +2,9 @@
 
 #include <fcntl.h>
 
+#include "platform/fs/dospath.h"
+
 namespace twin {
-namespace {
-
-std::string ParentOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-}  // namespace
 
 void FaultHost::SetEnv(const std::string& name, std::optional<std::string> value) {
   env_[name] = std::move(value);
@@ -47,7 +39,7 @@ size_t FaultHost::Allow(int64_t* budget, size_t n, bool* fail) {
 }
 
 bool FaultHost::InReadOnlyDir(const std::string& path) const {
-  return read_only_dirs_.count(ParentOf(path)) > 0;
+  return read_only_dirs_.count(HostParent(path)) > 0;
 }
 
 int FaultHost::Open(const std::string& path, int flags, int mode) {

@@ -44,13 +44,6 @@ std::optional<int> ParseStatusSetting(std::string_view s) {
   return std::nullopt;
 }
 
-std::string ParentOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 }  // namespace
 
 int StatusByteForResult(int result) {
@@ -105,7 +98,7 @@ int Printer::StatusByte() {
     return (!st.is_dir && st.writable) ? kReady : kOffLine;
   }
   HostStat dir;
-  if (host->Stat(ParentOf(path), &dir) != 0 || !dir.exists || !dir.is_dir) return kNotConnected;
+  if (host->Stat(HostParent(path), &dir) != 0 || !dir.exists || !dir.is_dir) return kNotConnected;
   return dir.writable ? kReady : kOffLine;
 }
 
