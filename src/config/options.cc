@@ -8,15 +8,44 @@
 namespace twin {
 namespace {
 
-bool Logical(WorkArea& a, const char* f) { return a.GetField(f).logical(); }
-double Number(WorkArea& a, const char* f) { return a.GetField(f).number(); }
-std::string Text(WorkArea& a, const char* f) { return a.GetField(f).text(); }
-
 std::string Trim(const std::string& s) {
   size_t b = s.find_first_not_of(' ');
   if (b == std::string::npos) return "";
   return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
+
+// The option group: each configuration field and its variable.
+struct LogicalOption {
+  const char* field;
+  bool OptionSet::*var;
+};
+struct NumberOption {
+  const char* field;
+  double OptionSet::*var;
+};
+struct CarriedOption {  // loaded and saved unchanged, whatever its type
+  const char* field;
+  Value OptionSet::*var;
+};
+
+constexpr LogicalOption kLogicals[] = {
+    {"IGN_CASE", &OptionSet::OIGN_CASE},    {"IGN_SPACES", &OptionSet::OIGN_SPACE},
+    {"IGN_PUNCT", &OptionSet::OIGN_PUNCT},  {"PRINT_RPT", &OptionSet::OPRINT_RPT},
+    {"PRINT_STAT", &OptionSet::OPRINT_STA}, {"PRN_GRPHIC", &OptionSet::OPRN_GRPHI},
+    {"SHOW_STATS", &OptionSet::OSHOW_STAT}, {"MARK_EXACT", &OptionSet::OMARK_EXAC},
+    {"RPT_2_FILE", &OptionSet::ORPT_2_FIL}, {"PRN_EXACT", &OptionSet::OPRN_EXACT},
+    {"PRN_PROB", &OptionSet::OPRN_PROB},    {"PRN_POSS", &OptionSet::OPRN_POSS},
+};
+constexpr NumberOption kNumbers[] = {
+    {"EXACT_LO", &OptionSet::OEXACT_LO},    {"PROB_HI", &OptionSet::OPROB_HI},
+    {"PROB_LO", &OptionSet::OPROB_LO},      {"POSS_HI", &OptionSet::OPOSS_HI},
+    {"POSS_LO", &OptionSet::OPOSS_LO},      {"PAGE_WIDTH", &OptionSet::OPAGE_WIDT},
+    {"NBR_PICKED", &OptionSet::ONBR_PICKE}, {"NBR_PRINT", &OptionSet::ONBR_PRINT},
+};
+constexpr CarriedOption kCarried[] = {
+    {"SET_LEVES", &OptionSet::OSET_LEVES},
+    {"PORT_NUM", &OptionSet::OPORT_NUM},
+};
 
 const char* const kHeaders[6] = {"HEADER1", "HEADER2", "HEADER3", "HEADER4", "HEADER5", "HEADER6"};
 
@@ -24,73 +53,34 @@ const char* const kHeaders[6] = {"HEADER1", "HEADER2", "HEADER3", "HEADER4", "HE
 
 bool FIL_OVARS(App& app, OptionSet& o, RecordSet* r) {
   WorkArea& a = app.areas->Current();
-  o.OIGN_CASE = Logical(a, "IGN_CASE");
-  o.OIGN_SPACE = Logical(a, "IGN_SPACES");
-  o.OIGN_PUNCT = Logical(a, "IGN_PUNCT");
-  o.OPRINT_RPT = Logical(a, "PRINT_RPT");
-  o.OPRINT_STA = Logical(a, "PRINT_STAT");
-  o.OPRN_GRPHI = Logical(a, "PRN_GRPHIC");
-  o.OSHOW_STAT = Logical(a, "SHOW_STATS");
-  o.OMARK_EXAC = Logical(a, "MARK_EXACT");
-  o.OSET_LEVES = a.GetField("SET_LEVES");
-  o.ORPT_2_FIL = Logical(a, "RPT_2_FILE");
-  o.ORPT_FNAME = Text(a, "RPT_FNAME");
-  o.OEXACT_LO = Number(a, "EXACT_LO");
-  o.OPROB_HI = Number(a, "PROB_HI");
-  o.OPROB_LO = Number(a, "PROB_LO");
-  o.OPOSS_HI = Number(a, "POSS_HI");
-  o.OPOSS_LO = Number(a, "POSS_LO");
-  o.OPRN_EXACT = Logical(a, "PRN_EXACT");
-  o.OPRN_PROB = Logical(a, "PRN_PROB");
-  o.OPRN_POSS = Logical(a, "PRN_POSS");
-  o.OPORT_NUM = a.GetField("PORT_NUM");
-  o.OPAGE_WIDT = Number(a, "PAGE_WIDTH");
-  o.ONBR_PICKE = Number(a, "NBR_PICKED");
-  o.ONBR_PRINT = Number(a, "NBR_PRINT");
+  for (const LogicalOption& f : kLogicals) o.*f.var = a.GetField(f.field).logical();
+  for (const NumberOption& f : kNumbers) o.*f.var = a.GetField(f.field).number();
+  for (const CarriedOption& f : kCarried) o.*f.var = a.GetField(f.field);
+  o.ORPT_FNAME = a.GetField("RPT_FNAME").text();
   if (r && a.FieldPos("HEADER1") > 0) {
-    for (int i = 0; i < 6; ++i) r->OHEADER[i] = Text(a, kHeaders[i]);
-    r->ODBFNAME = Text(a, "DBFNAME");
-    r->OFILE_SPEC = Text(a, "FILE_SPEC");
-    r->ODBFPATH = Text(a, "DBFPATH");
-    r->OTOT_CHKS = Number(a, "TOT_CHKS");
+    for (int i = 0; i < 6; ++i) r->OHEADER[i] = a.GetField(kHeaders[i]).text();
+    r->ODBFNAME = a.GetField("DBFNAME").text();
+    r->OFILE_SPEC = a.GetField("FILE_SPEC").text();
+    r->ODBFPATH = a.GetField("DBFPATH").text();
+    r->OTOT_CHKS = a.GetField("TOT_CHKS").number();
   }
   return true;
 }
 
 bool SAV_OVARS(App& app, const OptionSet& o, const RecordSet* r) {
   WorkArea& a = app.areas->Current();
-  auto L = [&](const char* f, bool v) { a.PutField(f, Value::Logical(v)); };
-  auto N = [&](const char* f, double v) { a.PutField(f, Value::Number(v)); };
-  auto C = [&](const char* f, const std::string& v) { a.PutField(f, Value::Text(v)); };
-  L("IGN_CASE", o.OIGN_CASE);
-  L("IGN_SPACES", o.OIGN_SPACE);
-  L("IGN_PUNCT", o.OIGN_PUNCT);
-  L("PRINT_RPT", o.OPRINT_RPT);
-  L("PRINT_STAT", o.OPRINT_STA);
-  L("PRN_GRPHIC", o.OPRN_GRPHI);
-  L("SHOW_STATS", o.OSHOW_STAT);
-  L("MARK_EXACT", o.OMARK_EXAC);
-  if (!o.OSET_LEVES.is_undefined()) a.PutField("SET_LEVES", o.OSET_LEVES);
-  L("RPT_2_FILE", o.ORPT_2_FIL);
-  C("RPT_FNAME", o.ORPT_FNAME);
-  N("EXACT_LO", o.OEXACT_LO);
-  N("PROB_HI", o.OPROB_HI);
-  N("PROB_LO", o.OPROB_LO);
-  N("POSS_HI", o.OPOSS_HI);
-  N("POSS_LO", o.OPOSS_LO);
-  L("PRN_EXACT", o.OPRN_EXACT);
-  L("PRN_PROB", o.OPRN_PROB);
-  L("PRN_POSS", o.OPRN_POSS);
-  if (!o.OPORT_NUM.is_undefined()) a.PutField("PORT_NUM", o.OPORT_NUM);
-  N("PAGE_WIDTH", o.OPAGE_WIDT);
-  N("NBR_PICKED", o.ONBR_PICKE);
-  N("NBR_PRINT", o.ONBR_PRINT);
+  for (const LogicalOption& f : kLogicals) a.PutField(f.field, Value::Logical(o.*f.var));
+  for (const NumberOption& f : kNumbers) a.PutField(f.field, Value::Number(o.*f.var));
+  for (const CarriedOption& f : kCarried) {
+    if (!(o.*f.var).is_undefined()) a.PutField(f.field, o.*f.var);
+  }
+  a.PutField("RPT_FNAME", Value::Text(o.ORPT_FNAME));
   if (r) {
-    for (int i = 0; i < 6; ++i) C(kHeaders[i], r->OHEADER[i]);
-    C("DBFNAME", r->ODBFNAME);
-    C("FILE_SPEC", r->OFILE_SPEC);
-    C("DBFPATH", r->ODBFPATH);
-    N("TOT_CHKS", r->OTOT_CHKS);
+    for (int i = 0; i < 6; ++i) a.PutField(kHeaders[i], Value::Text(r->OHEADER[i]));
+    a.PutField("DBFNAME", Value::Text(r->ODBFNAME));
+    a.PutField("FILE_SPEC", Value::Text(r->OFILE_SPEC));
+    a.PutField("DBFPATH", Value::Text(r->ODBFPATH));
+    a.PutField("TOT_CHKS", Value::Number(r->OTOT_CHKS));
   }
   if (ISCOMMIT()) {
     app.areas->FlushAll();
