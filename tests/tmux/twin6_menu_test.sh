@@ -2,7 +2,8 @@
 # Runs twin6 in an 80x25 tmux pane from a copy of the program with its four
 # control tables: the main menu box shows, the arrow keys move the highlight,
 # F2 opens the memory box and Esc closes it, Esc again leaves the program and
-# the shell gets its terminal back.
+# the shell gets its terminal back; killed with SIGTERM or SIGSEGV it gives
+# the terminal back too.
 #
 # Usage: twin6_menu_test.sh PATH/TO/twin6
 # Skips (77) when tmux is missing, the control tables have not been built, or
@@ -91,4 +92,22 @@ wait_styled_equal "$moved_view" || fail "Esc did not close the memory box back t
 keys Escape
 wait_for '^EXIT=0$' 15 || fail "Esc on the main menu did not end twin6 with status 0"
 check_given_back "twin6 end"
+
+# Killed from outside, politely and not: the terminal is given back either
+# way, and after SIGTERM the control tables are free for the next start.
+for case in "TERM 143" "SEGV 139"; do
+  read -r sig status <<<"$case"
+  clear_pane
+  type_line "cd '$HOME_DIR' && sh -c 'echo \$\$ > \"$WORK_DIR/twin6.pid\"; exec ./twin6'; echo \"EXIT=\$?\""
+  wait_for '\[ TWIN Main Menu \]' 20 || { fail "SIG$sig: twin6 did not start"; continue; }
+  kill -"$sig" "$(cat "$WORK_DIR/twin6.pid")"
+  wait_for "^EXIT=$status\$" 15 || fail "SIG$sig: twin6 did not end with status $status"
+  check_given_back "twin6 SIG$sig"
+done
+clear_pane
+type_line "cd '$HOME_DIR' && ./twin6; echo \"EXIT=\$?\""
+wait_for '\[ TWIN Main Menu \]' 20 || fail "twin6 did not start again after being killed"
+keys Escape
+wait_for '^EXIT=0$' 15 || fail "twin6 started after the kills did not end with status 0"
+check_given_back "twin6 after the kills"
 finish
