@@ -40,7 +40,8 @@ struct TestApp {
   void Pattern() {
     for (int r = 0; r < Screen::kRows; ++r)
       for (int c = 0; c < Screen::kCols; ++c)
-        screen.Put(r, c, static_cast<uint8_t>('a' + (r + c) % 26), static_cast<uint8_t>((r * 7 + c) & 0x7F));
+        screen.Put(r, c, static_cast<uint8_t>('a' + (r + c) % 26),
+                   static_cast<uint8_t>((r * 7 + c) & 0x7F));
   }
 };
 

@@ -57,7 +57,9 @@ CivilDate CivilFromDay(int32_t jdn) {
 
 int32_t DayFromDtos(std::string_view s) {
   int y, m, d;
-  if (s.size() < 8 || !ReadDigits(s, 0, 4, &y) || !ReadDigits(s, 4, 2, &m) || !ReadDigits(s, 6, 2, &d)) return 0;
+  if (s.size() < 8 || !ReadDigits(s, 0, 4, &y) || !ReadDigits(s, 4, 2, &m) ||
+      !ReadDigits(s, 6, 2, &d))
+    return 0;
   return DayFromCivil(y, m, d);
 }
 
@@ -79,8 +81,8 @@ std::string DtocFromDay(int32_t day) {
 
 int32_t DayFromDtoc(std::string_view s) {
   int m, d, y;
-  if (!ReadDigits(s, 0, 2, &m) || s.size() < 3 || s[2] != '/' || !ReadDigits(s, 3, 2, &d) || s.size() < 6 ||
-      s[5] != '/')
+  if (!ReadDigits(s, 0, 2, &m) || s.size() < 3 || s[2] != '/' || !ReadDigits(s, 3, 2, &d) ||
+      s.size() < 6 || s[5] != '/')
     return 0;
   if (ReadDigits(s, 6, 4, &y)) return DayFromCivil(y, m, d);
   if (ReadDigits(s, 6, 2, &y)) return DayFromCivil(1900 + y, m, d);

@@ -97,7 +97,6 @@ class Keyboard {
 
 }  // namespace twin
 
-
 namespace twin {
 
 // A key source fed from a list, for tests: Wait hands the keys over in order

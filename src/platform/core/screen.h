@@ -29,7 +29,9 @@ class Screen {
 
   Screen() { Clear(0x07); }
 
-  static bool InRange(int row, int col) { return row >= 0 && row < kRows && col >= 0 && col < kCols; }
+  static bool InRange(int row, int col) {
+    return row >= 0 && row < kRows && col >= 0 && col < kCols;
+  }
 
   Cell& At(int row, int col) {
     if (!InRange(row, col)) {
@@ -39,7 +41,9 @@ class Screen {
     ++version_;
     return cells_[row * kCols + col];
   }
-  Cell Get(int row, int col) const { return InRange(row, col) ? cells_[row * kCols + col] : Cell{}; }
+  Cell Get(int row, int col) const {
+    return InRange(row, col) ? cells_[row * kCols + col] : Cell{};
+  }
 
   void Put(int row, int col, uint8_t ch, uint8_t attr) {
     Cell& c = At(row, col);
@@ -48,7 +52,8 @@ class Screen {
   }
   // Writes text from (row, col) rightwards, clipped at the right edge.
   void PutText(int row, int col, std::string_view text, uint8_t attr) {
-    for (size_t i = 0; i < text.size(); ++i) Put(row, col + static_cast<int>(i), static_cast<uint8_t>(text[i]), attr);
+    for (size_t i = 0; i < text.size(); ++i)
+      Put(row, col + static_cast<int>(i), static_cast<uint8_t>(text[i]), attr);
   }
   void Clear(uint8_t attr) {
     for (Cell& c : cells_) c = Cell{' ', attr};

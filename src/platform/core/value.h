@@ -14,7 +14,13 @@
 
 namespace twin {
 
-enum class ValueType : char { kUndefined = 'U', kText = 'C', kNumber = 'N', kDate = 'D', kLogical = 'L' };
+enum class ValueType : char {
+  kUndefined = 'U',
+  kText = 'C',
+  kNumber = 'N',
+  kDate = 'D',
+  kLogical = 'L'
+};
 
 class Value {
  public:
@@ -67,11 +73,16 @@ class Value {
   bool operator==(const Value& o) const {
     if (type_ != o.type_) return false;
     switch (type_) {
-      case ValueType::kText: return text_ == o.text_;
-      case ValueType::kNumber: return number_ == o.number_;
-      case ValueType::kDate: return day_ == o.day_;
-      case ValueType::kLogical: return logical_ == o.logical_;
-      case ValueType::kUndefined: return true;
+      case ValueType::kText:
+        return text_ == o.text_;
+      case ValueType::kNumber:
+        return number_ == o.number_;
+      case ValueType::kDate:
+        return day_ == o.day_;
+      case ValueType::kLogical:
+        return logical_ == o.logical_;
+      case ValueType::kUndefined:
+        return true;
     }
     return false;
   }
