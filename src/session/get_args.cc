@@ -26,10 +26,20 @@ bool GET_ARGS(App& app) {
     const std::string sw = _UPPER(LEFT(arg, 2));
     if (sw == "-F") {
       const std::string name = _UPPER(arg.substr(2));
+      WorkArea* data = app.areas->Area(kDataArea);
+      const bool held = data != nullptr && data->used();
+      const std::string held_as = app.opened_as[static_cast<size_t>(kDataArea)];
       if (FILECHECK(app, name)) {
         FILL_UP(app, name);
         s.g_level = 2;
         s.mainelem = 2;
+      } else if (data != nullptr && (data->used() != held ||
+                                     app.opened_as[static_cast<size_t>(kDataArea)] != held_as)) {
+        // The refused table took the data table's work area (it was too
+        // small, or its open failed and left the area empty): the table the
+        // level stood for is no longer open, so a check or a field selection
+        // must not run on what is there now.
+        s.g_level = 1;
       }
     } else if (sw == "-A") {
       s.auto_do = true;
