@@ -108,5 +108,40 @@ TEST(SessionFlow, NonStopRunsTheCheckOnceThenTheMenu) {
   EXPECT_EQ(cs.seen.size(), 1u);  // the main menu only
 }
 
+// Automatic mode with sections that move the level on as the real ones do;
+// `esc_in` is the section that is left with Esc (0: none). The sections
+// visited, in order; the menu then takes Enter and Esc.
+std::vector<int> RunAutomatic(int esc_in) {
+  ControlSet cs;
+  std::vector<int> visits;
+  for (int n = 1; n <= 5; ++n) {
+    cs.app().sections[static_cast<size_t>(n - 1)] = [&visits, n, esc_in](App& app) {
+      visits.push_back(n);
+      if (n == 1) app.session.g_level = 2;
+      if (n == 2) app.session.g_level = 5;
+      app.keyboard().SetLastKey(n == esc_in ? key::kEsc : key::kEnter);
+    };
+  }
+  cs.t.ui.dos_args = {cs.dos_dir + "TWIN6.EXE", "-A"};
+  cs.t.keys.Add(key::kEnter);
+  cs.t.keys.Add(key::kEsc);
+  cs.app().session.homepath.clear();
+  cs.app().layer = SharedLayer{};
+  EXPECT_THROW(CENTRAL(cs.app()), ProgramEnd);
+  return visits;
+}
+
+TEST(SessionFlow, AutomaticModeWalksTheSetUpAndOpensTheMenuOnStartChecking) {
+  EXPECT_EQ(RunAutomatic(0), (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST(SessionFlow, EscInAutomaticModeEndsTheWalkOnTheMenu) {
+  // Esc in check designations: the options screen is not shown and the
+  // menu opens where it stood.
+  EXPECT_EQ(RunAutomatic(3), (std::vector<int>{1, 2, 3, 1}));
+  EXPECT_EQ(RunAutomatic(1), (std::vector<int>{1, 1}));
+  EXPECT_EQ(RunAutomatic(2), (std::vector<int>{1, 2, 1}));
+}
+
 }  // namespace
 }  // namespace twin
