@@ -36,11 +36,12 @@
 // per cell (the attribute byte), each followed by "\n".
 //
 // When a key script runs out while the program waits for a key without a
-// time limit, the console writes the screen file (--screen-out), runs the
-// interrupt hook (with 0) and ends the process with exit status 3. SIGTERM,
-// SIGHUP and SIGINT end a terminal run: the interrupt hook runs (with the
-// signal's number), the terminal is given back and the process exits with
-// status 128 + the signal's number. The hook is where the program closes its
+// time limit (or goes on waiting with time limits for a minute of virtual
+// time after it ran out), the console writes the screen file (--screen-out),
+// runs the interrupt hook (with 0) and ends the process with exit status 3.
+// SIGTERM, SIGHUP and SIGINT end a terminal run: the interrupt hook runs
+// (with the signal's number), the terminal is given back and the process
+// exits with status 128 + the signal's number. The hook is where the program closes its
 // tables, since the process ends without returning to main().
 #ifndef TWIN_PLATFORM_TERM_CONSOLE_H_
 #define TWIN_PLATFORM_TERM_CONSOLE_H_

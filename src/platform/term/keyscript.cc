@@ -150,8 +150,12 @@ int ScriptKeySource::Wait(int64_t timeout_ms, std::deque<int>* push) {
     if (on_snap_) on_snap_();
   }
   if (next_ >= items_.size()) {
-    if (timeout_ms >= 0) {
-      // Nobody types: the time limit passes at once.
+    // Nobody types: a time limit passes at once. A program that has gone on
+    // waiting with time limits for kIdleLimitMs since the script ran out
+    // (a box that waits until a key comes, a wait that retries until Esc)
+    // waits for a key that never comes, and ends like a wait without limit.
+    if (timeout_ms >= 0 && idle_ms_ < kIdleLimitMs) {
+      idle_ms_ += timeout_ms;
       if (clock_ != nullptr) clock_->Advance(timeout_ms);
       return 0;
     }

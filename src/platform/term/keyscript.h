@@ -44,8 +44,9 @@ class ScriptKeySource : public KeySource {
  public:
   // `clock` is moved forward by timed waits that find no key; `on_snap`
   // runs at each {SNAP}; `on_exhausted` runs when the program waits without
-  // a time limit and the script has run out (the harness ends the process
-  // there; if it returns, the wait answers Esc).
+  // a time limit and the script has run out, or goes on waiting with time
+  // limits after kIdleLimitMs of them have passed since it ran out (the
+  // harness ends the process there; if it returns, the wait answers Esc).
   ScriptKeySource(std::vector<ScriptItem> items, Clock* clock, std::function<void()> on_snap,
                   std::function<void()> on_exhausted);
 
@@ -55,12 +56,16 @@ class ScriptKeySource : public KeySource {
   // Keys not yet handed over.
   size_t remaining() const;
 
+  // The virtual time that timed waits may pass after the script ran out.
+  static constexpr int64_t kIdleLimitMs = 60000;
+
  private:
   std::vector<ScriptItem> items_;
   size_t next_ = 0;
   Clock* clock_;
   std::function<void()> on_snap_;
   std::function<void()> on_exhausted_;
+  int64_t idle_ms_ = 0;  // time passed by timed waits since the script ran out
 };
 
 }  // namespace twin

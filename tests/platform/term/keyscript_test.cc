@@ -145,6 +145,26 @@ TEST_F(ScriptKeySourceTest, TimedWaitWithoutKeyPassesOnTheVirtualClock) {
   EXPECT_TRUE(events_.empty());
 }
 
+// A box that waits with a time limit until a key comes (the end-of-check
+// box, the printer dialog, a wait box that retries until Esc) hung a
+// headless run for ever once the script had run out.
+TEST_F(ScriptKeySourceTest, TimedWaitsLoopingAfterTheScriptRanOutEndTheRun) {
+  auto source = Make("a");
+  std::deque<int> push;
+  EXPECT_EQ(source->Wait(-1, &push), 'a');
+  // A bounded retry (ten waits of a second) still passes on its own.
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(source->Wait(1000, &push), 0);
+  EXPECT_TRUE(events_.empty());
+  int waits = 10;
+  while (events_.empty() && waits < 1000) {
+    source->Wait(1250, &push);
+    ++waits;
+  }
+  EXPECT_EQ(events_, (std::vector<std::string>{"exhausted"}));
+  // 10 s, then 1.25 s a wait up to the minute: 40 more waits pass, the next ends.
+  EXPECT_EQ(waits, 10 + 40 + 1);
+}
+
 TEST_F(ScriptKeySourceTest, KeyboardPutsNowKeysIntoItsBuffer) {
   auto source = Make("S{NOW}{ESC}");
   Keyboard keyboard(source.get(), clock_.get());
