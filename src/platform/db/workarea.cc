@@ -87,13 +87,16 @@ DbStatus WorkArea::LoadAt(size_t pos) {
   return s;
 }
 
+DbStatus WorkArea::BeforeMove() {
+  if (DbStatus c = Commit(); !c.ok()) return c;
+  // Another user may have appended to a shared table since the last move.
+  if (table_->shared()) return table_->Refresh();
+  return DbStatus::Ok();
+}
+
 DbStatus WorkArea::GoTop() {
   if (!table_) return NoTable();
-  if (DbStatus c = Commit(); !c.ok()) return c;
-  if (table_->shared()) {
-    DbStatus s = table_->Refresh();
-    if (!s.ok()) return s;
-  }
+  if (DbStatus c = BeforeMove(); !c.ok()) return c;
   bof_ = eof_ = false;
   DbStatus s;
   if (const IndexFile* ix = controlling()) {
@@ -107,11 +110,7 @@ DbStatus WorkArea::GoTop() {
 
 DbStatus WorkArea::GoBottom() {
   if (!table_) return NoTable();
-  if (DbStatus c = Commit(); !c.ok()) return c;
-  if (table_->shared()) {
-    DbStatus s = table_->Refresh();
-    if (!s.ok()) return s;
-  }
+  if (DbStatus c = BeforeMove(); !c.ok()) return c;
   bof_ = eof_ = false;
   DbStatus s;
   if (const IndexFile* ix = controlling()) {
@@ -126,11 +125,7 @@ DbStatus WorkArea::GoBottom() {
 
 DbStatus WorkArea::GoTo(uint32_t recno) {
   if (!table_) return NoTable();
-  if (DbStatus c = Commit(); !c.ok()) return c;
-  if (table_->shared()) {
-    DbStatus s = table_->Refresh();
-    if (!s.ok()) return s;
-  }
+  if (DbStatus c = BeforeMove(); !c.ok()) return c;
   bof_ = eof_ = false;
   if (recno < 1 || recno > table_->RecordCount()) {
     DbStatus s = GoPhantom();
@@ -150,11 +145,7 @@ DbStatus WorkArea::GoTo(uint32_t recno) {
 
 DbStatus WorkArea::Skip(int64_t n) {
   if (!table_) return NoTable();
-  if (DbStatus c = Commit(); !c.ok()) return c;
-  if (table_->shared()) {
-    DbStatus s = table_->Refresh();
-    if (!s.ok()) return s;
-  }
+  if (DbStatus c = BeforeMove(); !c.ok()) return c;
   if (n == 0) {
     if (eof_) return GoPhantom();
     DbStatus s = table_->Go(table_->RecNo());

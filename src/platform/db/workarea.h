@@ -158,6 +158,9 @@ class WorkArea {
     return order_ > 0 ? indexes_[static_cast<size_t>(order_ - 1)].get() : nullptr;
   }
   DbStatus GoPhantom();
+  // Every move first writes a changed record and, on a shared table, reads
+  // the record count again.
+  DbStatus BeforeMove();
   // Writes a changed current record and brings the indexes up to date.
   DbStatus Commit();
   DbStatus Reindex(uint32_t recno);
