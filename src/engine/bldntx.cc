@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "dialogs/net_use.h"
+#include "dialogs/run_errors.h"
 #include "engine/history.h"
-#include "engine/run_errors.h"
 #include "platform/db/workarea.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/timefn.h"

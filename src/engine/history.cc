@@ -4,7 +4,7 @@
 #include <string>
 
 #include "dialogs/net_use.h"
-#include "engine/run_errors.h"
+#include "dialogs/run_errors.h"
 #include "platform/db/workarea.h"
 #include "platform/ui/timefn.h"
 

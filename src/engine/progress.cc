@@ -10,7 +10,7 @@
 
 #include "dialogs/messages.h"
 #include "dialogs/net_use.h"
-#include "engine/run_errors.h"
+#include "dialogs/run_errors.h"
 #include "platform/db/workarea.h"
 #include "platform/expr/numfmt.h"
 #include "platform/fs/printer.h"

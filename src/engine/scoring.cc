@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "dialogs/messages.h"
+#include "dialogs/run_errors.h"
 #include "engine/bldntx.h"
-#include "engine/run_errors.h"
 #include "platform/db/workarea.h"
 #include "reports/listing_out.h"
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dialogs/messages.h"
+#include "dialogs/run_errors.h"
 #include "platform/fs/dospath.h"
 #include "platform/fs/printer.h"
 #include "platform/ui/errorwin.h"
@@ -32,9 +33,9 @@ bool ReportPrinterSay(App& app, int row, int col, std::string_view text) {
         "Printer does not take the output (DOS error " + std::to_string(printer.last_error()) + ")";
     error.filename = printer.DestinationName();
     error.printer_refused = true;
-    std::string log;
-    if (app.fs != nullptr) log = app.fs->HostPath("PS_ERROR.LOG");
-    ErrorChoice choice = ShowErrorWindow(*app.ui, app.host, log, error);
+    // Quit sets MAINELEM to 6: the program ends through its normal shutdown
+    // once the run has given the screen back to the main menu.
+    ErrorChoice choice = RunErrorWindow(app, error);
     switch (choice) {
       case ErrorChoice::kRetry:
         break;
@@ -46,9 +47,6 @@ bool ReportPrinterSay(App& app, int row, int col, std::string_view text) {
       case ErrorChoice::kBreak:
         return false;
       case ErrorChoice::kQuit:
-        // The program ends through its normal shutdown once the run has
-        // given the screen back to the main menu.
-        app.session.mainelem = 6;
         return false;
     }
     // The refused bytes never reached the printer: print them again from

@@ -5,6 +5,7 @@
 
 #include "dialogs/messages.h"
 #include "dialogs/net_use.h"
+#include "dialogs/run_errors.h"
 #include "platform/db/workarea.h"
 #include "platform/expr/numfmt.h"
 #include "platform/fs/dospath.h"
@@ -75,14 +76,6 @@ void DrawScreen(App& app, const FieldPicks& picks) {
   SPRINT(ui, 16, 39, "\xC5\xC4", col);
   SPRINT(ui, 17, 39, "\xB3\x19", col);
   if (picks.nbrflds > kListRows) SPRINT(ui, 17, 14, "More..", col);
-}
-
-// The host path of a DOS name in the current directory, for the error log.
-std::string HostPathOf(App& app, std::string_view dos_name) {
-  if (app.fs == nullptr) return std::string(dos_name);
-  DosResolved r;
-  if (app.fs->Resolve(dos_name, &r) != 0) return "";
-  return r.host_path;
 }
 
 // Writes the picks and their default design into FLDS_DAT and the totals
@@ -293,20 +286,14 @@ void FLD_SEC(App& app) {
         s.g_level = 5;
         break;
       }
-      RunError e;
-      e.subsystem = "DBF";
-      e.code = static_cast<int>(st.code());
-      e.operation = "WRITE";
-      e.message = st.message().empty() ? "The write failed" : st.message();
-      e.filename = path;
-      const ErrorChoice c = ShowErrorWindow(ui, app.host, HostPathOf(app, "PS_ERROR.LOG"), e);
+      const ErrorChoice c = RunErrorWindow(app, DbRunError(st, "DBF", "WRITE", path));
       if (c == ErrorChoice::kRetry) continue;
       if (c == ErrorChoice::kIgnore) {
         s.g_level = 5;
         break;
       }
-      // The design was not stored whole: checking waits for another pick.
-      if (c == ErrorChoice::kQuit) s.mainelem = 6;
+      // The design was not stored whole: checking waits for another pick
+      // (Quit has set MAINELEM to 6).
       s.g_level = 2;
       break;
     }

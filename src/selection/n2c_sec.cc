@@ -5,6 +5,7 @@
 
 #include "dialogs/messages.h"
 #include "dialogs/net_use.h"
+#include "dialogs/run_errors.h"
 #include "platform/db/workarea.h"
 #include "platform/expr/numfmt.h"
 #include "platform/fs/dospath.h"
@@ -85,13 +86,6 @@ void DrawTotals(App& app, const CheckDesign& d) {
   SPRINT(*app.ui, 17, 63, Zeros(AverageChecks(d), 5), info);
 }
 
-std::string HostPathOf(App& app, std::string_view dos_name) {
-  if (app.fs == nullptr) return std::string(dos_name);
-  DosResolved r;
-  if (app.fs->Resolve(dos_name, &r) != 0) return "";
-  return r.host_path;
-}
-
 // Writes the rows back into the picked records of FLDS_DAT, walked in the
 // order of the opening, and the total and the default levels into CONFIG.
 DbStatus StoreDesign(App& app, const CheckDesign& d, std::string* failed_path) {
@@ -133,17 +127,9 @@ bool StoreWithRetry(App& app, const CheckDesign& d) {
     std::string path;
     const DbStatus st = StoreDesign(app, d, &path);
     if (st.ok()) return true;
-    RunError e;
-    e.subsystem = "DBF";
-    e.code = static_cast<int>(st.code());
-    e.operation = "WRITE";
-    e.message = st.message().empty() ? "The write failed" : st.message();
-    e.filename = path;
-    const ErrorChoice c = ShowErrorWindow(*app.ui, app.host, HostPathOf(app, "PS_ERROR.LOG"), e);
+    const ErrorChoice c = RunErrorWindow(app, DbRunError(st, "DBF", "WRITE", path));
     if (c == ErrorChoice::kRetry) continue;
-    if (c == ErrorChoice::kIgnore) return true;
-    if (c == ErrorChoice::kQuit) app.session.mainelem = 6;
-    return false;
+    return c == ErrorChoice::kIgnore;  // Quit has set MAINELEM to 6
   }
 }
 

@@ -1,9 +1,10 @@
-// Run-time errors met by a check run (a table that cannot be read, an
-// index that cannot be written, an expression that cannot be evaluated):
-// they go to the error window, are logged to "PS_ERROR.LOG" in the current
-// directory, and the user's choice comes back to the code that met them.
-#ifndef TWIN_ENGINE_RUN_ERRORS_H_
-#define TWIN_ENGINE_RUN_ERRORS_H_
+// Run-time errors that no routine handles (a table that cannot be read or
+// written, an index that cannot be built, an expression that cannot be
+// evaluated): they go to the error window, are logged to "PS_ERROR.LOG" in
+// the current directory, and the user's choice comes back to the code that
+// met them.
+#ifndef TWIN_DIALOGS_RUN_ERRORS_H_
+#define TWIN_DIALOGS_RUN_ERRORS_H_
 
 #include <string>
 #include <string_view>
@@ -30,4 +31,4 @@ ErrorChoice RunErrorWindow(App& app, const RunError& error);
 
 }  // namespace twin
 
-#endif  // TWIN_ENGINE_RUN_ERRORS_H_
+#endif  // TWIN_DIALOGS_RUN_ERRORS_H_

@@ -1,4 +1,4 @@
-#include "engine/run_errors.h"
+#include "dialogs/run_errors.h"
 
 #include <utility>
 
