@@ -24,49 +24,30 @@ std::string RightAligned(int64_t n, int width) {
   return buf;
 }
 
-bool HasSection(const App& app, int n) {
-  return static_cast<bool>(app.sections[static_cast<size_t>(n - 1)]);
-}
-
 void AutomaticMode(App& app) {
   Session& s = app.session;
   Keyboard& kb = app.keyboard();
   while (s.auto_do) {
-    // A step whose screen this program does not have ends the walk, which
-    // would otherwise ask for that step again and again.
+    // Level 1 or 8: file selection; 2: field selection; 5: check
+    // designations, then the options screen.
     const int step = s.g_level == 2 ? 2 : s.g_level == 5 ? 3 : 1;
-    if (!HasSection(app, step)) {
+    if (!app.sections[static_cast<size_t>(step - 1)]) {
+      // A step whose screen this program does not have ends the walk, which
+      // would otherwise ask for that step again and again.
       s.auto_do = false;
       break;
     }
-    switch (s.g_level) {
-      case 1:
-      case 8:
-        RunSection(app, 1);
-        H_PACK();
-        s.auto_do = kb.LastKey() != key::kEsc;
-        break;
-      case 2:
-        RunSection(app, 2);
-        H_PACK();
-        s.auto_do = kb.LastKey() != key::kEsc;
-        break;
-      case 5:
-        RunSection(app, 3);
-        H_PACK();
-        if (kb.LastKey() == key::kEsc) {
-          s.auto_do = false;
-          break;
-        }
-        RunSection(app, 4);
-        H_PACK();
-        s.auto_do = false;
-        s.mainelem = 5;
-        break;
-      default:
-        s.auto_do = false;
-        break;
+    RunSection(app, step);
+    H_PACK();
+    if (step != 3) {
+      s.auto_do = kb.LastKey() != key::kEsc;
+      continue;
     }
+    s.auto_do = false;
+    if (kb.LastKey() == key::kEsc) break;
+    RunSection(app, 4);
+    H_PACK();
+    s.mainelem = 5;
   }
 }
 
