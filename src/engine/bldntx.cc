@@ -12,6 +12,7 @@
 #include "platform/ui/timefn.h"
 #include "util/file_fn.h"
 #include "util/screen_fn.h"
+#include "util/string_fn.h"
 
 namespace twin {
 namespace {
@@ -21,11 +22,6 @@ constexpr std::string_view kConfigAlias = "CONFIG";
 // Records on which the direct key is compared with the expression's before
 // the build trusts it.
 constexpr uint32_t kAgreementRecords = 32;
-
-std::string RTrim(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
 
 int IntField(const WorkArea& a, std::string_view name) {
   return static_cast<int>(a.GetField(name).number());
@@ -121,7 +117,7 @@ bool IndexKeyMaker::Prepare(std::string_view key_expression, const DbfTable* tab
     if (i < 0) {
       error->subsystem = "EXPR";
       error->operation = "INDEX";
-      error->message = "Field " + RTrim(p.name) + " is not in the data table";
+      error->message = "Field " + TRIM(p.name) + " is not in the data table";
       error->filename = table ? table->path() : "";
       return false;
     }

@@ -27,6 +27,7 @@
 #include "reports/listing_out.h"
 #include "util/file_fn.h"
 #include "util/screen_fn.h"
+#include "util/string_fn.h"
 
 namespace twin {
 namespace {
@@ -34,11 +35,6 @@ namespace {
 constexpr std::string_view kConfigAlias = "CONFIG";
 constexpr std::string_view kFieldsAlias = "FLDS_DAT";
 constexpr std::string_view kMiscAlias = "MISC_DAT";
-
-std::string RTrim(std::string_view s) {
-  size_t end = s.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
-}
 
 // A file name as a question shows it: whole when it fits in width, else
 // "..." and its end, so that the question stays on the screen.
@@ -84,7 +80,7 @@ void FillArrays(App& app, CheckRun& run) {
         run.chkstrt.push_back(static_cast<int>(f.GetField("CHK_STRT").number()));
       }
       if (print) {
-        run.prnname.push_back(RTrim(name));
+        run.prnname.push_back(TRIM(name));
         run.prnlen.push_back(static_cast<int>(f.GetField("FIELD_LEN").number()));
       }
     }
@@ -318,7 +314,7 @@ void OpenReportFile(App& app, CheckRun& run) {
   Session& s = app.session;
   if (!run.opt.ORPT_2_FIL || s.rpt_handle != 0) return;
   FileFns& files = *app.files;
-  const std::string name = RTrim(run.opt.ORPT_FNAME);
+  const std::string name = TRIM(run.opt.ORPT_FNAME);
   // FCREATE empties an existing file, so that it holds only the new report.
   int handle = files.FCREATE(name, 0);
   s.rpt_handle = handle > 0 ? handle : 0;
@@ -338,7 +334,7 @@ void SimpleBox(App& app, CheckRun& run) {
   const std::string& col = s.info_col;
   run.box_attr = KitAttr(ui, col);
   BOX(ui, 6, 15, 13, 65, kFrameDouble, s.info_box, 3, 8);
-  SPRINT(ui, 6, 18, "[ CHECKING " + RTrim(run.dbfname) + " ]", col);
+  SPRINT(ui, 6, 18, "[ CHECKING " + TRIM(run.dbfname) + " ]", col);
   SPRINT(ui, 8, 29, "Processing, please wait.", col);
   SPRINT(ui, 10, 18, " Number done: ", col);
   SPRINT(ui, 11, 18, "Elapsed time: ", col);
@@ -470,7 +466,7 @@ void RunCheck(App& app, const CheckSettings& settings) {
   if (run.opt.OPRINT_RPT || run.opt.ORPT_2_FIL) {
     OUT_FOOTER(app, run);
     if (run.opt.ORPT_2_FIL && run.report_write_failed) {
-      MSG(app, {"Error: writing to " + ShownName(RTrim(run.opt.ORPT_FNAME), 50) + ".",
+      MSG(app, {"Error: writing to " + ShownName(TRIM(run.opt.ORPT_FNAME), 50) + ".",
                 "The report file is incomplete."});
     }
     if (run.opt.OPRINT_RPT) app.printer->Eject();

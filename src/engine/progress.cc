@@ -101,11 +101,6 @@ void Put(Ui& ui, int row, int col, const char* text, int len, uint8_t attr) {
     s.Put(row, col + i, static_cast<uint8_t>(text[i]), attr);
 }
 
-std::string RTrim(std::string_view s) {
-  size_t end = s.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
-}
-
 // STR(v, width) into out[0..width), with LEADCHAR(..., "0") when zeros is
 // set. Whole numbers that fit are written here; anything else (a negative
 // number, one too wide for its columns) goes through the run time's STR.
@@ -164,7 +159,7 @@ std::string MiscField(App& app, std::string_view name) {
 // character after the start of the first "Rel", or from its eighth
 // character when there is none.
 std::string ReleaseNumber(std::string_view rel_ver_no) {
-  std::string rel = RTrim(rel_ver_no);
+  std::string rel = TRIM(rel_ver_no);
   size_t at = rel.find("Rel");
   size_t from = at == std::string::npos ? 7 : at + 8;
   return from < rel.size() ? rel.substr(from) : std::string();
@@ -178,7 +173,7 @@ std::string FieldList(const CheckRun& run) {
   if (run.opt.ONBR_PICKE >= 0 && run.opt.ONBR_PICKE < static_cast<double>(n))
     n = static_cast<size_t>(run.opt.ONBR_PICKE);
   for (size_t i = 0; i < n && list.size() < 65; ++i) {
-    list += RTrim(run.fldname[i]);
+    list += TRIM(run.fldname[i]);
     list += '*';
   }
   list = ALLTRIM(list);
@@ -227,7 +222,7 @@ bool SHOW_STAT(App& app, CheckRun& run) {
   RESTSCREEN(ui, 0, 0, 24, 79, MiscField(app, "STAT_SCRN"));
   ui.screen->SetCursor(7, 13);
   CLOCK(ui, "on", "12 hour", "seconds");
-  SPRINT(ui, 2, 13, RTrim(run.dbfpath) + RTrim(run.dbfname));
+  SPRINT(ui, 2, 13, TRIM(run.dbfpath) + TRIM(run.dbfname));
   SPRINT(ui, 23, 3, "R." + ReleaseNumber(MiscField(app, "REL_VER_NO")));
   SPRINT(ui, 3, 13, FieldList(run));
   SPRINT(ui, 6, 13, AMPM(TIME(*ui.clock)));
@@ -240,7 +235,7 @@ bool SHOW_STAT(App& app, CheckRun& run) {
   SPRINT(ui, 11, 33, Mark(o.OIGN_CASE));
   SPRINT(ui, 12, 13, Mark(o.ORPT_2_FIL));
   if (o.ORPT_2_FIL) {
-    std::string name = RTrim(o.ORPT_FNAME);
+    std::string name = TRIM(o.ORPT_FNAME);
     SPRINT(ui, 13, 13, ALLTRIM(N_FNAME(name) + N_FEXT(name)));
   } else {
     SPRINT(ui, 13, 13, "N/A");
@@ -373,7 +368,7 @@ bool CHKABORT(App& app, CheckRun& run) {
   CLOCK(ui, "off");
   OptionSet& o = run.opt;
   if (o.ORPT_2_FIL) {
-    const std::string name = RTrim(o.ORPT_FNAME);
+    const std::string name = TRIM(o.ORPT_FNAME);
     if (MESSYN(app, "You created " + name, "Delete", "Save")) {
       o.ORPT_2_FIL = false;
       int& handle = app.session.rpt_handle;

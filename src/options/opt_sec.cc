@@ -17,6 +17,7 @@
 #include "selection/pick_list.h"
 #include "util/file_fn.h"
 #include "util/screen_fn.h"
+#include "util/string_fn.h"
 
 namespace twin {
 namespace {
@@ -60,11 +61,6 @@ constexpr std::array<OptionRow, 11> kRows{{
     {"Set HI and LO duplication levels", nullptr},
     {"Pick fields to use in report(s)", nullptr},
 }};
-
-std::string RTrim(std::string_view s) {
-  size_t end = s.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
-}
 
 void DrawScreen(App& app) {
   Ui& ui = *app.ui;
@@ -121,7 +117,7 @@ bool StoredAsGiven(App& app, const OptionSet& o) {
          back.OIGN_PUNCT == o.OIGN_PUNCT && back.OPRINT_RPT == o.OPRINT_RPT &&
          back.OPRINT_STA == o.OPRINT_STA && back.OPRN_GRPHI == o.OPRN_GRPHI &&
          back.OSHOW_STAT == o.OSHOW_STAT && back.OMARK_EXAC == o.OMARK_EXAC &&
-         back.ORPT_2_FIL == o.ORPT_2_FIL && RTrim(back.ORPT_FNAME) == RTrim(o.ORPT_FNAME) &&
+         back.ORPT_2_FIL == o.ORPT_2_FIL && TRIM(back.ORPT_FNAME) == TRIM(o.ORPT_FNAME) &&
          back.OEXACT_LO == o.OEXACT_LO && back.OPROB_HI == o.OPROB_HI &&
          back.OPROB_LO == o.OPROB_LO && back.OPOSS_HI == o.OPOSS_HI &&
          back.OPOSS_LO == o.OPOSS_LO && back.OPRN_EXACT == o.OPRN_EXACT &&
@@ -157,7 +153,7 @@ void DropReportFile(App& app, const OptionSet& o) {
   if (handle == 0 || !o.ORPT_2_FIL) return;
   app.files->FCLOSE(handle);
   handle = 0;
-  const std::string name = RTrim(o.ORPT_FNAME);
+  const std::string name = TRIM(o.ORPT_FNAME);
   DosResolved r;
   if (app.fs->Resolve(name, &r) != 0 || r.wild || !r.stat.exists || r.stat.is_dir) return;
   if (r.stat.size != 0) return;

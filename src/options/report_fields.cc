@@ -11,6 +11,7 @@
 #include "platform/ui/kit.h"
 #include "selection/pick_list.h"
 #include "util/screen_fn.h"
+#include "util/string_fn.h"
 
 namespace twin {
 namespace {
@@ -31,11 +32,6 @@ constexpr std::string_view kArrowDown = "\x19";
 
 // The list window and its scroll bar.
 constexpr int kTop = 9, kLeft = 53, kBottom = 17, kRight = 65;
-
-std::string RTrim(std::string_view s) {
-  size_t end = s.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
-}
 
 // The width as the statistics box shows it, right-aligned in 3 columns; one
 // of 1000 or more does not fit them and is shown as "999+", starting in the
@@ -101,7 +97,7 @@ struct ReportField {
 }  // namespace
 
 int ReportColumnWidth(std::string_view name, int length) {
-  return std::max(length, static_cast<int>(RTrim(name).size()));
+  return std::max(length, static_cast<int>(TRIM(name).size()));
 }
 
 bool PICK_FLDS(App& app, OptionSet& o) {

@@ -9,14 +9,10 @@
 #include "platform/ui/kit.h"
 #include "util/file_fn.h"
 #include "util/screen_fn.h"
+#include "util/string_fn.h"
 
 namespace twin {
 namespace {
-
-std::string RTrim(const std::string& s) {
-  size_t end = s.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
-}
 
 // FILE(): an existing file (not a directory) of that name.
 bool FileThere(App& app, const std::string& name) {
@@ -53,7 +49,7 @@ bool RPT_NAME(App& app, std::string& orpt_fname) {
       gets.Read(ui, std::move(form));
     }
     CURSOR(ui, "off");
-    const std::string name = RTrim(orpt_fname);
+    const std::string name = TRIM(orpt_fname);
     if (kb.LastKey() == key::kEsc || name.empty()) {
       result = false;
       break;

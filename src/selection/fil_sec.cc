@@ -43,11 +43,6 @@ const std::vector<MenuPrompt> kMenu = {
 };
 enum Entry { kPick = 1, kType, kSpec, kDirectory, kDrive, kQuit };
 
-std::string RTrim(std::string_view s) {
-  size_t end = s.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
-}
-
 bool SamePath(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::toupper(static_cast<unsigned char>(x)) ==
@@ -68,7 +63,7 @@ int ConfigNumber(App& app, const char* field) {
 // The configured table: DBFPATH joined to DBFNAME the dBase way (the path's
 // trailing blanks move behind the name), trimmed.
 std::string ConfiguredFile(App& app) {
-  return ALLTRIM(RTrim(ConfigText(app, "DBFPATH")) + ConfigText(app, "DBFNAME"));
+  return ALLTRIM(TRIM(ConfigText(app, "DBFPATH")) + ConfigText(app, "DBFNAME"));
 }
 
 // Writes the pattern into the configuration record and saves it; the
@@ -89,7 +84,7 @@ bool TypeName(App& app, std::string& tdbfname) {
   const Session& s = app.session;
   const std::string saved = SAVESCREEN(ui, 10, 10, 14, 71);
   BOX(ui, 10, 10, 13, 70, kFrameDouble, s.active_box, 3, 8);
-  tdbfname = RTrim(tdbfname);
+  tdbfname = TRIM(tdbfname);
   if (tdbfname.size() < static_cast<size_t>(kWorkNameWidth)) tdbfname.resize(kWorkNameWidth, ' ');
   SPRINT(ui, 11, 12, "Enter name of file to check: [You have 225 characters]", s.active_col);
   CURSOR(ui, "half");

@@ -11,6 +11,7 @@
 #include "selection/pick_list.h"
 #include "util/file_fn.h"
 #include "util/screen_fn.h"
+#include "util/string_fn.h"
 
 namespace twin {
 namespace {
@@ -35,12 +36,6 @@ bool LessNoCase(const std::string& a, const std::string& b) {
     return std::toupper(static_cast<unsigned char>(x)) <
            std::toupper(static_cast<unsigned char>(y));
   });
-}
-
-std::string RTrim(std::string s) {
-  size_t end = s.find_last_not_of(' ');
-  s.erase(end == std::string::npos ? 0 : end + 1);
-  return s;
 }
 
 }  // namespace
@@ -109,7 +104,7 @@ std::string DIRPIK(App& app) {
       if (retval == "\\") {
         currdir = "\\";
       } else if (retval + "\\" != currdir) {
-        currdir = RTrim(retval) + "\\";
+        currdir = TRIM(retval) + "\\";
       }
       continue;
     }

@@ -30,11 +30,6 @@ constexpr int kShadowAttr = 8;
 constexpr std::array<std::string_view, 4> kControlFiles = {"TWIN6.CFG", "TWIN6A.DAT", "TWIN6B.DAT",
                                                            "TWIN6HIS.DBF"};
 
-std::string RTrim(std::string_view s) {
-  size_t end = s.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
-}
-
 std::string Padded(std::string s, size_t width) {
   if (s.size() < width) s.resize(width, ' ');
   return s;
@@ -120,7 +115,7 @@ bool NO_OPEN(App& app, std::string_view file) {
 
 bool OPN_DATA(App& app, StartupVars& vars, std::string_view file, bool shared,
               std::string_view alias, int area) {
-  const std::string path = RTrim(vars.tmppath) + std::string(file);
+  const std::string path = TRIM(vars.tmppath) + std::string(file);
   app.areas->Select(area);
   const std::string request =
       path + " alias " + std::string(alias) + (shared ? " shared" : " exclusive");
@@ -172,7 +167,7 @@ bool FILE_ERR(App& app, StartupVars& vars) {
   // A forward slash is taken as a backslash, as everywhere in the program.
   for (char& c : vars.tmppath)
     if (c == '/') c = '\\';
-  std::string typed = RTrim(vars.tmppath);
+  std::string typed = TRIM(vars.tmppath);
   if (ALLTRIM(typed).empty() || r.last_key == key::kEsc) return false;
   if (typed.back() != '\\') typed += '\\';
   vars.tmppath = Padded(typed, kPathWidth);
@@ -215,7 +210,7 @@ int INITSYS(App& app) {
 
   auto all_there = [&] {
     for (std::string_view f : kControlFiles)
-      if (!FileExists(app, RTrim(vars.tmppath) + std::string(f))) return false;
+      if (!FileExists(app, TRIM(vars.tmppath) + std::string(f))) return false;
     return true;
   };
   while (!all_there()) {
@@ -255,15 +250,15 @@ int INITSYS(App& app) {
 
   if (DOSARGS(ui) >= 1) GET_ARGS(app);
 
-  if (s.home() != RTrim(vars.tmppath)) {
+  if (s.home() != TRIM(vars.tmppath)) {
     const std::string from = SavedScreenPath(app);
-    const std::string to = RTrim(vars.tmppath) + std::string(kSavedScreenFile);
+    const std::string to = TRIM(vars.tmppath) + std::string(kSavedScreenFile);
     // The same directory spelled another way keeps its one file.
     if (HostOf(app, from) != HostOf(app, to)) {
       app.files->FCOPY(from, to);
       app.files->FERASE(from);
     }
-    s.SetHome(RTrim(vars.tmppath));
+    s.SetHome(TRIM(vars.tmppath));
   }
 
   if (WorkArea* misc = areas.AreaOf("MISC_DAT")) {

@@ -30,6 +30,11 @@ std::string ALLTRIM(std::string_view text) {
   return std::string(text.substr(first, last - first));
 }
 
+std::string TRIM(std::string_view text) {
+  size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
+}
+
 int ALLTRIMLEN(std::string_view text) {
   size_t first, last;
   TrimBounds(text, &first, &last);

@@ -26,6 +26,8 @@ inline constexpr int64_t kMaxTextLength = 65535;
 
 // The text without its leading and trailing blanks; blanks inside stay.
 std::string ALLTRIM(std::string_view text);
+// The run time's TRIM: the text without its trailing blanks.
+std::string TRIM(std::string_view text);
 // The length of ALLTRIM(text).
 int ALLTRIMLEN(std::string_view text);
 // The first / last count characters; the whole text when count is at least

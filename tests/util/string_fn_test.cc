@@ -39,6 +39,13 @@ INSTANTIATE_TEST_SUITE_P(Texts, AlltrimTest,
                            return info.param.name;
                          });
 
+TEST(StringFn, TrimTakesOnlyTrailingBlanks) {
+  EXPECT_EQ(TRIM("  A B  "), "  A B");
+  EXPECT_EQ(TRIM("   "), "");
+  EXPECT_EQ(TRIM(""), "");
+  EXPECT_EQ(TRIM("A\t"), "A\t");
+}
+
 TEST(StringFn, AlltrimKeepsNulBytes) {
   std::string text(" \0A ", 4);
   EXPECT_EQ(ALLTRIM(text), std::string("\0A", 2));
