@@ -4,15 +4,10 @@
 #include "dialogs/net_use.h"
 #include "platform/db/workarea.h"
 #include "platform/ui/kit.h"
+#include "util/string_fn.h"
 
 namespace twin {
 namespace {
-
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 // The option group: each configuration field and its variable.
 struct LogicalOption {
@@ -130,10 +125,10 @@ bool CHK_CONFIG(App& app) {
       if (!(hist->GetField("TOT_CHKED").number() > 0)) {
         MSG(app, {"Last file logged into history file was not checked"});
         result = false;
-      } else if (Trim(hist->GetField("FILE_PATH").text()) +
-                     Trim(hist->GetField("FILE_NAME").text()) !=
-                 Trim(config->GetField("DBFPATH").text()) +
-                     Trim(config->GetField("DBFNAME").text())) {
+      } else if (ALLTRIM(hist->GetField("FILE_PATH").text()) +
+                     ALLTRIM(hist->GetField("FILE_NAME").text()) !=
+                 ALLTRIM(config->GetField("DBFPATH").text()) +
+                     ALLTRIM(config->GetField("DBFNAME").text())) {
         MSG(app, {"File name conflict between configuration and history files"});
         result = false;
       } else if (have_fields) {

@@ -1,27 +1,21 @@
 #include "dialogs/net_use.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "platform/fs/dospath.h"
 #include "platform/ui/kit.h"
 #include "util/screen_fn.h"
+#include "util/string_fn.h"
 
 namespace twin {
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // A word names a keyword when it is the keyword or its first four letters
 // (or more).
 bool IsKeyword(std::string_view word, std::string_view keyword) {
   if (word.size() < 4 || word.size() > keyword.size()) return false;
-  return Upper(word) == keyword.substr(0, word.size());
+  return _UPPER(word) == keyword.substr(0, word.size());
 }
 
 std::vector<std::string> Words(std::string_view s) {
@@ -35,13 +29,6 @@ std::vector<std::string> Words(std::string_view s) {
     i = j;
   }
   return out;
-}
-
-std::string_view Trim(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
 }
 
 std::string HostOf(App& app, std::string_view dos_path) {
@@ -120,7 +107,7 @@ bool N_USE(App& app, std::string_view request) {
 
 bool NET_USE(App& app, std::string_view request, int retries) {
   OpenRequest req = ParseOpenRequest(request);
-  const std::string name(Trim(N_FNAME(req.path)));
+  const std::string name = ALLTRIM(N_FNAME(req.path));
   if (N_USE(app, request)) return true;
 
   Ui& ui = *app.ui;
