@@ -949,10 +949,10 @@ DbStatus DbfTable::Flush() {
   if (access_ == DbfAccess::kReadOnly) return DbStatus::Ok();
   DbStatus s = WriteRecord();
   if (!s.ok()) return s;
-  if (date_written_) {
-    s = WriteHeaderCount();
-    if (!s.ok()) return s;
-  }
+  // The header is already on the file: the date is written when a record
+  // changes and the count when records are added or removed. Writing the
+  // count again here would turn a header that disagrees with the file's
+  // size (or counts records another user appended) into our own count.
   int r = env_.host->Sync(fd_);
   if (r < 0) return IoError("flush", r);
   if (memo_fd_ >= 0) {

@@ -177,8 +177,10 @@ class DbfTable {
   // Removes the records that carry the deletion mark, keeping the others in
   // their order. Memo blocks are left where they are, as dBase III does.
   DbStatus Pack();
-  // Writes a changed record and the header, and asks the host to put the
-  // file on disk.
+  // Writes a changed record and asks the host to put the file on disk. The
+  // header's record count is written only by the calls that change it
+  // (AppendBlank, Zap, Pack), so a table whose count disagrees with its
+  // size keeps the count it had.
   DbStatus Flush();
   // Flushes and closes; the table cannot be used afterwards.
   DbStatus Close();
