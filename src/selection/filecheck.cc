@@ -1,5 +1,7 @@
 #include "selection/filecheck.h"
 
+#include <cstdio>
+
 #include "dialogs/messages.h"
 #include "dialogs/net_use.h"
 #include "platform/db/workarea.h"
@@ -29,6 +31,25 @@ void AppendStructure(WorkArea& fields, const DbfTable& data) {
     fields.PutField("FIELD_DEC", Value::Number(f.decimals));
   }
   fields.Flush();
+}
+
+// Writes the structure table of the data table (the current area) under a
+// name of its own in the program's home, created exclusively so that no
+// file is ever replaced. Returns its DOS path, or "" when none could be
+// written (then the field list comes straight from the open table).
+std::string WriteStructureTable(App& app, const WorkArea& data) {
+  const std::string home = app.session.home();
+  if (home.empty()) return "";
+  for (int n = 0; n < 100; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%s%05d.DBF", kStructureTablePrefix.data(), n);
+    const std::string dos = home + name;
+    if (FileExists(app, dos)) continue;
+    const std::string host = HostOf(app, dos);
+    if (host.empty() || !data.CopyStructureExtended(host, /*overwrite=*/false).ok()) return "";
+    return dos;
+  }
+  return "";
 }
 
 }  // namespace
@@ -76,8 +97,9 @@ bool FILL_UP(App& app, std::string_view name) {
   SPRINT(ui, 9, 26, "[ Verifying file: " + short_name + " ]", s.info_col);
 
   WorkArea& data = areas.Current();
-  const std::string tmp = HostOf(app, kStructureTable);
-  const bool have_tmp = !tmp.empty() && data.CopyStructureExtended(tmp).ok();
+  const std::string tmp_dos = WriteStructureTable(app, data);
+  const bool have_tmp = !tmp_dos.empty();
+  const std::string tmp = have_tmp ? HostOf(app, tmp_dos) : std::string();
 
   areas.Select("FLDS_DAT");
   WorkArea& fields = areas.Current();
@@ -85,8 +107,8 @@ bool FILL_UP(App& app, std::string_view name) {
   fields.Zap();
   SPRINT(ui, 12, 26, "Generating field information.", s.info_col);
   if (!have_tmp || !fields.AppendFrom(tmp).ok()) {
-    // The current directory could not take the structure table: the same
-    // records come straight from the open table's structure.
+    // The home could not take the structure table: the same records come
+    // straight from the open table's structure.
     fields.Zap();
     if (data.table()) AppendStructure(fields, *data.table());
   }
@@ -102,7 +124,7 @@ bool FILL_UP(App& app, std::string_view name) {
   }
   fields.Pack();
   fields.GoTop();
-  if (have_tmp) app.files->FERASE(kStructureTable);
+  if (have_tmp) app.files->FERASE(tmp_dos);
 
   areas.Select("CONFIG");
   WorkArea& config = areas.Current();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 #include "platform/db/workarea.h"
 #include "platform/fs/fault_host.h"
@@ -172,9 +174,11 @@ TEST(FillUp, ListsTheFieldsWithoutMemosAndResetsTheConfiguration) {
                                   {"ACTIVE", 'L', 1, 0},
                                   {"MORE", 'M', 10, 0}},
                                  10);
+  cs.app().session.SetHome(cs.dos_dir);
   ASSERT_TRUE(FILECHECK(cs.app(), path));
   cs.t.Pattern();
   std::string before = SAVESCREEN(cs.t.ui);
+  const size_t files = std::distance(std::filesystem::directory_iterator(cs.dir), {});
   EXPECT_TRUE(FILL_UP(cs.app(), path));
 
   std::vector<Listed> list = FieldList(cs);
@@ -188,7 +192,8 @@ TEST(FillUp, ListsTheFieldsWithoutMemosAndResetsTheConfiguration) {
   EXPECT_EQ(list[2].name, "BORN");
   EXPECT_EQ(list[3].name, "ACTIVE");
   ExpectConfigReset(cs, "PEOPLE.DBF", cs.dos_dir);
-  EXPECT_FALSE(std::filesystem::exists(cs.dir / "TWIN_TMP.DBF"));
+  // The structure table is gone again.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cs.dir), {}), files);
   EXPECT_EQ(cs.areas->current_number(), kDataArea);
   EXPECT_EQ(SAVESCREEN(cs.t.ui), before);
 }
@@ -218,10 +223,11 @@ TEST(FillUp, RelativeNameLeavesThePathEmpty) {
   EXPECT_EQ(FieldList(cs).size(), 2u);
 }
 
-TEST(FillUp, CurrentDirectoryThatRefusesTheStructureTableStillListsTheFields) {
+TEST(FillUp, HomeThatRefusesTheStructureTableStillListsTheFields) {
   FaultHost host(RealHost());
   ControlSet cs(true, &host);
   cs.OpenControlTables();
+  cs.app().session.SetHome(cs.dos_dir);
   std::string path = cs.MakeData("PEOPLE.DBF", kPeople, 10);
   ASSERT_TRUE(FILECHECK(cs.app(), path));
   host.SetReadOnlyDir(cs.dir.string());
@@ -230,7 +236,48 @@ TEST(FillUp, CurrentDirectoryThatRefusesTheStructureTableStillListsTheFields) {
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].name, "NAME");
   EXPECT_EQ(list[1].name, "CITY");
-  EXPECT_FALSE(std::filesystem::exists(cs.dir / "TWIN_TMP.DBF"));
+  for (const auto& e : std::filesystem::directory_iterator(cs.dir))
+    EXPECT_NE(e.path().filename().string().rfind("T6S", 0), 0u) << e.path();
+}
+
+// Every file in a directory, name and bytes.
+std::map<std::string, std::string> Files(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    out[e.path().filename().string()] = std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+  return out;
+}
+
+TEST(FillUp, StructureTableNeverTouchesAUserFile) {
+  ControlSet cs;
+  cs.OpenControlTables();
+  // The home is a directory of its own; the user keeps tables named like the
+  // structure table in the current directory and in the home, and one of
+  // the name the program would take first.
+  std::filesystem::create_directory(cs.dir / "HOME");
+  cs.app().session.SetHome(cs.dos_dir + "HOME\\");
+  const std::vector<DbfFieldSpec> theirs = {{"MINE", 'C', 7, 0}};
+  cs.MakeData("TWIN_TMP.DBF", theirs, 3);
+  cs.MakeData("HOME/TWIN_TMP.DBF", theirs, 4);
+  cs.MakeData("HOME/T6S00000.DBF", theirs, 5);
+  std::string path = cs.MakeData("PEOPLE.DBF", kPeople, 10);
+  const auto here = Files(cs.dir), home = Files(cs.dir / "HOME");
+  ASSERT_TRUE(FILECHECK(cs.app(), path));
+  FILL_UP(cs.app(), path);
+  std::vector<Listed> list = FieldList(cs);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].name, "NAME");
+  EXPECT_EQ(list[1].name, "CITY");
+  cs.areas->CloseAll();
+  EXPECT_EQ(Files(cs.dir / "HOME"), home);
+  auto now = Files(cs.dir);
+  // The control tables changed; the user's files did not.
+  for (const char* name : {"TWIN_TMP.DBF", "PEOPLE.DBF"})
+    EXPECT_EQ(now[name], here.at(name)) << name;
+  EXPECT_EQ(now.size(), here.size());
 }
 
 }  // namespace

@@ -370,14 +370,14 @@ DbStatus WorkArea::SaveIndexes() {
   return first;
 }
 
-DbStatus WorkArea::CopyStructureExtended(const std::string& path) const {
+DbStatus WorkArea::CopyStructureExtended(const std::string& path, bool overwrite) const {
   if (!table_) return NoTable();
   std::vector<DbfFieldSpec> spec = {{"FIELD_NAME", 'C', 10, 0},
                                     {"FIELD_TYPE", 'C', 1, 0},
                                     {"FIELD_LEN", 'N', 3, 0},
                                     {"FIELD_DEC", 'N', 3, 0}};
   std::unique_ptr<DbfTable> out;
-  DbStatus s = DbfTable::Create(owner_->env(), path, spec, /*overwrite=*/true, &out);
+  DbStatus s = DbfTable::Create(owner_->env(), path, spec, overwrite, &out);
   if (!s.ok()) return s;
   for (const DbfField& f : table_->fields()) {
     s = out->AppendBlank();
@@ -395,6 +395,7 @@ DbStatus WorkArea::CopyStructureExtended(const std::string& path) const {
     if (!s.ok()) break;
   }
   DbStatus c = out->Close();
+  if (!s.ok() || !c.ok()) (void)owner_->env().host->Unlink(path);
   return s.ok() ? c : s;
 }
 

@@ -105,8 +105,9 @@ class WorkArea {
 
   // COPY STRUCTURE EXTENDED TO path: a new table with FIELD_NAME C10,
   // FIELD_TYPE C1, FIELD_LEN N3, FIELD_DEC N3 and one record per field
-  // (an F field is listed as N). The file is replaced if it exists.
-  DbStatus CopyStructureExtended(const std::string& path) const;
+  // (an F field is listed as N). An existing file is replaced only when
+  // overwrite is true. A copy that cannot be written whole is removed.
+  DbStatus CopyStructureExtended(const std::string& path, bool overwrite = true) const;
   // APPEND FROM path: every record of that table (deleted ones too, as
   // dBase III does with SET DELETED OFF) appended here, fields matched by
   // name; values are converted where the types differ as dBase does
