@@ -16,6 +16,7 @@
 #include "platform/ui/ui.h"
 #include "session/central.h"
 #include "session/program_functions.h"
+#include "session/startup.h"
 #include "util/file_fn.h"
 
 namespace twin {
@@ -74,8 +75,9 @@ int RunProgram(int argc, char** argv) {
   app.functions = &functions;
   RegisterProgramFunctions(functions);
   // Ended from outside (a signal, or a key script that ran out): changed
-  // records reach the disk and the locks are given back before the exit.
-  console->SetInterruptHook([&areas](int) { areas.CloseAll(); });
+  // records reach the disk, the locks are given back and the work files
+  // are erased before the exit.
+  console->SetInterruptHook([&app](int) { LeaveFromOutside(app); });
   console->SetWaitTick([&ui] { ClockTick(ui); });
   InstallSections(app);
 

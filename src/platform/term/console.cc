@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <deque>
+#include <functional>
 #include <utility>
 
 #include "platform/term/cp437.h"
@@ -163,13 +165,46 @@ class ConsoleBase : public Console {
   int snaps_ = 0;
 };
 
+// Keys of a run without a terminal, with a look at the interrupt signals
+// before and after each wait and at each look that does not wait, so that a
+// signal during a long run acts as soon as the run looks at the keyboard.
+class InterruptibleKeySource : public KeySource {
+ public:
+  InterruptibleKeySource(std::unique_ptr<KeySource> inner, std::function<void(int)> interrupted)
+      : inner_(std::move(inner)), interrupted_(std::move(interrupted)) {}
+  int Wait(int64_t timeout_ms, std::deque<int>* push) override {
+    Check();
+    int key = inner_->Wait(timeout_ms, push);
+    Check();
+    return key;
+  }
+  int Poll() override {
+    Check();
+    return inner_->Poll();
+  }
+
+ private:
+  void Check() {
+    PendingSignals p = TakePendingSignals();
+    if (p.interrupt != 0) interrupted_(p.interrupt);
+  }
+  std::unique_ptr<KeySource> inner_;
+  std::function<void(int)> interrupted_;
+};
+
 class HeadlessConsole : public ConsoleBase {
  public:
   HeadlessConsole(Screen* screen, Host* host, std::string screen_out, std::vector<ScriptItem> items)
       : ConsoleBase(screen, host, std::move(screen_out)),
         clock_(NewVirtualClock()),
-        keys_(MakeScriptSource(std::move(items), clock_.get())),
-        display_type_(HeadlessDisplayType(host)) {}
+        keys_(std::make_unique<InterruptibleKeySource>(
+            MakeScriptSource(std::move(items), clock_.get()),
+            [this](int sig) { Interrupted(sig); })),
+        display_type_(HeadlessDisplayType(host)) {
+    // SIGTERM, SIGHUP and SIGINT end a headless run as they end a terminal
+    // run: through the interrupt hook, at the next look at the keyboard.
+    if (!interrupts_.Install()) Complain("cannot install the signal handlers");
+  }
 
   KeySource* keys() override { return keys_.get(); }
   Clock* clock() override { return clock_.get(); }
@@ -179,9 +214,16 @@ class HeadlessConsole : public ConsoleBase {
   void Present(bool) override {}
 
  private:
+  [[noreturn]] void Interrupted(int sig) {
+    finished_ = true;
+    RunHook(sig);
+    std::exit(128 + sig);
+  }
+
   std::unique_ptr<Clock> clock_;
-  std::unique_ptr<ScriptKeySource> keys_;
+  std::unique_ptr<KeySource> keys_;
   int display_type_;
+  InterruptCatcher interrupts_;
 };
 
 // A script typed on a terminal: the screen is shown before each key.

@@ -1,6 +1,7 @@
 #include "platform/term/console.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -186,6 +187,34 @@ TEST_F(HeadlessConsoleTest, ScriptRunningOutEndsWithStatusThreeAndAScreenFile) {
       testing::ExitedWithCode(3), "hook 0\n.*the key script ran out");
   EXPECT_EQ(ReadFile(out).substr(0, 7), "waiting");
 }
+
+// A signal that comes while a headless run computes ends it at its next
+// look at the keyboard, through the interrupt hook, with 128 + the signal.
+class HeadlessSignalTest : public HeadlessConsoleTest, public testing::WithParamInterface<int> {};
+
+TEST_P(HeadlessSignalTest, EndsTheRunThroughTheHook) {
+  const int sig = GetParam();
+  EXPECT_EXIT(
+      {
+        std::string error;
+        auto c = Open({"--headless", "--keys=abc"}, &error);
+        if (!c) _exit(9);
+        c->SetInterruptHook([](int s) { fprintf(stderr, "hook %d\n", s); });
+        Keyboard keyboard(c->keys(), c->clock());
+        if (keyboard.Inkey(0) != 'a') _exit(7);
+        raise(sig);
+        keyboard.InkeyNow();  // the look once per record of a long run
+        _exit(8);
+      },
+      testing::ExitedWithCode(128 + sig), "hook " + std::to_string(sig) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HeadlessSignalTest, testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const testing::TestParamInfo<int>& i) {
+                           return std::string(i.param == SIGTERM  ? "Term"
+                                              : i.param == SIGHUP ? "Hup"
+                                                                  : "Int");
+                         });
 
 TEST_F(HeadlessConsoleTest, KeysFromAFile) {
   std::string path = dir_ + "/keys.txt";
