@@ -25,6 +25,7 @@
 #include "platform/ui/timefn.h"
 #include "reports/core/listing.h"
 #include "reports/listing_out.h"
+#include "reports/report_printer.h"
 #include "util/file_fn.h"
 #include "util/screen_fn.h"
 #include "util/string_fn.h"
@@ -469,11 +470,11 @@ void RunCheck(App& app, const CheckSettings& settings) {
       MSG(app, {"Error: writing to " + ShownName(TRIM(run.opt.ORPT_FNAME), 50) + ".",
                 "The report file is incomplete."});
     }
-    if (run.opt.OPRINT_RPT) app.printer->Eject();
+    if (run.opt.OPRINT_RPT) ReportPrinterEject(app);
   }
   if (run.opt.OPRINT_STA) {
     STATPRN(app, run);
-    app.printer->Eject();
+    ReportPrinterEject(app);
   }
   if (run.opt.OSHOW_STAT) CLOCK(ui, "off");
   index.Remove();

@@ -16,6 +16,7 @@
 #include "platform/fs/printer.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/timefn.h"
+#include "reports/report_printer.h"
 #include "util/file_fn.h"
 #include "util/printer_fn.h"
 #include "util/screen_fn.h"
@@ -195,8 +196,11 @@ void PrintScreen(App& app, bool plain) {
       printed = PRTSC(printer, *app.ui->screen);
       if (plain) PRTSC(printer, *app.ui->screen, "off");
     }
-    // A refused page eject is tried again alone; the screen is on paper.
-    if (printed && printer.Eject()) return;
+    // The end of the job: a refusal there is the eject's own error window.
+    if (printed) {
+      ReportPrinterEject(app);
+      return;
+    }
     RunError error;
     error.subsystem = "PRINTER";
     error.code = printer.last_error();

@@ -759,5 +759,27 @@ TEST_F(EocPrintTest, RefusedPrintIgnoredLeavesTheScreenWhole) {
   EXPECT_EQ(SAVESCREEN(ui()), before);
 }
 
+TEST_F(EocPrintTest, ScreenPrintRefusedByACommandIsRetriedWhole) {
+  // The command fails once, then takes its input.
+  const fs::path works = cs.dir / "works";
+  host_.SetEnv("TWIN_PRINTER", "|if [ -e '" + works.string() + "' ]; then cat >> '" +
+                                   printer_file.string() + "'; else touch '" + works.string() +
+                                   "'; cat > /dev/null; exit 1; fi");
+  printer = std::make_unique<Printer>(cs.fs.get());
+  app().printer = printer.get();
+  SHOW_STAT(app(), run);
+  const std::string before = SAVESCREEN(ui());
+  cs.t.keys.Add('P');
+  cs.t.keys.Add('R');  // the error window's "Retry"
+  EXPECT_TRUE(EOC(app(), run));
+  EXPECT_EQ(cs.Seen("The printer command failed with exit status 1"), 1);
+  const std::string out = ReadAll(printer_file);
+  EXPECT_EQ(out.find("Data file:"), out.rfind("Data file:"));  // once
+  EXPECT_NE(out.find("Data file:"), std::string::npos);
+  EXPECT_EQ(out.back(), '\f');
+  EXPECT_EQ(cs.t.keys.starved(), 0);
+  EXPECT_EQ(SAVESCREEN(ui()), before);
+}
+
 }  // namespace
 }  // namespace twin
