@@ -109,6 +109,8 @@ bool NET_USE(App& app, std::string_view request, int retries) {
   OpenRequest req = ParseOpenRequest(request);
   const std::string name = ALLTRIM(N_FNAME(req.path));
   if (N_USE(app, request)) return true;
+  // Waiting helps only while another user holds the file.
+  if (!app.areas->NetErr()) return false;
 
   Ui& ui = *app.ui;
   std::string saved = SAVESCREEN(ui, 10, 10, 13, 71);

@@ -1,6 +1,8 @@
 #include "selection/filecheck.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "dialogs/messages.h"
 #include "dialogs/net_use.h"
@@ -52,6 +54,25 @@ std::string WriteStructureTable(App& app, const WorkArea& data) {
   return "";
 }
 
+// The message for a table that could not be opened: another user's hold
+// (after the wait) keeps the general text; any other refusal says at once
+// what is wrong with the file, in the table layer's words after its name.
+std::vector<std::string> OpenRefusal(App& app, const std::string& dos_path) {
+  const std::string unable = "TWIN was unable to USE " + N_FNAME(dos_path) + ".";
+  if (app.areas->NetErr()) return {unable};
+  const DbStatus& s = app.areas->last_open();
+  const std::string host = HostOf(app, dos_path);
+  const std::string& m = s.message();
+  if (s.code() == DbCode::kIoError) {
+    // "Cannot read PATH: the host's reason"
+    const size_t colon = m.rfind(": ");
+    if (colon != std::string::npos) return {unable, m.substr(colon + 2) + "."};
+    return {unable};
+  }
+  if (s.ok() || host.empty() || m.compare(0, host.size(), host) != 0) return {unable};
+  return {N_FNAME(dos_path) + N_FEXT(dos_path) + m.substr(host.size()) + "."};
+}
+
 }  // namespace
 
 bool FileExists(App& app, std::string_view dos_path) {
@@ -76,7 +97,7 @@ bool FILECHECK(App& app, std::string_view name) {
   }
   app.areas->Select(kDataArea);
   if (!NET_USE(app, path + " ALIAS " + std::string(kDataAlias) + " EXCLUSIVE")) {
-    MSG(app, {"TWIN was unable to USE " + short_name + "."});
+    MSG(app, OpenRefusal(app, path));
     return false;
   }
   if (app.areas->Current().LastRec() < static_cast<uint32_t>(kMinRecords)) {

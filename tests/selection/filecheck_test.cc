@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "platform/db/workarea.h"
@@ -92,16 +94,75 @@ TEST(FileCheck, TableInUseElsewhereCannotBeUsed) {
   WorkAreas other(DbEnv{RealHost(), cs.t.clock.get()});
   ASSERT_TRUE(other.Use((cs.dir / "PEOPLE.DBF").string(), "P", UseMode::kExclusive).ok());
   EXPECT_FALSE(FILECHECK(cs.app(), path));
+  // Only a table held by another user is worth the wait.
+  EXPECT_GE(cs.Seen("Waiting for file PEOPLE.  Press [ESC] to cancel."), 1);
   EXPECT_EQ(cs.Seen("TWIN was unable to USE PEOPLE."), 1);
   EXPECT_EQ(cs.areas->AreaOf("CHK_FILE"), nullptr);
 }
 
-TEST(FileCheck, NotATableCannotBeUsed) {
-  ControlSet cs;
-  std::ofstream(cs.dir / "JUNK.DBF") << "this is not a table";
-  EXPECT_FALSE(FILECHECK(cs.app(), cs.dos_dir + "JUNK.DBF"));
-  EXPECT_EQ(cs.Seen("TWIN was unable to USE JUNK."), 1);
+// A file that can never be opened as a table is refused at once, without
+// the wait for another user, with a message that names it and says why; the
+// file is not written.
+struct Refused {
+  const char* name;
+  std::function<void(std::string&)> spoil;  // of a good two-field table of ten records
+  const char* message;
+  int open_error = 0;  // the host refuses to open it for writing with this
+};
+
+class FileCheckRefusedTest : public ::testing::TestWithParam<Refused> {};
+
+void SetU16(std::string& b, size_t at, int v) {
+  b[at] = static_cast<char>(v & 0xFF);
+  b[at + 1] = static_cast<char>(v >> 8);
 }
+
+TEST_P(FileCheckRefusedTest, SaysWhyAtOnce) {
+  const Refused& c = GetParam();
+  FaultHost host(RealHost());
+  ControlSet cs(true, &host);
+  cs.MakeData("ODD.DBF", kPeople, 10);
+  std::string bytes;
+  {
+    std::ifstream in(cs.dir / "ODD.DBF", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  c.spoil(bytes);
+  std::ofstream(cs.dir / "ODD.DBF", std::ios::binary | std::ios::trunc) << bytes;
+  if (c.open_error) host.FailOpen((cs.dir / "ODD.DBF").string(), c.open_error);
+  EXPECT_FALSE(FILECHECK(cs.app(), cs.dos_dir + "ODD"));
+  EXPECT_EQ(cs.Seen(c.message), 1) << (cs.seen.empty() ? "" : cs.seen.back());
+  EXPECT_EQ(cs.Seen("Waiting for file"), 0);
+  EXPECT_EQ(cs.areas->AreaOf("CHK_FILE"), nullptr);
+  std::ifstream in(cs.dir / "ODD.DBF", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+}
+
+// The good table: header 32 + 2 * 32 + 1 = 97 bytes, records of 33 bytes.
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileCheckRefusedTest,
+    ::testing::Values(
+        Refused{"PlainText", [](std::string& b) { b = "NAME,CITY\nSMITH,LEEDS\n" + b; },
+                "ODD.DBF is not a dBase III table."},
+        Refused{"OtherVersion", [](std::string& b) { b[0] = '\x8B'; },
+                "ODD.DBF is a table of another dBase version (0x8B), not dBase III."},
+        Refused{"Empty", [](std::string& b) { b.clear(); }, "ODD.DBF is empty."},
+        Refused{"TooShort", [](std::string& b) { b.resize(20); },
+                "ODD.DBF is too short to be a dBase III table."},
+        Refused{"HeaderCutShort", [](std::string& b) { b.resize(60); },
+                "ODD.DBF is damaged: its header is cut short."},
+        Refused{"NoFields", [](std::string& b) { b[32] = 0x0D; }, "ODD.DBF has no fields."},
+        Refused{"HeaderLengthTooSmall", [](std::string& b) { SetU16(b, 8, 20); },
+                "ODD.DBF is damaged: its header gives impossible lengths."},
+        Refused{"FieldListPastHeader", [](std::string& b) { SetU16(b, 8, 70); },
+                "ODD.DBF is damaged: its field list runs past the header."},
+        Refused{"FieldsPastRecordLength", [](std::string& b) { SetU16(b, 10, 10); },
+                "ODD.DBF is damaged: its fields do not fit its record length."},
+        Refused{"ReadOnlyDisk", [](std::string&) {}, "ODD.DBF is read-only.", EROFS},
+        Refused{"NoWritePermission", [](std::string&) {},
+                "ODD.DBF cannot be opened for writing: permission denied.", EACCES},
+        Refused{"ReadFails", [](std::string&) {}, "Input/output error.", EIO}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The configuration's working record holds settings of a previous table.
 void DirtyConfig(ControlSet& cs) {

@@ -620,6 +620,11 @@ int WorkAreas::FreeArea() const {
 }
 
 DbStatus WorkAreas::Use(const std::string& path, std::string_view alias, UseMode mode) {
+  last_open_ = OpenTable(path, alias, mode);
+  return last_open_;
+}
+
+DbStatus WorkAreas::OpenTable(const std::string& path, std::string_view alias, UseMode mode) {
   net_err_ = false;
   WorkArea& area = Current();
   DbStatus s = CloseArea();

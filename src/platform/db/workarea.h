@@ -213,6 +213,8 @@ class WorkAreas {
   // another user holds the file or record.
   bool NetErr() const { return net_err_; }
   void SetNetErr(bool v) { net_err_ = v; }
+  // Why the last USE failed (its message begins with the host path), or ok.
+  const DbStatus& last_open() const { return last_open_; }
 
   // --- Areas ---------------------------------------------------------------
   // SELECT n; 0 selects the lowest unused area. False when n is out of range.
@@ -247,12 +249,15 @@ class WorkAreas {
   Value GetAliasField(std::string_view alias, std::string_view field);
 
  private:
+  DbStatus OpenTable(const std::string& path, std::string_view alias, UseMode mode);
+
   DbEnv env_;
   std::array<std::unique_ptr<WorkArea>, kAreaCount> areas_;
   int current_ = 1;
   bool standalone_ = false;
   bool exclusive_default_ = true;
   bool net_err_ = false;
+  DbStatus last_open_;
 };
 
 }  // namespace twin
