@@ -54,6 +54,33 @@ std::string WriteStructureTable(App& app, const WorkArea& data) {
   return "";
 }
 
+// Why a field of the structure cannot be checked, or "" when it can: the
+// key and the comparison know text, number, date and logical fields, and
+// reach a field by a name of letters, digits and underscores that starts
+// with a letter or an underscore.
+std::string Unusable(std::string_view name, std::string_view type) {
+  if (type != "C" && type != "N" && type != "D" && type != "L")
+    return "its type " + std::string(type.empty() ? "(none)" : type) + " cannot be checked";
+  bool ok = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
+  for (char c : name) {
+    ok = ok &&
+         ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_');
+  }
+  return ok ? "" : "its name holds characters a key cannot use";
+}
+
+// Tells which fields were left out of the field list and why (at most
+// seven lines of them in the message box).
+void TellLeftOut(App& app, const std::vector<std::string>& left_out) {
+  if (left_out.empty()) return;
+  std::vector<std::string> lines = {"These fields cannot be checked and are left out:"};
+  constexpr size_t kShown = 7;
+  for (size_t i = 0; i < left_out.size() && i < kShown; ++i) lines.push_back(left_out[i]);
+  if (left_out.size() > kShown)
+    lines.back() = "... and " + std::to_string(left_out.size() - kShown + 1) + " more.";
+  MSG(app, lines);
+}
+
 // The message for a table that could not be opened: another user's hold
 // (after the wait) keeps the general text; any other refusal says at once
 // what is wrong with the file, in the table layer's words after its name.
@@ -133,13 +160,21 @@ bool FILL_UP(App& app, std::string_view name) {
     fields.Zap();
     if (data.table()) AppendStructure(fields, *data.table());
   }
+  std::vector<std::string> left_out;
   for (fields.GoTop(); !fields.Eof(); fields.Skip(1)) {
     fields.PutField("PICKED", Value::Logical(false));
     fields.PutField("CHK_STRT", Value::Number(0));
     fields.PutField("CHK_LEN", Value::Number(0));
     fields.PutField("PRINT_FLD", Value::Logical(false));
-    if (fields.GetField("FIELD_LEN").number() == 0 ||
-        ALLTRIM(fields.GetField("FIELD_TYPE").text()) == "M") {
+    const std::string type = ALLTRIM(fields.GetField("FIELD_TYPE").text());
+    if (fields.GetField("FIELD_LEN").number() == 0 || type == "M") {
+      fields.Delete();
+      continue;
+    }
+    const std::string field = TRIM(fields.GetField("FIELD_NAME").text());
+    const std::string why = Unusable(field, type);
+    if (!why.empty()) {
+      left_out.push_back(field + ": " + why);
       fields.Delete();
     }
   }
@@ -160,6 +195,7 @@ bool FILL_UP(App& app, std::string_view name) {
   N_REREAD(app);
   areas.Select(kDataArea);
   RESTSCREEN(ui, 9, 20, 15, 61, saved);
+  TellLeftOut(app, left_out);
   return true;
 }
 

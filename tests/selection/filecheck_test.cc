@@ -274,6 +274,49 @@ TEST(FillUp, DropsFieldsOfLengthZero) {
   ExpectConfigReset(cs, "ODD", cs.dos_dir);
 }
 
+TEST(FillUp, LeavesOutFieldsThatCannotBeCheckedAndSaysWhy) {
+  ControlSet cs;
+  cs.OpenControlTables();
+  WriteRawDbf(cs.dir / "ODD.DBF",
+              {{"NAME", 'C', 5},
+               {"CAF\x82", 'C', 4},
+               {"MY FLD", 'C', 3},
+               {"ODD", 'Q', 4},
+               {"1ST", 'N', 2},
+               {"PIC", 'G', 10},
+               {"NOTES", 'M', 10},
+               {"CITY", 'C', 6}},
+              10);
+  ASSERT_TRUE(FILECHECK(cs.app(), cs.dos_dir + "ODD"));
+  FILL_UP(cs.app(), cs.dos_dir + "ODD");
+  std::vector<Listed> list = FieldList(cs);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].name, "NAME");
+  EXPECT_EQ(list[1].name, "CITY");
+  EXPECT_EQ(cs.Seen("These fields cannot be checked and are left out:"), 1);
+  EXPECT_EQ(cs.Seen("CAF\x82: its name holds characters a key cannot use"), 1);
+  EXPECT_EQ(cs.Seen("MY FLD: its name holds characters a key cannot use"), 1);
+  EXPECT_EQ(cs.Seen("1ST: its name holds characters a key cannot use"), 1);
+  EXPECT_EQ(cs.Seen("ODD: its type Q cannot be checked"), 1);
+  EXPECT_EQ(cs.Seen("PIC: its type G cannot be checked"), 1);
+  // Memo fields go without a word, as before.
+  EXPECT_EQ(cs.Seen("NOTES"), 0);
+}
+
+TEST(FillUp, ManyFieldsLeftOutFitTheMessageBox) {
+  ControlSet cs;
+  cs.OpenControlTables();
+  std::vector<RawField> fields = {{"NAME", 'C', 5}};
+  for (int i = 0; i < 9; ++i) fields.push_back({"X" + std::to_string(i), 'Q', 2});
+  WriteRawDbf(cs.dir / "ODD.DBF", fields, 10);
+  ASSERT_TRUE(FILECHECK(cs.app(), cs.dos_dir + "ODD"));
+  FILL_UP(cs.app(), cs.dos_dir + "ODD");
+  EXPECT_EQ(FieldList(cs).size(), 1u);
+  EXPECT_EQ(cs.Seen("X5: its type Q cannot be checked"), 1);
+  EXPECT_EQ(cs.Seen("X6: its type Q"), 0);
+  EXPECT_EQ(cs.Seen("... and 3 more."), 1);
+}
+
 TEST(FillUp, RelativeNameLeavesThePathEmpty) {
   ControlSet cs;
   cs.OpenControlTables();
