@@ -399,6 +399,8 @@ void RunCheck(App& app, const CheckSettings& settings) {
   filter_env.reading_only = true;
   std::unique_ptr<CompiledExpr> filter;
   run.fltexpr = app.files->GETE("TWNFLT");
+  // A setting of blanks only is no filter, as an empty one is.
+  if (run.fltexpr.find_first_not_of(" \t\r\n") == std::string::npos) run.fltexpr.clear();
   if (!run.fltexpr.empty()) {
     run.fltset = ExprType(run.fltexpr, filter_env) == "L";
     if (run.fltset) {
