@@ -21,6 +21,9 @@ namespace twin {
 namespace {
 
 constexpr int kScriptExhaustedStatus = 3;
+// The longest key script taken, from --keys or --keys-file.
+constexpr size_t kMaxScriptBytes = 1024 * 1024;
+const char* const kScriptTooLong = "the key script is longer than 1 MB";
 
 bool StartsWith(std::string_view s, std::string_view head) {
   return s.substr(0, head.size()) == head;
@@ -64,6 +67,12 @@ bool ReadWholeFile(Host* host, const std::string& path, std::string* out, std::s
     }
     if (n == 0) break;
     out->append(buf, static_cast<size_t>(n));
+    if (out->size() > kMaxScriptBytes) {
+      // A device such as /dev/zero never ends: stop at the limit.
+      host->Close(fd);
+      *error = std::string(kScriptTooLong) + " (" + path + ")";
+      return false;
+    }
   }
   host->Close(fd);
   return true;
@@ -410,6 +419,10 @@ std::unique_ptr<Console> Console::Open(const PlatformOptions& options, Screen* s
     std::string text = options.keys;
     if (!options.keys_file.empty() && !ReadWholeFile(host, options.keys_file, &text, error))
       return nullptr;
+    if (text.size() > kMaxScriptBytes) {
+      *error = kScriptTooLong;
+      return nullptr;
+    }
     if (!ParseKeyScript(text, &items, error)) return nullptr;
   }
   if (options.headless)

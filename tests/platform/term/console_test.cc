@@ -234,6 +234,22 @@ TEST_F(HeadlessConsoleTest, MissingKeysFileIsRefused) {
   EXPECT_NE(error.find("cannot read the key file"), std::string::npos) << error;
 }
 
+TEST_F(HeadlessConsoleTest, KeyScriptLongerThanOneMegabyteIsRefused) {
+  const std::string big = dir_ + "/big.txt";
+  std::ofstream(big) << std::string(1024 * 1024 + 1, 'a');
+  const std::string just = dir_ + "/just.txt";
+  std::ofstream(just) << std::string(1024 * 1024, 'a');
+  for (const std::string& arg :
+       std::vector<std::string>{"--keys-file=/dev/zero", "--keys-file=" + big,
+                                "--keys=" + std::string(1024 * 1024 + 1, 'a')}) {
+    std::string error;
+    EXPECT_EQ(Open({"--headless", arg}, &error), nullptr) << arg.substr(0, 30);
+    EXPECT_NE(error.find("the key script is longer than 1 MB"), std::string::npos) << error;
+  }
+  std::string error;
+  EXPECT_NE(Open({"--headless", "--keys-file=" + just}, &error), nullptr) << error;
+}
+
 TEST_F(HeadlessConsoleTest, WrongScriptIsRefused) {
   std::string error;
   EXPECT_EQ(Open({"--headless", "--keys={ENTRE}"}, &error), nullptr);
