@@ -382,8 +382,9 @@ DbStatus WorkArea::CopyStructureExtended(const std::string& path, bool overwrite
   for (const DbfField& f : table_->fields()) {
     s = out->AppendBlank();
     int length = f.length, decimals = f.decimals;
-    // A wide Clipper text field does not fit three digits: the width is
-    // listed as its low byte and high byte, as Clipper lists it.
+    // A text field wider than 999 does not fit three digits: the width is
+    // listed as its low byte, and the decimals as its high byte, the way
+    // the table itself stores a text field wider than 254.
     if (f.type == 'C' && length > 999) {
       decimals = length >> 8;
       length &= 0xFF;

@@ -361,7 +361,7 @@ TEST_F(DbfTest, SharedReaderSeesAnotherWriter) {
   EXPECT_EQ(reader->RecordCount(), 3u);
 }
 
-TEST_F(DbfTest, WideClipperTextFieldRoundTrips) {
+TEST_F(DbfTest, WideTextFieldWithItsLengthHighByteInTheDecimalsRoundTrips) {
   std::string path = dir.File("WIDE.DBF");
   std::unique_ptr<DbfTable> t;
   ASSERT_TRUE(
