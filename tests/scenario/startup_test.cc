@@ -255,7 +255,7 @@ TEST_P(ShutdownTest, SavesTheConfigurationOnlyWhenItChanged) {
   } else {
     const std::string dos = Upper(home.dos);
     EXPECT_EQ(ConfigRecords(home.dir / "TWIN6.CFG", "DBFNAME,DBFPATH"),
-              "2\nDBFNAME=NEW DBFPATH=" + dos + "\nDBFNAME=NEW DBFPATH=" + dos + "\n");
+              "2\nDBFNAME=NEW.DBF DBFPATH=" + dos + "\nDBFNAME=NEW.DBF DBFPATH=" + dos + "\n");
     // The field list of the new table, as another dBase reader sees it.
     EXPECT_EQ(ConfigRecords(home.dir / "TWIN6A.DAT", "FIELD_NAME,FIELD_TYPE,FIELD_LEN,PICKED"),
               "2\nFIELD_NAME=NAME FIELD_TYPE=C FIELD_LEN=20 PICKED=False\n"

@@ -62,6 +62,17 @@ TEST(FileCheck, NameWithFullStopIsTakenAsItStands) {
   EXPECT_FALSE(FILECHECK(cs.app(), cs.dos_dir + "PEOPLE."));
 }
 
+TEST(FileCheck, HostNamesWithBlanksOrInUtf8CanBeUsed) {
+  ControlSet cs;
+  cs.MakeData("MY FILE.DBF", kPeople, 10);
+  cs.MakeData("caf\xC3\xA9.dbf", kPeople, 10);  // "café.dbf", é typed as code 130
+  EXPECT_TRUE(FILECHECK(cs.app(), cs.dos_dir + "MY FILE.DBF"));
+  EXPECT_EQ(cs.areas->Current().path(), (cs.dir / "MY FILE.DBF").string());
+  EXPECT_TRUE(FILECHECK(cs.app(), cs.dos_dir + "CAF\x82"));
+  EXPECT_EQ(cs.areas->Current().path(), (cs.dir / "caf\xC3\xA9.dbf").string());
+  EXPECT_TRUE(cs.seen.empty());
+}
+
 TEST(FileCheck, MissingFileSoundsAToneAndNamesTheFile) {
   ControlSet cs;
   int bells = 0;
