@@ -142,7 +142,8 @@ bool NET_USE(App& app, std::string_view request, int retries) {
   Ui& ui = *app.ui;
   std::string saved = SAVESCREEN(ui, 10, 10, 13, 71);
   BOX(ui, 10, 10, 12, 70, kFrameSingle, app.session.info_box, 3, 8);
-  SPRINT(ui, 11, 15, "Waiting for file " + name + ".  Press [ESC] to cancel.",
+  // Columns 15 to 69 lie inside the frame: 42 of them are the fixed text.
+  SPRINT(ui, 11, 15, "Waiting for file " + FitWidth(name, 13) + ".  Press [ESC] to cancel.",
          app.session.info_col);
   bool open = false;
   for (int left = retries; retries == 0 || left > 0; --left) {

@@ -417,7 +417,8 @@ bool EOC(App& app, CheckRun& run) {
   const std::string saved = SAVESCREEN(ui, 9, 20, 19, 61);
   BOX(ui, 9, 20, 18, 60, kFrameDouble, app.session.active_box, kShadowLowerRight, kShadowAttr);
   SPRINT(ui, 11, 30, "Finished processing.");
-  const std::string name = app.areas != nullptr ? N_DBF(app) : std::string();
+  // Inside the frame: columns 21 to 59.
+  const std::string name = FitWidth(app.areas != nullptr ? N_DBF(app) : std::string(), 37);
   SPRINT(ui, 12, static_cast<int>(std::trunc(40 - static_cast<double>(name.size()) / 2)), name);
   SPRINT(ui, 14, 23, "Press V to view statistics screen.");
   SPRINT(ui, 15, 23, "Press P to print statistics screen.");

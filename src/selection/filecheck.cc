@@ -142,7 +142,8 @@ bool FILL_UP(App& app, std::string_view name) {
 
   const std::string saved = SAVESCREEN(ui, 9, 20, 15, 61);
   BOX(ui, 9, 20, 14, 60, kFrameDoubleAcross, s.info_box, 3, 8);
-  SPRINT(ui, 9, 26, "[ Verifying file: " + short_name + " ]", s.info_col);
+  // The title stands on the top border up to column 59.
+  SPRINT(ui, 9, 26, "[ Verifying file: " + FitWidth(short_name, 14) + " ]", s.info_col);
 
   WorkArea& data = areas.Current();
   const std::string tmp_dos = WriteStructureTable(app, data);

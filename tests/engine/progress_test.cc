@@ -641,6 +641,24 @@ TEST_F(ProgressTest, EndOfCheckBoxTextsAndTheTableName) {
   EXPECT_EQ(SAVESCREEN(ui()), before);
 }
 
+TEST_F(ProgressTest, EndOfCheckBoxShortensALongTableNameInsideItsFrame) {
+  OpenData();
+  // The table as its open request named it, far wider than the box.
+  app().opened_as[static_cast<size_t>(cs.areas->current_number())] =
+      "C:\\" + std::string(60, 'D') + "\\CUSTOMER.DBF";
+  SHOW_STAT(app(), run);
+  const std::string before = SAVESCREEN(ui());
+  cs.seen.clear();
+  cs.t.keys.Add('x');
+  EXPECT_TRUE(EOC(app(), run));
+  ASSERT_EQ(cs.seen.size(), 1u);
+  const std::string row = cs.seen[0].substr(12 * 81, 80);
+  EXPECT_EQ(static_cast<uint8_t>(row[20]), 0xBA) << row;
+  EXPECT_EQ(static_cast<uint8_t>(row[60]), 0xBA) << row;
+  EXPECT_EQ(row.substr(21, 37), "C:\\DDDDDDDD...DDDDDDDDDD\\CUSTOMER.DBF") << row;
+  EXPECT_EQ(SAVESCREEN(ui()), before);
+}
+
 TEST_F(ProgressTest, EndOfCheckWaitsInStepsAndOnlyAPositiveKeyEndsIt) {
   SHOW_STAT(app(), run);
   const std::string before = SAVESCREEN(ui());
