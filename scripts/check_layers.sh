@@ -16,105 +16,114 @@
 # Usage: scripts/check_layers.sh [SOURCE_DIR]; exit status 1 on a violation.
 set -euo pipefail
 top=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+cd "$top"
 
-# unit -> the units it may use besides itself. A unit is a folder of src/;
-# a file belongs to the longest unit that holds it, and a name "platform"
-# allows every folder below it.
-declare -A uses=(
-  [platform/core]=""
-  [platform/fs]="platform/core"
-  [platform/term]="platform/core"
-  [platform/ui]="platform/core platform/fs"
-  [platform/db]="platform/core platform/fs"
-  [platform/expr]="platform/core platform/fs platform/db"
-  [engine/core]="platform"
-  [reports/core]="platform"
-  [util]="platform"
-  [app]="platform util"
-  [dialogs]="platform util app"
-  [config]="platform util app dialogs"
-  [selection]="platform util app dialogs config"
-  [options]="platform util app dialogs config"
-  [reports]="platform util app dialogs config selection options reports/core"
-  [engine]="platform util app dialogs config selection options reports engine/core"
-  [session]="platform util app dialogs config selection options reports engine"
-)
+# Each line: a unit (a folder of src/), then the units it may use besides
+# itself. A file belongs to the longest unit that holds it; a unit named in
+# the list allows the folders below it too.
+rules='
+platform/core
+platform/fs    platform/core
+platform/term  platform/core
+platform/ui    platform/core platform/fs
+platform/db    platform/core platform/fs
+platform/expr  platform/core platform/fs platform/db
+engine/core    platform
+reports/core   platform
+util           platform
+app            platform util
+dialogs        platform util app
+config         platform util app dialogs
+selection      platform util app dialogs config
+options        platform util app dialogs config
+reports        platform util app dialogs config selection options reports/core
+engine         platform util app dialogs config selection options reports engine/core
+session        platform util app dialogs config selection options reports engine
+'
 
-# Includes that still run against the order, until the listing takes a
-# description of its own in place of the check run: FILE:INCLUDE, and
-# LIBRARY:DEPENDENCY for links.
-known=(
-  "reports/listing_out.h:engine/check_run.h"
-  "reports/listing_out.cc:engine/core/normalise.h"
-  "twin_reports:twin_engine_core"
-)
-is_known() {
-  local k
-  for k in "${known[@]}"; do [ "$k" = "$1" ] && return 0; done
-  return 1
-}
+# Includes and links that still run against the order, until the listing
+# takes a description of its own in place of the check run: FILE INCLUDE,
+# and LIBRARY DEPENDENCY for links.
+known='
+reports/listing_out.h engine/check_run.h
+reports/listing_out.cc engine/core/normalise.h
+twin_reports twin_engine_core
+'
 
-# The unit of a path below src/ ("engine/core/x.h" -> engine/core): the
-# longest unit that is a prefix of its folder.
-unit_of() {
-  local dir=$1
-  while [ -n "$dir" ]; do
-    if [ -n "${uses[$dir]+set}" ]; then
-      echo "$dir"
-      return
-    fi
-    [ "$dir" = "${dir%/*}" ] && break
-    dir=${dir%/*}
-  done
-}
-
-# True when unit from may use unit to.
-may_use() {
-  local from=$1 to=$2 allowed
-  [ "$from" = "$to" ] && return 0
-  for allowed in ${uses[$from]}; do
-    [ "$to" = "$allowed" ] && return 0
-    case $to in "$allowed"/*) return 0 ;; esac
-  done
-  return 1
-}
-
-bad=0
-while IFS= read -r file; do
-  rel=${file#"$top"/src/}
-  from=$(unit_of "$(dirname "$rel")")
-  if [ -z "$from" ]; then
-    echo "$file: folder not in the layer order (add it to scripts/check_layers.sh)"
-    bad=1
-    continue
-  fi
-  while IFS=: read -r line inc; do
-    to=$(unit_of "$(dirname "$inc")")
-    [ -z "$to" ] && continue  # not a folder of src/ (a test or system header)
-    if ! may_use "$from" "$to" && ! is_known "$rel:$inc"; then
-      echo "src/$rel:$line: $from may not include \"$inc\""
-      bad=1
-    fi
-  done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" |
-    sed 's/^\([0-9]*\):[^"]*"\([^"]*\)".*/\1:\2/' || true)
-done < <(find "$top/src" -mindepth 2 \( -name '*.h' -o -name '*.cc' \) | sort)
-
-# The libraries of CMakeLists.txt: twin_library(NAME DIR DEPS...).
-declare -A dir_of=()
-while read -r name dir _; do
-  dir_of[$name]=${dir#src/}
-done < <(sed -n 's/^twin_library(\([^)]*\)).*/\1/p' "$top/CMakeLists.txt")
-while read -r name dir deps; do
-  from=$(unit_of "${dir#src/}")
-  for dep in $deps; do
-    [ -z "${dir_of[$dep]+set}" ] && continue  # not one of ours
-    to=$(unit_of "${dir_of[$dep]}")
-    if ! may_use "$from" "$to" && ! is_known "$name:$dep"; then
-      echo "CMakeLists.txt: $name may not link $dep ($from may not use $to)"
-      bad=1
-    fi
-  done
-done < <(sed -n 's/^twin_library(\([^)]*\)).*/\1/p' "$top/CMakeLists.txt")
-
-[ "$bad" = 0 ] && echo "layers: every include and link runs the right way"
-exit $bad
+files=$(find src -mindepth 2 \( -name '*.h' -o -name '*.cc' \) | sort)
+# shellcheck disable=SC2086
+awk -v rules="$rules" -v known="$known" '
+  function unit_of(path,   d) {
+    d = path
+    sub(/\/[^\/]*$/, "", d)          # the folder of a file
+    while (d != "") {
+      if (d in uses) return d
+      if (d !~ /\//) break
+      sub(/\/[^\/]*$/, "", d)
+    }
+    return ""
+  }
+  function may_use(from, to,   n, i, a) {
+    if (from == to) return 1
+    n = split(uses[from], a, " ")
+    for (i = 1; i <= n; ++i)
+      if (to == a[i] || index(to, a[i] "/") == 1) return 1
+    return 0
+  }
+  BEGIN {
+    n = split(rules, lines, "\n")
+    for (i = 1; i <= n; ++i) {
+      if (split(lines[i], w, " ") == 0) continue
+      uses[w[1]] = substr(lines[i], index(lines[i], w[1]) + length(w[1]))
+    }
+    n = split(known, lines, "\n")
+    for (i = 1; i <= n; ++i)
+      if (split(lines[i], w, " ") == 2) allowed[w[1] " " w[2]] = 1
+    bad = 0
+  }
+  FILENAME == "CMakeLists.txt" {
+    if ($0 !~ /^twin_library\(/) next
+    line = $0
+    sub(/^twin_library\(/, "", line)
+    sub(/\).*$/, "", line)
+    n = split(line, w, " ")
+    lib_dir[w[1]] = substr(w[2], 5)
+    links[w[1]] = ""
+    for (i = 3; i <= n; ++i) links[w[1]] = links[w[1]] " " w[i]
+    next
+  }
+  FNR == 1 {
+    rel = substr(FILENAME, 5)
+    from = unit_of(rel)
+    if (from == "") {
+      print FILENAME ": folder not in the layer order (add it to scripts/check_layers.sh)"
+      bad = 1
+    }
+  }
+  from != "" && /^[ \t]*#[ \t]*include[ \t]*"/ {
+    inc = $0
+    sub(/^[^"]*"/, "", inc)
+    sub(/".*$/, "", inc)
+    to = unit_of(inc)
+    if (to != "" && !may_use(from, to) && !((rel " " inc) in allowed)) {
+      print FILENAME ":" FNR ": " from " may not include \"" inc "\""
+      bad = 1
+    }
+  }
+  END {
+    for (lib in links) {
+      from = unit_of(lib_dir[lib] "/x")
+      n = split(links[lib], w, " ")
+      for (i = 1; i <= n; ++i) {
+        if (!(w[i] in lib_dir)) continue
+        to = unit_of(lib_dir[w[i]] "/x")
+        if (!may_use(from, to) && !((lib " " w[i]) in allowed)) {
+          print "CMakeLists.txt: " lib " may not link " w[i] " (" from " may not use " to ")"
+          bad = 1
+        }
+      }
+    }
+    if (!bad) print "layers: every include and link runs the right way"
+    exit bad
+  }
+' CMakeLists.txt $files
