@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/app.h"
+#include "app/app.h"
 #include "engine/check_plan.h"
 #include "engine/record_pass.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "config/options.h"
-#include "dialogs/app.h"
+#include "app/app.h"
 #include "engine/core/compare.h"
 #include "engine/core/normalise.h"
 #include "reports/core/listing.h"

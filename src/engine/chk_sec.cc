@@ -7,7 +7,7 @@
 
 #include "dialogs/messages.h"
 #include "dialogs/net_use.h"
-#include "dialogs/shared_layer.h"
+#include "app/shared_layer.h"
 #include "engine/bldntx.h"
 #include "engine/check_run.h"
 #include "engine/history.h"

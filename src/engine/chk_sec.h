@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "dialogs/app.h"
+#include "app/app.h"
 
 namespace twin {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogs/app.h"
+#include "app/app.h"
 #include "engine/check_plan.h"
 #include "engine/check_run.h"
 #include "engine/core/compare.h"
