@@ -16,11 +16,6 @@
 namespace twin {
 namespace {
 
-std::string HostOf(App& app, std::string_view dos_path) {
-  if (!app.fs) return std::string(dos_path);
-  return app.fs->HostPath(dos_path);
-}
-
 // Fills FLDS_DAT (the current area) with one record per field of the data
 // table, as the structure table would hold them. Used when the structure
 // table cannot be written in the current directory.
@@ -47,7 +42,7 @@ std::string WriteStructureTable(App& app, const WorkArea& data) {
     std::snprintf(name, sizeof name, "%s%05d.DBF", kStructureTablePrefix.data(), n);
     const std::string dos = home + name;
     if (FileExists(app, dos)) continue;
-    const std::string host = HostOf(app, dos);
+    const std::string host = app.fs->HostPath(dos);
     if (host.empty() || !data.CopyStructureExtended(host, /*overwrite=*/false).ok()) return "";
     return dos;
   }
@@ -88,7 +83,7 @@ std::vector<std::string> OpenRefusal(App& app, const std::string& dos_path) {
   const std::string unable = "TWIN was unable to USE " + N_FNAME(dos_path) + ".";
   if (app.areas->NetErr()) return {unable};
   const DbStatus& s = app.areas->last_open();
-  const std::string host = HostOf(app, dos_path);
+  const std::string host = app.fs->HostPath(dos_path);
   const std::string& m = s.message();
   if (s.code() == DbCode::kIoError) {
     // "Cannot read PATH: the host's reason"
@@ -103,10 +98,6 @@ std::vector<std::string> OpenRefusal(App& app, const std::string& dos_path) {
 }  // namespace
 
 bool FileExists(App& app, std::string_view dos_path) {
-  if (!app.fs) {
-    HostStat st;
-    return app.host->Stat(std::string(dos_path), &st) == 0 && st.exists && !st.is_dir;
-  }
   DosResolved r;
   if (app.fs->Resolve(dos_path, &r) != 0 || r.wild) return false;
   return r.stat.exists && !r.stat.is_dir;
@@ -148,7 +139,7 @@ bool FILL_UP(App& app, std::string_view name) {
   WorkArea& data = areas.Current();
   const std::string tmp_dos = WriteStructureTable(app, data);
   const bool have_tmp = !tmp_dos.empty();
-  const std::string tmp = have_tmp ? HostOf(app, tmp_dos) : std::string();
+  const std::string tmp = have_tmp ? app.fs->HostPath(tmp_dos) : std::string();
 
   areas.Select("FLDS_DAT");
   WorkArea& fields = areas.Current();

@@ -26,7 +26,7 @@ TEST_P(NoFilterTest, ComparesEveryPair) {
     rows.push_back({Value::Text(i < 2 ? "SMITH" : "NAME" + std::to_string(i))});
   f.MakeTable({Pick("NAME", 'C', 10, 10)}, rows);
   if (GetParam().setting) ::setenv("TWNFLT", GetParam().setting, 1);
-  RunCheck(f.app(), CheckSettings{});
+  CHK_SEC(f.app(), CheckSettings{});
   ::unsetenv("TWNFLT");
   EXPECT_EQ(f.cs.Seen("Invalid expression:"), 0);
   EXPECT_EQ(f.History("TOT_CHKED").number(), 9);

@@ -57,7 +57,7 @@ TEST_P(MarkingOddTableTest, ChangesOnlyTheMarksAndTheDate) {
   // A second run in the same session, and the options saved after it, find
   // the table already changed in this session.
   for (int run = 0; run < 2; ++run) {
-    RunCheck(f.app(), CheckSettings{});
+    CHK_SEC(f.app(), CheckSettings{});
     EXPECT_EQ(f.History("TOT_CHKED").number(), 9);  // ten records, nine pairs
     EXPECT_EQ(f.History("EXCT_FND").number(), 2);
   }

@@ -61,7 +61,7 @@ TEST_P(PrinterCommandTest, RefusalGoesToTheErrorWindowWithTheWholeJob) {
     f.Config("PRN_EXACT", Value::Logical(true));
     f.Config("PRINT_STAT", Value::Logical(true));
     f.cs.t.keys.Add(a.key);
-    RunCheck(f.app(), CheckSettings{});
+    CHK_SEC(f.app(), CheckSettings{});
     EXPECT_EQ(f.cs.Seen("The printer command failed with exit status 3"), 1);
     EXPECT_EQ(f.History("TOT_CHKED").number(), 9);
     const std::string log = FileText(f.cs.dir / "PS_ERROR.LOG");

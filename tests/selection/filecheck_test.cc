@@ -9,8 +9,9 @@
 #include <map>
 
 #include "platform/db/workarea.h"
-#include "platform/fs/fault_host.h"
 #include "session/control_set.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 #include "util/screen_fn.h"
 
 namespace twin {
@@ -102,7 +103,7 @@ TEST(FileCheck, TableInUseElsewhereCannotBeUsed) {
   ControlSet cs;
   std::string path = cs.MakeData("PEOPLE.DBF", kPeople, 12);
   // Another user holds it for exclusive use.
-  WorkAreas other(DbEnv{RealHost(), cs.t.clock.get()});
+  WorkAreas other(DbEnv{DiskHost(), cs.t.clock.get()});
   ASSERT_TRUE(other.Use((cs.dir / "PEOPLE.DBF").string(), "P", UseMode::kExclusive).ok());
   EXPECT_FALSE(FILECHECK(cs.app(), path));
   // Only a table held by another user is worth the wait.
@@ -130,7 +131,7 @@ void SetU16(std::string& b, size_t at, int v) {
 
 TEST_P(FileCheckRefusedTest, SaysWhyAtOnce) {
   const Refused& c = GetParam();
-  FaultHost host(RealHost());
+  FaultHost host(DiskHost());
   ControlSet cs(true, &host);
   cs.MakeData("ODD.DBF", kPeople, 10);
   std::string bytes;
@@ -339,7 +340,7 @@ TEST(FillUp, RelativeNameLeavesThePathEmpty) {
 }
 
 TEST(FillUp, HomeThatRefusesTheStructureTableStillListsTheFields) {
-  FaultHost host(RealHost());
+  FaultHost host(DiskHost());
   ControlSet cs(true, &host);
   cs.OpenControlTables();
   cs.app().session.SetHome(cs.dos_dir);

@@ -1,6 +1,6 @@
 #include "platform/fs/dospath.h"
 
-#include "platform/term/cp437.h"
+#include "platform/core/cp437.h"
 
 #include <cerrno>
 

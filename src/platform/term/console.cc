@@ -11,7 +11,7 @@
 #include <functional>
 #include <utility>
 
-#include "platform/term/cp437.h"
+#include "platform/core/cp437.h"
 #include "platform/term/display.h"
 #include "platform/term/keyscript.h"
 #include "platform/term/terminal_keys.h"

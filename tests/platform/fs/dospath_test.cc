@@ -8,8 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/fs/fault_host.h"
 #include "platform/fs/temp_tree.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 
 namespace twin {
 namespace {
@@ -30,7 +31,7 @@ class DosFsTest : public ::testing::Test {
   std::unique_ptr<DosFs> MakeFs() { return std::make_unique<DosFs>(&host_); }
 
   TempTree tree_;
-  FaultHost host_{RealHost()};
+  FaultHost host_{DiskHost()};
 };
 
 TEST_F(DosFsTest, CIsTheHostRootAndOnlyMappedLettersAreAccepted) {
