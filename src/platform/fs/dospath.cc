@@ -1,8 +1,8 @@
 #include "platform/fs/dospath.h"
 
-#include "platform/core/cp437.h"
-
 #include <cerrno>
+
+#include "platform/core/cp437.h"
 
 namespace twin {
 namespace {
