@@ -13,6 +13,7 @@
 #include "engine/check_fixture.h"
 #include "platform/core/keyboard.h"
 #include "platform/fs/fault_host.h"
+#include "support/numbered.h"
 
 // Every allocation of this test program is counted, so that a test can
 // see whether the walk allocates per record.
@@ -632,7 +633,7 @@ TEST_P(CheckRunBadInputTest, KeyLongerThanAnyTextTheRunTimeHolds) {
   std::vector<DesignField> fields;
   std::vector<Value> row;
   for (int i = 0; i < 70; ++i) {
-    fields.push_back(Pick("F" + std::to_string(i), 'C', 10, 10));
+    fields.push_back(Pick(Numbered("F", i), 'C', 10, 10));
     row.push_back(T("X"));
   }
   f.MakeTable(fields, std::vector<std::vector<Value>>(10, row));

@@ -7,6 +7,7 @@
 
 #include "engine/check_fixture.h"
 #include "engine/chk_sec.h"
+#include "support/numbered.h"
 
 namespace twin {
 namespace {
@@ -111,8 +112,7 @@ TEST(DupeLvl, MarkLandsOnTheSecondRecordWhereverTheTableStood) {
 TEST(DupeLvl, RecordsMarkedBeforeTheRunAreStillCompared) {
   CheckFixture f;
   std::vector<std::vector<Value>> rows;
-  for (int i = 0; i < 10; ++i)
-    rows.push_back({T(i < 3 ? "SAME" : ("X" + std::to_string(i)).c_str())});
+  for (int i = 0; i < 10; ++i) rows.push_back({T(i < 3 ? "SAME" : Numbered("X", i).c_str())});
   f.MakeTable({Pick("NAME", 'C', 10, 10)}, rows);
   f.Data().GoTo(2);
   ASSERT_TRUE(f.Data().Delete().ok());

@@ -6,6 +6,7 @@
 #include "platform/core/date.h"
 #include "report_fixture.h"
 #include "reports/listing_out.h"
+#include "support/numbered.h"
 
 namespace twin {
 namespace {
@@ -50,7 +51,7 @@ class StatprnTest : public ReportFixture {
     run_.fldname.clear();
     run_.chklens.clear();
     for (int i = 1; i <= n; ++i) {
-      std::string name = "F" + std::to_string(i);
+      std::string name = Numbered("F", i);
       name.resize(10, ' ');
       run_.fldname.push_back(name);
       run_.chklens.push_back(2);
