@@ -55,14 +55,8 @@ std::string ManPage() {
   return out;
 }
 
-TEST(Usage, EveryEnvironmentSettingReadIsTold) {
-  // The program reads its environment through the host (GetEnv) and, for
-  // its own DOS environment function, through GETE.
-  const std::set<std::string> names =
-      FoundInSources(std::regex(R"re((?:GetEnv|GETE|getenv)\("([A-Z][A-Z0-9_]*)"\))re"));
-  // The search itself works: settings every build reads are among them.
-  for (const char* known : {"TWIN_DRIVES", "TWNFLT", "TWIN_HOME", "XDG_DATA_HOME"})
-    EXPECT_TRUE(names.count(known)) << known << " not found in the sources";
+// Each name is in the usage text, the manual page and the README.
+void ExpectToldEverywhere(const std::set<std::string>& names) {
   const std::string help(UsageText());
   const std::string man = ManPage();
   const std::string readme = ReadFile(SourceDir() / "README.md");
@@ -71,6 +65,17 @@ TEST(Usage, EveryEnvironmentSettingReadIsTold) {
     EXPECT_NE(man.find(name), std::string::npos) << name << " missing from the manual page";
     EXPECT_NE(readme.find(name), std::string::npos) << name << " missing from the README";
   }
+}
+
+TEST(Usage, EveryEnvironmentSettingReadIsTold) {
+  // The program reads its environment through the host (GetEnv) and, for
+  // its own DOS environment function, through GETE.
+  const std::set<std::string> names =
+      FoundInSources(std::regex(R"re((?:GetEnv|GETE|getenv)\("([A-Z][A-Z0-9_]*)"\))re"));
+  // The search itself works: settings every build reads are among them.
+  for (const char* known : {"TWIN_DRIVES", "TWNFLT", "TWIN_HOME", "XDG_DATA_HOME"})
+    EXPECT_TRUE(names.count(known)) << known << " not found in the sources";
+  ExpectToldEverywhere(names);
 }
 
 TEST(Usage, EveryRunTimeOptionAndSwitchIsTold) {
@@ -84,14 +89,7 @@ TEST(Usage, EveryRunTimeOptionAndSwitchIsTold) {
   EXPECT_TRUE(options.count("--headless"));
   EXPECT_TRUE(options.count("--screen-out"));
   options.insert({"--help", "--version", "-F", "-A", "-N"});
-  const std::string help(UsageText());
-  const std::string man = ManPage();
-  const std::string readme = ReadFile(SourceDir() / "README.md");
-  for (const std::string& o : options) {
-    EXPECT_NE(help.find(o), std::string::npos) << o << " missing from --help";
-    EXPECT_NE(man.find(o), std::string::npos) << o << " missing from the manual page";
-    EXPECT_NE(readme.find(o), std::string::npos) << o << " missing from the README";
-  }
+  ExpectToldEverywhere(options);
 }
 
 TEST(Usage, FitsAnEightyColumnTerminal) {
