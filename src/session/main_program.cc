@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/app.h"
 #include "config/release.h"
-#include "dialogs/app.h"
 #include "platform/core/clock.h"
 #include "platform/core/host.h"
 #include "platform/core/keyboard.h"

@@ -12,7 +12,8 @@
 
 #include "engine/check_fixture.h"
 #include "platform/core/keyboard.h"
-#include "platform/fs/fault_host.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 #include "support/numbered.h"
 
 // Every allocation of this test program is counted, so that a test can
@@ -653,7 +654,7 @@ TEST_P(CheckRunBadInputTest, KeyLongerThanAnyTextTheRunTimeHolds) {
 }
 
 TEST_P(CheckRunBadInputTest, ReportFileOnAFullDisk) {
-  FaultHost host(RealHost());
+  FaultHost host(DiskHost());
   CheckFixture f(&host);
   f.MakeTable(NameZip(), NameZipRows());
   f.ReportToFile();

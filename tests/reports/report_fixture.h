@@ -17,16 +17,17 @@
 
 #include "engine/check_run.h"
 #include "platform/core/date.h"
-#include "platform/fs/fault_host.h"
 #include "platform/fs/printer.h"
 #include "reports/core/listing.h"
 #include "session/control_set.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 
 namespace twin {
 
 class ReportFixture : public ::testing::Test {
  protected:
-  ReportFixture() : host_(RealHost()) {
+  ReportFixture() : host_(DiskHost()) {
     cs_ = std::make_unique<ControlSet>(true, &host_);
     printer_path_ = (cs_->dir / "LPT1.OUT").string();
     host_.SetEnv("TWIN_PRINTER", printer_path_);

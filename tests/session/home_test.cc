@@ -17,7 +17,7 @@
 
 #include "config/control_tables.h"
 #include "platform/core/clock.h"
-#include "platform/fs/fault_host.h"
+#include "support/fault_host.h"
 
 namespace twin {
 namespace {
