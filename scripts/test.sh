@@ -3,10 +3,11 @@
 # optimised GCC build (Release, -O3), a GCC debug build under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and a clang build. The
 # optimised build also makes the Debian package and tries it unpacked.
+# TEST_JOBS=N caps the parallel jobs (default: every core).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh"
-jobs=$(nproc)
+jobs=${TEST_JOBS:-$(nproc)}
 status=0
 for kind in release asan clang; do
   dir="$top/build-test-$kind"

@@ -120,7 +120,7 @@ HomeChoice FindHome(DosFs& fs, Clock* clock, std::string_view program_dir) {
     c.error += made.message;
     return c;
   }
-  c.notice = "twin6: made a new home with fresh control tables in " + dir;
+  c.notice = "made a new home with fresh control tables in " + dir;
   return c;
 }
 

@@ -73,7 +73,7 @@ int RunProgram(int argc, char** argv) {
     std::fprintf(stderr, "twin6: %s\n", home.error.c_str());
     return 1;
   }
-  if (!home.notice.empty()) std::fprintf(stderr, "%s\n", home.notice.c_str());
+  if (!home.notice.empty()) std::fprintf(stderr, "twin6: %s\n", home.notice.c_str());
 
   Screen screen;
   std::string error;

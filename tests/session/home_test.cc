@@ -95,7 +95,7 @@ TEST_P(HomePlaceTest, IsFoundInOrder) {
   EXPECT_EQ(home.dos, DosDir(want));
   EXPECT_EQ(Names(want), c.made ? kFreshSet : "");
   EXPECT_EQ(home.notice,
-            c.made ? "twin6: made a new home with fresh control tables in " + want.string() : "");
+            c.made ? "made a new home with fresh control tables in " + want.string() : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
