@@ -49,51 +49,6 @@ int ScoreField(std::string_view orig_part, std::string_view dupe_part, int chk_l
   return Compare(orig_part, dupe_part, chk_len, std::string_view(&kFillChar, 1));
 }
 
-PairScorer::PairScorer(std::vector<CheckDesign> design, const IgnoreOptions& options)
-    : design_(std::move(design)), options_(options) {
-  orig_.resize(design_.size());
-  dupe_.resize(design_.size());
-}
-
-int64_t PairScorer::total_checks() const {
-  int64_t total = 0;
-  for (const CheckDesign& d : design_) total += d.chk_len;
-  return total;
-}
-
-void PairScorer::Cut(std::span<const std::string_view> ccast,
-                     std::vector<std::string>* parts) const {
-  for (size_t i = 0; i < design_.size(); ++i) {
-    // A record with fewer texts than fields compares as blank there.
-    std::string_view text = i < ccast.size() ? ccast[i] : std::string_view();
-    ParseStrInto(text, design_[i].chk_strt, design_[i].chk_len, options_, &(*parts)[i]);
-  }
-}
-
-void PairScorer::SetOrig(std::span<const std::string_view> ccast) { Cut(ccast, &orig_); }
-void PairScorer::SetDupe(std::span<const std::string_view> ccast) { Cut(ccast, &dupe_); }
-
-PairScore PairScorer::Score() const {
-  PairScore score;
-  for (size_t i = 0; i < design_.size(); ++i) {
-    int hits = ScoreField(orig_[i], dupe_[i], design_[i].chk_len);
-    if (hits < 0) {
-      score.error = hits;
-      score.error_field = static_cast<int>(i);
-      return score;
-    }
-    score.hits += hits;
-  }
-  return score;
-}
-
-PairScore PairScorer::ScoreTexts(std::span<const std::string_view> orig,
-                                 std::span<const std::string_view> dupe) {
-  SetOrig(orig);
-  SetDupe(dupe);
-  return Score();
-}
-
 PartRows::PartRows(std::vector<CheckDesign> design, const IgnoreOptions& options)
     : design_(std::move(design)), options_(options) {
   for (CheckDesign& d : design_) {
@@ -107,13 +62,16 @@ void PartRows::Resize(size_t count) {
   data_.resize(count * static_cast<size_t>(row_len_), kFillChar);  // a blank part
 }
 
-void PartRows::Set(size_t row, std::span<const std::string_view> ccast) {
+void PartRows::Set(size_t row, std::span<const std::string_view> ccast) { Set(row, ccast, &part_); }
+
+void PartRows::Set(size_t row, std::span<const std::string_view> ccast, std::string* scratch) {
+  // Each row is its own bytes of the block: writing one touches no other.
   char* out = data_.data() + row * static_cast<size_t>(row_len_);
   for (size_t i = 0; i < design_.size(); ++i) {
     std::string_view text = i < ccast.size() ? ccast[i] : std::string_view();
-    ParseStrInto(text, design_[i].chk_strt, design_[i].chk_len, options_, &part_);
-    part_.copy(out, part_.size());
-    out += part_.size();
+    ParseStrInto(text, design_[i].chk_strt, design_[i].chk_len, options_, scratch);
+    scratch->copy(out, scratch->size());
+    out += scratch->size();
   }
 }
 
