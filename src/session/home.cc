@@ -97,8 +97,8 @@ HomeChoice FindHome(DosFs& fs, Clock* clock, std::string_view program_dir) {
   HomeChoice c;
   if (dir.empty()) {
     c.error =
-        "no home for the control tables: HOME is not set; set TWIN_HOME to the directory that "
-        "holds them";
+        "no home for the control tables: neither XDG_DATA_HOME nor HOME names an absolute "
+        "directory; set TWIN_HOME to the directory that holds them";
     return c;
   }
   c = Outside(fs, dir, "the user's data directory");

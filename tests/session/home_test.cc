@@ -216,8 +216,8 @@ TEST_F(HomeTest, AFullDiskLeavesNoSetBehindAndTheNextStartTriesAgain) {
 
 TEST_F(HomeTest, NoPlaceForAHomeIsSaidSo) {
   EXPECT_EQ(Find().error,
-            "no home for the control tables: HOME is not set; set TWIN_HOME to the directory that "
-            "holds them");
+            "no home for the control tables: neither XDG_DATA_HOME nor HOME names an absolute "
+            "directory; set TWIN_HOME to the directory that holds them");
   host_.SetEnv("HOME", "relative");
   EXPECT_FALSE(Find().ok());
 }
