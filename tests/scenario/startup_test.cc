@@ -403,7 +403,8 @@ TEST(Startup, ProgramWithoutTablesMakesTheUsersHomeOnItsFirstStartAndKeepsIt) {
             "twin6: made a new home with fresh control tables in " + data.string() + "\n");
   EXPECT_FALSE(fs::exists(data / "T6W1I0N0.TTP"));
   // The table named by -F went into the new home's configuration.
-  EXPECT_EQ(ConfigRecords(data / "TWIN6.CFG", "DBFNAME"), "2\nDBFNAME=PEOPLE\nDBFNAME=PEOPLE\n");
+  EXPECT_EQ(ConfigRecords(data / "TWIN6.CFG", "DBFNAME"),
+            "2\nDBFNAME=PEOPLE.DBF\nDBFNAME=PEOPLE.DBF\n");
   for (const char* table : {"TWIN6.CFG", "TWIN6A.DAT", "TWIN6B.DAT", "TWIN6HIS.DBF"})
     EXPECT_FALSE(fs::exists(home.dir / table)) << table;
 
@@ -414,7 +415,8 @@ TEST(Startup, ProgramWithoutTablesMakesTheUsersHomeOnItsFirstStartAndKeepsIt) {
   EXPECT_EQ(again.Wait(), 0) << again.Output();
   EXPECT_EQ(again.Output(), "");
   EXPECT_TRUE(Shows(again.Snap(1), "[ TWIN Main Menu ]")) << again.Snap(1);
-  EXPECT_EQ(ConfigRecords(data / "TWIN6.CFG", "DBFNAME"), "2\nDBFNAME=PEOPLE\nDBFNAME=PEOPLE\n");
+  EXPECT_EQ(ConfigRecords(data / "TWIN6.CFG", "DBFNAME"),
+            "2\nDBFNAME=PEOPLE.DBF\nDBFNAME=PEOPLE.DBF\n");
 }
 
 TEST(Startup, TwinHomeComesBeforeTheTablesBesideTheProgram) {
