@@ -312,6 +312,21 @@ TEST(Startup, SecondCopyOnTheSameTablesEndsAndTheFirstGoesOn) {
   EXPECT_EQ(ReadFile(home.dir / "TWIN6.CFG"), cfg);
 }
 
+TEST(Startup, SecondCopyEndedFromOutsideLeavesTheFirstCopysSavedScreenFile) {
+  ScenarioHome home;
+  ScenarioRun first = home.Start("{SNAP}{SNAP}{ESC}", {}, Holding({1, 2}));
+  first.TakeSnap(1);
+  ASSERT_TRUE(fs::exists(home.dir / "T6W1I0N0.TTP"));
+  // The second copy's script runs out at its first message: the files it
+  // found belong to the first copy and stay.
+  ScenarioRun second = home.Start("");
+  EXPECT_EQ(second.Wait(), 3) << second.Output();
+  EXPECT_TRUE(fs::exists(home.dir / "T6W1I0N0.TTP"));
+  first.TakeSnap(2);
+  EXPECT_EQ(first.Wait(), 0) << first.Output();
+  EXPECT_FALSE(fs::exists(home.dir / "T6W1I0N0.TTP"));
+}
+
 struct DamageCase {
   const char* name;
   const char* file;
