@@ -45,8 +45,8 @@ struct ValueCase {
 TEST(CsvTest, FieldValuesAsTheTableHoldsThem) {
   const ValueCase cases[] = {
       {'C', "SMITH     ", "SMITH"},
-      {'C', "  SMITH   ", "  SMITH"},  // only the padding goes
-      {'C', "AB\0\0\0", "AB"},         // NUL padding of some writers
+      {'C', "  SMITH   ", "  SMITH"},           // only the padding goes
+      {'C', std::string("AB\0\0\0", 5), "AB"},  // NUL padding of some writers
       {'C', "          ", ""},
       {'C', "Z\x81rich  ", "Z\xC3\xBCrich"},
       {'M', "line 1\r\nline 2\r\n", "line 1\r\nline 2\r\n"},
