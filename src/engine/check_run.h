@@ -20,6 +20,7 @@ namespace twin {
 // from its first use to the end of the run.
 struct ProgressState;
 struct ListingState;
+struct PairsState;
 class PartRows;
 
 struct CheckRun {
@@ -100,6 +101,9 @@ struct CheckRun {
 
   std::shared_ptr<ProgressState> progress;
   std::shared_ptr<ListingState> listing;
+  // The pairs file of the run (engine/pairs_out.h); null when there is none
+  // or it was given up.
+  std::shared_ptr<PairsState> pairs;
 };
 
 }  // namespace twin

@@ -13,6 +13,7 @@
 #include "dialogs/shared_layer.h"
 #include "engine/bldntx.h"
 #include "engine/history.h"
+#include "engine/pairs_out.h"
 #include "engine/progress.h"
 #include "engine/scoring.h"
 #include "options/rpt_name.h"
@@ -434,6 +435,11 @@ void RunCheck(App& app, const CheckSettings& settings) {
   }
   FillArrays(app, run);
   MAKE_HEADE(app, run);
+  if (!StartPairs(app, run)) {
+    index.Remove();
+    RestoreMainScreen(app);
+    return;
+  }
 
   if (run.opt.OPRINT_RPT || run.opt.ORPT_2_FIL) {
     OpenReportFile(app, run);
@@ -462,6 +468,7 @@ void RunCheck(App& app, const CheckSettings& settings) {
     MSG(app, {"Field " + missing + " is not in the data table."});
   }
 
+  EndPairs(app, run);
   LOGHISTORY(app, run, 3);
   if (run.opt.OPRINT_RPT || run.opt.ORPT_2_FIL) {
     OUT_FOOTER(app, run);

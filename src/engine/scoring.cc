@@ -5,6 +5,7 @@
 #include "dialogs/messages.h"
 #include "dialogs/run_errors.h"
 #include "engine/bldntx.h"
+#include "engine/pairs_out.h"
 #include "platform/db/workarea.h"
 #include "reports/listing_out.h"
 
@@ -94,9 +95,13 @@ bool DUPE_LVL(App& app, CheckRun& run) {
   const OptionSet& o = run.opt;
   const bool listing = o.OPRINT_RPT || o.ORPT_2_FIL;
   bool result = true;
-  switch (LevelOfHits(run.num_hits, RunLevels(o))) {
+  const DupeLevel level = LevelOfHits(run.num_hits, RunLevels(o));
+  bool listed = false;  // the class switch selects the pair
+  bool marked = false;  // this run set the duplicate's mark
+  switch (level) {
     case DupeLevel::kExact: {
       ++run.exctcnt;
+      listed = o.OPRN_EXACT;
       if (listing && o.OPRN_EXACT) result = LST_REC(app, run, "EXCT");
       if (o.OMARK_EXAC) {
         WorkArea& data = app.areas->Current();
@@ -104,7 +109,10 @@ bool DUPE_LVL(App& app, CheckRun& run) {
         if (data.RecNo() == run.duperec && !data.Deleted()) {
           for (;;) {
             DbStatus s = data.Delete();
-            if (s.ok()) break;
+            if (s.ok()) {
+              marked = true;
+              break;
+            }
             ErrorChoice c = RunErrorWindow(app, DbRunError(s, "DBF", "DELETE", data.path()));
             if (c == ErrorChoice::kRetry) continue;
             if (c != ErrorChoice::kIgnore) result = false;
@@ -116,15 +124,20 @@ bool DUPE_LVL(App& app, CheckRun& run) {
     }
     case DupeLevel::kProbable:
       ++run.probcnt;
+      listed = o.OPRN_PROB;
       if (listing && o.OPRN_PROB) result = LST_REC(app, run, "Prob");
       break;
     case DupeLevel::kPossible:
       ++run.posscnt;
+      listed = o.OPRN_POSS;
       if (listing && o.OPRN_POSS) result = LST_REC(app, run, "Poss");
       break;
     case DupeLevel::kNone:
       break;
   }
+  // The pairs file takes the pairs the listing's class switches select,
+  // whether or not the listing goes anywhere.
+  if (listed && !PairsRow(app, run, level, marked)) result = false;
   return result;
 }
 
