@@ -75,7 +75,10 @@ class PairsFile::Sink : public PairsSink {
     spill_fd_ = -1;
     if (fd_ >= 0) host.Close(fd_);
     fd_ = -1;
-    if (remove) host.Unlink(path_);
+    // Only a file of our own making goes: a device or a pipe named as the
+    // pairs file stays.
+    HostStat st;
+    if (remove && host.Stat(path_, &st) == 0 && st.is_regular) host.Unlink(path_);
   }
 
   bool quit = false;

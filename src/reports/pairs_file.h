@@ -6,7 +6,8 @@
 // A file that cannot be created or written goes to the run-time error
 // window: Retry tries the same step again; Ignore and Break go on with the
 // check without the pairs file for the rest of the run, and the incomplete
-// file is removed, so that no tool reads part of a run as the whole; Quit
+// file is removed (when it is a regular file), so that no tool reads part
+// of a run as the whole; Quit
 // does the same and ends the program through its normal shutdown once the
 // run has ended.
 #ifndef TWIN_REPORTS_PAIRS_FILE_H_

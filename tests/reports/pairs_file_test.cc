@@ -2,7 +2,10 @@
 // the groups close, and every failure through the error window.
 #include "reports/pairs_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -144,6 +147,20 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"Break", "B", PairsFile::Outcome::kGoOn, false},
                       FailureCase{"Quit", "Q", PairsFile::Outcome::kQuit, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PairsFileTest, GivingUpOnAPipeLeavesThePipe) {
+  path_ = (cs_.dir / "to_tool").string();
+  ASSERT_EQ(mkfifo(path_.c_str(), 0644), 0);
+  const int reader = open(path_.c_str(), O_RDWR | O_NONBLOCK);  // so that opening it does not wait
+  ASSERT_GE(reader, 0);
+  host_.FailWritesAfter(0);
+  Keys("I");
+  std::unique_ptr<PairsFile> f;
+  EXPECT_EQ(PairsFile::Start(app(), path_, {"NAME"}, &f), PairsFile::Outcome::kGoOn);
+  EXPECT_EQ(f, nullptr);
+  EXPECT_TRUE(fs::is_fifo(path_));
+  close(reader);
+}
 
 TEST(PairsFilePathTest, OptionWinsAndRelativePathsStartWhereTheProgramStarted) {
   FaultHost host(RealHost());

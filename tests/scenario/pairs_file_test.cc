@@ -4,7 +4,9 @@
 // by row against the listing of the same run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,99 @@ TEST(PairsFileScenario, CodePage850TableMatchesTheListingRowByRow) {
                               (h.home.dir / "PEOPLE.DBF").string(), "9"}),
             "6 ['exact', 'possible', 'probable'] [2, 2, 2, 2, 3]\n");
 }
+
+// The rows of a pairs file without the header line.
+std::string PairRows(const fs::path& file) {
+  std::string text = ReadFile(file);
+  size_t end = text.find("\r\n");
+  return end == std::string::npos ? "<no header>" : text.substr(end + 2);
+}
+
+TEST(PairsFileScenario, OptionWinsOverTheSettingAndEachRunReplacesTheFile) {
+  CheckHome h;
+  WritePlaces(h.home.dir / "PEOPLE.DBF");
+  h.Configure(Places());
+  const fs::path pairs = h.home.dir / "opt.csv";
+  std::ofstream(pairs) << "older pairs\r\n";
+  // The setting alone names a file; with the option the option wins. A
+  // relative name is taken from where the program started, not from the
+  // home.
+  StartOptions o;
+  o.env["TWIN_PAIRS"] = "env.csv";
+  ScenarioRun first = h.home.Start("SR", {}, o);
+  EXPECT_EQ(first.Wait(), 0) << first.Output();
+  const std::string rows = PairRows(h.home.dir / "env.csv");
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 6) << rows;
+  fs::remove(h.home.dir / "env.csv");
+
+  const fs::path elsewhere = h.home.Beside("work");
+  fs::create_directories(elsewhere);
+  o.cwd = elsewhere;
+  // -N (which needs the complete check above) runs the check at once, then
+  // "S" runs it again from the menu.
+  ScenarioRun run = h.home.Start("SR", {"-N", "--pairs=" + pairs.string()}, o);
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_EQ(PairRows(pairs), rows) << "the second run replaced the first";
+  EXPECT_FALSE(fs::exists(h.home.dir / "env.csv"));
+  EXPECT_FALSE(fs::exists(elsewhere / "env.csv"));
+
+  ScenarioRun relative = h.home.Start("R", {"-N", "--pairs=rel.csv"}, o);
+  EXPECT_EQ(relative.Wait(), 0) << relative.Output();
+  EXPECT_EQ(PairRows(elsewhere / "rel.csv"), rows);
+}
+
+struct RefusedCase {
+  const char* name;
+  const char* keys;  // the answer to the error window
+  bool checked;      // the check went on
+};
+
+class PairsRefusedScenario : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(PairsRefusedScenario, FileThatCannotBeCreatedLeavesReportAndTable) {
+  const RefusedCase& c = GetParam();
+  CheckHome h;
+  WritePlaces(h.home.dir / "PEOPLE.DBF");
+  h.Configure(Places(), {{"MARK_EXACT", Value::Logical(true)}});
+  ScenarioRun plain = h.home.Start("SR");
+  ASSERT_EQ(plain.Wait(), 0) << plain.Output();
+  std::vector<std::string> want = h.Report();
+  const std::string marks = Python(
+      "import sys\nfrom dbfread import DBF\n"
+      "print(sorted(r['AMOUNT'] for r in DBF(sys.argv[1], load=True).deleted))\n",
+      {(h.home.dir / "PEOPLE.DBF").string()});
+  WritePlaces(h.home.dir / "PEOPLE.DBF");
+  fs::remove(h.home.dir / "REPORT.TXT");
+
+  ScenarioRun run =
+      h.home.Start(std::string("S{SNAP}") + c.keys + "R", {"--pairs=missing/pairs.csv"});
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_TRUE(Shows(run.Snap(1), "Retry")) << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(1), "The pairs file cannot be created")) << run.Snap(1);
+  EXPECT_FALSE(fs::exists(h.home.dir / "missing"));
+  EXPECT_NE(ReadFile(h.home.dir / "PS_ERROR.LOG").find("pairs.csv"), std::string::npos);
+  if (c.checked) {
+    std::vector<std::string> got = h.Report();
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      if (i == 2) continue;  // line 3: date and time
+      EXPECT_EQ(got[i], want[i]) << "line " << i + 1;
+    }
+  } else {
+    // Quit: the run ends before its walk and the program ends.
+    EXPECT_FALSE(fs::exists(h.home.dir / "REPORT.TXT"));
+  }
+  EXPECT_EQ(Python("import sys\nfrom dbfread import DBF\n"
+                   "print(sorted(r['AMOUNT'] for r in DBF(sys.argv[1], load=True).deleted))\n",
+                   {(h.home.dir / "PEOPLE.DBF").string()}),
+            c.checked ? marks : "[3.0]\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, PairsRefusedScenario,
+                         ::testing::Values(RefusedCase{"Ignore", "I", true},
+                                           RefusedCase{"Break", "B", true},
+                                           RefusedCase{"Quit", "Q", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace twin::scenario
