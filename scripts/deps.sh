@@ -2,8 +2,8 @@
 # Installs the Debian packages the build and the tests need, when missing.
 # Needs root (apt-get); otherwise says what to install.
 set -euo pipefail
-want=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev tmux python3 python3-dbf python3-dbfread)
-if [ "${1:-}" = "--bench" ]; then want+=(python3-pandas strace time); fi
+want=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev tmux python3 python3-dbf python3-dbfread python3-pandas)
+if [ "${1:-}" = "--bench" ]; then want+=(strace time); fi
 missing=()
 for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
