@@ -68,10 +68,14 @@ bool StartPairs(App& app, CheckRun& run) {
   if (data == nullptr || data->table() == nullptr) return true;
   auto state = std::make_shared<PairsState>();
   state->page = &CodePageOfDriver(data->table()->language_driver());
-  for (const std::string& name : run.prnname)
+  std::vector<std::string> names;
+  for (const std::string& name : run.prnname) {
     state->fields.push_back(data->table()->FieldIndex(name));
+    names.emplace_back();
+    AppendUtf8(*state->page, name, &names.back());
+  }
   state->values.resize(2 * state->fields.size());
-  if (PairsFile::Start(app, app.pairs_path, run.prnname, &state->file) == PairsFile::Outcome::kQuit)
+  if (PairsFile::Start(app, app.pairs_path, names, &state->file) == PairsFile::Outcome::kQuit)
     return false;
   if (state->file) run.pairs = std::move(state);
   return true;
