@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/app.h"
+#include "app/app.h"
 #include "engine/check_run.h"
 #include "engine/core/compare.h"
 #include "engine/core/normalise.h"

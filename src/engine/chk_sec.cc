@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/shared_layer.h"
 #include "config/options.h"
 #include "dialogs/messages.h"
 #include "dialogs/net_use.h"
 #include "dialogs/run_errors.h"
-#include "dialogs/shared_layer.h"
 #include "engine/bldntx.h"
 #include "engine/history.h"
 #include "engine/pairs_out.h"

@@ -10,7 +10,7 @@
 #ifndef TWIN_ENGINE_CHK_SEC_H_
 #define TWIN_ENGINE_CHK_SEC_H_
 
-#include "dialogs/app.h"
+#include "app/app.h"
 #include "engine/check_run.h"
 
 namespace twin {

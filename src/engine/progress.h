@@ -5,7 +5,7 @@
 #ifndef TWIN_ENGINE_PROGRESS_H_
 #define TWIN_ENGINE_PROGRESS_H_
 
-#include "dialogs/app.h"
+#include "app/app.h"
 #include "engine/check_run.h"
 
 namespace twin {

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogs/app.h"
+#include "app/app.h"
 #include "engine/check_run.h"
 #include "engine/core/compare.h"
 #include "platform/db/dbf.h"

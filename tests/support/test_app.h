@@ -1,14 +1,16 @@
 // A program context for tests: a screen, a keyboard fed from a list of
-// keys, a virtual clock and the real host.
+// keys, a virtual clock, the real host and the DOS drives over it (C: is the
+// host's root, so a host path is also a DOS path).
 #ifndef TWIN_TESTS_SUPPORT_TEST_APP_H_
 #define TWIN_TESTS_SUPPORT_TEST_APP_H_
 
 #include <memory>
 #include <string>
 
-#include "dialogs/app.h"
+#include "app/app.h"
 #include "platform/core/keyboard.h"
 #include "platform/core/screen.h"
+#include "platform/fs/dospath.h"
 
 namespace twin {
 
@@ -18,6 +20,7 @@ struct TestApp {
   std::unique_ptr<Clock> clock = NewVirtualClock();
   Keyboard keyboard{&keys, clock.get()};
   Ui ui;
+  DosFs fs{RealHost()};
   App app;
 
   TestApp() {
@@ -28,6 +31,7 @@ struct TestApp {
     ui.quiet = true;
     app.ui = &ui;
     app.host = RealHost();
+    app.fs = &fs;
     Session& s = app.session;
     s.inst_col = "N/W";
     s.inst_box = 112;
