@@ -4,7 +4,7 @@
 #ifndef TWIN_ENGINE_PAIRS_OUT_H_
 #define TWIN_ENGINE_PAIRS_OUT_H_
 
-#include "dialogs/app.h"
+#include "app/app.h"
 #include "engine/check_run.h"
 #include "engine/core/compare.h"
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogs/app.h"
+#include "app/app.h"
 #include "reports/core/pairs_csv.h"
 
 namespace twin {
