@@ -1,24 +1,9 @@
 #include "engine/pairs_out.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/core/codepage.h"
-#include "platform/db/workarea.h"
-#include "reports/pairs_file.h"
-
 namespace twin {
-
-// The run's pairs file and what it needs to read the listed fields.
-struct PairsState {
-  std::unique_ptr<PairsFile> file;
-  const CodePage* page = nullptr;
-  std::vector<int> fields;  // 0-based table field of each listed field; -1 when not there
-  std::vector<std::string> values;
-  Value memo;
-};
-
 namespace {
 
 std::string_view LevelName(DupeLevel level) {
@@ -35,74 +20,72 @@ std::string_view LevelName(DupeLevel level) {
   return "";
 }
 
-WorkArea* DataTable(App& app) {
-  WorkArea* area = app.areas->AreaOf("CHK_FILE");
-  return area != nullptr ? area : &app.areas->Current();
-}
-
-// The listed fields' values of record recno into values[which], [which + 2], ...
-void ReadValues(WorkArea& data, PairsState& state, uint32_t recno, size_t which) {
-  data.GoTo(recno);
-  const DbfTable& table = *data.table();
-  for (size_t i = 0; i < state.fields.size(); ++i) {
-    std::string& out = state.values[2 * i + which];
-    out.clear();
-    const int f = state.fields[i];
-    if (f < 0 || data.RecNo() != recno) continue;
-    const DbfField& field = table.field(f);
-    if (field.type == 'M') {
-      table.ReadField(f, &state.memo);
-      AppendFieldValue('M', state.memo.text(), *state.page, &out);
-    } else {
-      AppendFieldValue(field.type, table.FieldBytes(f), *state.page, &out);
-    }
-  }
-}
-
 }  // namespace
 
-bool StartPairs(App& app, CheckRun& run) {
-  run.pairs.reset();
-  if (app.pairs_path.empty()) return true;
-  WorkArea* data = DataTable(app);
-  if (data == nullptr || data->table() == nullptr) return true;
-  auto state = std::make_shared<PairsState>();
-  state->page = &CodePageOfDriver(data->table()->language_driver());
+PairsOut::PairsOut(App& app, const CheckRun& run, const DbfTable& table, PairSink* next)
+    : app_(app),
+      run_(run),
+      table_(table),
+      next_(next),
+      page_(CodePageOfDriver(table.language_driver())) {}
+
+bool PairsOut::Start() {
+  file_.reset();
+  if (app_.pairs_path.empty()) return true;
   std::vector<std::string> names;
-  for (const std::string& name : run.prnname) {
-    state->fields.push_back(data->table()->FieldIndex(name));
+  for (const ReportColumn& c : run_.plan.listed) {
     names.emplace_back();
-    AppendUtf8(*state->page, name, &names.back());
+    AppendUtf8(page_, c.name, &names.back());
   }
-  state->values.resize(2 * state->fields.size());
-  if (PairsFile::Start(app, app.pairs_path, names, &state->file) == PairsFile::Outcome::kQuit)
-    return false;
-  if (state->file) run.pairs = std::move(state);
-  return true;
+  values_.assign(2 * names.size(), std::string());
+  return PairsFile::Start(app_, app_.pairs_path, names, &file_) != PairsFile::Outcome::kQuit;
 }
 
-bool PairsRow(App& app, CheckRun& run, DupeLevel level, bool marked) {
-  if (!run.pairs || run.pairs->file->given_up()) return true;
-  PairsState& state = *run.pairs;
-  WorkArea& data = *DataTable(app);
-  ReadValues(data, state, static_cast<uint32_t>(run.origrec), 0);
-  ReadValues(data, state, static_cast<uint32_t>(run.duperec), 1);
-  PairRow row;
-  row.original = static_cast<uint32_t>(run.origrec);
-  row.duplicate = static_cast<uint32_t>(run.duperec);
-  row.level = LevelName(level);
-  row.hits = run.num_hits;
-  row.checks = run.tot_chks;
-  row.marked = marked;
-  row.values = state.values;
-  return state.file->Add(app, row) != PairsFile::Outcome::kQuit;
+bool PairsOut::OnPair(const WalkPair& pair) {
+  bool go_on = true;
+  const OptionSet& o = run_.opt;
+  const bool listed = (pair.level == DupeLevel::kExact && o.OPRN_EXACT) ||
+                      (pair.level == DupeLevel::kProbable && o.OPRN_PROB) ||
+                      (pair.level == DupeLevel::kPossible && o.OPRN_POSS);
+  if (listed && file_ != nullptr && !file_->given_up()) {
+    // The listed fields' values as the pass kept their bytes.
+    for (size_t c = 0; c * 2 < values_.size(); ++c) {
+      const int k =
+          pair.design != nullptr && c < pair.design->listed.size() ? pair.design->listed[c] : -1;
+      for (int which = 0; which < 2; ++which) {
+        std::string& out = values_[2 * c + static_cast<size_t>(which)];
+        out.clear();
+        if (k < 0) continue;
+        const int field = pair.design->kept[static_cast<size_t>(k)].field;
+        const std::string_view bytes = pair.ListedBytes(which == 1, c);
+        const char type = table_.field(field).type;
+        if (type == 'M') {
+          table_.DecodeField(field, bytes, &memo_);
+          AppendFieldValue('M', memo_.text(), page_, &out);
+        } else {
+          AppendFieldValue(type, bytes, page_, &out);
+        }
+      }
+    }
+    PairRow row;
+    row.original = pair.orig_recno;
+    row.duplicate = pair.dupe_recno;
+    row.level = LevelName(pair.level);
+    row.hits = pair.hits;
+    row.checks = run_.plan.tot_chks;
+    row.marked = pair.marked_now;
+    row.values = values_;
+    go_on = file_->Add(app_, row) != PairsFile::Outcome::kQuit;
+  }
+  if (next_ != nullptr && !next_->OnPair(pair)) go_on = false;
+  return go_on;
 }
 
-void EndPairs(App& app, CheckRun& run) {
-  if (!run.pairs) return;
-  // Quit here ends the program as it would anywhere: the run is over.
-  (void)run.pairs->file->Finish(app);
-  run.pairs.reset();
+void PairsOut::Finish() {
+  if (file_ == nullptr) return;
+  // Quit here ends the program once the run is over, as it would anywhere.
+  (void)file_->Finish(app_);
+  file_.reset();
 }
 
 }  // namespace twin

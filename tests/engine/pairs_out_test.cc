@@ -61,7 +61,7 @@ TEST_F(PairsRunTest, ListedPairsChainIntoGroupsWithoutAnyReport) {
   // Neither printer nor report file: the class switches alone decide.
   f.Config("RPT_2_FILE", Value::Logical(false));
   f.Config("PRINT_RPT", Value::Logical(false));
-  CHK_SEC(f.app());
+  CHK_SEC(f.app(), CheckSettings{});
   EXPECT_EQ(Pairs(),
             "1,4,exact,15,15,1,2,false,BROWN,BROWN,11111,11111\r\n"
             "1,4,probable,14,15,2,3,false,BROWN,BROWN,11111,11112\r\n"
@@ -73,7 +73,7 @@ TEST_F(PairsRunTest, ListedPairsChainIntoGroupsWithoutAnyReport) {
 
 TEST_F(PairsRunTest, PairOfAClassNotListedEndsTheChain) {
   f.Config("PRN_PROB", Value::Logical(false));
-  CHK_SEC(f.app());
+  CHK_SEC(f.app(), CheckSettings{});
   EXPECT_EQ(Pairs(),
             "1,2,exact,15,15,1,2,false,BROWN,BROWN,11111,11111\r\n"
             "3,2,exact,15,15,3,4,false,BROWN,BROWN,11112,11112\r\n"
@@ -84,7 +84,7 @@ TEST_F(PairsRunTest, PairOfAClassNotListedEndsTheChain) {
 TEST_F(PairsRunTest, RecordPassedOverByTheFilterEndsTheChain) {
   ::setenv("TWNFLT", "ID = \"6\"", 1);
   f.Config("PRN_PROB", Value::Logical(false));
-  CHK_SEC(f.app());
+  CHK_SEC(f.app(), CheckSettings{});
   EXPECT_EQ(Pairs(),
             "1,2,exact,15,15,1,2,false,BROWN,BROWN,11111,11111\r\n"
             "3,2,exact,15,15,3,4,false,BROWN,BROWN,11112,11112\r\n"
@@ -97,7 +97,7 @@ TEST_F(PairsRunTest, MarkedOnlyWhereThisRunSetTheMark) {
   WorkArea& data = f.Data();
   ASSERT_TRUE(data.GoTo(6).ok());
   ASSERT_TRUE(data.Delete().ok());  // marked before the run
-  CHK_SEC(f.app());
+  CHK_SEC(f.app(), CheckSettings{});
   EXPECT_EQ(Pairs(),
             "1,2,exact,15,15,1,2,true,BROWN,BROWN,11111,11111\r\n"
             "3,2,exact,15,15,3,4,true,BROWN,BROWN,11112,11112\r\n"
@@ -107,7 +107,7 @@ TEST_F(PairsRunTest, MarkedOnlyWhereThisRunSetTheMark) {
 
 TEST_F(PairsRunTest, NoPairsFileNamedWritesNone) {
   f.app().pairs_path.clear();
-  CHK_SEC(f.app());
+  CHK_SEC(f.app(), CheckSettings{});
   EXPECT_FALSE(std::filesystem::exists(f.cs.dir / "pairs.csv"));
 }
 
