@@ -2,6 +2,7 @@
 // how the groups follow the listed pairs, and the marked column.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -9,6 +10,8 @@
 
 #include "engine/check_fixture.h"
 #include "engine/chk_sec.h"
+#include "engine/walk.h"
+#include "platform/core/keyboard.h"
 
 namespace twin {
 namespace {
@@ -109,6 +112,60 @@ TEST_F(PairsRunTest, NoPairsFileNamedWritesNone) {
   f.app().pairs_path.clear();
   CHK_SEC(f.app(), CheckSettings{});
   EXPECT_FALSE(std::filesystem::exists(f.cs.dir / "pairs.csv"));
+}
+
+TEST_F(PairsRunTest, RunThatEndsBeforeItsWalkLeavesOnlyTheHeader) {
+  std::ofstream(f.cs.dir / "pairs.csv") << "pairs of an earlier run\r\n";
+  // No field picked: the index cannot be built and the run ends early.
+  WorkArea& flds = f.cs.Area("FLDS_DAT");
+  for (uint32_t r = 1; r <= flds.LastRec(); ++r) {
+    flds.GoTo(r);
+    flds.PutField("PICKED", Value::Logical(false));
+  }
+  ASSERT_TRUE(flds.Flush().ok());
+  f.cs.t.keys.Add(key::kEnter);  // closes "Problem with creating index..."
+  CHK_SEC(f.app(), CheckSettings{});
+  EXPECT_EQ(Pairs(), "");
+}
+
+// Counts what reaches the caller's own hook.
+struct CountingSink : PairSink {
+  int pairs = 0;
+  bool OnPair(const WalkPair&) override {
+    ++pairs;
+    return true;
+  }
+};
+
+TEST_F(PairsRunTest, CallersHookStillSeesEveryClassifiedPair) {
+  f.Config("PRN_PROB", Value::Logical(false));
+  CountingSink counting;
+  CheckSettings settings;
+  settings.pairs = &counting;
+  CHK_SEC(f.app(), settings);
+  EXPECT_EQ(counting.pairs, 5);  // the probable pair too, which the file leaves out
+  const std::string rows = Pairs();
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 4) << rows;
+}
+
+TEST(PairsMemoTest, MemoFieldGivesItsText) {
+  CheckFixture f;
+  std::vector<std::vector<Value>> rows;
+  for (int i = 0; i < 10; ++i) {
+    rows.push_back({T(i < 2 ? "SAME" : ("X" + std::to_string(i)).c_str()),
+                    T(i == 0 ? "first line\r\nsecond, \"quoted\"" : "")});
+  }
+  f.MakeTable({Pick("NAME", 'C', 10, 10), DesignField{{"NOTE", 'M', 10, 0}, false, 0, 0, true}},
+              rows);
+  f.Config("PRN_EXACT", Value::Logical(true));
+  f.app().pairs_path = (f.cs.dir / "pairs.csv").string();
+  CHK_SEC(f.app(), CheckSettings{});
+  std::ifstream in(f.cs.dir / "pairs.csv", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(all,
+            "group,group_size,level,hits,checks,original,duplicate,marked,NAME_1,NAME_2,NOTE_1,"
+            "NOTE_2\r\n"
+            "1,2,exact,10,10,1,2,false,SAME,SAME,\"first line\r\nsecond, \"\"quoted\"\"\",\r\n");
 }
 
 }  // namespace
