@@ -14,7 +14,8 @@
 #include "engine/walk.h"
 #include "options/rpt_name.h"
 #include "platform/core/keyboard.h"
-#include "platform/fs/fault_host.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 
 // Every allocation of this test program is counted, so that a test can
 // see whether the walk allocates per record.
@@ -730,7 +731,7 @@ TEST(CheckRunBadInput, KeyLongerThanAnyTextTheRunTimeHolds) {
 }
 
 TEST(CheckRunBadInput, ReportFileOnAFullDisk) {
-  FaultHost host(RealHost());
+  FaultHost host(DiskHost());
   CheckFixture f(&host);
   f.MakeTable(NameZip(), NameZipRows());
   f.ReportToFile();

@@ -12,11 +12,12 @@
 #include "config/control_tables.h"
 #include "dialogs/net_use.h"
 #include "platform/db/workarea.h"
-#include "platform/fs/fault_host.h"
 #include "platform/fs/printer.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/timefn.h"
 #include "session/control_set.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 #include "util/file_fn.h"
 #include "util/screen_fn.h"
 
@@ -195,7 +196,7 @@ TEST_P(ReleaseTest, ShowsTheTextAfterRelease) {
   MakeTablesOptions options;
   options.texts.rel_ver_no = GetParam().rel_ver_no;
   ASSERT_TRUE(
-      MakeControlTables(DbEnv{RealHost(), cs.t.clock.get()}, cs.dir.string(), options).ok());
+      MakeControlTables(DbEnv{DiskHost(), cs.t.clock.get()}, cs.dir.string(), options).ok());
   cs.OpenControlTables();
   CheckRun run;
   SHOW_STAT(cs.app(), run);
@@ -529,7 +530,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The host of the tests below sits in a base of its own, so that it is
 // made before the control set that uses it and goes after it.
 struct FaultHostHolder {
-  FaultHost host_{RealHost()};
+  FaultHost host_{DiskHost()};
 };
 
 // A report file that cannot be erased is said on the screen.

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/fs/fault_host.h"
 #include "session/control_set.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 
 namespace twin {
 namespace {
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 
 class PairsFileTest : public ::testing::Test {
  protected:
-  PairsFileTest() : host_(RealHost()), cs_(false, &host_) {
+  PairsFileTest() : host_(DiskHost()), cs_(false, &host_) {
     path_ = (cs_.dir / "pairs.csv").string();
   }
 
@@ -163,7 +164,7 @@ TEST_F(PairsFileTest, GivingUpOnAPipeLeavesThePipe) {
 }
 
 TEST(PairsFilePathTest, OptionWinsAndRelativePathsStartWhereTheProgramStarted) {
-  FaultHost host(RealHost());
+  FaultHost host(DiskHost());
   host.SetWorkingDirectory("/elsewhere");
   EXPECT_EQ(PairsFilePath("", host, "/start"), "");
   host.SetEnv("TWIN_PAIRS", "out/p.csv");

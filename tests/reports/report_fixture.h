@@ -19,18 +19,19 @@
 #include "platform/core/date.h"
 #include "platform/db/workarea.h"
 #include "platform/expr/numfmt.h"
-#include "platform/fs/fault_host.h"
 #include "platform/fs/printer.h"
 #include "reports/core/listing.h"
 #include "reports/listing_out.h"
 #include "reports/statprn.h"
 #include "session/control_set.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 
 namespace twin {
 
 class ReportFixture : public ::testing::Test {
  protected:
-  ReportFixture() : host_(RealHost()) {
+  ReportFixture() : host_(DiskHost()) {
     cs_ = std::make_unique<ControlSet>(true, &host_);
     printer_path_ = (cs_->dir / "LPT1.OUT").string();
     host_.SetEnv("TWIN_PRINTER", printer_path_);

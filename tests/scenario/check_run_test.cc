@@ -17,6 +17,7 @@
 #include "platform/db/dbf.h"
 #include "scenario/check_home.h"
 #include "scenario/scenario_util.h"
+#include "support/forwarding_host.h"
 
 namespace twin::scenario {
 namespace {

@@ -9,7 +9,8 @@
 #include "platform/core/date.h"
 #include "platform/db/db_test_util.h"
 #include "platform/db/workarea.h"
-#include "platform/fs/fault_host.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 
 namespace twin {
 namespace {
@@ -669,7 +670,7 @@ TEST_F(DbfTest, CreateRefusesBadStructures) {
 
 class HostFailureTest : public DbfTest {
  protected:
-  HostFailureTest() : faults(RealHost()) { faulty = DbEnv{&faults, &clock}; }
+  HostFailureTest() : faults(DiskHost()) { faulty = DbEnv{&faults, &clock}; }
 
   // The records of a table as text, read through the real host.
   std::vector<std::string> Records(const std::string& path) {
