@@ -150,7 +150,7 @@ TEST(Bldntx, WritesTheIndexInKeyOrderAndDrawsNothing) {
   // Key order is upper case, whatever the case option says.
   EXPECT_EQ(built.order, (std::vector<uint32_t>{2, 3, 1}));
   std::unique_ptr<IndexFile> ix;
-  ASSERT_TRUE(IndexFile::Open(RealHost(), (f.cs.dir / "T_W_I_N_.NTX").string(), &ix).ok());
+  ASSERT_TRUE(IndexFile::Open(DiskHost(), (f.cs.dir / "T_W_I_N_.NTX").string(), &ix).ok());
   EXPECT_EQ(ix->key_expression(), p.plan.key.key_expression);
   ASSERT_EQ(ix->size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
