@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/shared_layer.h"
 #include "dialogs/messages.h"
 #include "dialogs/net_use.h"
-#include "app/shared_layer.h"
 #include "engine/bldntx.h"
 #include "engine/check_run.h"
 #include "engine/history.h"
