@@ -128,6 +128,22 @@ TEST_F(PairsRunTest, RunThatEndsBeforeItsWalkLeavesOnlyTheHeader) {
   EXPECT_EQ(Pairs(), "");
 }
 
+TEST_F(PairsRunTest, StoppedRunKeepsThePairsFoundSoFarWithTheirGroupClosed) {
+  // Esc at the fourth look at the keyboard: three pairs are walked, the
+  // third probable, and the run is stopped with " Abort Check ".
+  int looks = 0;
+  f.cs.t.keyboard.SetIdleHook([&] {
+    if (++looks == 4) f.cs.t.keyboard.Push(key::kEsc);
+  });
+  f.cs.t.keys.Add(key::kLeft);
+  f.cs.t.keys.Add(key::kEnter);
+  CHK_SEC(f.app(), CheckSettings{});
+  EXPECT_EQ(f.cs.t.keys.starved(), 0);
+  EXPECT_EQ(Pairs(),
+            "1,3,exact,15,15,1,2,false,BROWN,BROWN,11111,11111\r\n"
+            "1,3,probable,14,15,2,3,false,BROWN,BROWN,11111,11112\r\n");
+}
+
 // Counts what reaches the caller's own hook.
 struct CountingSink : PairSink {
   int pairs = 0;
