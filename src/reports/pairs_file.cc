@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -23,6 +24,28 @@ RunError PairsError(const char* operation, int error, const std::string& path, c
   e.message = std::string(what) + ": " + std::strerror(error);
   e.filename = path;
   return e;
+}
+
+// True when the file at path holds a dBase table, as its header tells: a
+// pairs file named after a table by mistake must not empty the table.
+bool HoldsTable(Host& host, const std::string& path) {
+  HostStat st;
+  if (host.Stat(path, &st) != 0 || !st.is_regular || st.size < 33) return false;
+  const int fd = host.Open(path, O_RDONLY);
+  if (fd < 0) return false;
+  unsigned char h[32];
+  const int64_t n = host.ReadAt(fd, h, sizeof h, 0);
+  host.Close(fd);
+  if (n != static_cast<int64_t>(sizeof h)) return false;
+  // The version bytes of dBase III to V, FoxPro and Visual FoxPro tables.
+  static constexpr unsigned char kVersions[] = {0x03, 0x04, 0x05, 0x30, 0x31, 0x32, 0x43,
+                                                0x63, 0x83, 0x8B, 0x8E, 0xCB, 0xF5, 0xFB};
+  if (std::find(std::begin(kVersions), std::end(kVersions), h[0]) == std::end(kVersions))
+    return false;
+  const int header = h[8] | (h[9] << 8);
+  const int record = h[10] | (h[11] << 8);
+  const bool date = h[2] >= 1 && h[2] <= 12 && h[3] >= 1 && h[3] <= 31;
+  return date && header >= 33 && record >= 1 && header <= st.size;
 }
 
 }  // namespace
@@ -143,12 +166,18 @@ PairsFile::Outcome PairsFile::Start(App& app, const std::string& path,
                                     const std::vector<std::string>& listed_names,
                                     std::unique_ptr<PairsFile>* file, size_t memory_limit) {
   file->reset();
-  int fd;
+  int fd = -1;
   for (;;) {
-    fd = app.host->Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) break;
-    ErrorChoice c =
-        RunErrorWindow(app, PairsError("CREATE", -fd, path, "The pairs file cannot be created"));
+    RunError error;
+    if (HoldsTable(*app.host, path)) {
+      error = PairsError("CREATE", EEXIST, path, "");
+      error.message = "The pairs file names a dBase table, which is not replaced";
+    } else {
+      fd = app.host->Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) break;
+      error = PairsError("CREATE", -fd, path, "The pairs file cannot be created");
+    }
+    ErrorChoice c = RunErrorWindow(app, error);
     if (c == ErrorChoice::kRetry) continue;
     return c == ErrorChoice::kQuit ? Outcome::kQuit : Outcome::kGoOn;
   }

@@ -3,7 +3,9 @@
 // (reports/core/pairs_csv.h). The report, the printed pages and the tables
 // do not depend on it.
 //
-// A file that cannot be created or written goes to the run-time error
+// An existing file that holds a dBase table is never replaced: it is
+// refused as a file that cannot be created is. A file that cannot be
+// created or written goes to the run-time error
 // window: Retry tries the same step again; Ignore and Break go on with the
 // check without the pairs file for the rest of the run, and the incomplete
 // file is removed (when it is a regular file), so that no tool reads part

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/dbf.h"
 #include "session/control_set.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
@@ -161,6 +162,30 @@ TEST_F(PairsFileTest, GivingUpOnAPipeLeavesThePipe) {
   EXPECT_EQ(f, nullptr);
   EXPECT_TRUE(fs::is_fifo(path_));
   close(reader);
+}
+
+TEST_F(PairsFileTest, TableNamedAsThePairsFileIsNotReplaced) {
+  // A data table named by mistake; Retry finds it still there, Ignore goes on.
+  std::unique_ptr<DbfTable> t;
+  ASSERT_TRUE(DbfTable::Create(DbEnv{DiskHost(), cs_.t.clock.get()}, path_, {{"NAME", 'C', 10, 0}},
+                               true, &t)
+                  .ok());
+  ASSERT_TRUE(t->AppendBlank().ok());
+  ASSERT_TRUE(t->Close().ok());
+  const std::string before = File();
+  Keys("RI");
+  std::unique_ptr<PairsFile> f;
+  EXPECT_EQ(PairsFile::Start(app(), path_, {"NAME"}, &f), PairsFile::Outcome::kGoOn);
+  EXPECT_EQ(f, nullptr);
+  EXPECT_EQ(File(), before);
+  EXPECT_EQ(cs_.t.keys.starved(), 0);
+  EXPECT_NE(ReadLog().find("names a dBase table, which is not replaced"), std::string::npos)
+      << ReadLog();
+  // Anything else of that name is replaced, whatever it held.
+  std::ofstream(path_, std::ios::binary) << std::string("\x03not a table at all, only text");
+  EXPECT_EQ(PairsFile::Start(app(), path_, {"NAME"}, &f), PairsFile::Outcome::kGoOn);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(File(), kHeader);
 }
 
 TEST(PairsFilePathTest, OptionWinsAndRelativePathsStartWhereTheProgramStarted) {

@@ -194,6 +194,18 @@ TEST(PairsFileScenario, OptionWinsOverTheSettingAndEachRunReplacesTheFile) {
   EXPECT_EQ(PairRows(elsewhere / "rel.csv"), rows);
 }
 
+TEST(PairsFileScenario, DataTableNamedAsThePairsFileStaysWhole) {
+  CheckHome h;
+  WritePlaces(h.home.dir / "PEOPLE.DBF");
+  h.Configure(Places());
+  const std::string before = ReadFile(h.home.dir / "PEOPLE.DBF");
+  ScenarioRun run = h.home.Start("S{SNAP}IR", {"--pairs=PEOPLE.DBF"});
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_TRUE(Shows(run.Snap(1), "dBase table")) << run.Snap(1);
+  EXPECT_EQ(ReadFile(h.home.dir / "PEOPLE.DBF"), before);
+  EXPECT_EQ(h.Report().size(), 7u + 6 * 3 + 2);  // the check ran as usual
+}
+
 struct RefusedCase {
   const char* name;
   const char* keys;  // the answer to the error window
