@@ -224,7 +224,7 @@ DbStatus DbfTable::ParseHeader(const std::string& header, int64_t file_size) {
     f.length = static_cast<uint8_t>(d[16]);
     f.decimals = static_cast<uint8_t>(d[17]);
     if (f.type == 'C') {
-      // Clipper stores the high byte of a wide text field's length here;
+      // Some writers store the high byte of a wide text field's length here;
       // taken so only when the wider field fits the record.
       if (f.decimals > 0 && offset + f.length + f.decimals * 256 <= record_length_) {
         f.length += f.decimals * 256;

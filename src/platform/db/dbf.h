@@ -10,8 +10,8 @@
 // Field types: C text, N number, F float (treated as N everywhere: the field
 // reports type 'N' and keeps 'F' only in stored_type), D date "YYYYMMDD",
 // L logical, M memo (ten characters holding a block number of the memo
-// file). A text field wider than 254 is read the Clipper way (the decimals
-// byte is the high byte of the length) and can be created that way.
+// file). A text field wider than 254 is read as some writers store it (the
+// decimals byte is the high byte of the length) and can be created that way.
 //
 // A DbfTable holds one current record in a buffer. Reads of a table opened
 // for exclusive or read-only use go through a read-ahead block; a table

@@ -388,8 +388,8 @@ DbStatus WorkArea::CopyStructureExtended(const std::string& path) const {
   for (const DbfField& f : table_->fields()) {
     s = out->AppendBlank();
     int length = f.length, decimals = f.decimals;
-    // A wide Clipper text field does not fit three digits: the width is
-    // listed as its low byte and high byte, as Clipper lists it.
+    // A wide text field does not fit three digits: the width is listed as
+    // its low byte and high byte, as the writers of such fields list it.
     if (f.type == 'C' && length > 999) {
       decimals = length >> 8;
       length &= 0xFF;

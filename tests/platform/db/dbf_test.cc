@@ -396,7 +396,7 @@ TEST_F(DbfTest, SharedReaderSeesAnotherWriter) {
   EXPECT_EQ(reader->RecordCount(), 3u);
 }
 
-TEST_F(DbfTest, WideClipperTextFieldRoundTrips) {
+TEST_F(DbfTest, WideTextFieldWithHighLengthByteRoundTrips) {
   std::string path = dir.File("WIDE.DBF");
   std::unique_ptr<DbfTable> t;
   ASSERT_TRUE(
