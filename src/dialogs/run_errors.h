@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "app/app.h"
-#include "platform/db/db_status.h"
+#include "platform/core/status.h"
 #include "platform/ui/errorwin.h"
 
 namespace twin {
@@ -20,7 +20,7 @@ namespace twin {
 std::string HostPathOf(App& app, std::string_view dos_name);
 
 // A table or index failure as the error window shows it.
-RunError DbRunError(const DbStatus& status, std::string subsystem, std::string operation,
+RunError DbRunError(const Status& status, std::string subsystem, std::string operation,
                     std::string filename);
 
 // Shows the error window and logs the error. "Quit" also sets the main

@@ -23,8 +23,8 @@ bool LEVEL_SET(App& app, OptionSet& options);
 //   OPOSS_HI <= OPROB_LO - 1,  OPOSS_LO <= OPOSS_HI;
 // each rule on the results of the one before, with no lower bound. Then
 // redraws every field of the form in force (app.gets) with the new values.
-// Always true: no value is refused.
-bool VAL_D_SETS(App& app, OptionSet& options, double totchks);
+// No value is refused.
+void VAL_D_SETS(App& app, OptionSet& options, double totchks);
 
 }  // namespace twin
 

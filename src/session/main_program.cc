@@ -75,7 +75,8 @@ int RunProgram(int argc, char** argv) {
   RegisterProgramFunctions(functions);
   // Ended from outside (a signal, or a key script that ran out): changed
   // records reach the disk and the locks are given back before the exit.
-  console->SetInterruptHook([&areas](int) { areas.CloseAll(); });
+  console->SetInterruptHook(
+      [&areas](int) { IgnoreError(areas.CloseAll(), "the program is being ended from outside"); });
   console->SetWaitTick([&ui] { ClockTick(ui); });
   InstallSections(app);
 
@@ -85,7 +86,7 @@ int RunProgram(int argc, char** argv) {
   } catch (const ProgramEnd& end) {
     status = end.status;
   }
-  areas.CloseAll();
+  IgnoreError(areas.CloseAll(), "the program is ending; its saves have had their error windows");
   return console->Finish(status);
 }
 

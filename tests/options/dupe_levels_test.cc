@@ -46,7 +46,7 @@ TEST_P(ValDSetsTest, KeepsTheLevelsInOrderByLoweringOnly) {
   const OrderCase& c = GetParam();
   TestApp t;
   OptionSet o = WithLevels(c.in);
-  EXPECT_TRUE(VAL_D_SETS(t.app, o, c.total));
+  VAL_D_SETS(t.app, o, c.total);
   EXPECT_EQ(Text(o), Text(c.out));
 }
 

@@ -8,6 +8,7 @@
 #include "session/control_set.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/status_matchers.h"
 #include "util/screen_fn.h"
 
 namespace twin {
@@ -109,17 +110,17 @@ void DirtyConfig(ControlSet& cs) {
                         "POSS_LO", "TOT_CHKS", "PAGE_WIDTH"}) {
     ASSERT_TRUE(config.PutField(f, Value::Number(7)).ok()) << f;
   }
-  config.PutField("PRINT_RPT", Value::Logical(true));
-  config.PutField("RPT_2_FILE", Value::Logical(true));
-  config.PutField("DBFNAME", Value::Text("OLD.DBF"));
-  config.PutField("DBFPATH", Value::Text("C:\\OLD\\"));
-  config.Flush();
+  EXPECT_OK(config.PutField("PRINT_RPT", Value::Logical(true)));
+  EXPECT_OK(config.PutField("RPT_2_FILE", Value::Logical(true)));
+  EXPECT_OK(config.PutField("DBFNAME", Value::Text("OLD.DBF")));
+  EXPECT_OK(config.PutField("DBFPATH", Value::Text("C:\\OLD\\")));
+  EXPECT_OK(config.Flush());
   // A field list of that table, half designed.
   WorkArea& fields = cs.Area("FLDS_DAT");
-  fields.AppendBlank();
-  fields.PutField("FIELD_NAME", Value::Text("OLDFIELD"));
-  fields.PutField("PICKED", Value::Logical(true));
-  fields.Flush();
+  EXPECT_OK(fields.AppendBlank());
+  EXPECT_OK(fields.PutField("FIELD_NAME", Value::Text("OLDFIELD")));
+  EXPECT_OK(fields.PutField("PICKED", Value::Logical(true)));
+  EXPECT_OK(fields.Flush());
 }
 
 struct Listed {
@@ -130,7 +131,7 @@ struct Listed {
 std::vector<Listed> FieldList(ControlSet& cs) {
   std::vector<Listed> out;
   WorkArea& f = cs.Area("FLDS_DAT");
-  for (f.GoTop(); !f.Eof(); f.Skip(1)) {
+  for (Status st = f.GoTop(); st.ok() && !f.Eof(); st = f.Skip(1)) {
     EXPECT_FALSE(f.GetField("PICKED").logical());
     EXPECT_FALSE(f.GetField("PRINT_FLD").logical());
     EXPECT_EQ(f.GetField("CHK_STRT").number(), 0);
@@ -176,7 +177,7 @@ TEST(FillUp, ListsTheFieldsWithoutMemosAndResetsTheConfiguration) {
   ASSERT_TRUE(FILECHECK(cs.app(), path));
   cs.t.Pattern();
   std::string before = SAVESCREEN(cs.t.ui);
-  EXPECT_TRUE(FILL_UP(cs.app(), path));
+  EXPECT_OK(FILL_UP(cs.app(), path));
 
   std::vector<Listed> list = FieldList(cs);
   ASSERT_EQ(list.size(), 4u);
@@ -200,7 +201,7 @@ TEST(FillUp, DropsFieldsOfLengthZero) {
   WriteRawDbf(cs.dir / "ODD.DBF",
               {{"FIRST", 'C', 5}, {"NOTHING", 'C', 0}, {"LAST", 'C', 3}, {"NONUM", 'N', 0}}, 10);
   ASSERT_TRUE(FILECHECK(cs.app(), cs.dos_dir + "ODD"));
-  FILL_UP(cs.app(), cs.dos_dir + "ODD");
+  EXPECT_OK(FILL_UP(cs.app(), cs.dos_dir + "ODD"));
   std::vector<Listed> list = FieldList(cs);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].name, "FIRST");
@@ -214,7 +215,7 @@ TEST(FillUp, RelativeNameLeavesThePathEmpty) {
   cs.OpenControlTables();
   cs.MakeData("PEOPLE.DBF", kPeople, 10);
   ASSERT_TRUE(FILECHECK(cs.app(), "people.dbf"));
-  FILL_UP(cs.app(), "people.dbf");
+  EXPECT_OK(FILL_UP(cs.app(), "people.dbf"));
   ExpectConfigReset(cs, "people.dbf", "");
   EXPECT_EQ(FieldList(cs).size(), 2u);
 }
@@ -226,7 +227,7 @@ TEST(FillUp, CurrentDirectoryThatRefusesTheStructureTableStillListsTheFields) {
   std::string path = cs.MakeData("PEOPLE.DBF", kPeople, 10);
   ASSERT_TRUE(FILECHECK(cs.app(), path));
   host.SetReadOnlyDir(cs.dir.string());
-  FILL_UP(cs.app(), path);
+  EXPECT_OK(FILL_UP(cs.app(), path));
   std::vector<Listed> list = FieldList(cs);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].name, "NAME");
