@@ -235,5 +235,32 @@ TEST(FillUp, CurrentDirectoryThatRefusesTheStructureTableStillListsTheFields) {
   EXPECT_FALSE(std::filesystem::exists(cs.dir / "TWIN_TMP.DBF"));
 }
 
+// A field list the disk cannot take is reported, not passed off as built;
+// FillUpOrAsk shows it in the error window, where Retry tries again once
+// the disk has room.
+TEST(FillUp, AFieldListTheDiskRefusesIsReportedAndCanBeRetried) {
+  FaultHost host(DiskHost());
+  ControlSet cs(true, &host);
+  cs.OpenControlTables();
+  std::string path = cs.MakeData("PEOPLE.DBF", kPeople, 10);
+  ASSERT_TRUE(FILECHECK(cs.app(), path));
+  host.FailWritesAfter(0);
+  const Status st = FILL_UP(cs.app(), path);
+  EXPECT_FALSE(st.ok());
+  EXPECT_NE(st.message().find("No space left"), std::string::npos) << st.message();
+  EXPECT_EQ(cs.app().areas->current_number(), kDataArea);
+
+  // Retry with the disk still full, then again once it has room.
+  int windows = 0;
+  cs.t.keyboard.SetIdleHook([&] {
+    if (cs.ScreenText().find("Retry") == std::string::npos) return;
+    if (++windows == 2) host.FailWritesAfter(-1);
+    cs.t.keys.Add('R');
+  });
+  EXPECT_TRUE(FillUpOrAsk(cs.app(), path));
+  EXPECT_EQ(windows, 2);
+  EXPECT_EQ(FieldList(cs).size(), 2u);
+}
+
 }  // namespace
 }  // namespace twin
