@@ -276,6 +276,12 @@ Status WorkArea::Delete() {
   return table_->SetDeleted(true);
 }
 
+Status WorkArea::DeleteAt(uint32_t recno, bool* was_marked) {
+  Status s = NeedWritable();
+  if (!s.ok()) return s;
+  return table_->MarkDeletedAt(recno, was_marked);
+}
+
 Status WorkArea::Recall() {
   Status s = NeedWritable();
   if (s.ok()) s = Commit();

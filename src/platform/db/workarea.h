@@ -98,6 +98,9 @@ class WorkArea {
   // --- Changes -------------------------------------------------------------
   Status AppendBlank();
   Status Delete();
+  // Puts the deletion mark on record recno, leaving the record pointer
+  // where it stands (DbfTable::MarkDeletedAt).
+  Status DeleteAt(uint32_t recno, bool* was_marked = nullptr);
   Status Recall();
   Status Zap();   // needs exclusive use
   Status Pack();  // needs exclusive use
