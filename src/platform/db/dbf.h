@@ -28,8 +28,8 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/host.h"
+#include "platform/core/status.h"
 #include "platform/core/value.h"
-#include "platform/db/db_status.h"
 
 namespace twin {
 

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "platform/core/host.h"
-#include "platform/db/db_status.h"
+#include "platform/core/status.h"
 
 namespace twin {
 

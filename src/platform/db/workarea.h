@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/status.h"
 #include "platform/core/value.h"
-#include "platform/db/db_status.h"
 #include "platform/db/dbf.h"
 #include "platform/db/index.h"
 
