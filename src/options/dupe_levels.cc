@@ -119,7 +119,7 @@ void VAL_D_SETS(App& app, OptionSet& o, double totchks) {
   CURSOR(ui, "half");
 }
 
-bool LEVEL_SET(App& app, OptionSet& o) {
+void LEVEL_SET(App& app, OptionSet& o) {
   Ui& ui = *app.ui;
   Keyboard& kb = *ui.keyboard;
   const std::string saved = SAVESCREEN(ui, 1, 30, 15, 67);
@@ -151,7 +151,6 @@ bool LEVEL_SET(App& app, OptionSet& o) {
     kb.Push(' ');
     kb.InkeyNow();
   }
-  return true;
 }
 
 }  // namespace twin
