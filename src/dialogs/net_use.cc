@@ -206,7 +206,7 @@ void N_RESTATTR(App& app, std::string_view state) {
 std::string N_GETVAR(App& app) { return app.gets.GetVar(); }
 SavedGets N_SAVEGETS(App& app) { return app.gets.SaveGets(); }
 bool N_RESTGETS(App& app, const SavedGets& saved) { return app.gets.RestGets(saved); }
-bool N_REGET(App& app) { return app.gets.Reget(); }
+void N_REGET(App& app) { app.gets.Reget(); }
 
 Status FILETOP(App& app) { return app.areas->Current().GoTop(); }
 

@@ -61,7 +61,7 @@ void N_RESTATTR(App& app, std::string_view state);
 std::string N_GETVAR(App& app);
 SavedGets N_SAVEGETS(App& app);
 bool N_RESTGETS(App& app, const SavedGets& saved);
-bool N_REGET(App& app);
+void N_REGET(App& app);
 
 // Record helpers of the program.
 // The first or last record of the current area; the move's result.

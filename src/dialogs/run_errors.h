@@ -15,10 +15,6 @@
 
 namespace twin {
 
-// The host path of a DOS name (relative names are in the current
-// directory); "" when the name cannot be resolved.
-std::string HostPathOf(App& app, std::string_view dos_name);
-
 // A table or index failure as the error window shows it.
 RunError DbRunError(const Status& status, std::string subsystem, std::string operation,
                     std::string filename);

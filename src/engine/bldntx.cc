@@ -7,6 +7,7 @@
 #include "dialogs/run_errors.h"
 #include "platform/db/index.h"
 #include "platform/db/workarea.h"
+#include "platform/fs/dospath.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/timefn.h"
 #include "util/file_fn.h"
@@ -65,7 +66,7 @@ bool BLDNTX(App& app, int data_area, const CheckPlan& plan, const PassDesign& de
   Ui& ui = *app.ui;
   WorkArea& data = *app.areas->Area(data_area);
   const DbfTable& table = *data.table();
-  const std::string ntx = HostPathOf(app, kCheckIndexName);
+  const std::string ntx = app.fs->HostPath(kCheckIndexName);
   if (app.files->ISFILE(kCheckIndexName)) app.files->FERASE(kCheckIndexName);
   // The data table's own indexes are closed: the check's order is its only one.
   (void)data.CloseIndexes();

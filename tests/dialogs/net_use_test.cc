@@ -218,7 +218,8 @@ TEST(EditState, NamesSavesAndRedrawsTheEditInProgress) {
     restored = N_RESTGETS(t.app, saved);
     seen_after = N_GETVAR(t.app);
     hi = 42;
-    return N_REGET(t.app);
+    N_REGET(t.app);
+    return true;
   };
   GetField first = GetInt(5, 10, "OEXACT_LO", &lo, "@K 999999", valid);
   GetField second = GetInt(6, 10, "OPROB_HI", &hi, "@K 999999");
