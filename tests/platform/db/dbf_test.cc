@@ -11,6 +11,7 @@
 #include "platform/db/workarea.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/numbered.h"
 #include "support/status_matchers.h"
 
 namespace twin {
@@ -553,7 +554,7 @@ std::string GoodTable(const DbEnv& env, const std::string& path) {
   EXPECT_TRUE(DbfTable::Create(env, path, {{"A", 'C', 4, 0}, {"B", 'N', 3, 0}}, true, &t).ok());
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(t->AppendBlank().ok());
-    EXPECT_TRUE(t->PutField(0, Value::Text("R" + std::to_string(i + 1))).ok());
+    EXPECT_TRUE(t->PutField(0, Value::Text(Numbered("R", i + 1))).ok());
   }
   EXPECT_TRUE(t->Close().ok());
   return ReadAll(path);
