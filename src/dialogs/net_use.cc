@@ -85,8 +85,7 @@ bool N_USE(App& app, std::string_view request) {
   OpenRequest req = ParseOpenRequest(request);
   const int area = areas.current_number();
   // USE empties the area first whatever happens to the table it held: a
-  // last write or index save of that table that fails is lost, as under the
-  // run time the program was written for.
+  // last write or index save of that table that fails here is lost.
   IgnoreError(areas.CloseArea(), "the area is emptied in any case");
   app.opened_as[static_cast<size_t>(area)].clear();
   if (req.path.empty()) return false;

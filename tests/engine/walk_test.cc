@@ -8,6 +8,7 @@
 #include "engine/check_fixture.h"
 #include "engine/check_plan.h"
 #include "engine/chk_sec.h"
+#include "support/numbered.h"
 #include "support/status_matchers.h"
 #include "util/string_fn.h"
 
@@ -108,8 +109,7 @@ TEST(MarkDuplicate, RecordGoneFromTheFileGoesToTheErrorWindow) {
 TEST(Walk, RecordsMarkedBeforeTheRunAreStillCompared) {
   CheckFixture f;
   std::vector<std::vector<Value>> rows;
-  for (int i = 0; i < 10; ++i)
-    rows.push_back({T(i < 3 ? "SAME" : ("X" + std::to_string(i)).c_str())});
+  for (int i = 0; i < 10; ++i) rows.push_back({T(i < 3 ? "SAME" : Numbered("X", i).c_str())});
   f.MakeTable({Pick("NAME", 'C', 10, 10)}, rows);
   EXPECT_OK(f.Data().GoTo(2));
   ASSERT_TRUE(f.Data().Delete().ok());
