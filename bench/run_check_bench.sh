@@ -6,6 +6,8 @@
 #   twin6     the full program, headless: start-up, index build, walk, the
 #             listing of every pair found in a report file, shutdown
 #   baseline  bench/pandas_baseline.py: the analyst's pandas version
+#   +pairs    twin6 again, also writing every pair to a pairs file
+#             (--pairs=FILE), as a ratio to twin6 without it
 # and prints each time as a ratio to the floor measured in the same run, then
 # the goals: twin6 within 2 x the floor, the baseline at least 20 x twin6,
 # the split of twin6's time between index build and walk, and twin6's peak
@@ -85,13 +87,13 @@ design() {
 }
 
 # One timed run: wall time and peak memory (/usr/bin/time), the counts from
-# the run's history record.
+# the run's history record. Arguments go to twin6.
 # shellcheck disable=SC2317  # called through best
 twin6_once() {
   design
   t0=$(date +%s.%N)
   if ! (cd "$work" && /usr/bin/time -v -o "$work/twin6.time" "$home/twin6" --headless --keys=SR \
-    --screen-out="$work/twin6.screen" >"$work/twin6.log" 2>&1); then
+    --screen-out="$work/twin6.screen" "$@" >"$work/twin6.log" 2>&1); then
     echo "run_check_bench: twin6 did not end normally; its last screen:" >&2
     cat "$work/twin6.screen" >&2
     exit 1
@@ -132,6 +134,7 @@ best CHECK_SECONDS "$work/pipeline.out" "$build/bench/twin6-check-bench" "$table
 # shellcheck disable=SC2086
 best CHECK_SECONDS "$work/cutonce.out" "$build/bench/twin6-check-bench" --cut-once "$table" $args
 best TWIN6_SECONDS "$work/twin6.out" twin6_once
+best TWIN6_SECONDS "$work/pairs.out" twin6_once --pairs="$work/PAIRS.CSV"
 if command -v strace >/dev/null 2>&1; then twin6_split >"$work/split.out"; else : >"$work/split.out"; fi
 # shellcheck disable=SC2086
 best BASELINE_SECONDS "$work/baseline.out" /usr/bin/python3 "$here/pandas_baseline.py" "$table" $args
@@ -153,6 +156,7 @@ report pipeline "$(seconds CHECK_SECONDS "$work/pipeline.out")" "$work/pipeline.
 report cut-once "$(seconds CHECK_SECONDS "$work/cutonce.out")" "$work/cutonce.out"
 report twin6 "$(seconds TWIN6_SECONDS "$work/twin6.out")" "$work/twin6.out"
 report baseline "$(seconds BASELINE_SECONDS "$work/baseline.out")" "$work/baseline.out"
+report +pairs "$(seconds TWIN6_SECONDS "$work/pairs.out")" "$work/pairs.out"
 
 pairs_listed=$(grep -c '^     EXCT\|^     Prob\|^     Poss' "$work/REPORT.TXT" || true)
 echo
@@ -163,6 +167,7 @@ awk -v t="$(seconds TWIN6_SECONDS "$work/twin6.out")" -v f="$floor" \
   -v w="$(seconds TWIN6_WALK_SECONDS "$work/split.out")" \
   -v r="$(seconds TWIN6_REST_SECONDS "$work/split.out")" \
   -v kb="$(seconds TWIN6_PEAK_KB "$work/twin6.out")" -v tb="$(wc -c <"$table")" -v n="$records" \
+  -v p="$(seconds TWIN6_SECONDS "$work/pairs.out")" -v pn="$(($(wc -l <"$work/PAIRS.CSV") - 1))" \
   -v kl="$(sed -n 's/.* key_len=\([0-9]*\).*/\1/p' "$work/floor.out")" 'BEGIN {
   v1 = "MISSED"; if (t / f <= 2) v1 = "met"
   v2 = "MISSED"; if (b / t >= 20) v2 = "met"
@@ -172,6 +177,7 @@ awk -v t="$(seconds TWIN6_SECONDS "$work/twin6.out")" -v f="$floor" \
     printf "  split (traced)  index %.3f s, walk with listing %.3f s, start-up and shutdown %.3f s\n", i, w, r
   else
     printf "  split           not measured (strace is not available)\n"
+  printf "  +pairs/twin6    %6.2f   (%d rows in the pairs file; no goal)\n", p / t, pn
   limit = tb + 2 * n * kl
   v3 = "MISSED"; if (kb * 1024 <= limit) v3 = "met"
   printf "  peak memory     %.1f MB   (goal: table %.1f MB + 2 x keys %.1f MB = %.1f MB)  %s\n",

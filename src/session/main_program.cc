@@ -20,6 +20,7 @@
 #include "platform/term/console.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/ui.h"
+#include "reports/pairs_file.h"
 #include "session/central.h"
 #include "session/home.h"
 #include "session/program_functions.h"
@@ -111,6 +112,8 @@ int RunProgram(int argc, char** argv) {
   app.printer = &printer;
   app.areas = &areas;
   app.functions = &functions;
+  // Taken now, so that a relative path stays where the program started.
+  app.pairs_path = PairsFilePath(opts.pairs, *host, host->WorkingDirectory());
   RegisterProgramFunctions(functions);
   // Ended from outside (a signal, or a key script that ran out): changed
   // records reach the disk and the locks are given back before the exit.

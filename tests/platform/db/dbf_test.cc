@@ -923,6 +923,34 @@ os.rename('theirs.dbt', 'THEIRS.DBT')
   EXPECT_EQ(t->GetField(4).text(), "x");
 }
 
+TEST_F(InteropTest, LanguageDriverOfATableWrittenElsewhere) {
+  if (!PythonHas("dbf")) GTEST_SKIP() << "/usr/bin/python3 has no dbf";
+  int status = 0;
+  std::string out = RunPython(dir, R"(
+import dbf
+for name, page in (('west', 'cp850'), ('win', 'cp1252')):
+    t = dbf.Table(name, 'CITY C(20)', dbf_type='db3', codepage=page)
+    t.open(dbf.READ_WRITE)
+    t.append(('Z\u00fcrich',))
+    t.close()
+)",
+                              &status);
+  ASSERT_EQ(status, 0) << out;
+  DbfOpenOptions o;
+  o.access = DbfAccess::kReadOnly;
+  const std::pair<const char*, int> cases[] = {{"west.dbf", 0x02}, {"win.dbf", 0x03}};
+  for (const auto& [name, driver] : cases) {
+    std::unique_ptr<DbfTable> t;
+    ASSERT_TRUE(DbfTable::Open(env, dir.File(name), o, &t).ok()) << name;
+    EXPECT_EQ(t->language_driver(), driver) << name;
+  }
+  // A table of ours names no driver.
+  WriteSample(dir.File("OURS.DBF"), false);
+  std::unique_ptr<DbfTable> ours;
+  ASSERT_TRUE(DbfTable::Open(env, dir.File("OURS.DBF"), o, &ours).ok());
+  EXPECT_EQ(ours->language_driver(), 0);
+}
+
 TEST_F(InteropTest, DbfreadReadsWideTextFields) {
   if (!PythonHas("dbfread")) GTEST_SKIP() << "/usr/bin/python3 has no dbfread";
   std::unique_ptr<DbfTable> t;
