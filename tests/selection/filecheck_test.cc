@@ -12,8 +12,8 @@
 #include "session/control_set.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
-#include "util/screen_fn.h"
 #include "support/status_matchers.h"
+#include "util/screen_fn.h"
 
 namespace twin {
 namespace {

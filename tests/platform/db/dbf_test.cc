@@ -330,7 +330,8 @@ TEST_F(DbfTest, DeletionMarkAndFlushKeepACountThatDisagreesWithTheFile) {
   for (size_t i = 0; i < before.size(); ++i) {
     if (before[i] != after[i]) changed.push_back(i);
   }
-  EXPECT_EQ(changed, (std::vector<size_t>{1, 2, 3, mark, mark + static_cast<size_t>(t->record_length())}));
+  EXPECT_EQ(changed,
+            (std::vector<size_t>{1, 2, 3, mark, mark + static_cast<size_t>(t->record_length())}));
 }
 
 TEST_F(DbfTest, ReadOnlyTableIsNeverWritten) {
