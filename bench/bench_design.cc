@@ -124,6 +124,7 @@ int Design(int argc, char** argv) {
     return Fail("cannot open TWIN6A.DAT");
   twin::WorkArea& fields = areas.Current();
   int tot_chks = 0, nbr_picked = 0;
+  twin::Status st;  // the first write the tables refused
   std::vector<twin::ReportColumn> columns;
   for (int i = 0; i < data.FieldCount(); ++i) {
     const twin::DbfField& f = data.field(i);
@@ -132,60 +133,62 @@ int Design(int argc, char** argv) {
     for (Picked& q : picked)
       if (strcasecmp(q.name.c_str(), f.name.c_str()) == 0) p = &q;
     if (!fields.AppendBlank().ok()) return Fail("cannot write TWIN6A.DAT");
-    fields.PutField("FIELD_NAME", Value::Text(f.name));
-    fields.PutField("FIELD_TYPE", Value::Text(std::string(1, f.type)));
-    fields.PutField("FIELD_LEN", Value::Number(f.length));
-    fields.PutField("FIELD_DEC", Value::Number(f.decimals));
-    fields.PutField("PICKED", Value::Logical(p != nullptr));
-    fields.PutField("PRINT_FLD", Value::Logical(p != nullptr));
+    st.Update(fields.PutField("FIELD_NAME", Value::Text(f.name)));
+    st.Update(fields.PutField("FIELD_TYPE", Value::Text(std::string(1, f.type))));
+    st.Update(fields.PutField("FIELD_LEN", Value::Number(f.length)));
+    st.Update(fields.PutField("FIELD_DEC", Value::Number(f.decimals)));
+    st.Update(fields.PutField("PICKED", Value::Logical(p != nullptr)));
+    st.Update(fields.PutField("PRINT_FLD", Value::Logical(p != nullptr)));
     if (p != nullptr) {
       if (!p->given) p->checks = f.type == 'D' ? 8 : f.length;
-      fields.PutField("CHK_STRT", Value::Number(p->start));
-      fields.PutField("CHK_LEN", Value::Number(p->checks));
+      st.Update(fields.PutField("CHK_STRT", Value::Number(p->start)));
+      st.Update(fields.PutField("CHK_LEN", Value::Number(p->checks)));
       tot_chks += p->checks;
       ++nbr_picked;
       columns.push_back({f.name, f.length});
       p->name.clear();
     } else {
-      fields.PutField("CHK_STRT", Value::Number(0));
-      fields.PutField("CHK_LEN", Value::Number(0));
+      st.Update(fields.PutField("CHK_STRT", Value::Number(0)));
+      st.Update(fields.PutField("CHK_LEN", Value::Number(0)));
     }
   }
   for (const Picked& p : picked)
     if (!p.name.empty()) return Fail("no field " + p.name + " in " + table_path);
-  if (!fields.Flush().ok()) return Fail("cannot write TWIN6A.DAT");
+  st.Update(fields.Flush());
+  if (!st.ok()) return Fail("cannot write TWIN6A.DAT: " + st.message());
 
   areas.Select(1);
   if (!areas.Use(home + "/TWIN6.CFG", "CONFIG", twin::UseMode::kExclusive).ok())
     return Fail("cannot open TWIN6.CFG");
   twin::WorkArea& config = areas.Current();
   for (uint32_t rec = 1; rec <= config.LastRec(); ++rec) {
-    config.GoTo(rec);
-    config.PutField("DBFPATH", Value::Text(dbfpath));
-    config.PutField("DBFNAME", Value::Text(dbfname));
-    config.PutField("IGN_CASE", Value::Logical(ign_case));
-    config.PutField("IGN_SPACES", Value::Logical(ign_space));
-    config.PutField("IGN_PUNCT", Value::Logical(ign_punct));
-    config.PutField("PRINT_RPT", Value::Logical(false));
-    config.PutField("PRINT_STAT", Value::Logical(false));
-    config.PutField("SHOW_STATS", Value::Logical(false));
-    config.PutField("MARK_EXACT", Value::Logical(false));
-    config.PutField("RPT_2_FILE", Value::Logical(to_file));
-    config.PutField("RPT_FNAME", Value::Text(DosPath(report)));
-    config.PutField("PRN_EXACT", Value::Logical(true));
-    config.PutField("PRN_PROB", Value::Logical(true));
-    config.PutField("PRN_POSS", Value::Logical(true));
-    config.PutField("TOT_CHKS", Value::Number(tot_chks));
-    config.PutField("EXACT_LO", Value::Number(tot_chks));
-    config.PutField("PROB_HI", Value::Number(tot_chks - 1));
-    config.PutField("PROB_LO", Value::Number(tot_chks - 1));
-    config.PutField("POSS_HI", Value::Number(tot_chks - 2));
-    config.PutField("POSS_LO", Value::Number(tot_chks - 2));
-    config.PutField("NBR_PICKED", Value::Number(nbr_picked));
-    config.PutField("NBR_PRINT", Value::Number(nbr_picked));
-    config.PutField("PAGE_WIDTH", Value::Number(twin::ListingPageWidth(columns)));
+    st.Update(config.GoTo(rec));
+    st.Update(config.PutField("DBFPATH", Value::Text(dbfpath)));
+    st.Update(config.PutField("DBFNAME", Value::Text(dbfname)));
+    st.Update(config.PutField("IGN_CASE", Value::Logical(ign_case)));
+    st.Update(config.PutField("IGN_SPACES", Value::Logical(ign_space)));
+    st.Update(config.PutField("IGN_PUNCT", Value::Logical(ign_punct)));
+    st.Update(config.PutField("PRINT_RPT", Value::Logical(false)));
+    st.Update(config.PutField("PRINT_STAT", Value::Logical(false)));
+    st.Update(config.PutField("SHOW_STATS", Value::Logical(false)));
+    st.Update(config.PutField("MARK_EXACT", Value::Logical(false)));
+    st.Update(config.PutField("RPT_2_FILE", Value::Logical(to_file)));
+    st.Update(config.PutField("RPT_FNAME", Value::Text(DosPath(report))));
+    st.Update(config.PutField("PRN_EXACT", Value::Logical(true)));
+    st.Update(config.PutField("PRN_PROB", Value::Logical(true)));
+    st.Update(config.PutField("PRN_POSS", Value::Logical(true)));
+    st.Update(config.PutField("TOT_CHKS", Value::Number(tot_chks)));
+    st.Update(config.PutField("EXACT_LO", Value::Number(tot_chks)));
+    st.Update(config.PutField("PROB_HI", Value::Number(tot_chks - 1)));
+    st.Update(config.PutField("PROB_LO", Value::Number(tot_chks - 1)));
+    st.Update(config.PutField("POSS_HI", Value::Number(tot_chks - 2)));
+    st.Update(config.PutField("POSS_LO", Value::Number(tot_chks - 2)));
+    st.Update(config.PutField("NBR_PICKED", Value::Number(nbr_picked)));
+    st.Update(config.PutField("NBR_PRINT", Value::Number(nbr_picked)));
+    st.Update(config.PutField("PAGE_WIDTH", Value::Number(twin::ListingPageWidth(columns))));
   }
-  if (!config.Flush().ok()) return Fail("cannot write TWIN6.CFG");
+  st.Update(config.Flush());
+  if (!st.ok()) return Fail("cannot write TWIN6.CFG: " + st.message());
   if (!areas.CloseAll().ok()) return Fail("cannot close the control tables");
   return 0;
 }
@@ -200,7 +203,7 @@ int Result(int argc, char** argv) {
     return Fail("cannot open TWIN6HIS.DBF");
   twin::WorkArea& hist = areas.Current();
   if (hist.LastRec() == 0) return Fail("the history is empty: no check run was logged");
-  hist.GoTo(hist.LastRec());
+  if (!hist.GoTo(hist.LastRec()).ok()) return Fail("cannot read TWIN6HIS.DBF");
   auto num = [&](const char* f) { return static_cast<long long>(hist.GetField(f).number()); };
   auto text = [&](const char* f) { return Trim(hist.GetField(f).text()); };
 
@@ -209,7 +212,8 @@ int Result(int argc, char** argv) {
     return Fail("cannot open TWIN6A.DAT");
   long long key_len = 0;
   twin::WorkArea& fields = areas.Current();
-  for (fields.GoTop(); !fields.Eof(); fields.Skip(1)) {
+  twin::Status st;
+  for (st = fields.GoTop(); st.ok() && !fields.Eof(); st = fields.Skip(1)) {
     if (fields.GetField("PICKED").logical())
       key_len += static_cast<long long>(fields.GetField("FIELD_LEN").number());
   }

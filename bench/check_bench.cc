@@ -36,7 +36,7 @@
 
 namespace {
 
-using twin::DbStatus;
+using twin::Status;
 
 double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<twin::DbfTable> table;
   twin::DbfOpenOptions open_options;
   open_options.access = twin::DbfAccess::kReadOnly;
-  DbStatus s = twin::DbfTable::Open(env, path, open_options, &table);
+  Status s = twin::DbfTable::Open(env, path, open_options, &table);
   if (!s.ok()) return Fail(s.message());
 
   // The design: picked fields with their checks.
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     }
     keys.Finish(key);
     if (cut_once && table->RecNo() < rows.rows()) rows.Set(table->RecNo(), views);
-    return DbStatus::Ok();
+    return Status::Ok();
   };
   std::string dir = path.substr(0, path.find_last_of('/') + 1);
   std::string index_path = dir + std::string(twin::kCheckIndexName);
@@ -148,8 +148,8 @@ int main(int argc, char** argv) {
   pair_rows.Resize(2);
   const twin::DupeLevels levels = twin::DefaultDupeLevels(rows.total_checks());
   twin::DupeCounters counters;
-  auto cut = [&](uint32_t recno, size_t row) -> DbStatus {
-    DbStatus st = table->Go(recno);
+  auto cut = [&](uint32_t recno, size_t row) -> Status {
+    Status st = table->Go(recno);
     if (!st.ok()) return st;
     for (size_t i = 0; i < picked.size(); ++i) {
       table->ReadField(field_index[i], &values[i]);
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
       views[i] = texts[i];
     }
     pair_rows.Set(row, views);
-    return DbStatus::Ok();
+    return Status::Ok();
   };
   const size_t n = index->size();
   if (cut_once) {
@@ -180,7 +180,8 @@ int main(int argc, char** argv) {
   }
   auto t2 = std::chrono::steady_clock::now();
   index.reset();
-  twin::IndexFile::Erase(env.host, index_path);
+  twin::IgnoreError(twin::IndexFile::Erase(env.host, index_path),
+                    "a work file left over is replaced by the next run");
 
   std::printf(
       "check: records=%zu pairs=%zu checks=%lld key_len=%d exact=%lld probable=%lld "

@@ -53,14 +53,14 @@ namespace {
 using twin::DbEnv;
 using twin::DbfFieldSpec;
 using twin::DbfTable;
-using twin::DbStatus;
+using twin::Status;
 using twin::Value;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-[[noreturn]] void Fail(const DbStatus& s) {
+[[noreturn]] void Fail(const Status& s) {
   std::fprintf(stderr, "table_bench: %s\n", s.message().c_str());
   std::exit(1);
 }
@@ -74,7 +74,7 @@ const std::vector<DbfFieldSpec> kFields = {{"LASTNAME", 'C', 40, 0}, {"FIRSTNAME
 // records go out in large blocks.
 void MakeTable(const DbEnv& env, const std::string& path, uint32_t n) {
   std::unique_ptr<DbfTable> t;
-  DbStatus s = DbfTable::Create(env, path, kFields, true, &t);
+  Status s = DbfTable::Create(env, path, kFields, true, &t);
   if (!s.ok()) Fail(s);
   s = t->AppendBlank();
   if (!s.ok()) Fail(s);
@@ -93,7 +93,7 @@ void MakeTable(const DbEnv& env, const std::string& path, uint32_t n) {
     return static_cast<uint32_t>(seed >> 33);
   };
   FILE* f = std::fopen(path.c_str(), "r+b");
-  if (!f) Fail(DbStatus::Error(twin::DbCode::kIoError, "cannot write " + path));
+  if (!f) Fail(Status::Error(twin::StatusCode::kIoError, "cannot write " + path));
   std::fseek(f, header, SEEK_SET);
   std::vector<char> rec(rl);
   char buf[64];
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
   double plain_scan = Seconds(t0);
 
   twin::WorkAreas areas(env);
-  DbStatus s = areas.Use(path, "BENCH", twin::UseMode::kExclusive);
+  Status s = areas.Use(path, "BENCH", twin::UseMode::kExclusive);
   if (!s.ok()) Fail(s);
   twin::WorkArea& a = areas.Current();
   const int fields = a.FieldCount();
@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
   t0 = std::chrono::steady_clock::now();
   s = a.IndexOn(index_path, "LASTNAME", static_cast<int>(key_len), [&a](std::string* key) {
     key->assign(a.table()->FieldBytes(0));
-    return DbStatus::Ok();
+    return Status::Ok();
   });
   double build = Seconds(t0);
   uint64_t build_allocs = g_allocations.load() - allocs;

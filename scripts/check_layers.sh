@@ -41,18 +41,9 @@ engine         platform util app dialogs config selection options reports engine
 session        platform util app dialogs config selection options reports engine
 '
 
-# Includes and links that still run against the order, until the listing
-# takes a description of its own in place of the check run: FILE INCLUDE,
-# and LIBRARY DEPENDENCY for links.
-known='
-reports/listing_out.h engine/check_run.h
-reports/listing_out.cc engine/core/normalise.h
-twin_reports twin_engine_core
-'
-
 files=$(find src -mindepth 2 \( -name '*.h' -o -name '*.cc' \) | sort)
 # shellcheck disable=SC2086
-awk -v rules="$rules" -v known="$known" '
+awk -v rules="$rules" '
   function unit_of(path,   d) {
     d = path
     sub(/\/[^\/]*$/, "", d)          # the folder of a file
@@ -76,9 +67,6 @@ awk -v rules="$rules" -v known="$known" '
       if (split(lines[i], w, " ") == 0) continue
       uses[w[1]] = substr(lines[i], index(lines[i], w[1]) + length(w[1]))
     }
-    n = split(known, lines, "\n")
-    for (i = 1; i <= n; ++i)
-      if (split(lines[i], w, " ") == 2) allowed[w[1] " " w[2]] = 1
     bad = 0
   }
   FILENAME == "CMakeLists.txt" {
@@ -105,7 +93,7 @@ awk -v rules="$rules" -v known="$known" '
     sub(/^[^"]*"/, "", inc)
     sub(/".*$/, "", inc)
     to = unit_of(inc)
-    if (to != "" && !may_use(from, to) && !((rel " " inc) in allowed)) {
+    if (to != "" && !may_use(from, to)) {
       print FILENAME ":" FNR ": " from " may not include \"" inc "\""
       bad = 1
     }
@@ -117,7 +105,7 @@ awk -v rules="$rules" -v known="$known" '
       for (i = 1; i <= n; ++i) {
         if (!(w[i] in lib_dir)) continue
         to = unit_of(lib_dir[w[i]] "/x")
-        if (!may_use(from, to) && !((lib " " w[i]) in allowed)) {
+        if (!may_use(from, to)) {
           print "CMakeLists.txt: " lib " may not link " w[i] " (" from " may not use " to ")"
           bad = 1
         }

@@ -430,15 +430,15 @@ SampleResult WriteSampleTable(const DbEnv& env, const std::string& path, uint64_
   int header_length = 0;
   {
     std::unique_ptr<DbfTable> t;
-    DbStatus s = DbfTable::Create(env, temp, SampleFields(), /*overwrite=*/true, &t);
+    Status s = DbfTable::Create(env, temp, SampleFields(), /*overwrite=*/true, &t);
     if (s.ok()) {
       header_length = t->header_length();
       if (t->record_length() != kSampleRecordLength) {
-        s = DbStatus::Error(DbCode::kInvalid, "unexpected record length");
+        s = Status::Error(StatusCode::kInvalid, "unexpected record length");
       }
     }
     if (t) {
-      DbStatus c = t->Close();
+      Status c = t->Close();
       if (s.ok()) s = c;
     }
     if (!s.ok()) {
@@ -488,7 +488,7 @@ SampleResult WriteSampleTable(const DbEnv& env, const std::string& path, uint64_
     std::unique_ptr<DbfTable> t;
     DbfOpenOptions ro;
     ro.access = DbfAccess::kReadOnly;
-    DbStatus s = DbfTable::Open(env, temp, ro, &t);
+    Status s = DbfTable::Open(env, temp, ro, &t);
     if (!s.ok() || t->RecordCount() != n) {
       host->Unlink(temp);
       return fail("The written table " + path + " does not read back: " + s.message());

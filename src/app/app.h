@@ -30,7 +30,9 @@ struct App {
   SharedLayer layer;
   MemoryFigures memory;
 
-  DosFs* fs = nullptr;                 // DOS paths and drives
+  // DOS paths and drives: the one way from a DOS path to a host path, set
+  // before any section runs (tests set one too).
+  DosFs* fs = nullptr;
   FileFns* files = nullptr;            // file handles and the last DOS error
   WorkAreas* areas = nullptr;          // tables in work areas
   Printer* printer = nullptr;          // the printer

@@ -124,29 +124,29 @@ TablesResult Fail(TablesResult::Code code, std::string message) {
 
 // Writes one table under path; rows is called once per record to fill it.
 template <typename FillRecord>
-DbStatus WriteTable(const DbEnv& env, const std::string& path, const ControlTable& table,
-                    int records, FillRecord fill) {
+Status WriteTable(const DbEnv& env, const std::string& path, const ControlTable& table, int records,
+                  FillRecord fill) {
   std::unique_ptr<DbfTable> t;
-  DbStatus s = DbfTable::Create(env, path, table.Specs(), /*overwrite=*/true, &t);
+  Status s = DbfTable::Create(env, path, table.Specs(), /*overwrite=*/true, &t);
   for (int i = 0; s.ok() && i < records; ++i) {
     s = t->AppendBlank();
     if (s.ok()) s = fill(*t);
   }
   if (t) {
-    DbStatus c = t->Close();
+    Status c = t->Close();
     if (s.ok()) s = c;
   }
   return s;
 }
 
-DbStatus Put(DbfTable& t, std::string_view field, const Value& v) {
+Status Put(DbfTable& t, std::string_view field, const Value& v) {
   int i = t.FieldIndex(field);
-  if (i < 0) return DbStatus::Error(DbCode::kInvalid, "No field " + std::string(field));
+  if (i < 0) return Status::Error(StatusCode::kInvalid, "No field " + std::string(field));
   return t.PutField(i, v);
 }
 
-DbStatus FillConfig(DbfTable& t) {
-  DbStatus s;
+Status FillConfig(DbfTable& t) {
+  Status s;
   for (const ControlField& f : kConfigFields) {
     if (!s.ok()) break;
     if (f.type == 'L') s = Put(t, f.name, Value::Logical(false));
@@ -167,8 +167,8 @@ struct Images {
   std::string statistics;
 };
 
-DbStatus FillMisc(DbfTable& t, const MiscTexts& texts, const Images& images) {
-  DbStatus s = Put(t, "APP_NAME", Value::Text(texts.app_name));
+Status FillMisc(DbfTable& t, const MiscTexts& texts, const Images& images) {
+  Status s = Put(t, "APP_NAME", Value::Text(texts.app_name));
   if (s.ok()) s = Put(t, "REL_VER_NO", Value::Text(texts.rel_ver_no));
   if (s.ok()) s = Put(t, "COPY_RIGHT", Value::Text(texts.copy_right));
   if (s.ok()) s = Put(t, "AUTHOR", Value::Text(texts.author));
@@ -186,7 +186,7 @@ std::string Verify(const DbEnv& env, const std::string& path, const ControlTable
   std::unique_ptr<DbfTable> t;
   DbfOpenOptions ro;
   ro.access = DbfAccess::kReadOnly;
-  DbStatus s = DbfTable::Open(env, path, ro, &t);
+  Status s = DbfTable::Open(env, path, ro, &t);
   if (!s.ok()) return s.message();
   if (t->FieldCount() != static_cast<int>(table.fields.size())) return "wrong field count";
   if (t->RecordCount() != records) return "wrong record count";
@@ -323,13 +323,13 @@ TablesResult MakeControlTables(const DbEnv& env, const std::string& dir,
   const Step steps[] = {{&kConfig, 2}, {&kFields, 0}, {&kMisc, 1}, {&kHistory, 0}};
   for (const Step& step : steps) {
     const std::string path = temp(step.table->file_name);
-    DbStatus s;
+    Status s;
     if (step.table == &kConfig) {
       s = WriteTable(env, path, kConfig, 2, FillConfig);
     } else if (step.table == &kMisc) {
       s = WriteTable(env, path, kMisc, 1, [&](DbfTable& t) { return FillMisc(t, texts, images); });
     } else {
-      s = WriteTable(env, path, *step.table, 0, [](DbfTable&) { return DbStatus::Ok(); });
+      s = WriteTable(env, path, *step.table, 0, [](DbfTable&) { return Status::Ok(); });
     }
     std::string problem = s.ok() ? "" : s.message();
     if (problem.empty()) {

@@ -46,7 +46,7 @@ const char* const kHeaders[6] = {"HEADER1", "HEADER2", "HEADER3", "HEADER4", "HE
 
 }  // namespace
 
-bool FIL_OVARS(App& app, OptionSet& o, RecordSet* r) {
+void FIL_OVARS(App& app, OptionSet& o, RecordSet* r) {
   WorkArea& a = app.areas->Current();
   for (const LogicalOption& f : kLogicals) o.*f.var = a.GetField(f.field).logical();
   for (const NumberOption& f : kNumbers) o.*f.var = a.GetField(f.field).number();
@@ -59,51 +59,54 @@ bool FIL_OVARS(App& app, OptionSet& o, RecordSet* r) {
     r->ODBFPATH = a.GetField("DBFPATH").text();
     r->OTOT_CHKS = a.GetField("TOT_CHKS").number();
   }
-  return true;
 }
 
-bool SAV_OVARS(App& app, const OptionSet& o, const RecordSet* r) {
+Status SAV_OVARS(App& app, const OptionSet& o, const RecordSet* r) {
   WorkArea& a = app.areas->Current();
-  for (const LogicalOption& f : kLogicals) a.PutField(f.field, Value::Logical(o.*f.var));
-  for (const NumberOption& f : kNumbers) a.PutField(f.field, Value::Number(o.*f.var));
+  Status st;
+  for (const LogicalOption& f : kLogicals) st.Update(a.PutField(f.field, Value::Logical(o.*f.var)));
+  for (const NumberOption& f : kNumbers) st.Update(a.PutField(f.field, Value::Number(o.*f.var)));
   for (const CarriedOption& f : kCarried) {
-    if (!(o.*f.var).is_undefined()) a.PutField(f.field, o.*f.var);
+    if (!(o.*f.var).is_undefined()) st.Update(a.PutField(f.field, o.*f.var));
   }
-  a.PutField("RPT_FNAME", Value::Text(o.ORPT_FNAME));
+  st.Update(a.PutField("RPT_FNAME", Value::Text(o.ORPT_FNAME)));
   if (r) {
-    for (int i = 0; i < 6; ++i) a.PutField(kHeaders[i], Value::Text(r->OHEADER[i]));
-    a.PutField("DBFNAME", Value::Text(r->ODBFNAME));
-    a.PutField("FILE_SPEC", Value::Text(r->OFILE_SPEC));
-    a.PutField("DBFPATH", Value::Text(r->ODBFPATH));
-    a.PutField("TOT_CHKS", Value::Number(r->OTOT_CHKS));
+    for (int i = 0; i < 6; ++i) st.Update(a.PutField(kHeaders[i], Value::Text(r->OHEADER[i])));
+    st.Update(a.PutField("DBFNAME", Value::Text(r->ODBFNAME)));
+    st.Update(a.PutField("FILE_SPEC", Value::Text(r->OFILE_SPEC)));
+    st.Update(a.PutField("DBFPATH", Value::Text(r->ODBFPATH)));
+    st.Update(a.PutField("TOT_CHKS", Value::Number(r->OTOT_CHKS)));
   }
   if (ISCOMMIT()) {
-    app.areas->FlushAll();
+    st.Update(app.areas->FlushAll());
   } else {
-    N_REREAD(app);
+    st.Update(N_REREAD(app));
   }
-  return true;
+  return st;
 }
 
-bool UPD_CFG(App& app, int source) {
+Status UPD_CFG(App& app, int source) {
   OptionSet options;
   RecordSet record;
   WorkArea& a = app.areas->Current();
   const uint32_t target = source == 1 ? 2 : 1;
-  a.GoTo(target);
+  // Both records are read before anything is written; a record that cannot
+  // be read leaves the configuration as it is.
+  Status st = a.GoTo(target);
   const std::string before(a.RecordBytes());
-  a.GoTo(static_cast<uint32_t>(source));
+  st.Update(a.GoTo(static_cast<uint32_t>(source)));
   const std::string from(a.RecordBytes());
   FIL_OVARS(app, options, &record);
-  a.GoTo(target);
+  st.Update(a.GoTo(target));
+  if (!st.ok()) return st;
   // A target that already holds every field of the source is left alone,
   // so that copying an unchanged configuration does not rewrite the file
   // (and its last-update date). The deletion mark is not copied.
   const bool same = before.size() == from.size() && !before.empty() &&
                     before.compare(1, std::string::npos, from, 1, std::string::npos) == 0;
-  if (!same) SAV_OVARS(app, options, &record);
-  if (N_HOT(app)) N_REREAD(app);
-  return true;
+  if (!same) st = SAV_OVARS(app, options, &record);
+  if (N_HOT(app)) st.Update(N_REREAD(app));
+  return st;
 }
 
 bool CHK_CONFIG(App& app) {
@@ -120,7 +123,8 @@ bool CHK_CONFIG(App& app) {
       MSG(app, {"A complete check needs to be done on one file",
                 "in order to run TWIN in Non-Stop mode."});
     } else {
-      hist->GoBottom();
+      // A history that cannot be read shows a last record with nothing checked.
+      IgnoreError(hist->GoBottom(), "read as a run that checked nothing");
       result = true;
       if (!(hist->GetField("TOT_CHKED").number() > 0)) {
         MSG(app, {"Last file logged into history file was not checked"});
@@ -134,7 +138,7 @@ bool CHK_CONFIG(App& app) {
       } else if (have_fields) {
         WorkArea& flds = areas.Current();
         int picked = 0, printed = 0;
-        for (flds.GoTop(); !flds.Eof(); flds.Skip(1)) {
+        for (Status st = flds.GoTop(); st.ok() && !flds.Eof(); st = flds.Skip(1)) {
           if (flds.GetField("PICKED").logical()) ++picked;
           if (flds.GetField("PRINT_FLD").logical()) ++printed;
         }

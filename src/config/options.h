@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "platform/core/status.h"
 #include "platform/core/value.h"
 
 namespace twin {
@@ -52,15 +53,16 @@ struct RecordSet {
 
 // Loads the option set from the current record of the current work area
 // (the configuration table); with a record set and a table that has HEADER1,
-// the record group too. True.
-bool FIL_OVARS(App& app, OptionSet& options, RecordSet* record = nullptr);
+// the record group too.
+void FIL_OVARS(App& app, OptionSet& options, RecordSet* record = nullptr);
 // Writes the option set (and the record set, when given) into the current
-// record and makes the change reach the disk. True.
-bool SAV_OVARS(App& app, const OptionSet& options, const RecordSet* record = nullptr);
+// record and makes the change reach the disk: the first failure, if any.
+Status SAV_OVARS(App& app, const OptionSet& options, const RecordSet* record = nullptr);
 // Copies configuration record `source` (1 or 2) over the other one; the
 // target becomes the current record. The configuration table must be the
-// current work area. True.
-bool UPD_CFG(App& app, int source);
+// current work area. The first failure, if any; a record that cannot be
+// read leaves both as they are.
+Status UPD_CFG(App& app, int source);
 // The consistency check of the stored configuration for a non-stop run,
 // with its messages. The current work area is the same on return.
 bool CHK_CONFIG(App& app);

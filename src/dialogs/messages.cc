@@ -33,7 +33,7 @@ int Len(const std::string& s) { return static_cast<int>(s.size()); }
 
 }  // namespace
 
-bool MSG(App& app, const std::vector<std::string>& all_lines) {
+void MSG(App& app, const std::vector<std::string>& all_lines) {
   Ui& ui = *app.ui;
   const bool color = ui.is_color();
   const std::string text_color = color ? "GR+/R" : "N/W";
@@ -63,7 +63,6 @@ bool MSG(App& app, const std::vector<std::string>& all_lines) {
   ui.keyboard->Inkey(0);
   RESTSCREEN(ui, top, left, bottom + 1, right + 1, saved);
   cursor.Restore();
-  return true;
 }
 
 MessynLayout SettleMessyn(const std::vector<Value>& args) {

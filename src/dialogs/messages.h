@@ -15,8 +15,8 @@
 
 namespace twin {
 
-// MSG: one to nine lines (more are not shown); any key closes it. True.
-bool MSG(App& app, const std::vector<std::string>& lines);
+// MSG: one to nine lines (more are not shown); any key closes it.
+void MSG(App& app, const std::vector<std::string>& lines);
 
 // MESSYN with the run time's loose arguments: question, then either
 // (first prompt, second prompt [, top row, left column]) when the second

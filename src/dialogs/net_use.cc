@@ -111,19 +111,24 @@ bool N_USE(App& app, std::string_view request) {
   WorkAreas& areas = *app.areas;
   OpenRequest req = ParseOpenRequest(request);
   const int area = areas.current_number();
-  areas.CloseArea();
+  // USE empties the area first whatever happens to the table it held: a
+  // last write or index save of that table that fails here is lost.
+  IgnoreError(areas.CloseArea(), "the area is emptied in any case");
   app.opened_as[static_cast<size_t>(area)].clear();
   if (req.path.empty()) return false;
-  DbStatus s = areas.Use(app.fs->HostPath(req.path), req.alias, req.mode);
+  Status s = areas.Use(app.fs->HostPath(req.path), req.alias, req.mode);
   WorkArea& cur = areas.Current();
   if (!s.ok() || !cur.used()) return false;
   if (cur.FieldCount() < 1) {
-    areas.CloseArea();
+    IgnoreError(areas.CloseArea(), "a table without fields was opened and not changed");
     return false;
   }
   app.opened_as[static_cast<size_t>(area)] = req.path;
-  for (const std::string& index : req.indexes) cur.OpenIndex(app.fs->HostPath(index));
-  cur.GoTop();
+  // An index that cannot be opened leaves the table in record order, as an
+  // open without it; the table itself is open.
+  for (const std::string& index : req.indexes)
+    IgnoreError(cur.OpenIndex(app.fs->HostPath(index)), "the table stays open without it");
+  IgnoreError(cur.GoTop(), "a first record that cannot be read leaves the area at its end");
   return true;
 }
 
@@ -152,24 +157,24 @@ bool NET_USE(App& app, std::string_view request, int retries) {
   return open;
 }
 
-bool N_REREAD(App& app) {
+Status N_REREAD(App& app) {
   WorkArea& cur = app.areas->Current();
-  if (!cur.used()) return true;
-  cur.Skip(0);
-  if (cur.IndexCount() > 0) {
+  if (!cur.used()) return Status::Ok();
+  Status st = cur.Skip(0);
+  if (st.ok() && cur.IndexCount() > 0) {
     std::vector<std::string> paths;
     for (int i = 0; i < cur.IndexCount() && i < 15; ++i) paths.push_back(cur.Index(i)->path());
     const uint32_t recno = cur.RecNo();
     const int order = cur.Order();
     const bool found = cur.Found();
-    cur.CloseIndexes();
-    for (const std::string& p : paths) cur.OpenIndex(p);
-    cur.GoTop();
-    cur.SetOrder(order);
-    cur.GoTo(recno);
+    st = cur.CloseIndexes();
+    for (const std::string& p : paths) st.Update(cur.OpenIndex(p));
+    st.Update(cur.GoTop());
+    st.Update(cur.SetOrder(order));
+    st.Update(cur.GoTo(recno));
     cur.SetFound(found);
   }
-  return true;
+  return st;
 }
 
 bool N_HOT(App& app) { return app.areas->Current().Hot(); }
@@ -214,10 +219,10 @@ std::string N_SAVEATTR(App& app) {
   return buf + app.ui->color.text();
 }
 
-bool N_RESTATTR(App& app, std::string_view state) {
+void N_RESTATTR(App& app, std::string_view state) {
   int row = 0, col = 0, visible = 1, shape = 0;
   size_t bar = state.find('|');
-  if (bar == std::string_view::npos) return true;
+  if (bar == std::string_view::npos) return;
   std::string head(state.substr(0, bar));
   if (std::sscanf(head.c_str(), "%d,%d,%d,%d", &row, &col, &visible, &shape) == 4) {
     app.screen().SetCursor(row, col);
@@ -225,28 +230,21 @@ bool N_RESTATTR(App& app, std::string_view state) {
     if (shape >= 0 && shape <= 2) app.screen().SetCursorShape(static_cast<CursorShape>(shape));
   }
   app.ui->color.Set(state.substr(bar + 1));
-  return true;
 }
 
 std::string N_GETVAR(App& app) { return app.gets.GetVar(); }
 SavedGets N_SAVEGETS(App& app) { return app.gets.SaveGets(); }
 bool N_RESTGETS(App& app, const SavedGets& saved) { return app.gets.RestGets(saved); }
-bool N_REGET(App& app) { return app.gets.Reget(); }
+void N_REGET(App& app) { app.gets.Reget(); }
 
-bool FILETOP(App& app) {
-  app.areas->Current().GoTop();
-  return true;
-}
+Status FILETOP(App& app) { return app.areas->Current().GoTop(); }
 
-bool GO_BOTTOM(App& app) {
-  app.areas->Current().GoBottom();
-  return true;
-}
+Status GO_BOTTOM(App& app) { return app.areas->Current().GoBottom(); }
 
 bool ADD_REC(App& app) {
   WorkArea& cur = app.areas->Current();
   for (;;) {
-    DbStatus s = cur.AppendBlank();
+    Status s = cur.AppendBlank();
     if (s.ok()) return true;
     if (!app.areas->NetErr()) return false;
   }

@@ -37,8 +37,9 @@ bool N_USE(App& app, std::string_view request);
 // reason in the work areas' last_open().
 bool NET_USE(App& app, std::string_view request, int retries = 10);
 // Writes the current record if changed and, when indexes are open, closes
-// and reopens them, keeping record, order and search result. True.
-bool N_REREAD(App& app);
+// and reopens them, keeping record, order and search result. The write's
+// or the reopening's first failure, if any.
+Status N_REREAD(App& app);
 // The current work area holds changes not yet written.
 bool N_HOT(App& app);
 // Every byte of the current record, deletion mark included; "" at none.
@@ -54,7 +55,7 @@ std::string N_FEXT(std::string_view path);    // ".DBF"
 
 // The cursor position and colour settings as a text that N_RESTATTR reads.
 std::string N_SAVEATTR(App& app);
-bool N_RESTATTR(App& app, std::string_view state);
+void N_RESTATTR(App& app, std::string_view state);
 
 // The edit in progress (app.gets): the variable of the field being edited
 // ("NAME", or "NAME[n]" for an array element); its list of fields, saved so
@@ -63,11 +64,12 @@ bool N_RESTATTR(App& app, std::string_view state);
 std::string N_GETVAR(App& app);
 SavedGets N_SAVEGETS(App& app);
 bool N_RESTGETS(App& app, const SavedGets& saved);
-bool N_REGET(App& app);
+void N_REGET(App& app);
 
 // Record helpers of the program.
-bool FILETOP(App& app);
-bool GO_BOTTOM(App& app);
+// The first or last record of the current area; the move's result.
+Status FILETOP(App& app);
+Status GO_BOTTOM(App& app);
 bool ADD_REC(App& app);
 
 // NETERR(): the last open, lock or append was refused by another user.

@@ -6,9 +6,7 @@
 
 namespace twin {
 
-std::string HostPathOf(App& app, std::string_view dos_name) { return app.fs->HostPath(dos_name); }
-
-RunError DbRunError(const DbStatus& status, std::string subsystem, std::string operation,
+RunError DbRunError(const Status& status, std::string subsystem, std::string operation,
                     std::string filename) {
   RunError e;
   e.subsystem = std::move(subsystem);

@@ -10,17 +10,13 @@
 #include <string_view>
 
 #include "app/app.h"
-#include "platform/db/db_status.h"
+#include "platform/core/status.h"
 #include "platform/ui/errorwin.h"
 
 namespace twin {
 
-// The host path of a DOS name (relative names are in the current
-// directory); "" when the name cannot be resolved.
-std::string HostPathOf(App& app, std::string_view dos_name);
-
 // A table or index failure as the error window shows it.
-RunError DbRunError(const DbStatus& status, std::string subsystem, std::string operation,
+RunError DbRunError(const Status& status, std::string subsystem, std::string operation,
                     std::string filename);
 
 // Shows the error window and logs the error. "Quit" also sets the main

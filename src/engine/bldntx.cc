@@ -7,6 +7,7 @@
 #include "dialogs/run_errors.h"
 #include "platform/db/index.h"
 #include "platform/db/workarea.h"
+#include "platform/fs/dospath.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/timefn.h"
 #include "util/file_fn.h"
@@ -29,14 +30,14 @@ RunError IndexError(const DbfTable& table, std::string message) {
 
 // Whether the direct key gives the expression's key on the first records;
 // an error when the expression cannot be evaluated on one of them.
-DbStatus DirectKeyAgrees(const DbfTable& table, RowBuilder& builder, KeyExpression& expression,
-                         int key_len, bool* agrees) {
+Status DirectKeyAgrees(const DbfTable& table, RowBuilder& builder, KeyExpression& expression,
+                       int key_len, bool* agrees) {
   *agrees = true;
   const uint32_t check = std::min(kAgreementRecords, table.RecordCount());
   std::vector<char> raw(static_cast<size_t>(table.record_length()));
   std::string by_expr, by_hand;
   for (uint32_t r = 1; r <= check; ++r) {
-    DbStatus s = table.ReadRecordsAt(r, 1, raw.data());
+    Status s = table.ReadRecordsAt(r, 1, raw.data());
     const std::string_view bytes(raw.data(), raw.size());
     if (s.ok()) s = expression.Key(r, bytes, &by_expr);
     if (!s.ok()) return s;
@@ -44,12 +45,12 @@ DbStatus DirectKeyAgrees(const DbfTable& table, RowBuilder& builder, KeyExpressi
     by_expr.resize(static_cast<size_t>(key_len), ' ');
     if (by_hand != by_expr) *agrees = false;
   }
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
 // The sorted records into the index file.
-DbStatus WriteIndexFile(App& app, const std::string& path, const CheckPlan& plan,
-                        const CheckRows& rows, const std::vector<uint32_t>& order) {
+Status WriteIndexFile(App& app, const std::string& path, const CheckPlan& plan,
+                      const CheckRows& rows, const std::vector<uint32_t>& order) {
   return IndexFile::WriteSorted(
       app.host, path, plan.key.key_expression, plan.key.key_len, order.size(),
       [&](size_t pos) { return rows.Key(order[pos] - 1); }, [&](size_t pos) { return order[pos]; });
@@ -65,7 +66,7 @@ bool BLDNTX(App& app, int data_area, const CheckPlan& plan, const PassDesign& de
   Ui& ui = *app.ui;
   WorkArea& data = *app.areas->Area(data_area);
   const DbfTable& table = *data.table();
-  const std::string ntx = HostPathOf(app, kCheckIndexName);
+  const std::string ntx = app.fs->HostPath(kCheckIndexName);
   if (app.files->ISFILE(kCheckIndexName)) app.files->FERASE(kCheckIndexName);
   // The data table's own indexes are closed: the check's order is its only one.
   (void)data.CloseIndexes();
@@ -92,7 +93,7 @@ bool BLDNTX(App& app, int data_area, const CheckPlan& plan, const PassDesign& de
     // The expression must evaluate to a text on the table, and the direct
     // key must give what it gives.
     bool agrees = false;
-    DbStatus s = DirectKeyAgrees(table, builder, expression, plan.key.key_len, &agrees);
+    Status s = DirectKeyAgrees(table, builder, expression, plan.key.key_len, &agrees);
     if (s.ok()) {
       if (method == KeyMethod::kExpression || !agrees) builder.UseExpression(&expression);
       s = builder.Build(1, table.RecordCount(), rows);
@@ -102,7 +103,7 @@ bool BLDNTX(App& app, int data_area, const CheckPlan& plan, const PassDesign& de
         built->order = KeyOrder(*rows);
         s = WriteIndexFile(app, ntx, plan, *rows, built->order);
       } catch (const std::bad_alloc&) {
-        s = DbStatus::Error(DbCode::kIoError, "Not enough memory to sort the records");
+        s = Status::Error(StatusCode::kIoError, "Not enough memory to sort the records");
       }
     }
     if (s.ok()) {

@@ -72,8 +72,8 @@ CheckPlan ReadCheckPlan(App& app) {
     plan.tot_chks = static_cast<int64_t>(cfg.GetField("TOT_CHKS").number());
   });
   InArea(app, "FLDS_DAT", [&](WorkArea& f) {
-    FILETOP(app);
-    for (; !f.Eof(); f.Skip(1)) {
+    // The design holds the fields up to one that cannot be read.
+    for (Status st = FILETOP(app); st.ok() && !f.Eof(); st = f.Skip(1)) {
       const bool picked = f.GetField("PICKED").logical();
       const bool print = f.GetField("PRINT_FLD").logical();
       if (!picked && !print) continue;

@@ -229,8 +229,11 @@ void MAKE_HEADE(App& app, CheckRun& run) {
   areas.Select(cfg->number());
   static constexpr const char* kNames[6] = {"HEADER1", "HEADER2", "HEADER3",
                                             "HEADER4", "HEADER5", "HEADER6"};
-  for (int i = 0; i < 6; ++i) cfg->PutField(kNames[i], Value::Text(run.header[i]));
-  N_REREAD(app);
+  // The stored lines are only the next run's default; this run prints its own.
+  Status st;
+  for (int i = 0; i < 6; ++i) st.Update(cfg->PutField(kNames[i], Value::Text(run.header[i])));
+  st.Update(N_REREAD(app));
+  IgnoreError(st, "only the next run's default headings");
   areas.Select(before);
 }
 
@@ -291,7 +294,9 @@ void CHK_SEC(App& app, const CheckSettings& settings) {
     RestoreMainScreen(app);
     return;
   }
-  if (ISCOMMIT()) areas.FlushAll();
+  if (ISCOMMIT()) {
+    IgnoreError(areas.FlushAll(), "a record the disk refuses now is written again with its table");
+  }
   H_PACK();
 
   if (!filter.Judge(app, *rows, built.order, table)) {

@@ -15,9 +15,9 @@ constexpr std::string_view kHistoryAlias = "HIST_DAT";
 
 // Runs op until it succeeds or the user gives up at the error window.
 bool WithRetry(App& app, const WorkArea& area, const char* operation,
-               const std::function<DbStatus()>& op) {
+               const std::function<Status()>& op) {
   for (;;) {
-    DbStatus s = op();
+    Status s = op();
     if (s.ok()) return true;
     ErrorChoice c = RunErrorWindow(app, DbRunError(s, "DBF", operation, area.path()));
     if (c == ErrorChoice::kRetry) continue;
@@ -25,9 +25,9 @@ bool WithRetry(App& app, const WorkArea& area, const char* operation,
   }
 }
 
-DbStatus PutAll(WorkArea& h, std::initializer_list<std::pair<const char*, Value>> values) {
+Status PutAll(WorkArea& h, std::initializer_list<std::pair<const char*, Value>> values) {
   for (const auto& [name, value] : values) {
-    DbStatus s = h.PutField(name, value);
+    Status s = h.PutField(name, value);
     if (!s.ok()) return s;
   }
   return h.Flush();
@@ -69,7 +69,9 @@ bool LOGHISTORY(App& app, CheckRun& run, int stage) {
       });
     }
   } else if (run.hist_recno != 0) {
-    if (h->RecNo() != run.hist_recno) h->GoTo(run.hist_recno);
+    if (h->RecNo() != run.hist_recno) {
+      IgnoreError(h->GoTo(run.hist_recno), "the record reached is looked at next");
+    }
     if (h->RecNo() == run.hist_recno) {
       if (stage == 2) {
         WithRetry(app, *h, "WRITE", [&] {

@@ -228,7 +228,7 @@ void PrintScreen(App& app, bool plain) {
 
 }  // namespace
 
-bool SHOW_STAT(App& app, CheckRun& run) {
+void SHOW_STAT(App& app, CheckRun& run) {
   Ui& ui = *app.ui;
   Forget(run);
   RESTSCREEN(ui, 0, 0, 24, 79, MiscField(app, "STAT_SCRN"));
@@ -253,7 +253,6 @@ bool SHOW_STAT(App& app, CheckRun& run) {
     SPRINT(ui, 13, 13, "N/A");
   }
   SPRINT(ui, 14, 13, o.OMARK_EXAC ? "EXACT" : "N/A");
-  return true;
 }
 
 void StatRefresh(App& app, CheckRun& run) {
@@ -404,7 +403,7 @@ bool CHKABORT(App& app, CheckRun& run) {
   return true;
 }
 
-bool CHG_STAT(App& app, CheckRun& run) {
+void CHG_STAT(App& app, CheckRun& run) {
   Ui& ui = *app.ui;
   if (run.opt.OSHOW_STAT) {
     run.opt.OSHOW_STAT = false;
@@ -416,7 +415,6 @@ bool CHG_STAT(App& app, CheckRun& run) {
     run.opt.OSHOW_STAT = true;
     SHOW_STAT(app, run);
   }
-  return true;
 }
 
 bool EOC(App& app, CheckRun& run) {

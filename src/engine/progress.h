@@ -14,8 +14,8 @@
 namespace twin {
 
 // SHOW_STAT: draws the statistics screen (fixed part from STAT_SCRN, the
-// run's fixed values) and starts the on-screen clock. True.
-bool SHOW_STAT(App& app, CheckRun& run);
+// run's fixed values) and starts the on-screen clock.
+void SHOW_STAT(App& app, CheckRun& run);
 // The refresh at the top of each pass while the statistics screen shows:
 // elapsed time, records done and left, the three counts and their total
 // with percentages, the progress bar (sets run.pct).
@@ -31,8 +31,8 @@ void StatFilterState(App& app, CheckRun& run, bool filtering);
 // other keys are dropped. True when the user confirmed stopping.
 bool CHKABORT(App& app, CheckRun& run);
 // CHG_STAT: switches between the statistics screen and the simple progress
-// box. True.
-bool CHG_STAT(App& app, CheckRun& run);
+// box.
+void CHG_STAT(App& app, CheckRun& run);
 // EOC: the end-of-check box, only while the statistics screen shows (false
 // otherwise, nothing shown).
 bool EOC(App& app, CheckRun& run);

@@ -55,7 +55,7 @@ bool RecordData::ReadField(int handle, Value* out, std::string* error) {
   }
   if (fetched_recno_ != recno_ || fetched_.size() != static_cast<size_t>(table->record_length())) {
     fetched_.resize(static_cast<size_t>(table->record_length()));
-    DbStatus s = table->ReadRecordsAt(recno_, 1, fetched_.data());
+    Status s = table->ReadRecordsAt(recno_, 1, fetched_.data());
     if (!s.ok()) {
       fetched_recno_ = 0;
       *error = s.message();

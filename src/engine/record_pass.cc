@@ -143,16 +143,16 @@ bool KeyExpression::Compile(std::string_view key_expression, std::string* error)
   return expr_ != nullptr;
 }
 
-DbStatus KeyExpression::Key(uint32_t recno, std::string_view raw, std::string* key) {
+Status KeyExpression::Key(uint32_t recno, std::string_view raw, std::string* key) {
   data_.StandOnBytes(recno, raw);
   const Value* v = expr_ ? expr_->Evaluate() : nullptr;
   if (v == nullptr) {
-    return DbStatus::Error(DbCode::kInvalid,
-                           "Index key: " + (expr_ ? expr_->error().ToString() : std::string()));
+    return Status::Error(StatusCode::kInvalid,
+                         "Index key: " + (expr_ ? expr_->error().ToString() : std::string()));
   }
-  if (!v->is_text()) return DbStatus::Error(DbCode::kInvalid, "Index key is not a text");
+  if (!v->is_text()) return Status::Error(StatusCode::kInvalid, "Index key is not a text");
   key->assign(v->text());
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
 RowBuilder::RowBuilder(const PassDesign& design, const DbfTable& table)
@@ -172,7 +172,7 @@ void RowBuilder::DirectKey(std::string_view raw, std::string* key) {
   builder_.Finish(key);
 }
 
-DbStatus RowBuilder::BuildRecord(uint32_t recno, std::string_view raw, CheckRows* rows) {
+Status RowBuilder::BuildRecord(uint32_t recno, std::string_view raw, CheckRows* rows) {
   const size_t row = recno - 1;
   // The key: KEY_LEN bytes, cut or blank-padded. The direct key decodes
   // the picked fields, which their compared parts then take as they are.
@@ -180,7 +180,7 @@ DbStatus RowBuilder::BuildRecord(uint32_t recno, std::string_view raw, CheckRows
   if (decoded) {
     DirectKey(raw, &key_);
   } else {
-    DbStatus s = expression_->Key(recno, raw, &key_);
+    Status s = expression_->Key(recno, raw, &key_);
     if (!s.ok()) return s;
   }
   const size_t k = static_cast<size_t>(rows->key_len());
@@ -209,17 +209,17 @@ DbStatus RowBuilder::BuildRecord(uint32_t recno, std::string_view raw, CheckRows
         .copy(kept + f.offset, f.length);
   }
   rows->SetDeleted(row, !raw.empty() && raw[0] == '*');
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
-DbStatus RowBuilder::Build(uint32_t first, uint32_t count, CheckRows* rows) {
+Status RowBuilder::Build(uint32_t first, uint32_t count, CheckRows* rows) {
   const size_t rl = static_cast<size_t>(table_.record_length());
   const uint32_t per =
       static_cast<uint32_t>(std::max<size_t>(1, kBlockBytes / std::max<size_t>(rl, 1)));
   for (uint32_t done = 0; done < count;) {
     const uint32_t n = std::min(per, count - done);
     block_.resize(static_cast<size_t>(n) * rl);
-    DbStatus s = table_.ReadRecordsAt(first + done, n, block_.data());
+    Status s = table_.ReadRecordsAt(first + done, n, block_.data());
     if (!s.ok()) return s;
     for (uint32_t i = 0; i < n; ++i) {
       s = BuildRecord(first + done + i, std::string_view(block_.data() + i * rl, rl), rows);
@@ -227,7 +227,7 @@ DbStatus RowBuilder::Build(uint32_t first, uint32_t count, CheckRows* rows) {
     }
     done += n;
   }
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
 std::vector<uint32_t> KeyOrder(const CheckRows& rows) {

@@ -141,7 +141,7 @@ class KeyExpression {
   bool Compile(std::string_view key_expression, std::string* error);
   // The key of record recno given by its raw bytes; an error when the
   // expression cannot be evaluated or does not give a text.
-  DbStatus Key(uint32_t recno, std::string_view raw, std::string* key);
+  Status Key(uint32_t recno, std::string_view raw, std::string* key);
 
  private:
   RecordData data_;
@@ -161,9 +161,9 @@ class RowBuilder {
   void UseExpression(KeyExpression* expression) { expression_ = expression; }
 
   // Reads records first to first + count - 1 and fills their rows.
-  DbStatus Build(uint32_t first, uint32_t count, CheckRows* rows);
+  Status Build(uint32_t first, uint32_t count, CheckRows* rows);
   // Fills the row of record recno from its raw bytes.
-  DbStatus BuildRecord(uint32_t recno, std::string_view raw, CheckRows* rows);
+  Status BuildRecord(uint32_t recno, std::string_view raw, CheckRows* rows);
   // The key of a record by KeyBuilder, without touching any row.
   void DirectKey(std::string_view raw, std::string* key);
 

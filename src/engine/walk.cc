@@ -58,7 +58,7 @@ std::string_view WalkPair::ListedBytes(bool dupe, size_t column) const {
 bool MarkDuplicate(App& app, WorkArea& data, uint32_t recno, bool* marked) {
   *marked = false;
   for (;;) {
-    DbStatus s = data.DeleteAt(recno);
+    Status s = data.DeleteAt(recno);
     if (s.ok()) {
       *marked = true;
       return true;

@@ -105,7 +105,7 @@ void DrawForm(App& app, double totchks) {
 
 }  // namespace
 
-bool VAL_D_SETS(App& app, OptionSet& o, double totchks) {
+void VAL_D_SETS(App& app, OptionSet& o, double totchks) {
   Ui& ui = *app.ui;
   CURSOR(ui, "off");
   const SavedGets saved = N_SAVEGETS(app);
@@ -117,17 +117,20 @@ bool VAL_D_SETS(App& app, OptionSet& o, double totchks) {
   N_RESTGETS(app, saved);
   N_REGET(app);
   CURSOR(ui, "half");
-  return true;
 }
 
-bool LEVEL_SET(App& app, OptionSet& o) {
+void LEVEL_SET(App& app, OptionSet& o) {
   Ui& ui = *app.ui;
   Keyboard& kb = *ui.keyboard;
   const std::string saved = SAVESCREEN(ui, 1, 30, 15, 67);
   const double totchks = StoredTotal(app);
   DrawForm(app, totchks);
 
-  auto valid = [&app, &o, totchks] { return VAL_D_SETS(app, o, totchks); };
+  // The VALID clause of each level: it settles the levels and accepts.
+  auto valid = [&app, &o, totchks] {
+    VAL_D_SETS(app, o, totchks);
+    return true;
+  };
   const std::string yn(kPrintPicture);
   std::vector<GetField> form;
   form.push_back(GetLevel(7, 43, "OEXACT_LO", &o.OEXACT_LO, valid));
@@ -148,7 +151,6 @@ bool LEVEL_SET(App& app, OptionSet& o) {
     kb.Push(' ');
     kb.InkeyNow();
   }
-  return true;
 }
 
 }  // namespace twin

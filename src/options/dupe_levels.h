@@ -13,8 +13,8 @@ namespace twin {
 // LEVEL_SET: edits OEXACT_LO, OPROB_LO/HI, OPOSS_LO/HI and the three print
 // settings of `options` as one form over the box at (2,31)-(15,67), with the
 // stored total of checks (CONFIG TOT_CHKS) shown under it. After Esc the
-// caller does not see Esc as the last key. True.
-bool LEVEL_SET(App& app, OptionSet& options);
+// caller does not see Esc as the last key.
+void LEVEL_SET(App& app, OptionSet& options);
 
 // VAL_D_SETS: the VALID of every level field. Keeps the levels in order,
 // highest first, by lowering values only:
@@ -23,8 +23,8 @@ bool LEVEL_SET(App& app, OptionSet& options);
 //   OPOSS_HI <= OPROB_LO - 1,  OPOSS_LO <= OPOSS_HI;
 // each rule on the results of the one before, with no lower bound. Then
 // redraws every field of the form in force (app.gets) with the new values.
-// Always true: no value is refused.
-bool VAL_D_SETS(App& app, OptionSet& options, double totchks);
+// No value is refused.
+void VAL_D_SETS(App& app, OptionSet& options, double totchks);
 
 }  // namespace twin
 

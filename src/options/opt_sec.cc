@@ -131,7 +131,7 @@ bool StoredAsGiven(App& app, const OptionSet& o) {
 bool StoreOptions(App& app, const OptionSet& o) {
   WorkArea* config = SelectConfig(app);
   if (config == nullptr) return false;
-  if (!SAV_OVARS(app, o)) return false;
+  if (!SAV_OVARS(app, o).ok()) return false;
   if (!config->Flush().ok() || config->Hot()) return false;
   return StoredAsGiven(app, o);
 }
@@ -167,9 +167,8 @@ void DropReportFile(App& app, const OptionSet& o) {
 
 std::string PRES_CON(bool value) { return value ? "ON " : "OFF"; }
 
-bool TOGGLE(App& app, bool value, int element) {
+void TOGGLE(App& app, bool value, int element) {
   SPRINT(*app.ui, 8 + element, kStatusCol, PRES_CON(value), app.session.active_col);
-  return true;
 }
 
 void OPT_SEC(App& app) {
@@ -183,11 +182,12 @@ void OPT_SEC(App& app) {
   const std::string saved = SAVESCREEN(ui, 0, 7, 23, 72);
   PickState pick;
   OptionSet o;
-  if (SelectConfig(app) == nullptr || !FIL_OVARS(app, o)) {
+  if (SelectConfig(app) == nullptr) {
     areas.Select(caller_area);
     MSG(app, {"Problem reading TWIN6.CFG"});
     return;
   }
+  FIL_OVARS(app, o);
 
   DrawScreen(app);
   ui.color.Set(s.active_col);
@@ -242,7 +242,7 @@ void OPT_SEC(App& app) {
     MSG(app, {"Problem writting to TWIN6.CFG"});
     s.g_level = 1;
   }
-  N_REREAD(app);
+  IgnoreError(N_REREAD(app), "the options' save above has been checked and reported");
   areas.Select(caller_area);
 }
 

@@ -18,8 +18,8 @@ namespace twin {
 void OPT_SEC(App& app);
 
 // TOGGLE: writes the status text of `value` on the screen row of option
-// `element` (row 8 + element, column 11) in ACTIVE_COL. True.
-bool TOGGLE(App& app, bool value, int element);
+// `element` (row 8 + element, column 11) in ACTIVE_COL.
+void TOGGLE(App& app, bool value, int element);
 
 // PRES_CON: "ON " (with a trailing blank) for true, "OFF" for false.
 std::string PRES_CON(bool value);

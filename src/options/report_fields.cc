@@ -100,7 +100,7 @@ int ReportColumnWidth(std::string_view name, int length) {
   return std::max(length, static_cast<int>(TRIM(name).size()));
 }
 
-bool PICK_FLDS(App& app, OptionSet& o) {
+void PICK_FLDS(App& app, OptionSet& o) {
   Ui& ui = *app.ui;
   Keyboard& kb = *ui.keyboard;
   WorkAreas& areas = *app.areas;
@@ -116,8 +116,8 @@ bool PICK_FLDS(App& app, OptionSet& o) {
   if (have_table) {
     WorkArea& flds = areas.Current();
     fields.reserve(flds.LastRec());
-    FILETOP(app);
-    for (; !flds.Eof(); flds.Skip(1)) {
+    // The list shows the fields up to one that cannot be read.
+    for (Status st = FILETOP(app); st.ok() && !flds.Eof(); st = flds.Skip(1)) {
       ReportField f;
       f.name = flds.GetField("FIELD_NAME").text();
       f.length = static_cast<int>(flds.GetField("FIELD_LEN").number());
@@ -147,8 +147,7 @@ bool PICK_FLDS(App& app, OptionSet& o) {
 
   if (have_table) {
     WorkArea& flds = areas.Current();
-    bool written = true;
-    FILETOP(app);
+    bool written = FILETOP(app).ok();
     for (const ReportField& f : fields) {
       if (flds.Eof()) break;
       written = flds.PutField("PRINT_FLD", Value::Logical(f.print)).ok() && written;
@@ -167,7 +166,6 @@ bool PICK_FLDS(App& app, OptionSet& o) {
     kb.Push(' ');
     kb.InkeyNow();
   }
-  return true;
 }
 
 }  // namespace twin

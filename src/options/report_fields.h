@@ -30,8 +30,8 @@ int ReportColumnWidth(std::string_view name, int length);
 // 23 + the sum of (column width + 3) over the chosen fields, less the last
 // separation; 20 with none. A width the configuration field cannot hold is
 // stored as 999. The caller does not see F10 or Esc as the last key
-// afterwards. The current work area is the same on return. True.
-bool PICK_FLDS(App& app, OptionSet& options);
+// afterwards. The current work area is the same on return.
+void PICK_FLDS(App& app, OptionSet& options);
 
 }  // namespace twin
 

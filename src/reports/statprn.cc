@@ -165,11 +165,10 @@ class StatReport {
 
 }  // namespace
 
-bool STATPRN(App& app, const StatisticsFigures& figures) {
-  if (!ReportPrinterReady(app)) return true;
+void STATPRN(App& app, const StatisticsFigures& figures) {
+  if (!ReportPrinterReady(app)) return;
   StatReport report(app, figures);
   report.Print();
-  return true;
 }
 
 }  // namespace twin

@@ -25,10 +25,10 @@ struct StatisticsFigures {
   int64_t exact = 0, probable = 0, possible = 0;
 };
 
-// STATPRN. True, also when the user gave up at the printer check and
-// nothing was printed. The report's date and time come from HIST_DAT's
+// STATPRN. The user may give up at the printer check; nothing is printed
+// then. The report's date and time come from HIST_DAT's
 // current record, the texts of its header and footer from MISC_DAT.
-bool STATPRN(App& app, const StatisticsFigures& figures);
+void STATPRN(App& app, const StatisticsFigures& figures);
 
 }  // namespace twin
 

@@ -72,8 +72,10 @@ void StoreFileSpec(App& app, const std::string& spec) {
   WorkAreas& areas = *app.areas;
   const int before = areas.current_number();
   if (!areas.Select("CONFIG")) return;
-  areas.Current().PutField("FILE_SPEC", Value::Text(spec));
-  N_REREAD(app);
+  // The pattern is only a default for the next selection: a write the table
+  // refuses here comes back at the configuration's next save.
+  IgnoreError(areas.Current().PutField("FILE_SPEC", Value::Text(spec)), "only a default");
+  IgnoreError(N_REREAD(app), "only a default");
   areas.Select(before);
 }
 
@@ -293,9 +295,8 @@ void FIL_SEC(App& app) {
       data_ok) {
     s.g_level = 5;
   } else if (file_ok) {
-    app.areas->Select(kDataArea);
-    FILL_UP(app, completed);
-    s.g_level = 2;
+    // Without its whole field list the table cannot be designed yet.
+    s.g_level = FillUpOrAsk(app, completed) ? 2 : 1;
   } else {
     s.g_level = 1;
   }

@@ -6,6 +6,7 @@
 
 #include "dialogs/messages.h"
 #include "dialogs/net_use.h"
+#include "dialogs/run_errors.h"
 #include "platform/db/workarea.h"
 #include "platform/fs/dospath.h"
 #include "platform/ui/kit.h"
@@ -19,15 +20,17 @@ namespace {
 // Fills FLDS_DAT (the current area) with one record per field of the data
 // table, as the structure table would hold them. Used when the structure
 // table cannot be written in the current directory.
-void AppendStructure(WorkArea& fields, const DbfTable& data) {
+Status AppendStructure(WorkArea& fields, const DbfTable& data) {
   for (const DbfField& f : data.fields()) {
-    if (!fields.AppendBlank().ok()) return;
-    fields.PutField("FIELD_NAME", Value::Text(f.name));
-    fields.PutField("FIELD_TYPE", Value::Text(std::string(1, f.type)));
-    fields.PutField("FIELD_LEN", Value::Number(f.length));
-    fields.PutField("FIELD_DEC", Value::Number(f.decimals));
+    Status st = fields.AppendBlank();
+    if (!st.ok()) return st;
+    st.Update(fields.PutField("FIELD_NAME", Value::Text(f.name)));
+    st.Update(fields.PutField("FIELD_TYPE", Value::Text(std::string(1, f.type))));
+    st.Update(fields.PutField("FIELD_LEN", Value::Number(f.length)));
+    st.Update(fields.PutField("FIELD_DEC", Value::Number(f.decimals)));
+    if (!st.ok()) return st;
   }
-  fields.Flush();
+  return fields.Flush();
 }
 
 // Writes the structure table of the data table (the current area) under a
@@ -82,10 +85,10 @@ void TellLeftOut(App& app, const std::vector<std::string>& left_out) {
 std::vector<std::string> OpenRefusal(App& app, const std::string& dos_path) {
   const std::string unable = "TWIN was unable to USE " + N_FNAME(dos_path) + ".";
   if (app.areas->NetErr()) return {unable};
-  const DbStatus& s = app.areas->last_open();
+  const Status& s = app.areas->last_open();
   const std::string host = app.fs->HostPath(dos_path);
   const std::string& m = s.message();
-  if (s.code() == DbCode::kIoError) {
+  if (s.code() == StatusCode::kIoError) {
     // "Cannot read PATH: the host's reason"
     const size_t colon = m.rfind(": ");
     if (colon != std::string::npos) return {unable, m.substr(colon + 2) + "."};
@@ -125,7 +128,7 @@ bool FILECHECK(App& app, std::string_view name) {
   return true;
 }
 
-bool FILL_UP(App& app, std::string_view name) {
+Status FILL_UP(App& app, std::string_view name) {
   Ui& ui = *app.ui;
   const Session& s = app.session;
   WorkAreas& areas = *app.areas;
@@ -144,51 +147,62 @@ bool FILL_UP(App& app, std::string_view name) {
   areas.Select("FLDS_DAT");
   WorkArea& fields = areas.Current();
   SPRINT(ui, 11, 26, "File verification successful.", s.info_col);
-  fields.Zap();
+  Status st = fields.Zap();
   SPRINT(ui, 12, 26, "Generating field information.", s.info_col);
-  if (!have_tmp || !fields.AppendFrom(tmp).ok()) {
+  if (st.ok() && (!have_tmp || !fields.AppendFrom(tmp).ok())) {
     // The home could not take the structure table: the same records come
     // straight from the open table's structure.
-    fields.Zap();
-    if (data.table()) AppendStructure(fields, *data.table());
+    st = fields.Zap();
+    if (st.ok() && data.table()) st = AppendStructure(fields, *data.table());
   }
   std::vector<std::string> left_out;
-  for (fields.GoTop(); !fields.Eof(); fields.Skip(1)) {
-    fields.PutField("PICKED", Value::Logical(false));
-    fields.PutField("CHK_STRT", Value::Number(0));
-    fields.PutField("CHK_LEN", Value::Number(0));
-    fields.PutField("PRINT_FLD", Value::Logical(false));
+  if (st.ok()) st = fields.GoTop();
+  for (; st.ok() && !fields.Eof(); st.Update(fields.Skip(1))) {
+    st.Update(fields.PutField("PICKED", Value::Logical(false)));
+    st.Update(fields.PutField("CHK_STRT", Value::Number(0)));
+    st.Update(fields.PutField("CHK_LEN", Value::Number(0)));
+    st.Update(fields.PutField("PRINT_FLD", Value::Logical(false)));
     const std::string type = ALLTRIM(fields.GetField("FIELD_TYPE").text());
     if (fields.GetField("FIELD_LEN").number() == 0 || type == "M") {
-      fields.Delete();
+      st.Update(fields.Delete());
       continue;
     }
     const std::string field = TRIM(fields.GetField("FIELD_NAME").text());
     const std::string why = Unusable(field, type);
     if (!why.empty()) {
       left_out.push_back(field + ": " + why);
-      fields.Delete();
+      st.Update(fields.Delete());
     }
   }
-  fields.Pack();
-  fields.GoTop();
+  if (st.ok()) st = fields.Pack();
+  if (st.ok()) st = fields.GoTop();
   if (have_tmp) app.files->FERASE(tmp_dos);
 
   areas.Select("CONFIG");
   WorkArea& config = areas.Current();
-  config.PutField("DBFNAME", Value::Text(ALLTRIM(N_FNAME(name) + N_FEXT(name))));
-  config.PutField("DBFPATH", Value::Text(ALLTRIM(N_FDRIVE(name) + N_FPATH(name))));
+  st.Update(config.PutField("DBFNAME", Value::Text(ALLTRIM(N_FNAME(name) + N_FEXT(name)))));
+  st.Update(config.PutField("DBFPATH", Value::Text(ALLTRIM(N_FDRIVE(name) + N_FPATH(name)))));
   for (const char* f : {"NBR_PICKED", "NBR_PRINT", "EXACT_LO", "PROB_HI", "PROB_LO", "POSS_HI",
                         "POSS_LO", "TOT_CHKS", "PAGE_WIDTH"}) {
-    config.PutField(f, Value::Number(0));
+    st.Update(config.PutField(f, Value::Number(0)));
   }
-  config.PutField("PRINT_RPT", Value::Logical(false));
-  config.PutField("RPT_2_FILE", Value::Logical(false));
-  N_REREAD(app);
+  st.Update(config.PutField("PRINT_RPT", Value::Logical(false)));
+  st.Update(config.PutField("RPT_2_FILE", Value::Logical(false)));
+  st.Update(N_REREAD(app));
   areas.Select(kDataArea);
   RESTSCREEN(ui, 9, 20, 15, 61, saved);
   TellLeftOut(app, left_out);
-  return true;
+  return st;
+}
+
+bool FillUpOrAsk(App& app, std::string_view name) {
+  for (;;) {
+    app.areas->Select(kDataArea);
+    const Status st = FILL_UP(app, name);
+    if (st.ok()) return true;
+    const ErrorChoice c = RunErrorWindow(app, DbRunError(st, "DBF", "WRITE", "TWIN6A.DAT"));
+    if (c != ErrorChoice::kRetry) return c == ErrorChoice::kIgnore;
+  }
 }
 
 }  // namespace twin

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "platform/core/status.h"
 
 namespace twin {
 
@@ -36,9 +37,14 @@ bool FILECHECK(App& app, std::string_view name);
 
 // Builds the field list of the data table (the current work area) in
 // FLDS_DAT, without memo fields and fields of length 0, and resets the
-// configuration's data-table fields. Work area 9 is current on return.
-// Always true.
-bool FILL_UP(App& app, std::string_view name);
+// configuration's data-table fields. Work area 9 is current on return. The
+// first failure of the control tables' writes, when one failed; the steps
+// after it that need no write still run.
+Status FILL_UP(App& app, std::string_view name);
+// FILL_UP, with the error window when a control table refuses a write:
+// Retry runs it again. True when the field list was built or the user chose
+// Ignore; false after Break or Quit.
+bool FillUpOrAsk(App& app, std::string_view name);
 
 // FILE(): true when the DOS path names an existing file (not a directory).
 bool FileExists(App& app, std::string_view dos_path);

@@ -80,16 +80,16 @@ void DrawScreen(App& app, const FieldPicks& picks) {
 
 // Writes the picks and their default design into FLDS_DAT and the totals
 // into CONFIG. Stops at the first table operation that fails.
-DbStatus StorePicks(App& app, FieldPicks& picks, std::string* failed_path) {
+Status StorePicks(App& app, FieldPicks& picks, std::string* failed_path) {
   WorkAreas& areas = *app.areas;
   WorkArea* fields = areas.AreaOf(kFieldsAlias);
   WorkArea* config = areas.AreaOf(kConfigAlias);
   if (fields == nullptr || config == nullptr) {
-    return DbStatus::Error(DbCode::kInvalid, "The control tables are not open");
+    return Status::Error(StatusCode::kInvalid, "The control tables are not open");
   }
   *failed_path = fields->path();
   picks.totchks = 0;
-  DbStatus s = fields->GoTop();
+  Status s = fields->GoTop();
   for (size_t i = 0; s.ok() && !fields->Eof() && i < picks.pick.size(); ++i) {
     s = fields->PutField("PICKED", Value::Logical(picks.pick[i]));
     if (s.ok() && picks.pick[i]) {
@@ -145,7 +145,8 @@ FieldPicks LoadFieldPicks(App& app) {
   FieldPicks picks;
   WorkArea* fields = app.areas->AreaOf(kFieldsAlias);
   if (fields == nullptr) return picks;
-  for (fields->GoTop(); !fields->Eof(); fields->Skip(1)) {
+  // The list holds the fields up to one that cannot be read.
+  for (Status st = fields->GoTop(); st.ok() && !fields->Eof(); st = fields->Skip(1)) {
     const bool picked = fields->GetField("PICKED").logical();
     std::string line = fields->GetField("FIELD_NAME").text();
     if (picked) {
@@ -176,7 +177,7 @@ void TogglePick(FieldPicks& picks, int n) {
   }
 }
 
-bool SAYDLIST(App& app, FieldPicks& picks) {
+void SAYDLIST(App& app, FieldPicks& picks) {
   Ui& ui = *app.ui;
   const std::string& col = app.session.info_col;
   const KeyMeasure m = MeasureKey(picks);
@@ -194,7 +195,6 @@ bool SAYDLIST(App& app, FieldPicks& picks) {
     MSG(app, {"Your index expression is too long, you must",
               "deselect enough fields to bring it below 256."});
   }
-  return true;
 }
 
 int64_t IndexKilobytes(uint32_t records, int keylen) {
@@ -281,7 +281,7 @@ void FLD_SEC(App& app) {
   } else {
     for (;;) {
       std::string path;
-      const DbStatus st = StorePicks(app, picks, &path);
+      const Status st = StorePicks(app, picks, &path);
       if (st.ok()) {
         s.g_level = 5;
         break;
@@ -299,7 +299,7 @@ void FLD_SEC(App& app) {
     }
     if (WorkArea* config = areas.AreaOf(kConfigAlias)) {
       areas.Select(config->number());
-      N_REREAD(app);
+      IgnoreError(N_REREAD(app), "the design's writes above have had their error window");
     }
   }
   areas.Select(area_before);

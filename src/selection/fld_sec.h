@@ -67,8 +67,8 @@ void TogglePick(FieldPicks& picks, int n);
 
 // SAYDLIST: recomputes EXPRLEN and KEYLEN, writes the field list (rows 22
 // and 23) and both lengths, and warns when the expression has become too
-// long (the pick stays). True.
-bool SAYDLIST(App& app, FieldPicks& picks);
+// long (the pick stays).
+void SAYDLIST(App& app, FieldPicks& picks);
 
 // The estimated size in kilobytes of the index over `records` keys of
 // `keylen` characters (SAVG). For keys so long that not even one fits in

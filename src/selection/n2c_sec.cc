@@ -88,14 +88,14 @@ void DrawTotals(App& app, const CheckDesign& d) {
 
 // Writes the rows back into the picked records of FLDS_DAT, walked in the
 // order of the opening, and the total and the default levels into CONFIG.
-DbStatus StoreDesign(App& app, const CheckDesign& d, std::string* failed_path) {
+Status StoreDesign(App& app, const CheckDesign& d, std::string* failed_path) {
   WorkArea* fields = app.areas->AreaOf(kFieldsAlias);
   WorkArea* config = app.areas->AreaOf(kConfigAlias);
   if (fields == nullptr || config == nullptr) {
-    return DbStatus::Error(DbCode::kInvalid, "The control tables are not open");
+    return Status::Error(StatusCode::kInvalid, "The control tables are not open");
   }
   *failed_path = fields->path();
-  DbStatus s = fields->GoTop();
+  Status s = fields->GoTop();
   for (size_t i = 0; s.ok() && i < d.chklen.size(); ++i) {
     while (s.ok() && !fields->Eof() && !fields->GetField("PICKED").logical()) s = fields->Skip(1);
     if (!s.ok() || fields->Eof()) break;
@@ -125,7 +125,7 @@ DbStatus StoreDesign(App& app, const CheckDesign& d, std::string* failed_path) {
 bool StoreWithRetry(App& app, const CheckDesign& d) {
   for (;;) {
     std::string path;
-    const DbStatus st = StoreDesign(app, d, &path);
+    const Status st = StoreDesign(app, d, &path);
     if (st.ok()) return true;
     const ErrorChoice c = RunErrorWindow(app, DbRunError(st, "DBF", "WRITE", path));
     if (c == ErrorChoice::kRetry) continue;
@@ -141,10 +141,11 @@ CheckDesign LoadCheckDesign(App& app) {
   WorkArea* config = app.areas->AreaOf(kConfigAlias);
   if (fields == nullptr || config == nullptr) return d;
   const int wanted = std::max(0, static_cast<int>(config->GetField("NBR_PICKED").number()));
-  fields->GoTop();
-  for (int row = 0; row < wanted; ++row) {
-    while (!fields->Eof() && !fields->GetField("PICKED").logical()) fields->Skip(1);
-    if (fields->Eof()) break;
+  // The design holds the picked fields up to one that cannot be read.
+  Status st = fields->GoTop();
+  for (int row = 0; st.ok() && row < wanted; ++row) {
+    while (st.ok() && !fields->Eof() && !fields->GetField("PICKED").logical()) st = fields->Skip(1);
+    if (!st.ok() || fields->Eof()) break;
     const int len = static_cast<int>(fields->GetField("FIELD_LEN").number());
     const int start = static_cast<int>(fields->GetField("CHK_STRT").number());
     const int checks = static_cast<int>(fields->GetField("CHK_LEN").number());
@@ -152,7 +153,7 @@ CheckDesign LoadCheckDesign(App& app) {
     d.fldlen.push_back(len);
     d.chkstrt.push_back(start == 0 ? 1 : start);
     d.chklen.push_back(checks != 0 ? checks : len > 4 ? 4 : len);
-    fields->Skip(1);
+    st = fields->Skip(1);
   }
   d.nbrpick = static_cast<int>(d.fldname.size());
   for (int row = 1; row <= d.nbrpick; ++row) d.n2c_array.push_back(CheckLine(d, row));
@@ -295,7 +296,7 @@ void N2C_SEC(App& app) {
   if (WorkArea* config = areas.AreaOf(kConfigAlias)) {
     const int last = kb.LastKey();
     areas.Select(config->number());
-    N_REREAD(app);
+    IgnoreError(N_REREAD(app), "the design's writes above have had their error window");
     kb.SetLastKey(last);
   }
   areas.Select(area_before);

@@ -122,7 +122,7 @@ std::string DIRPIK(App& app) {
   return retval;
 }
 
-bool PICK_DRIVE(App& app) {
+void PICK_DRIVE(App& app) {
   Ui& ui = *app.ui;
   const Session& s = app.session;
   const std::string& col = s.active_col;
@@ -170,7 +170,6 @@ bool PICK_DRIVE(App& app) {
     }
   }
   RESTSCREEN(ui, 4, 8, 17, 63, saved);
-  return true;
 }
 
 }  // namespace twin

@@ -27,8 +27,7 @@ std::string DIRPIK(App& app);
 // PICK_DRIVE: lists the drives DOS accepts; Enter on a drive makes it the
 // current drive, unless it is the current drive already, is not accepted or
 // does not answer (each with its message). Esc and F10 change nothing.
-// Always true.
-bool PICK_DRIVE(App& app);
+void PICK_DRIVE(App& app);
 
 }  // namespace twin
 

@@ -18,7 +18,7 @@ constexpr size_t kNameColumns = 12;
 
 }  // namespace
 
-bool GET_ARGS(App& app) {
+void GET_ARGS(App& app) {
   Session& s = app.session;
   Ui& ui = *app.ui;
   const int count = DOSARGS(ui);
@@ -34,8 +34,7 @@ bool GET_ARGS(App& app) {
       const bool held = data != nullptr && data->used();
       const std::string held_as = app.opened_as[static_cast<size_t>(kDataArea)];
       if (FILECHECK(app, name)) {
-        FILL_UP(app, name);
-        s.g_level = 2;
+        s.g_level = FillUpOrAsk(app, name) ? 2 : 1;
         s.mainelem = 2;
       } else if (data != nullptr && (data->used() != held ||
                                      app.opened_as[static_cast<size_t>(kDataArea)] != held_as)) {
@@ -72,7 +71,6 @@ bool GET_ARGS(App& app) {
     s.g_level =
         MESSYN(app, "Automatic Mode is operational.", "Use " + stored, "Pick another") ? 2 : 1;
   }
-  return true;
 }
 
 }  // namespace twin

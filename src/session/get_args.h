@@ -11,8 +11,8 @@ namespace twin {
 
 // Reads every argument in order and sets G_LEVEL, MAINELEM, AUTO_DO and
 // NON_STOP (and, through "-F", the data table and its field list). Runs in
-// the start-up with the control tables open. True.
-bool GET_ARGS(App& app);
+// the start-up with the control tables open.
+void GET_ARGS(App& app);
 
 }  // namespace twin
 

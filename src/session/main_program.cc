@@ -128,7 +128,7 @@ int RunProgram(int argc, char** argv) {
   } catch (const ProgramEnd& end) {
     status = end.status;
   }
-  areas.CloseAll();
+  IgnoreError(areas.CloseAll(), "the program is ending; its saves have had their error windows");
   return console->Finish(status);
 }
 

@@ -7,6 +7,7 @@
 #include "config/options.h"
 #include "dialogs/messages.h"
 #include "dialogs/net_use.h"
+#include "dialogs/run_errors.h"
 #include "platform/db/workarea.h"
 #include "platform/fs/dospath.h"
 #include "platform/ui/getfield.h"
@@ -36,6 +37,17 @@ std::string Padded(std::string s, size_t width) {
 }
 
 // The whole file, or nothing when it cannot be read.
+// UPD_CFG, with the error window when the table refuses the write: Retry
+// copies again, any other choice leaves the configuration as it is.
+void CopyConfig(App& app, int source) {
+  for (;;) {
+    const Status st = UPD_CFG(app, source);
+    if (st.ok()) return;
+    const ErrorChoice c = RunErrorWindow(app, DbRunError(st, "DBF", "WRITE", "TWIN6.CFG"));
+    if (c != ErrorChoice::kRetry) return;
+  }
+}
+
 std::optional<std::string> ReadHostFile(Host& host, const std::string& path) {
   if (path.empty()) return std::nullopt;
   int fd = host.Open(path, O_RDONLY | O_CLOEXEC);
@@ -98,14 +110,13 @@ std::string ProgramHome(std::string_view program_path) {
   return std::string(program_path.substr(0, slash + 1));
 }
 
-bool NO_OPEN(App& app, std::string_view file) {
+void NO_OPEN(App& app, std::string_view file) {
   const std::string name(file);
   if (NETERR(app)) {
     MSG(app, {name + " may be in use by another", " work station or could be corrupted."});
   } else {
     MSG(app, {"Error while attempting to open " + name, " file may be corrupted."});
   }
-  return true;
 }
 
 bool OPN_DATA(App& app, StartupVars& vars, std::string_view file, bool shared,
@@ -191,10 +202,12 @@ int INITSYS(App& app) {
     const std::string file = app.fs->HostPath(SavedScreenPath(app));
     if (!file.empty()) {
       vars.found_file = ReadHostFile(*app.host, file);
-      SaveVariables(
-          app.host, file,
-          {{"DOS_SCRN", Value::Text(vars.dos_scrn)}, {"DOS_ATTR", Value::Text(vars.dos_attr)}},
-          "DOS_*");
+      // Without the file the end restores the copy kept in memory.
+      IgnoreError(SaveVariables(app.host, file,
+                                {{"DOS_SCRN", Value::Text(vars.dos_scrn)},
+                                 {"DOS_ATTR", Value::Text(vars.dos_attr)}},
+                                "DOS_*"),
+                  "the screen is also kept in memory");
       s.owns_saved_screen = !vars.found_file.has_value();
     }
   }
@@ -220,7 +233,7 @@ int INITSYS(App& app) {
     // blank records (one for a table that lost its second record).
     while (config.LastRec() < 2 && config.AppendBlank().ok()) {
     }
-    UPD_CFG(app, 1);
+    CopyConfig(app, 1);
   }
   OPN_DATA(app, vars, "TWIN6A.DAT", false, "FLDS_DAT", 2);
   OPN_DATA(app, vars, "TWIN6B.DAT", true, "MISC_DAT", 3);
@@ -265,27 +278,30 @@ int INITSYS(App& app) {
   return vars.retval;
 }
 
-bool CLEAN_UP(App& app) {
+void CLEAN_UP(App& app) {
   Ui& ui = *app.ui;
   const Session& s = app.session;
   BOX(ui, 10, 15, 17, 65, kFrameDouble, s.active_box, kShadow, kShadowAttr);
   SPRINT(ui, 12, 20, "Cleaning up after myself, please wait...", s.active_col);
   SPRINT(ui, 14, 25, "Checking configuration.", s.active_col);
-  if (!app.areas->Select("CONFIG")) return true;
+  if (!app.areas->Select("CONFIG")) return;
   WorkArea& config = app.areas->Current();
-  config.GoTo(2);
+  // A record that cannot be read is copied all the same, so that its
+  // failure reaches the error window.
+  Status st = config.GoTo(2);
   const std::string working = N_RECCON(app);
-  config.GoTo(1);
+  st.Update(config.GoTo(1));
   const std::string stored = N_RECCON(app);
-  if (working != stored) {
+  if (!st.ok() || working != stored) {
     SPRINT(ui, 15, 25, "Updating configuration file.", s.active_col);
-    UPD_CFG(app, 2);
+    CopyConfig(app, 2);
   }
-  return true;
 }
 
 void CloseAllTables(App& app) {
-  if (app.areas) app.areas->CloseAll();
+  // The program is ending: the configuration's save has had its error
+  // window, and a table that cannot be closed cleanly cannot be helped now.
+  if (app.areas) IgnoreError(app.areas->CloseAll(), "the program is ending");
   for (std::string& name : app.opened_as) name.clear();
 }
 

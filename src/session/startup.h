@@ -61,16 +61,17 @@ bool OPN_DATA(App& app, StartupVars& vars, std::string_view file, bool shared,
               std::string_view alias, int area);
 
 // The message for a control table that could not be opened: in use by
-// another (NETERR) or corrupted. True.
-bool NO_OPEN(App& app, std::string_view file);
+// another (NETERR) or corrupted.
+void NO_OPEN(App& app, std::string_view file);
 
 // The missing-files dialog: true when the user gave a new directory in
 // vars.tmppath, false when the program is to end.
 bool FILE_ERR(App& app, StartupVars& vars);
 
 // Saves the working configuration (record 2) into record 1 when their raw
-// record images differ. True.
-bool CLEAN_UP(App& app);
+// record images differ; a write the table refuses gets the error window,
+// where Retry tries again.
+void CLEAN_UP(App& app);
 
 // Closes every table and index.
 void CloseAllTables(App& app);

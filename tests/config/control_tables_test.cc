@@ -244,7 +244,7 @@ class MakeTablesTest : public testing::Test {
     std::unique_ptr<DbfTable> t;
     DbfOpenOptions ro;
     ro.access = DbfAccess::kReadOnly;
-    DbStatus s = DbfTable::Open(env_, dir_.File(std::string(name)), ro, &t);
+    Status s = DbfTable::Open(env_, dir_.File(std::string(name)), ro, &t);
     EXPECT_TRUE(s.ok()) << s.message();
     return t;
   }

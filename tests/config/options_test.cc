@@ -9,6 +9,7 @@
 #include "platform/db/workarea.h"
 #include "session/control_set.h"
 #include "support/forwarding_host.h"
+#include "support/status_matchers.h"
 #include "util/string_fn.h"
 
 namespace twin {
@@ -121,23 +122,23 @@ class OptionsTest : public ::testing::Test {
 };
 
 TEST_F(OptionsTest, SaveWritesEachVariableIntoItsFieldAndLoadReadsItBack) {
-  Config().GoTo(2);
-  EXPECT_TRUE(SAV_OVARS(cs_.app(), Distinct()));
+  EXPECT_OK(Config().GoTo(2));
+  EXPECT_OK(SAV_OVARS(cs_.app(), Distinct()));
   for (const FieldValue& f : DistinctFields()) {
     SCOPED_TRACE(f.field);
     f.check(Config().GetField(f.field));
   }
   OptionSet loaded;
-  EXPECT_TRUE(FIL_OVARS(cs_.app(), loaded));
+  FIL_OVARS(cs_.app(), loaded);
   ExpectSameOptions(loaded, Distinct());
   // Record 1 is not touched.
-  Config().GoTo(1);
+  EXPECT_OK(Config().GoTo(1));
   EXPECT_TRUE(Config().GetField("IGN_CASE").logical());
 }
 
 TEST_F(OptionsTest, SaveReachesTheDiskAtOnce) {
-  Config().GoTo(2);
-  SAV_OVARS(cs_.app(), Distinct());
+  EXPECT_OK(Config().GoTo(2));
+  EXPECT_OK(SAV_OVARS(cs_.app(), Distinct()));
   // Another reader of the file sees the change while the table is open.
   std::unique_ptr<DbfTable> t;
   DbfOpenOptions ro;
@@ -151,12 +152,12 @@ TEST_F(OptionsTest, SaveReachesTheDiskAtOnce) {
 }
 
 TEST_F(OptionsTest, RecordGroupIsCopiedOnlyWithARecordSet) {
-  Config().GoTo(2);
-  Config().PutField("HEADER4", Value::Text("FOURTH"));
-  Config().PutField("DBFNAME", Value::Text("A.DBF"));
-  Config().PutField("FILE_SPEC", Value::Text("*.DAT"));
-  Config().PutField("DBFPATH", Value::Text("C:\\D\\"));
-  Config().PutField("TOT_CHKS", Value::Number(42));
+  EXPECT_OK(Config().GoTo(2));
+  EXPECT_OK(Config().PutField("HEADER4", Value::Text("FOURTH")));
+  EXPECT_OK(Config().PutField("DBFNAME", Value::Text("A.DBF")));
+  EXPECT_OK(Config().PutField("FILE_SPEC", Value::Text("*.DAT")));
+  EXPECT_OK(Config().PutField("DBFPATH", Value::Text("C:\\D\\")));
+  EXPECT_OK(Config().PutField("TOT_CHKS", Value::Number(42)));
   OptionSet o;
   RecordSet r;
   FIL_OVARS(cs_.app(), o, &r);
@@ -167,10 +168,10 @@ TEST_F(OptionsTest, RecordGroupIsCopiedOnlyWithARecordSet) {
   EXPECT_EQ(r.OTOT_CHKS, 42);
 
   // Saving without a record set leaves the record group as it is.
-  Config().GoTo(1);
-  SAV_OVARS(cs_.app(), o);
+  EXPECT_OK(Config().GoTo(1));
+  EXPECT_OK(SAV_OVARS(cs_.app(), o));
   EXPECT_EQ(ALLTRIM(Config().GetField("DBFNAME").text()), "");
-  SAV_OVARS(cs_.app(), o, &r);
+  EXPECT_OK(SAV_OVARS(cs_.app(), o, &r));
   EXPECT_EQ(ALLTRIM(Config().GetField("DBFNAME").text()), "A.DBF");
   EXPECT_EQ(Config().GetField("TOT_CHKS").number(), 42);
 }
@@ -192,7 +193,7 @@ TEST_F(OptionsTest, TableWithoutHeaderFieldsLeavesTheRecordSetAlone) {
   OptionSet o;
   RecordSet r;
   r.ODBFNAME = "UNTOUCHED";
-  EXPECT_TRUE(FIL_OVARS(cs_.app(), o, &r));
+  FIL_OVARS(cs_.app(), o, &r);
   EXPECT_EQ(r.ODBFNAME, "UNTOUCHED");
 }
 
@@ -206,19 +207,19 @@ class UpdCfgTest : public OptionsTest, public ::testing::WithParamInterface<Copy
 
 TEST_P(UpdCfgTest, CopiesTheWholeRecordAndStaysOnTheTarget) {
   const CopyCase& c = GetParam();
-  Config().GoTo(static_cast<uint32_t>(c.source));
-  SAV_OVARS(cs_.app(), Distinct());
-  Config().PutField("HEADER6", Value::Text("SIXTH"));
-  Config().PutField("DBFNAME", Value::Text("PEOPLE.DBF"));
-  Config().PutField("TOT_CHKS", Value::Number(17));
-  Config().Flush();
+  EXPECT_OK(Config().GoTo(static_cast<uint32_t>(c.source)));
+  EXPECT_OK(SAV_OVARS(cs_.app(), Distinct()));
+  EXPECT_OK(Config().PutField("HEADER6", Value::Text("SIXTH")));
+  EXPECT_OK(Config().PutField("DBFNAME", Value::Text("PEOPLE.DBF")));
+  EXPECT_OK(Config().PutField("TOT_CHKS", Value::Number(17)));
+  EXPECT_OK(Config().Flush());
   const std::string source(Config().RecordBytes());
-  EXPECT_TRUE(UPD_CFG(cs_.app(), c.source));
+  EXPECT_OK(UPD_CFG(cs_.app(), c.source));
   EXPECT_EQ(Config().RecNo(), static_cast<uint32_t>(c.target));
   EXPECT_FALSE(Config().Hot());
   EXPECT_EQ(std::string(Config().RecordBytes()), source);
   // And on disk.
-  cs_.areas->CloseAll();
+  EXPECT_OK(cs_.areas->CloseAll());
   std::unique_ptr<DbfTable> t;
   ASSERT_TRUE(
       DbfTable::Open(DbEnv{DiskHost(), cs_.t.clock.get()}, (cs_.dir / "TWIN6.CFG").string(), {}, &t)
@@ -233,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Directions, UpdCfgTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OptionsTest, CopyOntoAnIdenticalRecordWritesNothing) {
-  cs_.areas->CloseAll();
+  EXPECT_OK(cs_.areas->CloseAll());
   {
     std::fstream f(cs_.dir / "TWIN6.CFG", std::ios::binary | std::ios::in | std::ios::out);
     f.seekp(1);
@@ -242,9 +243,9 @@ TEST_F(OptionsTest, CopyOntoAnIdenticalRecordWritesNothing) {
   const std::string before = ReadAll(cs_.dir / "TWIN6.CFG");
   cs_.OpenControlTables();
   cs_.areas->Select("CONFIG");
-  UPD_CFG(cs_.app(), 1);
+  EXPECT_OK(UPD_CFG(cs_.app(), 1));
   EXPECT_EQ(Config().RecNo(), 2u);
-  cs_.areas->CloseAll();
+  EXPECT_OK(cs_.areas->CloseAll());
   EXPECT_EQ(ReadAll(cs_.dir / "TWIN6.CFG"), before);
 }
 
@@ -268,29 +269,29 @@ TEST_P(ChkConfigTest, ChecksTheStoredConfiguration) {
   const ConfigCase& c = GetParam();
   cs_.app().session.g_level = c.level;
   WorkArea& config = Config();
-  config.GoTo(2);
-  config.PutField("DBFPATH", Value::Text("C:\\DATA\\"));
-  config.PutField("DBFNAME", Value::Text("PEOPLE.DBF"));
-  config.PutField("NBR_PICKED", Value::Number(c.nbr_picked));
-  config.PutField("NBR_PRINT", Value::Number(c.nbr_print));
-  config.Flush();
+  EXPECT_OK(config.GoTo(2));
+  EXPECT_OK(config.PutField("DBFPATH", Value::Text("C:\\DATA\\")));
+  EXPECT_OK(config.PutField("DBFNAME", Value::Text("PEOPLE.DBF")));
+  EXPECT_OK(config.PutField("NBR_PICKED", Value::Number(c.nbr_picked)));
+  EXPECT_OK(config.PutField("NBR_PRINT", Value::Number(c.nbr_print)));
+  EXPECT_OK(config.Flush());
   WorkArea& fields = cs_.Area("FLDS_DAT");
   for (int i = 0; i < 5; ++i) {
-    fields.AppendBlank();
-    fields.PutField("PICKED", Value::Logical(i < c.picked));
-    fields.PutField("PRINT_FLD", Value::Logical(i < c.printed));
+    EXPECT_OK(fields.AppendBlank());
+    EXPECT_OK(fields.PutField("PICKED", Value::Logical(i < c.picked)));
+    EXPECT_OK(fields.PutField("PRINT_FLD", Value::Logical(i < c.printed)));
   }
-  fields.Flush();
+  EXPECT_OK(fields.Flush());
   WorkArea& hist = cs_.Area("HIST_DAT");
   for (int i = 0; i < c.history; ++i) {
     const bool last = i == c.history - 1;
-    hist.AppendBlank();
-    hist.PutField("FILE_PATH", Value::Text("C:\\DATA\\"));
-    hist.PutField("FILE_NAME", Value::Text(last ? c.hist_name : "OTHER.DBF"));
-    hist.PutField("TOT_CHKED", Value::Number(last ? c.tot_chked : 0));
+    EXPECT_OK(hist.AppendBlank());
+    EXPECT_OK(hist.PutField("FILE_PATH", Value::Text("C:\\DATA\\")));
+    EXPECT_OK(hist.PutField("FILE_NAME", Value::Text(last ? c.hist_name : "OTHER.DBF")));
+    EXPECT_OK(hist.PutField("TOT_CHKED", Value::Number(last ? c.tot_chked : 0)));
   }
-  hist.Flush();
-  hist.GoTop();
+  EXPECT_OK(hist.Flush());
+  EXPECT_OK(hist.GoTop());
 
   cs_.areas->Select(7);
   EXPECT_EQ(CHK_CONFIG(cs_.app()), c.result);

@@ -29,7 +29,7 @@ TEST_F(DialogTest, MsgOfOneLineOccupiesRowsEightToTwelveAndRestoresTheScreen) {
   Screen before = t.screen;
   SnapOnFirstWait();
   t.keys.Add('x');
-  EXPECT_TRUE(MSG(t.app, {"Hello"}));
+  MSG(t.app, {"Hello"});
   EXPECT_EQ(t.screen.cells(), before.cells());
   // W = 16: left = int(63/2 - 1) = 30, right = 48.
   EXPECT_EQ(shown.Get(8, 30).ch, 0xC9);

@@ -8,6 +8,7 @@
 #include "platform/db/dbf.h"
 #include "platform/ui/getfield.h"
 #include "support/forwarding_host.h"
+#include "support/status_matchers.h"
 #include "support/test_app.h"
 
 namespace twin {
@@ -114,7 +115,7 @@ class NetUseTest : public ::testing::Test {
     ASSERT_TRUE(table->Close().ok());
   }
   void TearDown() override {
-    areas_->CloseAll();
+    EXPECT_OK(areas_->CloseAll());
     std::filesystem::remove_all(dir_);
   }
   TestApp t;
@@ -189,16 +190,16 @@ TEST_F(NetUseTest, RecordImageIncludesTheDeletionMark) {
   ASSERT_TRUE(N_USE(t.app, path_ + " ALIAS P EXCLUSIVE"));
   std::string first = N_RECCON(t.app);
   ASSERT_TRUE(areas_->Current().Delete().ok());
-  areas_->Current().GoTo(2);
+  EXPECT_OK(areas_->Current().GoTo(2));
   std::string second = N_RECCON(t.app);
-  areas_->Current().GoTo(1);
+  EXPECT_OK(areas_->Current().GoTo(1));
   EXPECT_NE(N_RECCON(t.app), second);
   EXPECT_EQ(first, second);
   EXPECT_TRUE(ADD_REC(t.app));
   EXPECT_EQ(areas_->Current().RecNo(), 3u);
-  GO_BOTTOM(t.app);
+  EXPECT_OK(GO_BOTTOM(t.app));
   EXPECT_EQ(areas_->Current().RecNo(), 3u);
-  FILETOP(t.app);
+  EXPECT_OK(FILETOP(t.app));
   EXPECT_EQ(areas_->Current().RecNo(), 1u);
 }
 
@@ -247,7 +248,8 @@ TEST(EditState, NamesSavesAndRedrawsTheEditInProgress) {
     restored = N_RESTGETS(t.app, saved);
     seen_after = N_GETVAR(t.app);
     hi = 42;
-    return N_REGET(t.app);
+    N_REGET(t.app);
+    return true;
   };
   GetField first = GetInt(5, 10, "OEXACT_LO", &lo, "@K 999999", valid);
   GetField second = GetInt(6, 10, "OPROB_HI", &hi, "@K 999999");

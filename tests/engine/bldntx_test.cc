@@ -14,6 +14,7 @@
 #include "engine/record_pass.h"
 #include "platform/core/keyboard.h"
 #include "platform/db/index.h"
+#include "support/status_matchers.h"
 
 namespace twin {
 namespace {
@@ -65,7 +66,7 @@ TEST_P(KeyAgreementTest, DirectKeyIsTheExpressionsKey) {
   std::string by_expr, direct;
   for (uint32_t r = 1; r <= f.Data().LastRec(); ++r) {
     const std::string raw = RawRecord(f, r);
-    DbStatus s = expression.Key(r, raw, &by_expr);
+    Status s = expression.Key(r, raw, &by_expr);
     ASSERT_TRUE(s.ok()) << s.message();
     builder.DirectKey(raw, &direct);
     EXPECT_EQ(direct, by_expr) << "record " << r;
@@ -170,9 +171,9 @@ TEST(Bldntx, FailedBuildShowsTheErrorWindowOverTheIndexingBox) {
   f.MakeTable({Field("NAME", 'C', 10)}, {{T("A")}});
   // FLDS_DAT names a field the table does not have.
   WorkArea& fl = f.cs.Area("FLDS_DAT");
-  fl.GoTop();
-  fl.PutField("FIELD_NAME", T("GONE"));
-  fl.Flush();
+  EXPECT_OK(fl.GoTop());
+  EXPECT_OK(fl.PutField("FIELD_NAME", T("GONE")));
+  EXPECT_OK(fl.Flush());
   f.cs.t.Pattern();
   const std::string screen = f.cs.ScreenText();
   f.cs.t.keys.Add('R');  // Retry: the same failure

@@ -27,6 +27,7 @@
 #include "platform/fs/printer.h"
 #include "session/control_set.h"
 #include "support/forwarding_host.h"
+#include "support/status_matchers.h"
 
 namespace twin {
 
@@ -96,15 +97,15 @@ struct CheckFixture {
     int picked = 0, printed = 0, total = 0, width = 20;
     for (const DesignField& d : design) {
       ASSERT_TRUE(f.AppendBlank().ok());
-      f.PutField("FIELD_NAME", Value::Text(d.spec.name));
-      f.PutField("FIELD_TYPE", Value::Text(std::string(1, d.spec.type)));
+      EXPECT_OK(f.PutField("FIELD_NAME", Value::Text(d.spec.name)));
+      EXPECT_OK(f.PutField("FIELD_TYPE", Value::Text(std::string(1, d.spec.type))));
       int len = d.spec.type == 'D' ? 8 : d.spec.type == 'L' ? 1 : d.spec.length;
-      f.PutField("FIELD_LEN", Value::Number(len));
-      f.PutField("FIELD_DEC", Value::Number(d.spec.decimals));
-      f.PutField("PICKED", Value::Logical(d.picked));
-      f.PutField("CHK_STRT", Value::Number(d.picked ? d.chk_strt : 0));
-      f.PutField("CHK_LEN", Value::Number(d.picked ? d.chk_len : 0));
-      f.PutField("PRINT_FLD", Value::Logical(d.print));
+      EXPECT_OK(f.PutField("FIELD_LEN", Value::Number(len)));
+      EXPECT_OK(f.PutField("FIELD_DEC", Value::Number(d.spec.decimals)));
+      EXPECT_OK(f.PutField("PICKED", Value::Logical(d.picked)));
+      EXPECT_OK(f.PutField("CHK_STRT", Value::Number(d.picked ? d.chk_strt : 0)));
+      EXPECT_OK(f.PutField("CHK_LEN", Value::Number(d.picked ? d.chk_len : 0)));
+      EXPECT_OK(f.PutField("PRINT_FLD", Value::Logical(d.print)));
       if (d.picked) ++picked, total += d.chk_len;
       if (d.print) ++printed, width += std::max<int>(len, int(d.spec.name.size())) + 3;
     }
@@ -131,7 +132,9 @@ struct CheckFixture {
   // A field of CONFIG's working record.
   void Config(const char* field, const Value& v) {
     WorkArea& c = cs.Area("CONFIG");
-    if (c.RecNo() != 2) c.GoTo(2);
+    if (c.RecNo() != 2) {
+      EXPECT_OK(c.GoTo(2));
+    }
     ASSERT_TRUE(c.PutField(field, v).ok()) << field;
     ASSERT_TRUE(c.Flush().ok());
   }
@@ -165,7 +168,7 @@ struct CheckFixture {
   // The last history record's field.
   Value History(const char* field) {
     WorkArea& h = cs.Area("HIST_DAT");
-    h.GoBottom();
+    EXPECT_OK(h.GoBottom());
     return h.GetField(field);
   }
   uint32_t HistoryCount() { return cs.Area("HIST_DAT").LastRec(); }

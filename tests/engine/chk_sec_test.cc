@@ -17,6 +17,7 @@
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
 #include "support/numbered.h"
+#include "support/status_matchers.h"
 
 // Every allocation of this test program is counted, so that a test can
 // see whether the walk allocates per record.
@@ -253,7 +254,7 @@ TEST(CheckRun, MarkingThreeIdenticalRecordsMarksTheSecondAndThird) {
   f.Config("MARK_EXACT", Value::Logical(true));
   Check(f.app());
   EXPECT_EQ(f.History("EXCT_FND").number(), 2);
-  f.cs.areas->CloseAll();
+  EXPECT_OK(f.cs.areas->CloseAll());
   EXPECT_EQ(MarksByDbfread(f.DataPath(), "ID"), "deleted=2,3;live=1,4,5,6,7,8,9,10");
 }
 
@@ -318,7 +319,7 @@ TEST(CheckRun, FilterSeesTheMarksOfThisRun) {
   // 1-2 is exact and marks 2; record 2 is then passed over, so 2-3 is
   // never a pair.
   EXPECT_EQ(f.History("EXCT_FND").number(), 1);
-  f.cs.areas->CloseAll();
+  EXPECT_OK(f.cs.areas->CloseAll());
   EXPECT_EQ(MarksByDbfread(f.DataPath(), "ID"), "deleted=2;live=1,3,4,5,6,7,8,9,10");
 }
 
@@ -691,7 +692,7 @@ TEST(CheckRunBadInput, TableThatShrinksDuringTheWalk) {
   EXPECT_GE(f.cs.Seen("Retry"), 1);
   EXPECT_LT(f.History("TOT_CHKED").number(), 5999);
   EXPECT_FALSE(f.IndexFileThere());
-  f.cs.areas->CloseAll();
+  EXPECT_OK(f.cs.areas->CloseAll());
   // Only deletion marks (and the header's date of last update) changed.
   const std::string after = FileBytes(f.DataPath());
   ASSERT_EQ(after.size(), bytes.size());
@@ -718,8 +719,9 @@ TEST(CheckRunBadInput, KeyLongerThanAnyTextTheRunTimeHolds) {
   f.MakeTable(fields, std::vector<std::vector<Value>>(10, row));
   // The field list claims 999 characters per field: a key of 69930.
   WorkArea& d = f.cs.Area("FLDS_DAT");
-  for (d.GoTop(); !d.Eof(); d.Skip(1)) d.PutField("FIELD_LEN", Value::Number(999));
-  d.Flush();
+  for (Status st = d.GoTop(); st.ok() && !d.Eof(); st = d.Skip(1))
+    EXPECT_OK(d.PutField("FIELD_LEN", Value::Number(999)));
+  EXPECT_OK(d.Flush());
   const std::string bytes = FileBytes(f.DataPath());
   f.cs.t.keys.Add('B');
   f.cs.t.keys.Add(key::kEnter);

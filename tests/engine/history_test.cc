@@ -6,6 +6,7 @@
 
 #include "engine/check_fixture.h"
 #include "platform/ui/timefn.h"
+#include "support/status_matchers.h"
 
 namespace twin {
 namespace {
@@ -39,7 +40,7 @@ TEST(History, ThreeStagesFillOneRecord) {
   run.stime = TIME(*f.app().ui->clock);
   EXPECT_TRUE(LOGHISTORY(f.app(), run, 2));
   // Something moves the history table between the stages.
-  f.cs.Area("HIST_DAT").GoTop();
+  EXPECT_OK(f.cs.Area("HIST_DAT").GoTop());
   EXPECT_TRUE(LOGHISTORY(f.app(), run, 3));
   EXPECT_EQ(f.cs.areas->current_number(), 2);
   ASSERT_EQ(f.HistoryCount(), before + 1);
@@ -71,7 +72,7 @@ TEST(History, LaterStagesWithoutAFirstOneLeaveOlderRecordsAlone) {
   EXPECT_TRUE(LOGHISTORY(f.app(), run, 4));
   EXPECT_TRUE(LOGHISTORY(f.app(), run, 0));
   EXPECT_EQ(f.HistoryCount(), count);
-  f.cs.Area("HIST_DAT").GoBottom();
+  EXPECT_OK(f.cs.Area("HIST_DAT").GoBottom());
   EXPECT_EQ(std::string(f.cs.Area("HIST_DAT").RecordBytes()), bytes);
 }
 

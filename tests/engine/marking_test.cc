@@ -14,6 +14,7 @@
 
 #include "engine/check_fixture.h"
 #include "engine/chk_sec.h"
+#include "support/status_matchers.h"
 
 namespace twin {
 namespace {
@@ -62,7 +63,7 @@ TEST_P(MarkingOddTableTest, ChangesOnlyTheMarksAndTheDate) {
     EXPECT_EQ(f.History("EXCT_FND").number(), 2);
   }
   ASSERT_TRUE(f.cs.areas->FlushAll().ok());
-  f.cs.areas->CloseAll();
+  EXPECT_OK(f.cs.areas->CloseAll());
 
   const std::string after = FileBytes(f.DataPath());
   ASSERT_EQ(after.size(), before.size());

@@ -12,6 +12,7 @@
 #include "engine/chk_sec.h"
 #include "engine/walk.h"
 #include "platform/core/keyboard.h"
+#include "support/status_matchers.h"
 
 namespace twin {
 namespace {
@@ -119,8 +120,8 @@ TEST_F(PairsRunTest, RunThatEndsBeforeItsWalkLeavesOnlyTheHeader) {
   // No field picked: the index cannot be built and the run ends early.
   WorkArea& flds = f.cs.Area("FLDS_DAT");
   for (uint32_t r = 1; r <= flds.LastRec(); ++r) {
-    flds.GoTo(r);
-    flds.PutField("PICKED", Value::Logical(false));
+    EXPECT_OK(flds.GoTo(r));
+    EXPECT_OK(flds.PutField("PICKED", Value::Logical(false)));
   }
   ASSERT_TRUE(flds.Flush().ok());
   f.cs.t.keys.Add(key::kEnter);  // closes "Problem with creating index..."

@@ -109,7 +109,7 @@ class ProgressTest : public ::testing::Test {
 
 TEST_F(ProgressTest, ShowStatDrawsTheImageAndTheRunsFixedValues) {
   cs.t.Pattern();
-  EXPECT_TRUE(SHOW_STAT(app(), run));
+  SHOW_STAT(app(), run);
   // The image is under everything: a label and the frame corner.
   EXPECT_EQ(Text(2, 2, 10), "Data file:");
   EXPECT_EQ(screen().Get(0, 0), ImageCell(0, 0));
@@ -598,10 +598,10 @@ TEST_F(ProgressTest, F10SwitchesToTheSimpleBoxAndBack) {
 
 TEST_F(ProgressTest, ChgStatDirectlyFromTheSimpleBox) {
   run.opt.OSHOW_STAT = false;
-  EXPECT_TRUE(CHG_STAT(app(), run));
+  CHG_STAT(app(), run);
   EXPECT_TRUE(run.opt.OSHOW_STAT);
   EXPECT_EQ(Text(2, 2, 10), "Data file:");
-  EXPECT_TRUE(CHG_STAT(app(), run));
+  CHG_STAT(app(), run);
   EXPECT_FALSE(run.opt.OSHOW_STAT);
 }
 

@@ -8,6 +8,8 @@
 #include "engine/check_fixture.h"
 #include "engine/check_plan.h"
 #include "engine/chk_sec.h"
+#include "support/numbered.h"
+#include "support/status_matchers.h"
 #include "util/string_fn.h"
 
 namespace twin {
@@ -56,14 +58,14 @@ struct MarkFixture {
     f.MakeTable({Pick("NAME", 'C', 10, 10)}, rows);
   }
   bool Deleted(uint32_t recno) {
-    f.Data().GoTo(recno);
+    EXPECT_OK(f.Data().GoTo(recno));
     return f.Data().Deleted();
   }
 };
 
 TEST(MarkDuplicate, MarksTheRecordItIsGivenAndLeavesThePointerAlone) {
   MarkFixture m;
-  m.f.Data().GoTo(4);
+  EXPECT_OK(m.f.Data().GoTo(4));
   bool marked = false;
   EXPECT_TRUE(MarkDuplicate(m.f.app(), m.f.Data(), 7, &marked));
   EXPECT_TRUE(marked);
@@ -72,14 +74,14 @@ TEST(MarkDuplicate, MarksTheRecordItIsGivenAndLeavesThePointerAlone) {
   // A record marked before is left as it is.
   EXPECT_TRUE(MarkDuplicate(m.f.app(), m.f.Data(), 7, &marked));
   EXPECT_TRUE(marked);
-  m.f.cs.areas->CloseAll();
+  EXPECT_OK(m.f.cs.areas->CloseAll());
   EXPECT_EQ(MarksByDbfread(m.f.DataPath(), "NAME"),
             "deleted=SAME;live=SAME,SAME,SAME,SAME,SAME,SAME,SAME,SAME,SAME");
 }
 
 TEST(MarkDuplicate, MarkOnTheCurrentRecordIsSeenThere) {
   MarkFixture m;
-  m.f.Data().GoTo(3);
+  EXPECT_OK(m.f.Data().GoTo(3));
   bool marked = false;
   EXPECT_TRUE(MarkDuplicate(m.f.app(), m.f.Data(), 3, &marked));
   EXPECT_TRUE(m.f.Data().Deleted());
@@ -107,10 +109,9 @@ TEST(MarkDuplicate, RecordGoneFromTheFileGoesToTheErrorWindow) {
 TEST(Walk, RecordsMarkedBeforeTheRunAreStillCompared) {
   CheckFixture f;
   std::vector<std::vector<Value>> rows;
-  for (int i = 0; i < 10; ++i)
-    rows.push_back({T(i < 3 ? "SAME" : ("X" + std::to_string(i)).c_str())});
+  for (int i = 0; i < 10; ++i) rows.push_back({T(i < 3 ? "SAME" : Numbered("X", i).c_str())});
   f.MakeTable({Pick("NAME", 'C', 10, 10)}, rows);
-  f.Data().GoTo(2);
+  EXPECT_OK(f.Data().GoTo(2));
   ASSERT_TRUE(f.Data().Delete().ok());
   CHK_SEC(f.app(), CheckSettings{});
   EXPECT_EQ(f.History("EXCT_FND").number(), 2);

@@ -46,7 +46,7 @@ TEST_P(ValDSetsTest, KeepsTheLevelsInOrderByLoweringOnly) {
   const OrderCase& c = GetParam();
   TestApp t;
   OptionSet o = WithLevels(c.in);
-  EXPECT_TRUE(VAL_D_SETS(t.app, o, c.total));
+  VAL_D_SETS(t.app, o, c.total);
   EXPECT_EQ(Text(o), Text(c.out));
 }
 
@@ -78,7 +78,7 @@ TEST_F(LevelSetTest, DrawsTheFormAndRestoresTheScreen) {
   f.cs.t.Pattern();
   const std::string before = f.cs.ScreenText();
   f.Press(key::kEsc);
-  EXPECT_TRUE(LEVEL_SET(f.app(), o));
+  LEVEL_SET(f.app(), o);
   ASSERT_FALSE(f.cs.seen.empty());
   EXPECT_EQ(Area(f.cs.seen[0], 2, 31, 15, 67),
             "╒═[ Duplication Levels ]════════════╕\n"
@@ -174,7 +174,7 @@ TEST_F(LevelSetTest, EscKeepsTheFieldsAlreadyAcceptedAndHidesItself) {
   NextField(2);
   f.Type("1");  // Possible LO, abandoned
   f.Press(key::kEsc);
-  EXPECT_TRUE(LEVEL_SET(f.app(), o));
+  LEVEL_SET(f.app(), o);
   EXPECT_EQ(Text(o), "10; 5..8; 4..4");
   EXPECT_EQ(f.keyboard().LastKey(), ' ');
   EXPECT_EQ(f.keyboard().NextKey(), 0);
@@ -184,7 +184,7 @@ TEST_F(LevelSetTest, EscKeepsTheFieldsAlreadyAcceptedAndHidesItself) {
 TEST_F(LevelSetTest, TheFormEndsAfterTheLastField) {
   NextField(7);
   f.Type("N");  // Possible print, the last field
-  EXPECT_TRUE(LEVEL_SET(f.app(), o));
+  LEVEL_SET(f.app(), o);
   EXPECT_FALSE(o.OPRN_POSS);
   EXPECT_EQ(f.keys().starved(), 0);
   EXPECT_FALSE(f.cs.t.screen.cursor_visible());

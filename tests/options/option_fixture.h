@@ -19,6 +19,7 @@
 #include "platform/core/keyboard.h"
 #include "platform/db/workarea.h"
 #include "session/control_set.h"
+#include "support/status_matchers.h"
 
 namespace twin {
 
@@ -61,12 +62,12 @@ struct OptionFixture {
     ASSERT_TRUE(f.Zap().ok());
     for (const ListedField& d : fields) {
       ASSERT_TRUE(f.AppendBlank().ok());
-      f.PutField("FIELD_NAME", Value::Text(d.name));
-      f.PutField("FIELD_TYPE", Value::Text("C"));
-      f.PutField("FIELD_LEN", Value::Number(d.length));
-      f.PutField("FIELD_DEC", Value::Number(0));
-      f.PutField("PICKED", Value::Logical(false));
-      f.PutField("PRINT_FLD", Value::Logical(d.print));
+      EXPECT_OK(f.PutField("FIELD_NAME", Value::Text(d.name)));
+      EXPECT_OK(f.PutField("FIELD_TYPE", Value::Text("C")));
+      EXPECT_OK(f.PutField("FIELD_LEN", Value::Number(d.length)));
+      EXPECT_OK(f.PutField("FIELD_DEC", Value::Number(0)));
+      EXPECT_OK(f.PutField("PICKED", Value::Logical(false)));
+      EXPECT_OK(f.PutField("PRINT_FLD", Value::Logical(d.print)));
     }
     ASSERT_TRUE(f.Flush().ok());
   }
@@ -75,7 +76,7 @@ struct OptionFixture {
     WorkArea& f = cs.Area("FLDS_DAT");
     std::string out;
     for (uint32_t r = 1; r <= f.LastRec(); ++r) {
-      f.GoTo(r);
+      EXPECT_OK(f.GoTo(r));
       std::string name = f.GetField("FIELD_NAME").text();
       name.erase(name.find_last_not_of(' ') + 1);
       if (!out.empty()) out += ' ';
@@ -87,13 +88,17 @@ struct OptionFixture {
   // A field of CONFIG's working record.
   void Config(const char* field, const Value& v) {
     WorkArea& c = cs.Area("CONFIG");
-    if (c.RecNo() != 2) c.GoTo(2);
+    if (c.RecNo() != 2) {
+      EXPECT_OK(c.GoTo(2));
+    }
     ASSERT_TRUE(c.PutField(field, v).ok()) << field;
     ASSERT_TRUE(c.Flush().ok());
   }
   Value Config(const char* field) {
     WorkArea& c = cs.Area("CONFIG");
-    if (c.RecNo() != 2) c.GoTo(2);
+    if (c.RecNo() != 2) {
+      EXPECT_OK(c.GoTo(2));
+    }
     return c.GetField(field);
   }
   void Levels(double total, double exact_lo, double prob_lo, double prob_hi, double poss_lo,

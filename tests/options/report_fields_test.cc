@@ -37,7 +37,7 @@ TEST_F(ReportFieldsTest, DrawsTheScreenAndRestoresIt) {
   f.cs.t.Pattern();
   const std::string before = f.cs.ScreenText();
   f.Press(key::kF10);
-  EXPECT_TRUE(PICK_FLDS(f.app(), o));
+  PICK_FLDS(f.app(), o);
   ASSERT_FALSE(f.cs.seen.empty());
   // Over the pattern: the instruction box, the field list drawn over it and
   // the statistics box; shadows change only attributes.
@@ -126,7 +126,7 @@ TEST_P(ReportFieldsLeaveTest, KeepsTheChoicesAndHidesTheLeavingKey) {
   f.Press(key::kDown);
   f.Press(key::kEnter);  // CITY chosen
   f.Press(GetParam());
-  EXPECT_TRUE(PICK_FLDS(f.app(), o));
+  PICK_FLDS(f.app(), o);
   EXPECT_EQ(f.Printed(), "NAME:F CITY:T");
   EXPECT_EQ(o.ONBR_PRINT, 1);
   EXPECT_EQ(o.OPAGE_WIDT, 27);
@@ -185,7 +185,7 @@ TEST_F(ReportFieldsTest, AWidthTooWideForThePageWidthFieldIsShownAndStoredAtItsL
 
 TEST_F(ReportFieldsTest, AnEmptyFieldListReturnsAtOnce) {
   f.ListFields({});
-  EXPECT_TRUE(PICK_FLDS(f.app(), o));
+  PICK_FLDS(f.app(), o);
   EXPECT_EQ(o.OPAGE_WIDT, 20);
   EXPECT_EQ(o.ONBR_PRINT, 0);
   EXPECT_EQ(f.keys().starved(), 0);
@@ -236,7 +236,7 @@ TEST_F(ReportFieldsFaultTest, AChoiceTheTableCannotTakeIsReported) {
   f.Press(key::kEnter);  // NAME
   f.Press(key::kF10);
   f.Press(key::kEnter);  // closes the message
-  EXPECT_TRUE(PICK_FLDS(f.app(), o));
+  PICK_FLDS(f.app(), o);
   EXPECT_EQ(f.cs.Seen("Problem writing to TWIN6A.DAT"), 1);
   EXPECT_EQ(RecordByDbfread(path, 1, {"FIELD_NAME", "PRINT_FLD"}),
             "FIELD_NAME=NAME;PRINT_FLD=False");

@@ -26,6 +26,7 @@
 #include "session/control_set.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/status_matchers.h"
 
 namespace twin {
 
@@ -124,7 +125,7 @@ class ReportFixture : public ::testing::Test {
   // stored, L as T or F, N with the field's decimals and no blanks.
   std::string Text(uint32_t recno, const std::string& field) {
     WorkArea& d = data();
-    d.GoTo(recno);
+    EXPECT_OK(d.GoTo(recno));
     Value v = d.GetField(field);
     if (v.is_logical()) return v.logical() ? "T" : "F";
     if (v.is_number()) {

@@ -90,7 +90,7 @@ class StatprnTest : public ReportFixture {
 
 TEST_F(StatprnTest, OnePageWithTheMarkedLine) {
   figures_.marked = true;
-  EXPECT_TRUE(STATPRN(app(), figures_));
+  STATPRN(app(), figures_);
   ASSERT_TRUE(app().printer->Eject());
 
   std::vector<std::string> page;
@@ -120,7 +120,7 @@ TEST_F(StatprnTest, OnePageWithTheMarkedLine) {
 // design's total, the rest and the totals on page 2.
 TEST_F(StatprnTest, FortyFieldsContinueOnPageTwo) {
   PickFields(40);
-  EXPECT_TRUE(STATPRN(app(), figures_));
+  STATPRN(app(), figures_);
   std::vector<std::vector<std::string>> pages = PrintedPages();
   ASSERT_EQ(pages.size(), 2u);
   const std::vector<std::string>& p1 = pages[0];
@@ -157,7 +157,7 @@ TEST_P(StatprnTotalsTest, TotalsPlace) {
   const TotalsCase& c = GetParam();
   PickFields(c.fields);
   figures_.marked = c.marking;
-  EXPECT_TRUE(STATPRN(app(), figures_));
+  STATPRN(app(), figures_);
   std::vector<std::vector<std::string>> pages = PrintedPages();
   ASSERT_EQ(pages.size(), c.pages);
   EXPECT_EQ(TotalsRow(pages.back()), c.totals_row);
@@ -181,7 +181,7 @@ TEST_F(StatprnTest, StoppedRunWithoutMarking) {
   figures_.exact = 1;
   figures_.probable = 0;
   figures_.possible = 0;
-  EXPECT_TRUE(STATPRN(app(), figures_));
+  STATPRN(app(), figures_);
   std::vector<std::vector<std::string>> pages = PrintedPages();
   ASSERT_EQ(pages.size(), 1u);
   const std::vector<std::string>& p = pages[0];
@@ -193,7 +193,7 @@ TEST_F(StatprnTest, StoppedRunWithoutMarking) {
 
 TEST_F(StatprnTest, GraphicRules) {
   figures_.graphic = true;
-  EXPECT_TRUE(STATPRN(app(), figures_));
+  STATPRN(app(), figures_);
   std::vector<std::string> p = PrintedPages()[0];
   EXPECT_EQ(p[7], std::string(5, ' ') + std::string(70, static_cast<char>(205)));
   EXPECT_EQ(p[17], std::string(25, ' ') + std::string(40, static_cast<char>(196)));
@@ -201,7 +201,7 @@ TEST_F(StatprnTest, GraphicRules) {
 
 TEST_F(StatprnTest, LongDirectoryCutAfterABackslash) {
   figures_.dbfpath = "C:\\" + std::string(30, 'A') + "\\" + std::string(20, 'B') + "\\";
-  EXPECT_TRUE(STATPRN(app(), figures_));
+  STATPRN(app(), figures_);
   EXPECT_EQ(PrintedPages()[0][12],
             std::string(10, ' ') + "File checked:  C:\\" + std::string(30, 'A') + "\\PEOPLE.DBF");
 }
@@ -209,7 +209,7 @@ TEST_F(StatprnTest, LongDirectoryCutAfterABackslash) {
 TEST_F(StatprnTest, PrinterNotReadyThenEscPrintsNothing) {
   host_.SetEnv("TWIN_PRINTER_STATUS", "3");
   cs_->t.keys.Add(27);
-  EXPECT_TRUE(STATPRN(app(), figures_));
+  STATPRN(app(), figures_);
   EXPECT_GT(cs_->Seen("Printer has no paper.  Please put some in."), 0);
   EXPECT_EQ(Printed(), "");
 }

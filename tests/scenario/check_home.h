@@ -39,7 +39,7 @@ class CheckHome {
 
   std::unique_ptr<DbfTable> Open(const std::string& name) {
     std::unique_ptr<DbfTable> t;
-    DbStatus s = DbfTable::Open(Env(), (home.dir / name).string(), DbfOpenOptions{}, &t);
+    Status s = DbfTable::Open(Env(), (home.dir / name).string(), DbfOpenOptions{}, &t);
     EXPECT_TRUE(s.ok()) << name << ": " << s.message();
     return t;
   }

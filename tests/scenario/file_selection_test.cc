@@ -18,6 +18,7 @@
 #include "session/control_set.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/status_matchers.h"
 #include "util/file_fn.h"
 #include "util/string_fn.h"
 
@@ -104,7 +105,7 @@ TEST_F(FileSelectionScenario, RecordedPathDoesNotDependOnTheCurrentDirectoryLate
 
   // Field selection picks two fields; the user comes back to the file menu
   // from another drive and leaves it at once: the design stays.
-  cs_->Area("CONFIG").PutField("NBR_PICKED", Value::Number(2));
+  EXPECT_OK(cs_->Area("CONFIG").PutField("NBR_PICKED", Value::Number(2)));
   app().session.g_level = 5;
   ASSERT_EQ(CURDRIVE(*app().fs), "C:");
   Keys({key::kEnter, key::kEsc, key::kEsc});

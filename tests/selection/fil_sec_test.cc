@@ -16,6 +16,7 @@
 #include "session/control_set.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/status_matchers.h"
 #include "util/file_fn.h"
 #include "util/screen_fn.h"
 #include "util/string_fn.h"
@@ -66,29 +67,32 @@ class FilSecTest : public ::testing::Test {
   int ConfigNumber(const char* field) {
     return static_cast<int>(cs_->Area("CONFIG").GetField(field).number());
   }
-  void SetConfig(const char* field, const Value& v) { cs_->Area("CONFIG").PutField(field, v); }
+  void SetConfig(const char* field, const Value& v) {
+    EXPECT_OK(cs_->Area("CONFIG").PutField(field, v));
+  }
   // The first FLDS_DAT record's PICKED mark.
   bool FirstPicked() {
     WorkArea& f = cs_->Area("FLDS_DAT");
-    f.GoTop();
+    EXPECT_OK(f.GoTop());
     return f.GetField("PICKED").logical();
   }
   std::vector<std::string> FieldNames() {
     std::vector<std::string> names;
     WorkArea& f = cs_->Area("FLDS_DAT");
-    for (f.GoTop(); !f.Eof(); f.Skip(1)) names.push_back(ALLTRIM(f.GetField("FIELD_NAME").text()));
+    for (Status st = f.GoTop(); st.ok() && !f.Eof(); st = f.Skip(1))
+      names.push_back(ALLTRIM(f.GetField("FIELD_NAME").text()));
     return names;
   }
   // A table verified and listed the way the menu leaves it, then given
   // `picks` picked fields (the first field marked) at the given level.
   void Configure(const std::string& path, int picks, int level) {
     ASSERT_TRUE(FILECHECK(app(), path));
-    ASSERT_TRUE(FILL_UP(app(), path));
+    ASSERT_OK(FILL_UP(app(), path));
     SetConfig("NBR_PICKED", Value::Number(picks));
     WorkArea& f = cs_->Area("FLDS_DAT");
-    f.GoTop();
-    f.PutField("PICKED", Value::Logical(picks > 0));
-    f.Flush();
+    EXPECT_OK(f.GoTop());
+    EXPECT_OK(f.PutField("PICKED", Value::Logical(picks > 0)));
+    EXPECT_OK(f.Flush());
     app().session.g_level = level;
   }
   std::string Row(const std::string& screen, int row, int col, int len) {
@@ -337,7 +341,7 @@ TEST_F(FilSecTest, ConfiguredTableThatNowFailsIsNotReadyForChecking) {
   Configure(cs().MakeData("PEOPLE.DBF", kPeople, 12), 3, 5);
   // Another copy of the table with too few records takes its place.
   cs().areas->Select(kDataArea);
-  cs().areas->CloseArea();
+  EXPECT_OK(cs().areas->CloseArea());
   fs::remove(cs().dir / "PEOPLE.DBF");
   cs().MakeData("PEOPLE.DBF", kPeople, 4);
   Keys({'t'});

@@ -12,6 +12,7 @@
 #include "session/control_set.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/status_matchers.h"
 #include "util/screen_fn.h"
 
 namespace twin {
@@ -183,17 +184,17 @@ void DirtyConfig(ControlSet& cs) {
                         "POSS_LO", "TOT_CHKS", "PAGE_WIDTH"}) {
     ASSERT_TRUE(config.PutField(f, Value::Number(7)).ok()) << f;
   }
-  config.PutField("PRINT_RPT", Value::Logical(true));
-  config.PutField("RPT_2_FILE", Value::Logical(true));
-  config.PutField("DBFNAME", Value::Text("OLD.DBF"));
-  config.PutField("DBFPATH", Value::Text("C:\\OLD\\"));
-  config.Flush();
+  EXPECT_OK(config.PutField("PRINT_RPT", Value::Logical(true)));
+  EXPECT_OK(config.PutField("RPT_2_FILE", Value::Logical(true)));
+  EXPECT_OK(config.PutField("DBFNAME", Value::Text("OLD.DBF")));
+  EXPECT_OK(config.PutField("DBFPATH", Value::Text("C:\\OLD\\")));
+  EXPECT_OK(config.Flush());
   // A field list of that table, half designed.
   WorkArea& fields = cs.Area("FLDS_DAT");
-  fields.AppendBlank();
-  fields.PutField("FIELD_NAME", Value::Text("OLDFIELD"));
-  fields.PutField("PICKED", Value::Logical(true));
-  fields.Flush();
+  EXPECT_OK(fields.AppendBlank());
+  EXPECT_OK(fields.PutField("FIELD_NAME", Value::Text("OLDFIELD")));
+  EXPECT_OK(fields.PutField("PICKED", Value::Logical(true)));
+  EXPECT_OK(fields.Flush());
 }
 
 struct Listed {
@@ -204,7 +205,7 @@ struct Listed {
 std::vector<Listed> FieldList(ControlSet& cs) {
   std::vector<Listed> out;
   WorkArea& f = cs.Area("FLDS_DAT");
-  for (f.GoTop(); !f.Eof(); f.Skip(1)) {
+  for (Status st = f.GoTop(); st.ok() && !f.Eof(); st = f.Skip(1)) {
     EXPECT_FALSE(f.GetField("PICKED").logical());
     EXPECT_FALSE(f.GetField("PRINT_FLD").logical());
     EXPECT_EQ(f.GetField("CHK_STRT").number(), 0);
@@ -252,7 +253,7 @@ TEST(FillUp, ListsTheFieldsWithoutMemosAndResetsTheConfiguration) {
   cs.t.Pattern();
   std::string before = SAVESCREEN(cs.t.ui);
   const size_t files = std::distance(std::filesystem::directory_iterator(cs.dir), {});
-  EXPECT_TRUE(FILL_UP(cs.app(), path));
+  EXPECT_OK(FILL_UP(cs.app(), path));
 
   std::vector<Listed> list = FieldList(cs);
   ASSERT_EQ(list.size(), 4u);
@@ -277,7 +278,7 @@ TEST(FillUp, DropsFieldsOfLengthZero) {
   WriteRawDbf(cs.dir / "ODD.DBF",
               {{"FIRST", 'C', 5}, {"NOTHING", 'C', 0}, {"LAST", 'C', 3}, {"NONUM", 'N', 0}}, 10);
   ASSERT_TRUE(FILECHECK(cs.app(), cs.dos_dir + "ODD"));
-  FILL_UP(cs.app(), cs.dos_dir + "ODD");
+  EXPECT_OK(FILL_UP(cs.app(), cs.dos_dir + "ODD"));
   std::vector<Listed> list = FieldList(cs);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].name, "FIRST");
@@ -300,7 +301,7 @@ TEST(FillUp, LeavesOutFieldsThatCannotBeCheckedAndSaysWhy) {
                {"CITY", 'C', 6}},
               10);
   ASSERT_TRUE(FILECHECK(cs.app(), cs.dos_dir + "ODD"));
-  FILL_UP(cs.app(), cs.dos_dir + "ODD");
+  EXPECT_OK(FILL_UP(cs.app(), cs.dos_dir + "ODD"));
   std::vector<Listed> list = FieldList(cs);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].name, "NAME");
@@ -322,7 +323,7 @@ TEST(FillUp, ManyFieldsLeftOutFitTheMessageBox) {
   for (int i = 0; i < 9; ++i) fields.push_back({"X" + std::to_string(i), 'Q', 2});
   WriteRawDbf(cs.dir / "ODD.DBF", fields, 10);
   ASSERT_TRUE(FILECHECK(cs.app(), cs.dos_dir + "ODD"));
-  FILL_UP(cs.app(), cs.dos_dir + "ODD");
+  EXPECT_OK(FILL_UP(cs.app(), cs.dos_dir + "ODD"));
   EXPECT_EQ(FieldList(cs).size(), 1u);
   EXPECT_EQ(cs.Seen("X5: its type Q cannot be checked"), 1);
   EXPECT_EQ(cs.Seen("X6: its type Q"), 0);
@@ -334,7 +335,7 @@ TEST(FillUp, RelativeNameLeavesThePathEmpty) {
   cs.OpenControlTables();
   cs.MakeData("PEOPLE.DBF", kPeople, 10);
   ASSERT_TRUE(FILECHECK(cs.app(), "people.dbf"));
-  FILL_UP(cs.app(), "people.dbf");
+  EXPECT_OK(FILL_UP(cs.app(), "people.dbf"));
   ExpectConfigReset(cs, "people.dbf", "");
   EXPECT_EQ(FieldList(cs).size(), 2u);
 }
@@ -347,7 +348,7 @@ TEST(FillUp, HomeThatRefusesTheStructureTableStillListsTheFields) {
   std::string path = cs.MakeData("PEOPLE.DBF", kPeople, 10);
   ASSERT_TRUE(FILECHECK(cs.app(), path));
   host.SetReadOnlyDir(cs.dir.string());
-  FILL_UP(cs.app(), path);
+  EXPECT_OK(FILL_UP(cs.app(), path));
   std::vector<Listed> list = FieldList(cs);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].name, "NAME");
@@ -382,18 +383,45 @@ TEST(FillUp, StructureTableNeverTouchesAUserFile) {
   std::string path = cs.MakeData("PEOPLE.DBF", kPeople, 10);
   const auto here = Files(cs.dir), home = Files(cs.dir / "HOME");
   ASSERT_TRUE(FILECHECK(cs.app(), path));
-  FILL_UP(cs.app(), path);
+  EXPECT_OK(FILL_UP(cs.app(), path));
   std::vector<Listed> list = FieldList(cs);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].name, "NAME");
   EXPECT_EQ(list[1].name, "CITY");
-  cs.areas->CloseAll();
+  EXPECT_OK(cs.areas->CloseAll());
   EXPECT_EQ(Files(cs.dir / "HOME"), home);
   auto now = Files(cs.dir);
   // The control tables changed; the user's files did not.
   for (const char* name : {"TWIN_TMP.DBF", "PEOPLE.DBF"})
     EXPECT_EQ(now[name], here.at(name)) << name;
   EXPECT_EQ(now.size(), here.size());
+}
+
+// A field list the disk cannot take is reported, not passed off as built;
+// FillUpOrAsk shows it in the error window, where Retry tries again once
+// the disk has room.
+TEST(FillUp, AFieldListTheDiskRefusesIsReportedAndCanBeRetried) {
+  FaultHost host(DiskHost());
+  ControlSet cs(true, &host);
+  cs.OpenControlTables();
+  std::string path = cs.MakeData("PEOPLE.DBF", kPeople, 10);
+  ASSERT_TRUE(FILECHECK(cs.app(), path));
+  host.FailWritesAfter(0);
+  const Status st = FILL_UP(cs.app(), path);
+  EXPECT_FALSE(st.ok());
+  EXPECT_NE(st.message().find("No space left"), std::string::npos) << st.message();
+  EXPECT_EQ(cs.app().areas->current_number(), kDataArea);
+
+  // Retry with the disk still full, then again once it has room.
+  int windows = 0;
+  cs.t.keyboard.SetIdleHook([&] {
+    if (cs.ScreenText().find("Retry") == std::string::npos) return;
+    if (++windows == 2) host.FailWritesAfter(-1);
+    cs.t.keys.Add('R');
+  });
+  EXPECT_TRUE(FillUpOrAsk(cs.app(), path));
+  EXPECT_EQ(windows, 2);
+  EXPECT_EQ(FieldList(cs).size(), 2u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "session/control_set.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/status_matchers.h"
 #include "util/screen_fn.h"
 
 namespace twin {
@@ -28,7 +29,7 @@ struct FieldScreen {
     cs.OpenControlTables();
     const std::string path = cs.MakeData("DATA.DBF", fields, records);
     EXPECT_TRUE(FILECHECK(cs.app(), path));
-    FILL_UP(cs.app(), path);
+    EXPECT_OK(FILL_UP(cs.app(), path));
     cs.app().session.g_level = 2;
   }
 
@@ -49,7 +50,7 @@ struct FieldScreen {
   std::vector<Stored> Rows() {
     std::vector<Stored> rows;
     WorkArea& f = Fields();
-    for (f.GoTop(); !f.Eof(); f.Skip(1)) {
+    for (Status st = f.GoTop(); st.ok() && !f.Eof(); st = f.Skip(1)) {
       rows.push_back({f.GetField("PICKED").logical(),
                       static_cast<int>(f.GetField("CHK_STRT").number()),
                       static_cast<int>(f.GetField("CHK_LEN").number())});
@@ -59,11 +60,11 @@ struct FieldScreen {
   // Gives field n (1-based) a stored design, as an earlier visit would have.
   void Design(int n, bool picked, int start, int len) {
     WorkArea& f = Fields();
-    f.GoTo(static_cast<uint32_t>(n));
-    f.PutField("PICKED", Value::Logical(picked));
-    f.PutField("CHK_STRT", Value::Number(start));
-    f.PutField("CHK_LEN", Value::Number(len));
-    f.Flush();
+    EXPECT_OK(f.GoTo(static_cast<uint32_t>(n)));
+    EXPECT_OK(f.PutField("PICKED", Value::Logical(picked)));
+    EXPECT_OK(f.PutField("CHK_STRT", Value::Number(start)));
+    EXPECT_OK(f.PutField("CHK_LEN", Value::Number(len)));
+    EXPECT_OK(f.Flush());
   }
 
   std::string ScreenRow(int r) const { return cs.t.screen.RowText(r); }
@@ -260,7 +261,7 @@ TEST(FieldSelection, StoresDefaultDesignAndLevels) {
   // was designed before gets the default again.
   fs.Design(3, false, 2, 3);
   fs.Design(4, true, 5, 9);
-  fs.Config().PutField("NBR_PICKED", Value::Number(1));
+  EXPECT_OK(fs.Config().PutField("NBR_PICKED", Value::Number(1)));
   // NAME is shown marked; pick CODE and CITY as well.
   fs.Keys({key::kEnter, key::kDown, key::kEnter, key::kF10});
   FLD_SEC(fs.app());
@@ -290,8 +291,8 @@ class NothingStoredTest : public ::testing::TestWithParam<NothingCase> {};
 TEST_P(NothingStoredTest, KeepsTheStoredPicksAndSetsLevelTwo) {
   FieldScreen fs(kThree);
   fs.Design(2, true, 3, 2);
-  fs.Config().PutField("NBR_PICKED", Value::Number(1));
-  fs.Config().PutField("TOT_CHKS", Value::Number(2));
+  EXPECT_OK(fs.Config().PutField("NBR_PICKED", Value::Number(1)));
+  EXPECT_OK(fs.Config().PutField("TOT_CHKS", Value::Number(2)));
   fs.app().session.g_level = 5;
   for (int k : GetParam().keys) fs.cs.t.keys.Add(k);
   FLD_SEC(fs.app());
@@ -464,7 +465,7 @@ TEST(FieldSelection, FailedWriteCanBeRetried) {
 
 TEST(FieldSelection, EmptyFieldListSaysSoAndLeaves) {
   FieldScreen fs(kThree);
-  fs.Fields().Zap();
+  EXPECT_OK(fs.Fields().Zap());
   fs.Keys({' '});
   FLD_SEC(fs.app());
   EXPECT_EQ(fs.cs.Seen("This data file has no fields that TWIN can check."), 1);

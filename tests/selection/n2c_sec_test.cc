@@ -11,6 +11,7 @@
 #include "session/control_set.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/status_matchers.h"
 #include "util/screen_fn.h"
 
 namespace twin {
@@ -27,7 +28,7 @@ struct DesignScreen {
     cs.OpenControlTables();
     const std::string path = cs.MakeData("DATA.DBF", fields, 10);
     EXPECT_TRUE(FILECHECK(cs.app(), path));
-    FILL_UP(cs.app(), path);
+    EXPECT_OK(FILL_UP(cs.app(), path));
     cs.app().session.g_level = 5;
   }
 
@@ -44,24 +45,24 @@ struct DesignScreen {
   // Picks field n (1-based) with a stored design and counts it.
   void Pick(int n, int start = 0, int len = 0) {
     WorkArea& f = Fields();
-    f.GoTo(static_cast<uint32_t>(n));
-    f.PutField("PICKED", Value::Logical(true));
-    f.PutField("CHK_STRT", Value::Number(start));
-    f.PutField("CHK_LEN", Value::Number(len));
-    f.Flush();
+    EXPECT_OK(f.GoTo(static_cast<uint32_t>(n)));
+    EXPECT_OK(f.PutField("PICKED", Value::Logical(true)));
+    EXPECT_OK(f.PutField("CHK_STRT", Value::Number(start)));
+    EXPECT_OK(f.PutField("CHK_LEN", Value::Number(len)));
+    EXPECT_OK(f.Flush());
     WorkArea& c = Config();
-    c.PutField("NBR_PICKED", Value::Number(c.GetField("NBR_PICKED").number() + 1));
-    c.Flush();
+    EXPECT_OK(c.PutField("NBR_PICKED", Value::Number(c.GetField("NBR_PICKED").number() + 1)));
+    EXPECT_OK(c.Flush());
   }
   void Levels(int exact, int prob_hi, int prob_lo, int poss_hi, int poss_lo, int total) {
     WorkArea& c = Config();
-    c.PutField("EXACT_LO", Value::Number(exact));
-    c.PutField("PROB_HI", Value::Number(prob_hi));
-    c.PutField("PROB_LO", Value::Number(prob_lo));
-    c.PutField("POSS_HI", Value::Number(poss_hi));
-    c.PutField("POSS_LO", Value::Number(poss_lo));
-    c.PutField("TOT_CHKS", Value::Number(total));
-    c.Flush();
+    EXPECT_OK(c.PutField("EXACT_LO", Value::Number(exact)));
+    EXPECT_OK(c.PutField("PROB_HI", Value::Number(prob_hi)));
+    EXPECT_OK(c.PutField("PROB_LO", Value::Number(prob_lo)));
+    EXPECT_OK(c.PutField("POSS_HI", Value::Number(poss_hi)));
+    EXPECT_OK(c.PutField("POSS_LO", Value::Number(poss_lo)));
+    EXPECT_OK(c.PutField("TOT_CHKS", Value::Number(total)));
+    EXPECT_OK(c.Flush());
   }
   std::vector<int> StoredLevels() {
     std::vector<int> v;
@@ -77,7 +78,7 @@ struct DesignScreen {
   std::vector<Stored> Designs() {
     std::vector<Stored> v;
     WorkArea& f = Fields();
-    for (f.GoTop(); !f.Eof(); f.Skip(1)) {
+    for (Status st = f.GoTop(); st.ok() && !f.Eof(); st = f.Skip(1)) {
       v.push_back({static_cast<int>(f.GetField("CHK_STRT").number()),
                    static_cast<int>(f.GetField("CHK_LEN").number())});
     }
@@ -130,7 +131,7 @@ TEST(CheckDesignScreen, ListsOnlyAsManyRowsAsArePicked) {
   ds.Pick(2, 1, 3);
   ds.Pick(4, 1, 2);
   // The count says three, the table holds two picked fields.
-  ds.Config().PutField("NBR_PICKED", Value::Number(3));
+  EXPECT_OK(ds.Config().PutField("NBR_PICKED", Value::Number(3)));
   const CheckDesign d = LoadCheckDesign(ds.app());
   EXPECT_EQ(d.nbrpick, 2);
   EXPECT_EQ(d.fldname.size(), 2u);

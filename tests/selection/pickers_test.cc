@@ -154,7 +154,7 @@ TEST_P(PickDriveTest, ChangesToAReadyDriveOnly) {
   for (int k : c.keys) cs_->t.keys.Add(k);
   ASSERT_EQ(CURDRIVE(*app().fs), "C:");
   const std::string before = SAVESCREEN(cs_->t.ui);
-  EXPECT_TRUE(PICK_DRIVE(app()));
+  PICK_DRIVE(app());
   EXPECT_EQ(CURDRIVE(*app().fs), c.drive);
   for (const char* m : {"Can't change to the current drive!", "Drive E: not ready...."})
     EXPECT_EQ(cs_->Seen(m), std::string(m) == c.message ? 1 : 0) << m;

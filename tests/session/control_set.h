@@ -24,6 +24,7 @@
 #include "platform/db/workarea.h"
 #include "platform/fs/dospath.h"
 #include "support/forwarding_host.h"
+#include "support/status_matchers.h"
 #include "support/test_app.h"
 #include "util/file_fn.h"
 
@@ -109,7 +110,7 @@ struct ControlSet {
     }
   }
   ~ControlSet() {
-    areas->CloseAll();
+    IgnoreError(areas->CloseAll(), "a test of a full disk leaves writes that cannot be made");
     std::error_code ec;
     std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
     std::filesystem::remove_all(dir, ec);
@@ -135,7 +136,7 @@ struct ControlSet {
       ASSERT_TRUE(N_USE(t.app, dos_dir + o.request)) << o.request;
     }
     areas->Select(1);
-    areas->Current().GoTo(2);
+    EXPECT_OK(areas->Current().GoTo(2));
   }
 
   // A data table of n records with the given fields in the directory;

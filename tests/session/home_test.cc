@@ -18,6 +18,7 @@
 #include "config/control_tables.h"
 #include "platform/core/clock.h"
 #include "support/fault_host.h"
+#include "support/forwarding_host.h"
 
 namespace twin {
 namespace {
@@ -66,7 +67,7 @@ class HomeTest : public ::testing::Test {
   }
 
   fs::path root_;
-  FaultHost host_{RealHost()};
+  FaultHost host_{DiskHost()};
   std::unique_ptr<Clock> clock_ = NewRealClock();
 };
 

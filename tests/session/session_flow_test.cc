@@ -10,6 +10,7 @@
 #include "session/control_set.h"
 #include "session/startup.h"
 #include "support/forwarding_host.h"
+#include "support/status_matchers.h"
 
 namespace twin {
 namespace {
@@ -47,8 +48,8 @@ void ConfigureTable(ControlSet& cs, const std::string& name) {
           .ok());
   for (uint32_t r : {1u, 2u}) {
     ASSERT_TRUE(t->Go(r).ok());
-    t->PutField(t->FieldIndex("DBFPATH"), Value::Text(cs.dos_dir));
-    t->PutField(t->FieldIndex("DBFNAME"), Value::Text(name));
+    EXPECT_OK(t->PutField(t->FieldIndex("DBFPATH"), Value::Text(cs.dos_dir)));
+    EXPECT_OK(t->PutField(t->FieldIndex("DBFNAME"), Value::Text(name)));
   }
   ASSERT_TRUE(t->Close().ok());
 }
@@ -97,9 +98,9 @@ TEST(SessionFlow, NonStopRunsTheCheckOnceThenTheMenu) {
                                (cs.dir / "TWIN6HIS.DBF").string(), {}, &t)
                     .ok());
     ASSERT_TRUE(t->AppendBlank().ok());
-    t->PutField(t->FieldIndex("FILE_PATH"), Value::Text(cs.dos_dir));
-    t->PutField(t->FieldIndex("FILE_NAME"), Value::Text("PEOPLE.DBF"));
-    t->PutField(t->FieldIndex("TOT_CHKED"), Value::Number(10));
+    EXPECT_OK(t->PutField(t->FieldIndex("FILE_PATH"), Value::Text(cs.dos_dir)));
+    EXPECT_OK(t->PutField(t->FieldIndex("FILE_NAME"), Value::Text("PEOPLE.DBF")));
+    EXPECT_OK(t->PutField(t->FieldIndex("TOT_CHKED"), Value::Number(10)));
     ASSERT_TRUE(t->Close().ok());
   }
   std::vector<Visit> v = RunSession(cs, {"-N"}, {key::kEsc});

@@ -12,6 +12,7 @@
 #include "session/control_set.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/status_matchers.h"
 #include "util/screen_fn.h"
 #include "util/string_fn.h"
 
@@ -269,7 +270,7 @@ TEST(Initsys, ConfigurationWithOneRecordGainsTheWorkingCopy) {
   EXPECT_EQ(ALLTRIM(config.GetField("DBFNAME").text()), "KEEP.DBF");
   // The copy is exact: every byte after the deletion mark.
   std::string working(config.RecordBytes());
-  config.GoTo(1);
+  EXPECT_OK(config.GoTo(1));
   EXPECT_EQ(std::string(config.RecordBytes()), working);
 }
 
@@ -281,8 +282,8 @@ void ConfigureTable(ControlSet& cs, const std::string& path, const std::string& 
           .ok());
   for (uint32_t r : {1u, 2u}) {
     ASSERT_TRUE(t->Go(r).ok());
-    t->PutField(t->FieldIndex("DBFPATH"), Value::Text(path));
-    t->PutField(t->FieldIndex("DBFNAME"), Value::Text(name));
+    EXPECT_OK(t->PutField(t->FieldIndex("DBFPATH"), Value::Text(path)));
+    EXPECT_OK(t->PutField(t->FieldIndex("DBFNAME"), Value::Text(name)));
   }
   ASSERT_TRUE(t->Close().ok());
 }
@@ -400,7 +401,7 @@ TEST(Initsys, ReadOnlyHomeStartsAndEndsWithTheMissingFileMessage) {
   ASSERT_FALSE(StartEnds(cs));
   EXPECT_TRUE(cs.seen.empty());
   EXPECT_FALSE(fs::exists(cs.dir / "T6W1I0N0.TTP"));
-  EXPECT_TRUE(CLEAN_UP(cs.app()));
+  CLEAN_UP(cs.app());
   CloseAllTables(cs.app());
   cs.seen.clear();
   EXPECT_TRUE(GetOutEnds(cs));
@@ -439,7 +440,7 @@ TEST(CleanUp, UnchangedConfigurationIsNotRewritten) {
   const std::string before = ReadAll(cs.dir / "TWIN6.CFG");
   PrepareStart(cs);
   ASSERT_FALSE(StartEnds(cs));
-  EXPECT_TRUE(CLEAN_UP(cs.app()));
+  CLEAN_UP(cs.app());
   const std::string screen = cs.ScreenText();
   EXPECT_NE(screen.find("Cleaning up after myself, please wait..."), std::string::npos);
   EXPECT_NE(screen.find("Checking configuration."), std::string::npos);
@@ -454,16 +455,16 @@ TEST(CleanUp, ChangedWorkingCopyIsSavedIntoRecordOne) {
   ASSERT_FALSE(StartEnds(cs));
   cs.areas->Select("CONFIG");
   WorkArea& config = cs.Area("CONFIG");
-  config.GoTo(2);
-  config.PutField("IGN_PUNCT", Value::Logical(true));
-  config.PutField("HEADER3", Value::Text("A HEADER"));
-  config.PutField("EXACT_LO", Value::Number(12));
-  config.Flush();
-  EXPECT_TRUE(CLEAN_UP(cs.app()));
+  EXPECT_OK(config.GoTo(2));
+  EXPECT_OK(config.PutField("IGN_PUNCT", Value::Logical(true)));
+  EXPECT_OK(config.PutField("HEADER3", Value::Text("A HEADER")));
+  EXPECT_OK(config.PutField("EXACT_LO", Value::Number(12)));
+  EXPECT_OK(config.Flush());
+  CLEAN_UP(cs.app());
   EXPECT_NE(cs.ScreenText().find("Updating configuration file."), std::string::npos);
-  config.GoTo(2);
+  EXPECT_OK(config.GoTo(2));
   std::string working(config.RecordBytes());
-  config.GoTo(1);
+  EXPECT_OK(config.GoTo(1));
   EXPECT_EQ(std::string(config.RecordBytes()), working);
   EXPECT_TRUE(config.GetField("IGN_PUNCT").logical());
 }
@@ -473,9 +474,9 @@ TEST(CleanUp, DeletionMarkAloneCountsAsAChange) {
   PrepareStart(cs);
   ASSERT_FALSE(StartEnds(cs));
   cs.areas->Select("CONFIG");
-  cs.Area("CONFIG").GoTo(2);
-  cs.Area("CONFIG").Delete();
-  EXPECT_TRUE(CLEAN_UP(cs.app()));
+  EXPECT_OK(cs.Area("CONFIG").GoTo(2));
+  EXPECT_OK(cs.Area("CONFIG").Delete());
+  CLEAN_UP(cs.app());
   EXPECT_NE(cs.ScreenText().find("Updating configuration file."), std::string::npos);
 }
 

@@ -15,6 +15,8 @@
 #include "platform/fs/dospath.h"
 #include "platform/fs/temp_tree.h"
 #include "support/forwarding_host.h"
+#include "support/numbered.h"
+#include "support/status_matchers.h"
 
 namespace twin {
 namespace {
@@ -214,25 +216,23 @@ TEST(MemHostTableTest, TablesComeOutAsOnTheDisk) {
     const DbEnv env{host, &clock};
     const std::string path = dir + "/PEOPLE.DBF";
     std::unique_ptr<DbfTable> t;
-    ASSERT_TRUE(DbfTable::Create(env, path,
-                                 {{"NAME", 'C', 10, 0}, {"SUM", 'N', 7, 2}, {"NOTE", 'M', 10, 0}},
-                                 false, &t)
-                    .ok());
+    ASSERT_OK(DbfTable::Create(
+        env, path, {{"NAME", 'C', 10, 0}, {"SUM", 'N', 7, 2}, {"NOTE", 'M', 10, 0}}, false, &t));
     for (int i = 1; i <= 5; ++i) {
-      ASSERT_TRUE(t->AppendBlank().ok());
-      ASSERT_TRUE(t->PutField(0, Value::Text("N" + std::to_string(i))).ok());
-      ASSERT_TRUE(t->PutField(1, Value::Number(i * 1.25)).ok());
-      ASSERT_TRUE(t->PutField(2, Value::Text(std::string(600, static_cast<char>('a' + i)))).ok());
+      ASSERT_OK(t->AppendBlank());
+      ASSERT_OK(t->PutField(0, Value::Text(Numbered("N", i))));
+      ASSERT_OK(t->PutField(1, Value::Number(i * 1.25)));
+      ASSERT_OK(t->PutField(2, Value::Text(std::string(600, static_cast<char>('a' + i)))));
     }
-    ASSERT_TRUE(t->Go(2).ok());
-    ASSERT_TRUE(t->SetDeleted(true).ok());
-    ASSERT_TRUE(t->Flush().ok());
-    ASSERT_TRUE(t->Pack().ok());
-    ASSERT_TRUE(t->Close().ok());
+    ASSERT_OK(t->Go(2));
+    ASSERT_OK(t->SetDeleted(true));
+    ASSERT_OK(t->Flush());
+    ASSERT_OK(t->Pack());
+    ASSERT_OK(t->Close());
     // A second user is kept out while the table is open.
     std::unique_ptr<DbfTable> first, second;
-    ASSERT_TRUE(DbfTable::Open(env, path, DbfOpenOptions{}, &first).ok());
-    ASSERT_TRUE(first->LockOpen(HostLock::kExclusive).ok());
+    ASSERT_OK(DbfTable::Open(env, path, DbfOpenOptions{}, &first));
+    ASSERT_OK(first->LockOpen(HostLock::kExclusive));
     EXPECT_FALSE(DbfTable::Create(env, path, {{"X", 'C', 1, 0}}, true, &second).ok());
   };
   MemHost mem;

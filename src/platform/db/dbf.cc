@@ -132,7 +132,7 @@ CivilDate Today(Clock* clock) {
   return d;
 }
 
-DbStatus Io(const std::string& path, const char* what, int64_t r) {
+Status Io(const std::string& path, const char* what, int64_t r) {
   std::string msg = std::string("Cannot ") + what + " " + path;
   if (r < 0) {
     msg += ": ";
@@ -140,7 +140,7 @@ DbStatus Io(const std::string& path, const char* what, int64_t r) {
   } else {
     msg += ": short transfer";
   }
-  return DbStatus::Error(DbCode::kIoError, msg);
+  return Status::Error(StatusCode::kIoError, msg);
 }
 
 }  // namespace
@@ -180,9 +180,9 @@ DbfTable::~DbfTable() {
   if (fd_ >= 0) (void)Close();
 }
 
-DbStatus DbfTable::IoError(const char* what, int64_t r) const { return Io(path_, what, r); }
+Status DbfTable::IoError(const char* what, int64_t r) const { return Io(path_, what, r); }
 
-DbStatus DbfTable::ParseHeader(const std::string& header, int64_t file_size) {
+Status DbfTable::ParseHeader(const std::string& header, int64_t file_size) {
   const char* h = header.data();
   uint8_t version = static_cast<uint8_t>(h[0]);
   if (version != 0x03 && version != 0x83) {
@@ -190,12 +190,12 @@ DbStatus DbfTable::ParseHeader(const std::string& header, int64_t file_size) {
     static constexpr uint8_t kOther[] = {0x02, 0x04, 0x05, 0x30, 0x31, 0x32, 0x43, 0x63,
                                          0x7B, 0x8B, 0x8E, 0xB3, 0xCB, 0xE5, 0xF5, 0xFB};
     if (std::find(std::begin(kOther), std::end(kOther), version) == std::end(kOther)) {
-      return DbStatus::Error(DbCode::kNotTable, path_ + " is not a dBase III table");
+      return Status::Error(StatusCode::kNotTable, path_ + " is not a dBase III table");
     }
     char byte[8];
     std::snprintf(byte, sizeof byte, "0x%02X", version);
-    return DbStatus::Error(DbCode::kNotTable, path_ + " is a table of another dBase version (" +
-                                                  byte + "), not dBase III");
+    return Status::Error(StatusCode::kNotTable, path_ + " is a table of another dBase version (" +
+                                                    byte + "), not dBase III");
   }
   version_ = version;
   std::memcpy(date_, h + 1, 3);
@@ -204,11 +204,11 @@ DbStatus DbfTable::ParseHeader(const std::string& header, int64_t file_size) {
   header_length_ = Get16(h + 8);
   record_length_ = Get16(h + 10);
   if (header_length_ < kPreambleSize + 1 || record_length_ < 1) {
-    return DbStatus::Error(DbCode::kNotTable,
-                           path_ + " is damaged: its header gives impossible lengths");
+    return Status::Error(StatusCode::kNotTable,
+                         path_ + " is damaged: its header gives impossible lengths");
   }
   if (file_size < header_length_) {
-    return DbStatus::Error(DbCode::kNotTable, path_ + " is damaged: its header is cut short");
+    return Status::Error(StatusCode::kNotTable, path_ + " is damaged: its header is cut short");
   }
   // Field descriptors from byte 32 until the 0x0D mark, all inside the header.
   fields_.clear();
@@ -216,13 +216,13 @@ DbStatus DbfTable::ParseHeader(const std::string& header, int64_t file_size) {
   int offset = 1;
   for (;;) {
     if (pos >= header_length_) {
-      return DbStatus::Error(DbCode::kNotTable,
-                             path_ + " is damaged: its field list runs past the header");
+      return Status::Error(StatusCode::kNotTable,
+                           path_ + " is damaged: its field list runs past the header");
     }
     if (h[pos] == kHeaderEnd) break;
     if (pos + kDescriptorSize > header_length_) {
-      return DbStatus::Error(DbCode::kNotTable,
-                             path_ + " is damaged: its field list runs past the header");
+      return Status::Error(StatusCode::kNotTable,
+                           path_ + " is damaged: its field list runs past the header");
     }
     const char* d = h + pos;
     DbfField f;
@@ -246,27 +246,27 @@ DbStatus DbfTable::ParseHeader(const std::string& header, int64_t file_size) {
     f.offset = offset;
     offset += f.length;
     if (offset > record_length_) {
-      return DbStatus::Error(DbCode::kNotTable,
-                             path_ + " is damaged: its fields do not fit its record length");
+      return Status::Error(StatusCode::kNotTable,
+                           path_ + " is damaged: its fields do not fit its record length");
     }
     if (f.type == 'M') has_memo_fields_ = true;
     fields_.push_back(std::move(f));
     pos += kDescriptorSize;
     if (fields_.size() > 4096) {
-      return DbStatus::Error(DbCode::kNotTable, path_ + " is damaged: too many fields");
+      return Status::Error(StatusCode::kNotTable, path_ + " is damaged: too many fields");
     }
   }
   if (fields_.empty()) {
-    return DbStatus::Error(DbCode::kNotTable, path_ + " has no fields");
+    return Status::Error(StatusCode::kNotTable, path_ + " has no fields");
   }
   // Only the records that are really in the file are read.
   int64_t there = (file_size - header_length_) / record_length_;
   count_ = static_cast<uint32_t>(std::min<int64_t>(count, there));
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
-DbStatus DbfTable::Open(const DbEnv& env, const std::string& path, const DbfOpenOptions& options,
-                        std::unique_ptr<DbfTable>* out) {
+Status DbfTable::Open(const DbEnv& env, const std::string& path, const DbfOpenOptions& options,
+                      std::unique_ptr<DbfTable>* out) {
   out->reset();
   std::unique_ptr<DbfTable> t(new DbfTable());
   t->env_ = env;
@@ -276,28 +276,28 @@ DbStatus DbfTable::Open(const DbEnv& env, const std::string& path, const DbfOpen
   Host* host = env.host;
   HostStat st;
   if (host->Stat(path, &st) < 0 || !st.exists) {
-    return DbStatus::Error(DbCode::kNotFound, path + " does not exist");
+    return Status::Error(StatusCode::kNotFound, path + " does not exist");
   }
-  if (!st.is_regular) return DbStatus::Error(DbCode::kNotTable, path + " is not a file");
+  if (!st.is_regular) return Status::Error(StatusCode::kNotTable, path + " is not a file");
   int flags = options.access == DbfAccess::kReadOnly ? O_RDONLY : O_RDWR;
   int fd = host->Open(path, flags);
-  if (fd == -EROFS) return DbStatus::Error(DbCode::kReadOnly, path + " is read-only");
+  if (fd == -EROFS) return Status::Error(StatusCode::kReadOnly, path + " is read-only");
   if (fd == -EACCES || fd == -EPERM) {
-    return DbStatus::Error(
-        DbCode::kReadOnly,
+    return Status::Error(
+        StatusCode::kReadOnly,
         path + (flags == O_RDWR ? " cannot be opened for writing: permission denied"
                                 : " cannot be read: permission denied"));
   }
   if (fd < 0) {
-    return DbStatus::Error(fd == -ENOENT ? DbCode::kNotFound : DbCode::kIoError,
-                           "Cannot open " + path + ": " + std::strerror(-fd));
+    return Status::Error(fd == -ENOENT ? StatusCode::kNotFound : StatusCode::kIoError,
+                         "Cannot open " + path + ": " + std::strerror(-fd));
   }
   t->fd_ = fd;
   int64_t size = host->FileSize(fd);
   if (size < 0) return t->IoError("read", size);
-  if (size == 0) return DbStatus::Error(DbCode::kNotTable, path + " is empty");
+  if (size == 0) return Status::Error(StatusCode::kNotTable, path + " is empty");
   if (size < kPreambleSize + 1) {
-    return DbStatus::Error(DbCode::kNotTable, path + " is too short to be a dBase III table");
+    return Status::Error(StatusCode::kNotTable, path + " is too short to be a dBase III table");
   }
   char pre[kPreambleSize];
   int64_t r = host->ReadAt(fd, pre, kPreambleSize, 0);
@@ -308,7 +308,7 @@ DbStatus DbfTable::Open(const DbEnv& env, const std::string& path, const DbfOpen
   std::string header(hlen, '\0');
   r = host->ReadAt(fd, header.data(), hlen, 0);
   if (r != static_cast<int64_t>(hlen)) return t->IoError("read", r);
-  DbStatus s = t->ParseHeader(header, size);
+  Status s = t->ParseHeader(header, size);
   if (!s.ok()) return s;
   t->buffer_.assign(static_cast<size_t>(t->record_length_), ' ');
   t->blank_ = t->buffer_;
@@ -317,10 +317,10 @@ DbStatus DbfTable::Open(const DbEnv& env, const std::string& path, const DbfOpen
     if (!s.ok()) return s;
   }
   *out = std::move(t);
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
-DbStatus DbfTable::OpenMemo(bool create) {
+Status DbfTable::OpenMemo(bool create) {
   memo_path_ = MemoPathFor(path_);
   Host* host = env_.host;
   if (create) {
@@ -333,7 +333,7 @@ DbStatus DbfTable::OpenMemo(bool create) {
     block[16] = 0x03;
     int64_t r = host->WriteAt(fd, block, sizeof(block), 0);
     if (r != kMemoBlock) return Io(memo_path_, "write", r);
-    return DbStatus::Ok();
+    return Status::Ok();
   }
   int flags = access_ == DbfAccess::kReadOnly ? O_RDONLY : O_RDWR;
   int fd = host->Open(memo_path_, flags);
@@ -351,29 +351,29 @@ DbStatus DbfTable::OpenMemo(bool create) {
     memo_missing_ = true;
     warning_ =
         "The memo file " + memo_path_ + " of " + path_ + " is missing; memo fields read as empty";
-    return DbStatus::Ok();
+    return Status::Ok();
   }
   memo_fd_ = fd;
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
-DbStatus DbfTable::Create(const DbEnv& env, const std::string& path,
-                          const std::vector<DbfFieldSpec>& specs, bool overwrite,
-                          std::unique_ptr<DbfTable>* out) {
+Status DbfTable::Create(const DbEnv& env, const std::string& path,
+                        const std::vector<DbfFieldSpec>& specs, bool overwrite,
+                        std::unique_ptr<DbfTable>* out) {
   out->reset();
-  if (specs.empty()) return DbStatus::Error(DbCode::kInvalid, "A table needs at least one field");
+  if (specs.empty()) return Status::Error(StatusCode::kInvalid, "A table needs at least one field");
   std::vector<DbfField> fields;
   int offset = 1;
   bool memo = false;
   for (const DbfFieldSpec& spec : specs) {
     DbfField f;
     if (spec.name.empty() || spec.name.size() > 10) {
-      return DbStatus::Error(DbCode::kInvalid, "Bad field name \"" + spec.name + "\"");
+      return Status::Error(StatusCode::kInvalid, "Bad field name \"" + spec.name + "\"");
     }
     for (char c : spec.name) f.name.push_back(Upper(c));
     for (const DbfField& other : fields) {
       if (other.name == f.name) {
-        return DbStatus::Error(DbCode::kInvalid, "Field " + f.name + " is listed twice");
+        return Status::Error(StatusCode::kInvalid, "Field " + f.name + " is listed twice");
       }
     }
     f.stored_type = Upper(spec.type);
@@ -383,14 +383,14 @@ DbStatus DbfTable::Create(const DbEnv& env, const std::string& path,
     switch (f.type) {
       case 'C':
         if (f.length < 1 || f.length > 65535) {
-          return DbStatus::Error(DbCode::kInvalid, "Bad width for text field " + f.name);
+          return Status::Error(StatusCode::kInvalid, "Bad width for text field " + f.name);
         }
         break;
       case 'N':
         if (f.length < 1 || f.length > 20 || spec.decimals < 0 ||
             (spec.decimals > 0 && spec.decimals > f.length - 2)) {
-          return DbStatus::Error(DbCode::kInvalid,
-                                 "Bad width or decimals for numeric field " + f.name);
+          return Status::Error(StatusCode::kInvalid,
+                               "Bad width or decimals for numeric field " + f.name);
         }
         f.decimals = spec.decimals;
         break;
@@ -405,22 +405,22 @@ DbStatus DbfTable::Create(const DbEnv& env, const std::string& path,
         memo = true;
         break;
       default:
-        return DbStatus::Error(DbCode::kInvalid,
-                               std::string("Field type ") + spec.type + " is not a dBase III type");
+        return Status::Error(StatusCode::kInvalid,
+                             std::string("Field type ") + spec.type + " is not a dBase III type");
     }
     f.offset = offset;
     offset += f.length;
     if (offset > 65535)
-      return DbStatus::Error(DbCode::kInvalid, "The record is longer than 65535 bytes");
+      return Status::Error(StatusCode::kInvalid, "The record is longer than 65535 bytes");
     fields.push_back(std::move(f));
   }
   int header_length = kPreambleSize + kDescriptorSize * static_cast<int>(fields.size()) + 1;
-  if (header_length > 65535) return DbStatus::Error(DbCode::kInvalid, "Too many fields");
+  if (header_length > 65535) return Status::Error(StatusCode::kInvalid, "Too many fields");
 
   Host* host = env.host;
   HostStat st;
   if (!overwrite && host->Stat(path, &st) == 0 && st.exists) {
-    return DbStatus::Error(DbCode::kInvalid, path + " already exists");
+    return Status::Error(StatusCode::kInvalid, path + " already exists");
   }
   std::unique_ptr<DbfTable> t(new DbfTable());
   t->env_ = env;
@@ -462,19 +462,19 @@ DbStatus DbfTable::Create(const DbEnv& env, const std::string& path,
   h[header_length] = kFileEnd;
 
   int fd = host->Open(path, O_RDWR | O_CREAT | (overwrite ? 0 : O_EXCL));
-  if (fd == -EEXIST) return DbStatus::Error(DbCode::kInvalid, path + " already exists");
+  if (fd == -EEXIST) return Status::Error(StatusCode::kInvalid, path + " already exists");
   if (fd < 0) return Io(path, "create", fd);
   t->fd_ = fd;
   // A table someone else has open is not overwritten: take it for ourselves
   // before emptying it.
-  DbStatus ls = t->LockOpen(HostLock::kExclusive);
+  Status ls = t->LockOpen(HostLock::kExclusive);
   if (!ls.ok()) {
     host->Close(fd);
     t->fd_ = -1;
     return ls;
   }
   // A table that could not be written whole is not left behind.
-  auto fail = [&](DbStatus s) {
+  auto fail = [&](Status s) {
     (void)t->Close();
     (void)host->Unlink(path);
     if (memo) (void)host->Unlink(MemoPathFor(path));
@@ -487,11 +487,11 @@ DbStatus DbfTable::Create(const DbEnv& env, const std::string& path,
   t->buffer_.assign(static_cast<size_t>(t->record_length_), ' ');
   t->blank_ = t->buffer_;
   if (memo) {
-    DbStatus s = t->OpenMemo(true);
+    Status s = t->OpenMemo(true);
     if (!s.ok()) return fail(s);
   }
   *out = std::move(t);
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
 int DbfTable::FieldIndex(std::string_view name) const {
@@ -504,8 +504,8 @@ int DbfTable::FieldIndex(std::string_view name) const {
 
 int32_t DbfTable::LastUpdate() const { return DayFromCivil(1900 + date_[0], date_[1], date_[2]); }
 
-DbStatus DbfTable::Refresh() {
-  if (fd_ < 0) return DbStatus::Error(DbCode::kInvalid, "The table is closed");
+Status DbfTable::Refresh() {
+  if (fd_ < 0) return Status::Error(StatusCode::kInvalid, "The table is closed");
   char pre[8];
   int64_t r = env_.host->ReadAt(fd_, pre, sizeof(pre), 0);
   if (r != static_cast<int64_t>(sizeof(pre))) return IoError("read", r);
@@ -515,20 +515,20 @@ DbStatus DbfTable::Refresh() {
   int64_t there = size >= header_length_ ? (size - header_length_) / record_length_ : 0;
   count_ = static_cast<uint32_t>(std::min<int64_t>(count, there));
   InvalidateCache();
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
-DbStatus DbfTable::ReadRecordBytes(uint32_t recno, char* dst) {
+Status DbfTable::ReadRecordBytes(uint32_t recno, char* dst) {
   const size_t rl = static_cast<size_t>(record_length_);
   if (!shared_) {
     if (cache_count_ > 0 && recno >= cache_first_ && recno < cache_first_ + cache_count_) {
       std::memcpy(dst, cache_.data() + static_cast<size_t>(recno - cache_first_) * rl, rl);
-      return DbStatus::Ok();
+      return Status::Ok();
     }
     for (const RecordSlot& slot : slots_) {
       if (slot.recno == recno) {
         std::memcpy(dst, slot.bytes.data(), rl);
-        return DbStatus::Ok();
+        return Status::Ok();
       }
     }
     // A jump away from the block read last reads only the record; reading on
@@ -546,7 +546,7 @@ DbStatus DbfTable::ReadRecordBytes(uint32_t recno, char* dst) {
       }
       slot.recno = recno;
       std::memcpy(dst, slot.bytes.data(), rl);
-      return DbStatus::Ok();
+      return Status::Ok();
     }
     {
       // Read ahead from recno on.
@@ -563,12 +563,12 @@ DbStatus DbfTable::ReadRecordBytes(uint32_t recno, char* dst) {
       cache_count_ = static_cast<uint32_t>(static_cast<size_t>(r) / rl);
     }
     std::memcpy(dst, cache_.data() + static_cast<size_t>(recno - cache_first_) * rl, rl);
-    return DbStatus::Ok();
+    return Status::Ok();
   }
   int64_t off = header_length_ + static_cast<int64_t>(recno - 1) * record_length_;
   int64_t r = env_.host->ReadAt(fd_, dst, rl, off);
   if (r != static_cast<int64_t>(rl)) return IoError("read", r);
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
 void DbfTable::UpdateCaches(uint32_t recno, const char* bytes, size_t offset, size_t length) {
@@ -582,14 +582,14 @@ void DbfTable::UpdateCaches(uint32_t recno, const char* bytes, size_t offset, si
   }
 }
 
-DbStatus DbfTable::Go(uint32_t recno) {
-  if (fd_ < 0) return DbStatus::Error(DbCode::kInvalid, "The table is closed");
-  DbStatus s = WriteRecord();
+Status DbfTable::Go(uint32_t recno) {
+  if (fd_ < 0) return Status::Error(StatusCode::kInvalid, "The table is closed");
+  Status s = WriteRecord();
   if (!s.ok()) return s;
   if (recno == 0 || recno > count_) {
     std::memcpy(buffer_.data(), blank_.data(), buffer_.size());
     recno_ = count_ + 1;
-    return DbStatus::Ok();
+    return Status::Ok();
   }
   s = ReadRecordBytes(recno, buffer_.data());
   if (!s.ok()) {
@@ -598,7 +598,7 @@ DbStatus DbfTable::Go(uint32_t recno) {
     return s;
   }
   recno_ = recno;
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
 Value DbfTable::GetField(int i) const {
@@ -677,16 +677,16 @@ std::string DbfTable::ReadMemo(std::string_view pointer) const {
   return text;
 }
 
-DbStatus DbfTable::WriteMemo(std::string_view text, uint32_t* block) {
+Status DbfTable::WriteMemo(std::string_view text, uint32_t* block) {
   *block = 0;
-  if (text.empty()) return DbStatus::Ok();
+  if (text.empty()) return Status::Ok();
   if (text.find("\x1A\x1A") != std::string_view::npos) {
-    return DbStatus::Error(DbCode::kInvalid,
-                           "A dBase III memo cannot hold two 0x1A bytes in a row (its end mark)");
+    return Status::Error(StatusCode::kInvalid,
+                         "A dBase III memo cannot hold two 0x1A bytes in a row (its end mark)");
   }
   if (!text.empty() && text.back() == kFileEnd) {
     // The 0x1A would merge with the end mark.
-    return DbStatus::Error(DbCode::kInvalid, "A dBase III memo cannot end in a 0x1A byte");
+    return Status::Error(StatusCode::kInvalid, "A dBase III memo cannot end in a 0x1A byte");
   }
   char head[4];
   int64_t r = env_.host->ReadAt(memo_fd_, head, sizeof(head), 0);
@@ -711,27 +711,27 @@ DbStatus DbfTable::WriteMemo(std::string_view text, uint32_t* block) {
   r = env_.host->WriteAt(memo_fd_, head, sizeof(head), 0);
   if (r != 4) return Io(memo_path_, "write", r);
   *block = next;
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
-DbStatus DbfTable::CheckWritable() const {
-  if (fd_ < 0) return DbStatus::Error(DbCode::kInvalid, "The table is closed");
+Status DbfTable::CheckWritable() const {
+  if (fd_ < 0) return Status::Error(StatusCode::kInvalid, "The table is closed");
   if (access_ == DbfAccess::kReadOnly) {
-    return DbStatus::Error(DbCode::kReadOnly, path_ + " is open for reading only");
+    return Status::Error(StatusCode::kReadOnly, path_ + " is open for reading only");
   }
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
-DbStatus DbfTable::PutField(int i, const Value& v) {
-  DbStatus s = CheckWritable();
+Status DbfTable::PutField(int i, const Value& v) {
+  Status s = CheckWritable();
   if (!s.ok()) return s;
-  if (i < 0 || i >= FieldCount()) return DbStatus::Error(DbCode::kInvalid, "No such field");
-  if (AtPhantom()) return DbStatus::Error(DbCode::kInvalid, "No current record (end of file)");
+  if (i < 0 || i >= FieldCount()) return Status::Error(StatusCode::kInvalid, "No such field");
+  if (AtPhantom()) return Status::Error(StatusCode::kInvalid, "No current record (end of file)");
   const DbfField& f = field(i);
   char* dst = buffer_.data() + f.offset;
   const size_t len = static_cast<size_t>(f.length);
   auto mismatch = [&]() {
-    return DbStatus::Error(DbCode::kInvalid, "Data type mismatch for field " + f.name);
+    return Status::Error(StatusCode::kInvalid, "Data type mismatch for field " + f.name);
   };
   switch (f.type) {
     case 'N': {
@@ -754,7 +754,7 @@ DbStatus DbfTable::PutField(int i, const Value& v) {
     case 'M': {
       if (!v.is_text()) return mismatch();
       if (memo_fd_ < 0) {
-        return DbStatus::Error(DbCode::kInvalid, "The memo file of " + path_ + " is missing");
+        return Status::Error(StatusCode::kInvalid, "The memo file of " + path_ + " is missing");
       }
       uint32_t block = 0;
       s = WriteMemo(v.text(), &block);
@@ -777,60 +777,60 @@ DbStatus DbfTable::PutField(int i, const Value& v) {
       }
       break;
     default:
-      return DbStatus::Error(DbCode::kInvalid,
-                             "Field " + f.name + " has a type that cannot be written");
+      return Status::Error(StatusCode::kInvalid,
+                           "Field " + f.name + " has a type that cannot be written");
   }
   dirty_ = true;
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
-DbStatus DbfTable::PutRecordBytes(std::string_view raw) {
-  DbStatus s = CheckWritable();
+Status DbfTable::PutRecordBytes(std::string_view raw) {
+  Status s = CheckWritable();
   if (!s.ok()) return s;
-  if (AtPhantom()) return DbStatus::Error(DbCode::kInvalid, "No current record (end of file)");
+  if (AtPhantom()) return Status::Error(StatusCode::kInvalid, "No current record (end of file)");
   if (raw.size() != buffer_.size()) {
-    return DbStatus::Error(DbCode::kInvalid, "The record image does not fit " + path_);
+    return Status::Error(StatusCode::kInvalid, "The record image does not fit " + path_);
   }
   std::memcpy(buffer_.data(), raw.data(), raw.size());
   dirty_ = true;
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
-DbStatus DbfTable::TouchUpdateDate() {
+Status DbfTable::TouchUpdateDate() {
   CivilDate today = Today(env_.clock);
   uint8_t d[3] = {static_cast<uint8_t>(std::clamp(today.year - 1900, 0, 255)),
                   static_cast<uint8_t>(today.month), static_cast<uint8_t>(today.day)};
-  if (date_written_ && std::memcmp(d, date_, 3) == 0) return DbStatus::Ok();
+  if (date_written_ && std::memcmp(d, date_, 3) == 0) return Status::Ok();
   int64_t r = env_.host->WriteAt(fd_, d, 3, 1);
   if (r != 3) return IoError("write", r);
   std::memcpy(date_, d, 3);
   date_written_ = true;
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
-DbStatus DbfTable::WriteHeaderCount() {
+Status DbfTable::WriteHeaderCount() {
   char c[4];
   Put32(c, count_);
   int64_t r = env_.host->WriteAt(fd_, c, 4, 4);
   if (r != 4) return IoError("write", r);
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
-DbStatus DbfTable::WriteEofMarker() {
+Status DbfTable::WriteEofMarker() {
   int64_t end = header_length_ + static_cast<int64_t>(count_) * record_length_;
   char e = kFileEnd;
   int64_t r = env_.host->WriteAt(fd_, &e, 1, end);
   if (r != 1) return IoError("write", r);
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
-DbStatus DbfTable::WriteRecord() {
-  if (!dirty_) return DbStatus::Ok();
-  DbStatus s = CheckWritable();
+Status DbfTable::WriteRecord() {
+  if (!dirty_) return Status::Ok();
+  Status s = CheckWritable();
   if (!s.ok()) return s;
   if (AtPhantom()) {
     dirty_ = false;
-    return DbStatus::Ok();
+    return Status::Ok();
   }
   const size_t rl = static_cast<size_t>(record_length_);
   int64_t off = header_length_ + static_cast<int64_t>(recno_ - 1) * record_length_;
@@ -841,8 +841,8 @@ DbStatus DbfTable::WriteRecord() {
   return TouchUpdateDate();
 }
 
-DbStatus DbfTable::AppendBlank() {
-  DbStatus s = CheckWritable();
+Status DbfTable::AppendBlank() {
+  Status s = CheckWritable();
   if (!s.ok()) return s;
   s = WriteRecord();
   if (!s.ok()) return s;
@@ -850,7 +850,7 @@ DbStatus DbfTable::AppendBlank() {
     // Two programs appending at once must not both write the same slot.
     int lr = env_.host->Lock(fd_, kDbfAppendLockOffset, 1, HostLock::kExclusive);
     if (lr == -EAGAIN)
-      return DbStatus::Error(DbCode::kLocked, path_ + " is being appended to by another user");
+      return Status::Error(StatusCode::kLocked, path_ + " is being appended to by another user");
     if (lr < 0) return IoError("lock", lr);
     s = Refresh();
     if (s.ok()) s = AppendLocked();
@@ -860,8 +860,8 @@ DbStatus DbfTable::AppendBlank() {
   return AppendLocked();
 }
 
-DbStatus DbfTable::AppendLocked() {
-  if (count_ == UINT32_MAX) return DbStatus::Error(DbCode::kInvalid, "The table is full");
+Status DbfTable::AppendLocked() {
+  if (count_ == UINT32_MAX) return Status::Error(StatusCode::kInvalid, "The table is full");
   const size_t rl = static_cast<size_t>(record_length_);
   const int64_t off = header_length_ + static_cast<int64_t>(count_) * record_length_;
   // What stands at the end now (normally the 0x1A), to put back on failure.
@@ -882,7 +882,7 @@ DbStatus DbfTable::AppendLocked() {
     return IoError("write", r);
   }
   ++count_;
-  DbStatus s = WriteHeaderCount();
+  Status s = WriteHeaderCount();
   if (!s.ok()) {
     --count_;
     restore();
@@ -894,10 +894,10 @@ DbStatus DbfTable::AppendLocked() {
   return TouchUpdateDate();
 }
 
-DbStatus DbfTable::SetDeleted(bool deleted) {
-  DbStatus s = CheckWritable();
+Status DbfTable::SetDeleted(bool deleted) {
+  Status s = CheckWritable();
   if (!s.ok()) return s;
-  if (AtPhantom()) return DbStatus::Error(DbCode::kInvalid, "No current record (end of file)");
+  if (AtPhantom()) return Status::Error(StatusCode::kInvalid, "No current record (end of file)");
   char mark = deleted ? '*' : ' ';
   buffer_[0] = mark;
   if (dirty_) return WriteRecord();
@@ -908,12 +908,13 @@ DbStatus DbfTable::SetDeleted(bool deleted) {
   return TouchUpdateDate();
 }
 
-DbStatus DbfTable::MarkDeletedAt(uint32_t recno, bool* was_marked) {
+Status DbfTable::MarkDeletedAt(uint32_t recno, bool* was_marked) {
   if (was_marked != nullptr) *was_marked = false;
-  DbStatus s = CheckWritable();
+  Status s = CheckWritable();
   if (!s.ok()) return s;
   if (recno == 0 || recno > count_) {
-    return DbStatus::Error(DbCode::kInvalid, "Record " + std::to_string(recno) + " does not exist");
+    return Status::Error(StatusCode::kInvalid,
+                         "Record " + std::to_string(recno) + " does not exist");
   }
   if (recno == recno_ && dirty_) {
     s = WriteRecord();
@@ -925,7 +926,7 @@ DbStatus DbfTable::MarkDeletedAt(uint32_t recno, bool* was_marked) {
   if (r != 1) return IoError("read", r);
   if (mark == '*') {
     if (was_marked != nullptr) *was_marked = true;
-    return DbStatus::Ok();
+    return Status::Ok();
   }
   mark = '*';
   r = env_.host->WriteAt(fd_, &mark, 1, off);
@@ -935,21 +936,22 @@ DbStatus DbfTable::MarkDeletedAt(uint32_t recno, bool* was_marked) {
   return TouchUpdateDate();
 }
 
-DbStatus DbfTable::ReadRecordsAt(uint32_t first, uint32_t count, char* dst) const {
-  if (fd_ < 0) return DbStatus::Error(DbCode::kInvalid, "The table is closed");
-  if (count == 0) return DbStatus::Ok();
+Status DbfTable::ReadRecordsAt(uint32_t first, uint32_t count, char* dst) const {
+  if (fd_ < 0) return Status::Error(StatusCode::kInvalid, "The table is closed");
+  if (count == 0) return Status::Ok();
   if (first == 0 || first > count_ || count > count_ - first + 1) {
-    return DbStatus::Error(DbCode::kInvalid, "Record " + std::to_string(first) + " does not exist");
+    return Status::Error(StatusCode::kInvalid,
+                         "Record " + std::to_string(first) + " does not exist");
   }
   const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(record_length_);
   const int64_t off = header_length_ + static_cast<int64_t>(first - 1) * record_length_;
   int64_t r = env_.host->ReadAt(fd_, dst, bytes, off);
   if (r != static_cast<int64_t>(bytes)) return IoError("read", r);
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
-DbStatus DbfTable::Zap() {
-  DbStatus s = CheckWritable();
+Status DbfTable::Zap() {
+  Status s = CheckWritable();
   if (!s.ok()) return s;
   dirty_ = false;
   int r = env_.host->Truncate(fd_, header_length_);
@@ -970,11 +972,11 @@ DbStatus DbfTable::Zap() {
   }
   std::memcpy(buffer_.data(), blank_.data(), buffer_.size());
   recno_ = 1;
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
-DbStatus DbfTable::Pack() {
-  DbStatus s = CheckWritable();
+Status DbfTable::Pack() {
+  Status s = CheckWritable();
   if (!s.ok()) return s;
   s = WriteRecord();
   if (!s.ok()) return s;
@@ -994,7 +996,7 @@ DbStatus DbfTable::Pack() {
     }
   }
   InvalidateCache();
-  if (kept == count_) return DbStatus::Ok();
+  if (kept == count_) return Status::Ok();
   count_ = kept;
   int64_t end = header_length_ + static_cast<int64_t>(count_) * record_length_;
   int r = env_.host->Truncate(fd_, end);
@@ -1005,13 +1007,13 @@ DbStatus DbfTable::Pack() {
   if (!s.ok()) return s;
   std::memcpy(buffer_.data(), blank_.data(), buffer_.size());
   recno_ = count_ + 1;
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
-DbStatus DbfTable::Flush() {
-  if (fd_ < 0) return DbStatus::Error(DbCode::kInvalid, "The table is closed");
-  if (access_ == DbfAccess::kReadOnly) return DbStatus::Ok();
-  DbStatus s = WriteRecord();
+Status DbfTable::Flush() {
+  if (fd_ < 0) return Status::Error(StatusCode::kInvalid, "The table is closed");
+  if (access_ == DbfAccess::kReadOnly) return Status::Ok();
+  Status s = WriteRecord();
   if (!s.ok()) return s;
   // The header is already on the file: the date is written when a record
   // changes and the count when records are added or removed. Writing the
@@ -1023,12 +1025,12 @@ DbStatus DbfTable::Flush() {
     r = env_.host->Sync(memo_fd_);
     if (r < 0) return Io(memo_path_, "flush", r);
   }
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
-DbStatus DbfTable::Close() {
-  if (fd_ < 0) return DbStatus::Ok();
-  DbStatus s;
+Status DbfTable::Close() {
+  if (fd_ < 0) return Status::Ok();
+  Status s;
   if (access_ == DbfAccess::kReadWrite) s = WriteRecord();
   env_.host->Close(fd_);
   fd_ = -1;
@@ -1040,32 +1042,32 @@ DbStatus DbfTable::Close() {
 }
 
 namespace {
-DbStatus LockResult(int r, const std::string& path) {
-  if (r == 0) return DbStatus::Ok();
-  if (r == -EAGAIN) return DbStatus::Error(DbCode::kLocked, path + " is in use by another user");
+Status LockResult(int r, const std::string& path) {
+  if (r == 0) return Status::Ok();
+  if (r == -EAGAIN) return Status::Error(StatusCode::kLocked, path + " is in use by another user");
   return Io(path, "lock", r);
 }
 }  // namespace
 
-DbStatus DbfTable::LockOpen(HostLock kind) {
+Status DbfTable::LockOpen(HostLock kind) {
   return LockResult(env_.host->Lock(fd_, kDbfOpenLockOffset, 1, kind), path_);
 }
 
-DbStatus DbfTable::LockRecord(uint32_t recno) {
+Status DbfTable::LockRecord(uint32_t recno) {
   return LockResult(env_.host->Lock(fd_, kDbfRecordLockBase + recno, 1, HostLock::kExclusive),
                     path_);
 }
 
-DbStatus DbfTable::UnlockRecord(uint32_t recno) {
+Status DbfTable::UnlockRecord(uint32_t recno) {
   return LockResult(env_.host->Lock(fd_, kDbfRecordLockBase + recno, 1, HostLock::kUnlock), path_);
 }
 
-DbStatus DbfTable::LockAllRecords() {
+Status DbfTable::LockAllRecords() {
   return LockResult(
       env_.host->Lock(fd_, kDbfRecordLockBase, kDbfRecordLockSpan, HostLock::kExclusive), path_);
 }
 
-DbStatus DbfTable::UnlockAllRecords() {
+Status DbfTable::UnlockAllRecords() {
   return LockResult(env_.host->Lock(fd_, kDbfRecordLockBase, kDbfRecordLockSpan, HostLock::kUnlock),
                     path_);
 }

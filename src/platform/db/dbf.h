@@ -28,8 +28,8 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/host.h"
+#include "platform/core/status.h"
 #include "platform/core/value.h"
-#include "platform/db/db_status.h"
 
 namespace twin {
 
@@ -83,15 +83,15 @@ class DbfTable {
   // dBase III table, a header or field list that runs past the file, or a
   // record layout that does not fit the record length. A header count larger
   // than the records really in the file is read as the records there.
-  static DbStatus Open(const DbEnv& env, const std::string& path, const DbfOpenOptions& options,
-                       std::unique_ptr<DbfTable>* out);
+  static Status Open(const DbEnv& env, const std::string& path, const DbfOpenOptions& options,
+                     std::unique_ptr<DbfTable>* out);
   // Creates a new, empty table (and an empty memo file beside it when a memo
   // field is listed), open for reading and writing and holding the
   // exclusive in-use lock. An existing file is replaced only when overwrite
-  // is true, and never while another user has it open (DbCode::kLocked).
-  static DbStatus Create(const DbEnv& env, const std::string& path,
-                         const std::vector<DbfFieldSpec>& fields, bool overwrite,
-                         std::unique_ptr<DbfTable>* out);
+  // is true, and never while another user has it open (StatusCode::kLocked).
+  static Status Create(const DbEnv& env, const std::string& path,
+                       const std::vector<DbfFieldSpec>& fields, bool overwrite,
+                       std::unique_ptr<DbfTable>* out);
 
   ~DbfTable();  // writes a changed record and closes the files
   DbfTable(const DbfTable&) = delete;
@@ -127,11 +127,11 @@ class DbfTable {
   // Records in the table (deleted ones included).
   uint32_t RecordCount() const { return count_; }
   // For a shared table: reads the record count again from the header.
-  DbStatus Refresh();
+  Status Refresh();
   // Makes record recno (1-based) current, writing a changed current record
   // first. A recno outside 1..RecordCount() loads the blank record that
   // stands past the end (RecNo() is then RecordCount() + 1) and returns ok.
-  DbStatus Go(uint32_t recno);
+  Status Go(uint32_t recno);
   // The current record number (0 before the first Go).
   uint32_t RecNo() const { return recno_; }
   // True while the current record is the blank record past the end.
@@ -166,69 +166,69 @@ class DbfTable {
   // record, the read-ahead block and the table's state are left alone, so
   // that readers of disjoint ranges may run at the same time. A record past
   // the end of the file is an error.
-  DbStatus ReadRecordsAt(uint32_t first, uint32_t count, char* dst) const;
+  Status ReadRecordsAt(uint32_t first, uint32_t count, char* dst) const;
   // Stores v in field i of the current record buffer; the record is written
   // when the table moves, flushes or closes. Texts are blank-padded or cut;
   // numbers right-aligned with the field's decimals, all '*' when they do not
   // fit; a value of the wrong type is refused.
-  DbStatus PutField(int i, const Value& v);
+  Status PutField(int i, const Value& v);
   // Replaces the whole current record with raw (deletion mark included),
   // which must be record_length() bytes, as another record's RecordBytes()
   // are. Memo pointers are copied as they stand, so both records then share
   // the memo text (memo blocks are never rewritten in place).
-  DbStatus PutRecordBytes(std::string_view raw);
+  Status PutRecordBytes(std::string_view raw);
   // Writes the current record now if it was changed.
-  DbStatus WriteRecord();
+  Status WriteRecord();
   // True when the current record holds changes not yet written.
   bool dirty() const { return dirty_; }
 
   // Appends a blank record and makes it current (written at once, with the
   // new count in the header).
-  DbStatus AppendBlank();
+  Status AppendBlank();
   // Sets or clears the deletion mark of the current record: only that byte
   // and the header's last-update date change in the file.
-  DbStatus SetDeleted(bool deleted);
+  Status SetDeleted(bool deleted);
   // Puts the deletion mark on record recno without making it current: the
   // mark byte is read first (a record the file no longer holds is an error,
   // and the file is never extended), and written only when it is not
   // already '*'. *was_marked (when given) says whether it already was.
-  DbStatus MarkDeletedAt(uint32_t recno, bool* was_marked = nullptr);
+  Status MarkDeletedAt(uint32_t recno, bool* was_marked = nullptr);
   // Removes every record (and empties the memo file).
-  DbStatus Zap();
+  Status Zap();
   // Removes the records that carry the deletion mark, keeping the others in
   // their order. Memo blocks are left where they are, as dBase III does.
-  DbStatus Pack();
+  Status Pack();
   // Writes a changed record and asks the host to put the file on disk. The
   // header's record count is written only by the calls that change it
   // (AppendBlank, Zap, Pack), so a table whose count disagrees with its
   // size keeps the count it had.
-  DbStatus Flush();
+  Status Flush();
   // Flushes and closes; the table cannot be used afterwards.
-  DbStatus Close();
+  Status Close();
 
   // --- Locks (open-file-description locks through the host) ----------------
   // kShared or kExclusive on the table-in-use byte; -EAGAIN style refusal
-  // comes back as DbCode::kLocked.
-  DbStatus LockOpen(HostLock kind);
-  DbStatus LockRecord(uint32_t recno);
-  DbStatus UnlockRecord(uint32_t recno);
+  // comes back as StatusCode::kLocked.
+  Status LockOpen(HostLock kind);
+  Status LockRecord(uint32_t recno);
+  Status UnlockRecord(uint32_t recno);
   // Every record at once (FLOCK); refused while another holder has any record.
-  DbStatus LockAllRecords();
-  DbStatus UnlockAllRecords();
+  Status LockAllRecords();
+  Status UnlockAllRecords();
 
  private:
   DbfTable() = default;
-  DbStatus ParseHeader(const std::string& header, int64_t file_size);
-  DbStatus OpenMemo(bool create);
-  DbStatus ReadRecordBytes(uint32_t recno, char* dst);
-  DbStatus AppendLocked();
-  DbStatus WriteHeaderCount();
-  DbStatus TouchUpdateDate();
-  DbStatus WriteEofMarker();
-  DbStatus CheckWritable() const;
+  Status ParseHeader(const std::string& header, int64_t file_size);
+  Status OpenMemo(bool create);
+  Status ReadRecordBytes(uint32_t recno, char* dst);
+  Status AppendLocked();
+  Status WriteHeaderCount();
+  Status TouchUpdateDate();
+  Status WriteEofMarker();
+  Status CheckWritable() const;
   std::string ReadMemo(std::string_view pointer) const;
-  DbStatus WriteMemo(std::string_view text, uint32_t* block);
-  DbStatus IoError(const char* what, int64_t r) const;
+  Status WriteMemo(std::string_view text, uint32_t* block);
+  Status IoError(const char* what, int64_t r) const;
   void InvalidateCache() {
     cache_count_ = 0;
     for (RecordSlot& slot : slots_) slot.recno = 0;

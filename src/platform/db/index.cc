@@ -27,16 +27,16 @@ uint32_t Get32(const char* p) {
          (static_cast<uint32_t>(static_cast<uint8_t>(p[3])) << 24);
 }
 
-DbStatus Io(const std::string& path, const char* what, int64_t r) {
+Status Io(const std::string& path, const char* what, int64_t r) {
   std::string msg = std::string("Cannot ") + what + " index " + path;
   msg += r < 0 ? std::string(": ") + std::strerror(static_cast<int>(-r))
                : std::string(": short transfer");
-  return DbStatus::Error(DbCode::kIoError, msg);
+  return Status::Error(StatusCode::kIoError, msg);
 }
 
-DbStatus Damaged(const std::string& path) {
-  return DbStatus::Error(DbCode::kCorrupt,
-                         path + " is not an index file of this program or is damaged");
+Status Damaged(const std::string& path) {
+  return Status::Error(StatusCode::kCorrupt,
+                       path + " is not an index file of this program or is damaged");
 }
 
 // Compares two keys as unsigned bytes.
@@ -61,35 +61,35 @@ struct SortEntry {
 
 }  // namespace
 
-DbStatus IndexFile::Build(Host* host, DbfTable* table, const std::string& path,
-                          std::string_view key_expression, int key_length, const IndexKeyFn& key_fn,
-                          std::unique_ptr<IndexFile>* out) {
+Status IndexFile::Build(Host* host, DbfTable* table, const std::string& path,
+                        std::string_view key_expression, int key_length, const IndexKeyFn& key_fn,
+                        std::unique_ptr<IndexFile>* out) {
   out->reset();
   try {
     return BuildInMemory(host, table, path, key_expression, key_length, key_fn, out);
   } catch (const std::bad_alloc&) {
-    return DbStatus::Error(DbCode::kIoError, "Not enough memory to build the index " + path);
+    return Status::Error(StatusCode::kIoError, "Not enough memory to build the index " + path);
   }
 }
 
-DbStatus IndexFile::BuildInMemory(Host* host, DbfTable* table, const std::string& path,
-                                  std::string_view key_expression, int key_length,
-                                  const IndexKeyFn& key_fn, std::unique_ptr<IndexFile>* out) {
+Status IndexFile::BuildInMemory(Host* host, DbfTable* table, const std::string& path,
+                                std::string_view key_expression, int key_length,
+                                const IndexKeyFn& key_fn, std::unique_ptr<IndexFile>* out) {
   if (key_length < 0 || key_length > kMaxKeyLength) {
-    return DbStatus::Error(DbCode::kInvalid, "Bad index key length");
+    return Status::Error(StatusCode::kInvalid, "Bad index key length");
   }
   if (table->shared()) {
-    DbStatus s = table->Refresh();
+    Status s = table->Refresh();
     if (!s.ok()) return s;
   }
   const uint32_t n = table->RecordCount();
   std::string key;
   if (key_length == 0 && n > 0) {
-    DbStatus s = table->Go(1);
+    Status s = table->Go(1);
     if (s.ok()) s = key_fn(&key);
     if (!s.ok()) return s;
     if (key.size() > kMaxKeyLength)
-      return DbStatus::Error(DbCode::kInvalid, "The index key is too long");
+      return Status::Error(StatusCode::kInvalid, "The index key is too long");
     key_length = static_cast<int>(key.size());
   }
   std::unique_ptr<IndexFile> ix(new IndexFile());
@@ -101,7 +101,7 @@ DbStatus IndexFile::BuildInMemory(Host* host, DbfTable* table, const std::string
   // One pass over the table: every key into one flat buffer.
   std::vector<char> flat(static_cast<size_t>(n) * k);
   for (uint32_t r = 1; r <= n; ++r) {
-    DbStatus s = table->Go(r);
+    Status s = table->Go(r);
     if (s.ok()) s = key_fn(&key);
     if (!s.ok()) return s;
     char* dst = flat.data() + static_cast<size_t>(r - 1) * k;
@@ -137,22 +137,21 @@ DbStatus IndexFile::BuildInMemory(Host* host, DbfTable* table, const std::string
   std::vector<SortEntry>().swap(order);
   ix->BuildPositions();
 
-  DbStatus s = ix->Save(host);
+  Status s = ix->Save(host);
   if (!s.ok()) {
     (void)host->Unlink(path);
     return s;
   }
   *out = std::move(ix);
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
 namespace {
 
 // The header and the entries of an index file.
-DbStatus WriteIndex(Host* host, const std::string& path, std::string_view expression,
-                    int key_length, size_t count,
-                    const std::function<std::string_view(size_t)>& key_at,
-                    const std::function<uint32_t(size_t)>& recno_at) {
+Status WriteIndex(Host* host, const std::string& path, std::string_view expression, int key_length,
+                  size_t count, const std::function<std::string_view(size_t)>& key_at,
+                  const std::function<uint32_t(size_t)>& recno_at) {
   int fd = host->Open(path, O_WRONLY | O_CREAT | O_TRUNC);
   if (fd < 0) return Io(path, "create", fd);
   const size_t k = static_cast<size_t>(key_length);
@@ -170,14 +169,14 @@ DbStatus WriteIndex(Host* host, const std::string& path, std::string_view expres
   buf.insert(buf.end(), num, num + 4);
   buf.insert(buf.end(), expression.begin(), expression.end());
   int64_t off = 0;
-  auto flush = [&]() -> DbStatus {
+  auto flush = [&]() -> Status {
     int64_t r = host->WriteAt(fd, buf.data(), buf.size(), off);
     if (r != static_cast<int64_t>(buf.size())) return Io(path, "write", r);
     off += r;
     buf.clear();
-    return DbStatus::Ok();
+    return Status::Ok();
   };
-  DbStatus s;
+  Status s;
   for (size_t i = 0; i < count && s.ok(); ++i) {
     std::string_view key = key_at(i);
     buf.insert(buf.end(), key.data(), key.data() + std::min(k, key.size()));
@@ -194,7 +193,7 @@ DbStatus WriteIndex(Host* host, const std::string& path, std::string_view expres
 
 }  // namespace
 
-DbStatus IndexFile::Save(Host* host) const {
+Status IndexFile::Save(Host* host) const {
   const size_t k = static_cast<size_t>(key_length_);
   return WriteIndex(
       host, path_, expression_, key_length_, recnos_.size(),
@@ -202,23 +201,23 @@ DbStatus IndexFile::Save(Host* host) const {
       [this](size_t i) { return recnos_[i]; });
 }
 
-DbStatus IndexFile::WriteSorted(Host* host, const std::string& path,
-                                std::string_view key_expression, int key_length, size_t count,
-                                const std::function<std::string_view(size_t)>& key_at,
-                                const std::function<uint32_t(size_t)>& recno_at) {
+Status IndexFile::WriteSorted(Host* host, const std::string& path, std::string_view key_expression,
+                              int key_length, size_t count,
+                              const std::function<std::string_view(size_t)>& key_at,
+                              const std::function<uint32_t(size_t)>& recno_at) {
   if (key_length < 0 || key_length > kMaxKeyLength) {
-    return DbStatus::Error(DbCode::kInvalid, "Bad index key length");
+    return Status::Error(StatusCode::kInvalid, "Bad index key length");
   }
-  DbStatus s = WriteIndex(host, path, key_expression, key_length, count, key_at, recno_at);
+  Status s = WriteIndex(host, path, key_expression, key_length, count, key_at, recno_at);
   if (!s.ok()) (void)host->Unlink(path);
   return s;
 }
 
-DbStatus IndexFile::Open(Host* host, const std::string& path, std::unique_ptr<IndexFile>* out) {
+Status IndexFile::Open(Host* host, const std::string& path, std::unique_ptr<IndexFile>* out) {
   out->reset();
   HostStat st;
   if (host->Stat(path, &st) < 0 || !st.exists) {
-    return DbStatus::Error(DbCode::kNotFound, path + " does not exist");
+    return Status::Error(StatusCode::kNotFound, path + " does not exist");
   }
   int fd = host->Open(path, O_RDONLY);
   if (fd < 0) return Io(path, "open", fd);
@@ -287,14 +286,14 @@ DbStatus IndexFile::Open(Host* host, const std::string& path, std::unique_ptr<In
     ix->position_[rec - 1] = static_cast<uint32_t>(i + 1);
   }
   *out = std::move(ix);
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
-DbStatus IndexFile::Erase(Host* host, const std::string& path) {
+Status IndexFile::Erase(Host* host, const std::string& path) {
   int r = host->Unlink(path);
-  if (r == -ENOENT) return DbStatus::Error(DbCode::kNotFound, path + " does not exist");
+  if (r == -ENOENT) return Status::Error(StatusCode::kNotFound, path + " does not exist");
   if (r < 0) return Io(path, "erase", r);
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
 void IndexFile::BuildPositions() {
@@ -355,7 +354,7 @@ size_t IndexFile::LowerBound(std::string_view key) const {
   return lo;
 }
 
-DbStatus IndexFile::Renumber(Host* host, const std::vector<uint32_t>& new_recno) {
+Status IndexFile::Renumber(Host* host, const std::vector<uint32_t>& new_recno) {
   const size_t k = static_cast<size_t>(key_length_);
   size_t w = 0;
   for (size_t i = 0; i < recnos_.size(); ++i) {
@@ -368,7 +367,7 @@ DbStatus IndexFile::Renumber(Host* host, const std::vector<uint32_t>& new_recno)
   recnos_.resize(w);
   keys_.resize(w * k);
   BuildPositions();
-  DbStatus st = Save(host);
+  Status st = Save(host);
   if (st.ok()) dirty_ = false;
   return st;
 }

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "platform/core/host.h"
-#include "platform/db/db_status.h"
+#include "platform/core/status.h"
 
 namespace twin {
 
@@ -37,7 +37,7 @@ class DbfTable;
 // Computes the key of the table's current record into *key. The store cuts
 // or blank-pads it to the index's key length. *key keeps its capacity from
 // one record to the next, so assigning into it does not allocate.
-using IndexKeyFn = std::function<DbStatus(std::string* key)>;
+using IndexKeyFn = std::function<Status(std::string* key)>;
 
 class IndexFile {
  public:
@@ -48,21 +48,21 @@ class IndexFile {
   // length of the first record's key. The table's current record is moved;
   // the caller repositions it. A key function error stops the build, the
   // partial file is removed and the error is returned.
-  static DbStatus Build(Host* host, DbfTable* table, const std::string& path,
-                        std::string_view key_expression, int key_length, const IndexKeyFn& key_fn,
-                        std::unique_ptr<IndexFile>* out);
+  static Status Build(Host* host, DbfTable* table, const std::string& path,
+                      std::string_view key_expression, int key_length, const IndexKeyFn& key_fn,
+                      std::unique_ptr<IndexFile>* out);
   // Writes an index file from entries already in key order (equal keys in
   // record-number order): entry pos has the key key_at(pos), exactly
   // key_length bytes, and the record recno_at(pos). The partial file is
   // removed when a write fails.
-  static DbStatus WriteSorted(Host* host, const std::string& path, std::string_view key_expression,
-                              int key_length, size_t count,
-                              const std::function<std::string_view(size_t)>& key_at,
-                              const std::function<uint32_t(size_t)>& recno_at);
+  static Status WriteSorted(Host* host, const std::string& path, std::string_view key_expression,
+                            int key_length, size_t count,
+                            const std::function<std::string_view(size_t)>& key_at,
+                            const std::function<uint32_t(size_t)>& recno_at);
   // Opens an index file written by Build.
-  static DbStatus Open(Host* host, const std::string& path, std::unique_ptr<IndexFile>* out);
+  static Status Open(Host* host, const std::string& path, std::unique_ptr<IndexFile>* out);
   // Removes an index file.
-  static DbStatus Erase(Host* host, const std::string& path);
+  static Status Erase(Host* host, const std::string& path);
 
   IndexFile(const IndexFile&) = delete;
   IndexFile& operator=(const IndexFile&) = delete;
@@ -83,9 +83,9 @@ class IndexFile {
   // After a pack or zap of the table: new_recno[old - 1] is the new number
   // of record old, 0 for a record that is gone. Keys keep their order; the
   // file is written again.
-  DbStatus Renumber(Host* host, const std::vector<uint32_t>& new_recno);
+  Status Renumber(Host* host, const std::vector<uint32_t>& new_recno);
   // Writes the whole index to its file.
-  DbStatus Save(Host* host) const;
+  Status Save(Host* host) const;
   // Gives record recno the key (cut or blank-padded to the key length),
   // adding the record when the index does not hold it yet. The file is
   // written by Save; dirty() says whether it needs to be.
@@ -99,9 +99,9 @@ class IndexFile {
 
  private:
   IndexFile() = default;
-  static DbStatus BuildInMemory(Host* host, DbfTable* table, const std::string& path,
-                                std::string_view key_expression, int key_length,
-                                const IndexKeyFn& key_fn, std::unique_ptr<IndexFile>* out);
+  static Status BuildInMemory(Host* host, DbfTable* table, const std::string& path,
+                              std::string_view key_expression, int key_length,
+                              const IndexKeyFn& key_fn, std::unique_ptr<IndexFile>* out);
   void BuildPositions();
 
   std::string path_;

@@ -28,8 +28,8 @@ std::string StemOf(const std::string& path) {
   return UpperTrim(name);
 }
 
-DbStatus NoTable() {
-  return DbStatus::Error(DbCode::kInvalid, "No table is open in this work area");
+Status NoTable() {
+  return Status::Error(StatusCode::kInvalid, "No table is open in this work area");
 }
 
 }  // namespace
@@ -51,54 +51,54 @@ void WorkArea::Reset() {
   index_pos_ = 0;
 }
 
-DbStatus WorkArea::NeedTable() const { return table_ ? DbStatus::Ok() : NoTable(); }
+Status WorkArea::NeedTable() const { return table_ ? Status::Ok() : NoTable(); }
 
-DbStatus WorkArea::NeedWritable() const {
+Status WorkArea::NeedWritable() const {
   if (!table_) return NoTable();
   if (table_->read_only()) {
-    return DbStatus::Error(DbCode::kReadOnly, path_ + " is open for reading only");
+    return Status::Error(StatusCode::kReadOnly, path_ + " is open for reading only");
   }
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
-DbStatus WorkArea::NeedExclusive(const char* what) const {
-  DbStatus s = NeedWritable();
+Status WorkArea::NeedExclusive(const char* what) const {
+  Status s = NeedWritable();
   if (!s.ok()) return s;
   if (shared_) {
-    return DbStatus::Error(DbCode::kInvalid,
-                           std::string(what) + " needs " + path_ + " opened for exclusive use");
+    return Status::Error(StatusCode::kInvalid,
+                         std::string(what) + " needs " + path_ + " opened for exclusive use");
   }
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
-DbStatus WorkArea::GoPhantom() {
-  DbStatus s = table_->Go(0);
+Status WorkArea::GoPhantom() {
+  Status s = table_->Go(0);
   eof_ = true;
   index_pos_ = controlling() ? controlling()->size() : 0;
   return s;
 }
 
-DbStatus WorkArea::LoadAt(size_t pos) {
+Status WorkArea::LoadAt(size_t pos) {
   const IndexFile* ix = controlling();
   index_pos_ = pos;
   uint32_t recno = ix->RecNoAt(pos);
-  DbStatus s = table_->Go(recno);
+  Status s = table_->Go(recno);
   eof_ = table_->AtPhantom();
   return s;
 }
 
-DbStatus WorkArea::BeforeMove() {
-  if (DbStatus c = Commit(); !c.ok()) return c;
+Status WorkArea::BeforeMove() {
+  if (Status c = Commit(); !c.ok()) return c;
   // Another user may have appended to a shared table since the last move.
   if (table_->shared()) return table_->Refresh();
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
-DbStatus WorkArea::GoTop() {
+Status WorkArea::GoTop() {
   if (!table_) return NoTable();
-  if (DbStatus c = BeforeMove(); !c.ok()) return c;
+  if (Status c = BeforeMove(); !c.ok()) return c;
   bof_ = eof_ = false;
-  DbStatus s;
+  Status s;
   if (const IndexFile* ix = controlling()) {
     s = ix->size() == 0 ? GoPhantom() : LoadAt(0);
   } else {
@@ -108,11 +108,11 @@ DbStatus WorkArea::GoTop() {
   return s;
 }
 
-DbStatus WorkArea::GoBottom() {
+Status WorkArea::GoBottom() {
   if (!table_) return NoTable();
-  if (DbStatus c = BeforeMove(); !c.ok()) return c;
+  if (Status c = BeforeMove(); !c.ok()) return c;
   bof_ = eof_ = false;
-  DbStatus s;
+  Status s;
   if (const IndexFile* ix = controlling()) {
     s = ix->size() == 0 ? GoPhantom() : LoadAt(ix->size() - 1);
   } else {
@@ -123,16 +123,16 @@ DbStatus WorkArea::GoBottom() {
   return s;
 }
 
-DbStatus WorkArea::GoTo(uint32_t recno) {
+Status WorkArea::GoTo(uint32_t recno) {
   if (!table_) return NoTable();
-  if (DbStatus c = BeforeMove(); !c.ok()) return c;
+  if (Status c = BeforeMove(); !c.ok()) return c;
   bof_ = eof_ = false;
   if (recno < 1 || recno > table_->RecordCount()) {
-    DbStatus s = GoPhantom();
+    Status s = GoPhantom();
     bof_ = table_->RecordCount() == 0;
     return s;
   }
-  DbStatus s = table_->Go(recno);
+  Status s = table_->Go(recno);
   eof_ = table_->AtPhantom();
   if (const IndexFile* ix = controlling()) {
     size_t pos = ix->PositionOf(recno);
@@ -143,19 +143,19 @@ DbStatus WorkArea::GoTo(uint32_t recno) {
   return s;
 }
 
-DbStatus WorkArea::Skip(int64_t n) {
+Status WorkArea::Skip(int64_t n) {
   if (!table_) return NoTable();
-  if (DbStatus c = BeforeMove(); !c.ok()) return c;
+  if (Status c = BeforeMove(); !c.ok()) return c;
   if (n == 0) {
     if (eof_) return GoPhantom();
-    DbStatus s = table_->Go(table_->RecNo());
+    Status s = table_->Go(table_->RecNo());
     eof_ = table_->AtPhantom();
     return s;
   }
   // Beyond every possible record either way; keeps the sums below in range.
   n = std::clamp<int64_t>(n, -(int64_t{1} << 40), int64_t{1} << 40);
   bof_ = eof_ = false;
-  DbStatus s;
+  Status s;
   if (const IndexFile* ix = controlling()) {
     int64_t size = static_cast<int64_t>(ix->size());
     int64_t pos = static_cast<int64_t>(index_pos_) + n;
@@ -220,17 +220,18 @@ void WorkArea::ReadField(int n, Value* out) const {
 
 Value WorkArea::GetField(std::string_view name) const { return GetField(FieldPos(name)); }
 
-DbStatus WorkArea::PutField(int n, const Value& v) {
-  DbStatus s = NeedWritable();
+Status WorkArea::PutField(int n, const Value& v) {
+  Status s = NeedWritable();
   if (!s.ok()) return s;
-  if (n < 1 || n > table_->FieldCount()) return DbStatus::Error(DbCode::kInvalid, "No such field");
+  if (n < 1 || n > table_->FieldCount())
+    return Status::Error(StatusCode::kInvalid, "No such field");
   return table_->PutField(n - 1, v);
 }
 
-DbStatus WorkArea::PutField(std::string_view name, const Value& v) {
+Status WorkArea::PutField(std::string_view name, const Value& v) {
   int n = FieldPos(name);
   if (table_ && n == 0) {
-    return DbStatus::Error(DbCode::kInvalid, "Variable not found: " + std::string(name));
+    return Status::Error(StatusCode::kInvalid, "Variable not found: " + std::string(name));
   }
   return PutField(n, v);
 }
@@ -240,23 +241,23 @@ std::string_view WorkArea::RecordBytes() const {
   return table_->RecordBytes();
 }
 
-DbStatus WorkArea::PutRecordBytes(std::string_view raw) {
-  DbStatus s = NeedWritable();
+Status WorkArea::PutRecordBytes(std::string_view raw) {
+  Status s = NeedWritable();
   if (!s.ok()) return s;
   return table_->PutRecordBytes(raw);
 }
 
 bool WorkArea::Hot() const { return table_ && table_->dirty(); }
 
-DbStatus WorkArea::AppendBlank() {
-  DbStatus s = NeedWritable();
+Status WorkArea::AppendBlank() {
+  Status s = NeedWritable();
   if (!s.ok()) return s;
   owner_->SetNetErr(false);
   s = Commit();
   if (!s.ok()) return s;
   s = table_->AppendBlank();
   if (!s.ok()) {
-    if (s.code() == DbCode::kLocked) owner_->SetNetErr(true);
+    if (s.code() == StatusCode::kLocked) owner_->SetNetErr(true);
     return s;
   }
   bof_ = eof_ = false;
@@ -268,43 +269,43 @@ DbStatus WorkArea::AppendBlank() {
   return s;
 }
 
-DbStatus WorkArea::Delete() {
-  DbStatus s = NeedWritable();
+Status WorkArea::Delete() {
+  Status s = NeedWritable();
   if (s.ok()) s = Commit();
   if (!s.ok()) return s;
   return table_->SetDeleted(true);
 }
 
-DbStatus WorkArea::DeleteAt(uint32_t recno, bool* was_marked) {
-  DbStatus s = NeedWritable();
+Status WorkArea::DeleteAt(uint32_t recno, bool* was_marked) {
+  Status s = NeedWritable();
   if (!s.ok()) return s;
   return table_->MarkDeletedAt(recno, was_marked);
 }
 
-DbStatus WorkArea::Recall() {
-  DbStatus s = NeedWritable();
+Status WorkArea::Recall() {
+  Status s = NeedWritable();
   if (s.ok()) s = Commit();
   if (!s.ok()) return s;
   return table_->SetDeleted(false);
 }
 
-DbStatus WorkArea::Zap() {
-  DbStatus s = NeedExclusive("ZAP");
+Status WorkArea::Zap() {
+  Status s = NeedExclusive("ZAP");
   if (s.ok()) s = Commit();
   if (!s.ok()) return s;
   std::vector<uint32_t> gone(table_->RecordCount(), 0);
   s = table_->Zap();
   if (!s.ok()) return s;
   for (auto& ix : indexes_) {
-    DbStatus r = ix->Renumber(owner_->env().host, gone);
+    Status r = ix->Renumber(owner_->env().host, gone);
     if (s.ok()) s = r;
   }
-  DbStatus t = GoTop();
+  Status t = GoTop();
   return s.ok() ? t : s;
 }
 
-DbStatus WorkArea::Pack() {
-  DbStatus s = NeedExclusive("PACK");
+Status WorkArea::Pack() {
+  Status s = NeedExclusive("PACK");
   if (s.ok()) s = Commit();
   if (!s.ok()) return s;
   // The open indexes keep their order: each record's new number is known
@@ -324,34 +325,34 @@ DbStatus WorkArea::Pack() {
   s = table_->Pack();
   if (!s.ok()) return s;
   for (auto& ix : indexes_) {
-    DbStatus r = ix->Renumber(owner_->env().host, renumber);
+    Status r = ix->Renumber(owner_->env().host, renumber);
     if (s.ok()) s = r;
   }
-  DbStatus t = GoTop();
+  Status t = GoTop();
   return s.ok() ? t : s;
 }
 
-DbStatus WorkArea::Flush() {
+Status WorkArea::Flush() {
   if (!table_) return NoTable();
-  DbStatus s = Commit();
+  Status s = Commit();
   if (s.ok()) s = table_->Flush();
-  DbStatus i = SaveIndexes();
+  Status i = SaveIndexes();
   return s.ok() ? i : s;
 }
 
-DbStatus WorkArea::Commit() {
-  if (!table_ || !table_->dirty()) return DbStatus::Ok();
+Status WorkArea::Commit() {
+  if (!table_ || !table_->dirty()) return Status::Ok();
   uint32_t recno = table_->RecNo();
-  DbStatus s = table_->WriteRecord();
+  Status s = table_->WriteRecord();
   if (!s.ok()) return s;
   return Reindex(recno);
 }
 
-DbStatus WorkArea::Reindex(uint32_t recno) {
+Status WorkArea::Reindex(uint32_t recno) {
   std::string key;
   for (size_t i = 0; i < indexes_.size(); ++i) {
     if (!key_fns_[i]) continue;
-    DbStatus s = key_fns_[i](&key);
+    Status s = key_fns_[i](&key);
     if (!s.ok()) return s;
     indexes_[i]->Put(recno, key);
   }
@@ -359,14 +360,14 @@ DbStatus WorkArea::Reindex(uint32_t recno) {
     size_t pos = ix->PositionOf(recno);
     index_pos_ = pos == IndexFile::kNotFound ? ix->size() : pos;
   }
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
-DbStatus WorkArea::SaveIndexes() {
-  DbStatus first;
+Status WorkArea::SaveIndexes() {
+  Status first;
   for (auto& ix : indexes_) {
     if (!ix->dirty()) continue;
-    DbStatus s = ix->Save(owner_->env().host);
+    Status s = ix->Save(owner_->env().host);
     if (s.ok()) {
       ix->set_clean();
     } else if (first.ok()) {
@@ -376,14 +377,14 @@ DbStatus WorkArea::SaveIndexes() {
   return first;
 }
 
-DbStatus WorkArea::CopyStructureExtended(const std::string& path, bool overwrite) const {
+Status WorkArea::CopyStructureExtended(const std::string& path, bool overwrite) const {
   if (!table_) return NoTable();
   std::vector<DbfFieldSpec> spec = {{"FIELD_NAME", 'C', 10, 0},
                                     {"FIELD_TYPE", 'C', 1, 0},
                                     {"FIELD_LEN", 'N', 3, 0},
                                     {"FIELD_DEC", 'N', 3, 0}};
   std::unique_ptr<DbfTable> out;
-  DbStatus s = DbfTable::Create(owner_->env(), path, spec, overwrite, &out);
+  Status s = DbfTable::Create(owner_->env(), path, spec, overwrite, &out);
   if (!s.ok()) return s;
   for (const DbfField& f : table_->fields()) {
     s = out->AppendBlank();
@@ -401,13 +402,13 @@ DbStatus WorkArea::CopyStructureExtended(const std::string& path, bool overwrite
     if (s.ok()) s = out->PutField(3, Value::Number(decimals));
     if (!s.ok()) break;
   }
-  DbStatus c = out->Close();
+  Status c = out->Close();
   if (!s.ok() || !c.ok()) (void)owner_->env().host->Unlink(path);
   return s.ok() ? c : s;
 }
 
-DbStatus WorkArea::AppendFrom(const std::string& path) {
-  DbStatus s = NeedWritable();
+Status WorkArea::AppendFrom(const std::string& path) {
+  Status s = NeedWritable();
   if (!s.ok()) return s;
   std::unique_ptr<DbfTable> src;
   DbfOpenOptions opt;
@@ -416,7 +417,7 @@ DbStatus WorkArea::AppendFrom(const std::string& path) {
   if (!s.ok()) return s;
   s = src->LockOpen(HostLock::kShared);
   if (!s.ok()) {
-    if (s.code() == DbCode::kLocked) owner_->SetNetErr(true);
+    if (s.code() == StatusCode::kLocked) owner_->SetNetErr(true);
     return s;
   }
   // Pairs of (source field, target field) matched by name, where the types
@@ -460,9 +461,9 @@ bool WorkArea::LockRecord(uint32_t recno) {
   if (file_locked_ || locks_.count(recno)) return true;
   // As RLOCK() does, a new record lock replaces the area's earlier ones.
   Unlock();
-  DbStatus s = table_->LockRecord(recno);
+  Status s = table_->LockRecord(recno);
   if (!s.ok()) {
-    owner_->SetNetErr(s.code() == DbCode::kLocked);
+    owner_->SetNetErr(s.code() == StatusCode::kLocked);
     return false;
   }
   locks_.insert(recno);
@@ -477,9 +478,9 @@ bool WorkArea::LockFile() {
     return true;
   }
   if (file_locked_) return true;
-  DbStatus s = table_->LockAllRecords();
+  Status s = table_->LockAllRecords();
   if (!s.ok()) {
-    owner_->SetNetErr(s.code() == DbCode::kLocked);
+    owner_->SetNetErr(s.code() == StatusCode::kLocked);
     return false;
   }
   locks_.clear();
@@ -505,10 +506,10 @@ bool WorkArea::IsRecordLocked(uint32_t recno) const {
   return file_locked_ || locks_.count(recno) > 0;
 }
 
-DbStatus WorkArea::IndexOn(const std::string& path, std::string_view key_expression, int key_length,
-                           const IndexKeyFn& key_fn) {
+Status WorkArea::IndexOn(const std::string& path, std::string_view key_expression, int key_length,
+                         const IndexKeyFn& key_fn) {
   if (!table_) return NoTable();
-  DbStatus s = Commit();
+  Status s = Commit();
   if (!s.ok()) return s;
   std::unique_ptr<IndexFile> ix;
   s = IndexFile::Build(owner_->env().host, table_.get(), path, key_expression, key_length, key_fn,
@@ -521,18 +522,18 @@ DbStatus WorkArea::IndexOn(const std::string& path, std::string_view key_express
   indexes_.push_back(std::move(ix));
   key_fns_.push_back(key_fn);
   order_ = 1;
-  DbStatus t = GoTop();
+  Status t = GoTop();
   return s.ok() ? t : s;
 }
 
-DbStatus WorkArea::OpenIndex(const std::string& path, IndexKeyFn key_fn) {
+Status WorkArea::OpenIndex(const std::string& path, IndexKeyFn key_fn) {
   if (!table_) return NoTable();
-  if (DbStatus c = Commit(); !c.ok()) return c;
+  if (Status c = Commit(); !c.ok()) return c;
   if (static_cast<int>(indexes_.size()) >= kMaxIndexes) {
-    return DbStatus::Error(DbCode::kInvalid, "Too many indexes open in one work area");
+    return Status::Error(StatusCode::kInvalid, "Too many indexes open in one work area");
   }
   std::unique_ptr<IndexFile> ix;
-  DbStatus s = IndexFile::Open(owner_->env().host, path, &ix);
+  Status s = IndexFile::Open(owner_->env().host, path, &ix);
   if (!s.ok()) return s;
   indexes_.push_back(std::move(ix));
   key_fns_.push_back(std::move(key_fn));
@@ -540,27 +541,27 @@ DbStatus WorkArea::OpenIndex(const std::string& path, IndexKeyFn key_fn) {
   return SetOrder(order_);
 }
 
-DbStatus WorkArea::CloseIndexes() {
-  DbStatus s = Commit();
-  DbStatus i = SaveIndexes();
+Status WorkArea::CloseIndexes() {
+  Status s = Commit();
+  Status i = SaveIndexes();
   indexes_.clear();
   key_fns_.clear();
   order_ = 0;
   return s.ok() ? i : s;
 }
 
-DbStatus WorkArea::SetOrder(int n) {
+Status WorkArea::SetOrder(int n) {
   if (n < 0 || n > static_cast<int>(indexes_.size())) {
-    return DbStatus::Error(DbCode::kInvalid, "No such index order");
+    return Status::Error(StatusCode::kInvalid, "No such index order");
   }
-  if (DbStatus c = Commit(); !c.ok()) return c;
+  if (Status c = Commit(); !c.ok()) return c;
   order_ = n;
   if (const IndexFile* ix = controlling()) {
     size_t pos =
         table_ && !table_->AtPhantom() ? ix->PositionOf(table_->RecNo()) : IndexFile::kNotFound;
     index_pos_ = pos == IndexFile::kNotFound ? ix->size() : pos;
   }
-  return DbStatus::Ok();
+  return Status::Ok();
 }
 
 bool WorkArea::Seek(std::string_view key) {
@@ -626,20 +627,20 @@ int WorkAreas::FreeArea() const {
   return 0;
 }
 
-DbStatus WorkAreas::Use(const std::string& path, std::string_view alias, UseMode mode) {
+Status WorkAreas::Use(const std::string& path, std::string_view alias, UseMode mode) {
   last_open_ = OpenTable(path, alias, mode);
   return last_open_;
 }
 
-DbStatus WorkAreas::OpenTable(const std::string& path, std::string_view alias, UseMode mode) {
+Status WorkAreas::OpenTable(const std::string& path, std::string_view alias, UseMode mode) {
   net_err_ = false;
   WorkArea& area = Current();
-  DbStatus s = CloseArea();
+  Status s = CloseArea();
   if (!s.ok()) return s;
   std::string name = UpperTrim(alias);
   if (name.empty()) name = StemOf(path);
   if (WorkArea* other = AreaOf(name); other && other != &area) {
-    return DbStatus::Error(DbCode::kInvalid, "Alias name already in use: " + name);
+    return Status::Error(StatusCode::kInvalid, "Alias name already in use: " + name);
   }
   bool read_only = mode == UseMode::kReadOnly;
   bool shared = false;
@@ -658,7 +659,7 @@ DbStatus WorkAreas::OpenTable(const std::string& path, std::string_view alias, U
   // takes the shared lock, which still keeps out every exclusive user.
   s = table->LockOpen(shared || read_only ? HostLock::kShared : HostLock::kExclusive);
   if (!s.ok()) {
-    if (s.code() == DbCode::kLocked) net_err_ = true;
+    if (s.code() == StatusCode::kLocked) net_err_ = true;
     return s;
   }
   area.table_ = std::move(table);
@@ -668,34 +669,34 @@ DbStatus WorkAreas::OpenTable(const std::string& path, std::string_view alias, U
   return area.GoTop();
 }
 
-DbStatus WorkAreas::CloseArea() {
+Status WorkAreas::CloseArea() {
   WorkArea& area = Current();
-  if (!area.used()) return DbStatus::Ok();
-  DbStatus s = area.CloseIndexes();
+  if (!area.used()) return Status::Ok();
+  Status s = area.CloseIndexes();
   area.Unlock();
-  DbStatus c = area.table_->Close();
+  Status c = area.table_->Close();
   area.Reset();
   return s.ok() ? c : s;
 }
 
-DbStatus WorkAreas::CloseAll() {
-  DbStatus first;
+Status WorkAreas::CloseAll() {
+  Status first;
   int keep = current_;
   for (int i = 1; i <= kAreaCount; ++i) {
     if (!areas_[static_cast<size_t>(i - 1)]->used()) continue;
     current_ = i;
-    DbStatus s = CloseArea();
+    Status s = CloseArea();
     if (first.ok() && !s.ok()) first = s;
   }
   current_ = keep;
   return first;
 }
 
-DbStatus WorkAreas::FlushAll() {
-  DbStatus first;
+Status WorkAreas::FlushAll() {
+  Status first;
   for (auto& area : areas_) {
     if (!area->used()) continue;
-    DbStatus s = area->Flush();
+    Status s = area->Flush();
     if (first.ok() && !s.ok()) first = s;
   }
   return first;

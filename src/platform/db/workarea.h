@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/status.h"
 #include "platform/core/value.h"
-#include "platform/db/db_status.h"
 #include "platform/db/dbf.h"
 #include "platform/db/index.h"
 
@@ -60,12 +60,12 @@ class WorkArea {
   const DbfTable* table() const { return table_.get(); }
 
   // --- Navigation (in index order when an index controls the area) --------
-  DbStatus GoTop();
-  DbStatus GoBottom();
+  Status GoTop();
+  Status GoBottom();
   // GOTO n: record n in physical terms; out of range gives EOF.
-  DbStatus GoTo(uint32_t recno);
+  Status GoTo(uint32_t recno);
   // SKIP n; Skip(0) reads the current record again from the file.
-  DbStatus Skip(int64_t n = 1);
+  Status Skip(int64_t n = 1);
   uint32_t RecNo() const;
   // LASTREC(): records in the table, deleted ones included.
   uint32_t LastRec() const;
@@ -84,38 +84,38 @@ class WorkArea {
   // Field n into *out, reusing its text buffer (no allocation in a scan that
   // keeps one Value per field). Undefined when there is no such field.
   void ReadField(int n, Value* out) const;
-  DbStatus PutField(int n, const Value& v);
-  DbStatus PutField(std::string_view name, const Value& v);
+  Status PutField(int n, const Value& v);
+  Status PutField(std::string_view name, const Value& v);
   // Raw bytes of the current record, deletion mark included (N_RECCON);
   // empty at EOF or when unused.
   std::string_view RecordBytes() const;
   // Replaces the current record with a raw image of the same length (from
   // RecordBytes() of a record of a table with the same structure).
-  DbStatus PutRecordBytes(std::string_view raw);
+  Status PutRecordBytes(std::string_view raw);
   // The current record holds changes not yet written (N_HOT).
   bool Hot() const;
 
   // --- Changes -------------------------------------------------------------
-  DbStatus AppendBlank();
-  DbStatus Delete();
+  Status AppendBlank();
+  Status Delete();
   // Puts the deletion mark on record recno, leaving the record pointer
   // where it stands (DbfTable::MarkDeletedAt).
-  DbStatus DeleteAt(uint32_t recno, bool* was_marked = nullptr);
-  DbStatus Recall();
-  DbStatus Zap();   // needs exclusive use
-  DbStatus Pack();  // needs exclusive use
-  DbStatus Flush();
+  Status DeleteAt(uint32_t recno, bool* was_marked = nullptr);
+  Status Recall();
+  Status Zap();   // needs exclusive use
+  Status Pack();  // needs exclusive use
+  Status Flush();
 
   // COPY STRUCTURE EXTENDED TO path: a new table with FIELD_NAME C10,
   // FIELD_TYPE C1, FIELD_LEN N3, FIELD_DEC N3 and one record per field
   // (an F field is listed as N). An existing file is replaced only when
   // overwrite is true. A copy that cannot be written whole is removed.
-  DbStatus CopyStructureExtended(const std::string& path, bool overwrite = true) const;
+  Status CopyStructureExtended(const std::string& path, bool overwrite = true) const;
   // APPEND FROM path: every record of that table (deleted ones too, as
   // dBase III does with SET DELETED OFF) appended here, fields matched by
   // name; values are converted where the types differ as dBase does
   // (text into text, numbers into numbers, and so on); others stay blank.
-  DbStatus AppendFrom(const std::string& path);
+  Status AppendFrom(const std::string& path);
 
   // --- Locks ---------------------------------------------------------------
   // RLOCK of a record (the current one when recno is 0). Always granted on
@@ -135,17 +135,17 @@ class WorkArea {
   //
   // INDEX ON: builds the index file, closes the other indexes of the area,
   // makes the new one the controlling order and goes to the top.
-  DbStatus IndexOn(const std::string& path, std::string_view key_expression, int key_length,
-                   const IndexKeyFn& key_fn);
+  Status IndexOn(const std::string& path, std::string_view key_expression, int key_length,
+                 const IndexKeyFn& key_fn);
   // SET INDEX TO ... ADDITIVE: opens one more index; the first one opened
   // controls the order. Up to 15.
-  DbStatus OpenIndex(const std::string& path, IndexKeyFn key_fn = {});
+  Status OpenIndex(const std::string& path, IndexKeyFn key_fn = {});
   // Closes every index, writing those that changed.
-  DbStatus CloseIndexes();
+  Status CloseIndexes();
   int IndexCount() const { return static_cast<int>(indexes_.size()); }
   const IndexFile* Index(int i) const { return indexes_[static_cast<size_t>(i)].get(); }
   // SET ORDER TO n (1-based; 0 = physical order).
-  DbStatus SetOrder(int n);
+  Status SetOrder(int n);
   int Order() const { return order_; }
   // SEEK: positions on the first key at least key in the controlling index;
   // returns FOUND() (the key matched over its length).
@@ -161,18 +161,18 @@ class WorkArea {
   const IndexFile* controlling() const {
     return order_ > 0 ? indexes_[static_cast<size_t>(order_ - 1)].get() : nullptr;
   }
-  DbStatus GoPhantom();
+  Status GoPhantom();
   // Every move first writes a changed record and, on a shared table, reads
   // the record count again.
-  DbStatus BeforeMove();
+  Status BeforeMove();
   // Writes a changed current record and brings the indexes up to date.
-  DbStatus Commit();
-  DbStatus Reindex(uint32_t recno);
-  DbStatus SaveIndexes();
-  DbStatus LoadAt(size_t pos);  // index position
-  DbStatus NeedTable() const;
-  DbStatus NeedWritable() const;
-  DbStatus NeedExclusive(const char* what) const;
+  Status Commit();
+  Status Reindex(uint32_t recno);
+  Status SaveIndexes();
+  Status LoadAt(size_t pos);  // index position
+  Status NeedTable() const;
+  Status NeedWritable() const;
+  Status NeedExclusive(const char* what) const;
 
   WorkAreas* owner_;
   int number_;
@@ -217,7 +217,7 @@ class WorkAreas {
   bool NetErr() const { return net_err_; }
   void SetNetErr(bool v) { net_err_ = v; }
   // Why the last USE failed (its message begins with the host path), or ok.
-  const DbStatus& last_open() const { return last_open_; }
+  const Status& last_open() const { return last_open_; }
 
   // --- Areas ---------------------------------------------------------------
   // SELECT n; 0 selects the lowest unused area. False when n is out of range.
@@ -239,20 +239,20 @@ class WorkAreas {
   // takes the file's name without extension. Refused when another area
   // already uses the alias. A refusal because another user holds the file
   // sets NETERR. On failure the area is left unused.
-  DbStatus Use(const std::string& path, std::string_view alias, UseMode mode);
+  Status Use(const std::string& path, std::string_view alias, UseMode mode);
   // USE with nothing: closes the current area.
-  DbStatus CloseArea();
+  Status CloseArea();
   // CLOSE DATABASES: every area; the first failure is returned.
-  DbStatus CloseAll();
+  Status CloseAll();
   // Flushes every open table.
-  DbStatus FlushAll();
+  Status FlushAll();
 
   // alias->field: the value of the named field of the area with that alias
   // (undefined when either does not exist).
   Value GetAliasField(std::string_view alias, std::string_view field);
 
  private:
-  DbStatus OpenTable(const std::string& path, std::string_view alias, UseMode mode);
+  Status OpenTable(const std::string& path, std::string_view alias, UseMode mode);
 
   DbEnv env_;
   std::array<std::unique_ptr<WorkArea>, kAreaCount> areas_;
@@ -260,7 +260,7 @@ class WorkAreas {
   bool standalone_ = false;
   bool exclusive_default_ = true;
   bool net_err_ = false;
-  DbStatus last_open_;
+  Status last_open_;
 };
 
 }  // namespace twin

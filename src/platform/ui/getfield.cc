@@ -716,8 +716,8 @@ bool GetEngine::RestGets(const SavedGets& saved) {
   return true;
 }
 
-bool GetEngine::Reget() {
-  if (!current_) return true;
+void GetEngine::Reget() {
+  if (!current_) return;
   ReadState& st = *current_;
   for (int i = 0; i < static_cast<int>(st.fields.size()); ++i) {
     if (i == st.active && st.editor != nullptr) {
@@ -727,7 +727,6 @@ bool GetEngine::Reget() {
       DrawPlain(st, i);
     }
   }
-  return true;
 }
 
 }  // namespace twin

@@ -177,8 +177,8 @@ class GetEngine {
 
   // N_REGET: redraws every field of the READ in force with its variable's
   // current value; the field being edited takes that value into its edit
-  // buffer too. Returns true (also when no READ is in force).
-  bool Reget();
+  // buffer too. Nothing happens when no READ is in force.
+  void Reget();
 
   bool insert_mode() const { return insert_; }
   void set_insert_mode(bool on) { insert_ = on; }

@@ -155,11 +155,11 @@ std::string EncodeVariables(const std::vector<NamedValue>& vars) {
   return out;
 }
 
-MemFileStatus DecodeVariables(std::string_view bytes, std::vector<NamedValue>* out) {
+Status DecodeVariables(std::string_view bytes, std::vector<NamedValue>* out) {
   out->clear();
   auto bad = [out](const char* why) {
     out->clear();
-    return MemFileStatus::Error(std::string("Not a valid variable file: ") + why);
+    return Status::Error(StatusCode::kCorrupt, std::string("Not a valid variable file: ") + why);
   };
   if (bytes.size() < sizeof kMagic + 8 || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
     return bad("unknown format");
@@ -222,17 +222,17 @@ MemFileStatus DecodeVariables(std::string_view bytes, std::vector<NamedValue>* o
     out->emplace_back(std::string(name), std::move(v));
   }
   if (r.left() != 0) return bad("bytes after the last entry");
-  return MemFileStatus::Ok();
+  return Status::Ok();
 }
 
-MemFileStatus SaveVariables(Host* host, const std::string& path,
-                            const std::vector<NamedValue>& vars, std::string_view pattern,
-                            int* saved) {
+Status SaveVariables(Host* host, const std::string& path, const std::vector<NamedValue>& vars,
+                     std::string_view pattern, int* saved) {
   if (saved) *saved = 0;
   std::vector<NamedValue> chosen;
   for (const NamedValue& nv : vars) {
     if (nv.first.empty() || nv.first.size() > kMaxName) {
-      return MemFileStatus::Error("Variable name not valid: \"" + nv.first.substr(0, 40) + "\"");
+      return Status::Error(StatusCode::kInvalid,
+                           "Variable name not valid: \"" + nv.first.substr(0, 40) + "\"");
     }
     if (nv.second.is_undefined() || !MatchesLike(pattern, nv.first)) continue;
     chosen.push_back(nv);
@@ -241,7 +241,8 @@ MemFileStatus SaveVariables(Host* host, const std::string& path,
 
   const std::string temp = path + ".new";
   int fd = host->Open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return MemFileStatus::Error("Cannot create " + temp + ": " + ErrnoText(fd));
+  if (fd < 0)
+    return Status::Error(StatusCode::kIoError, "Cannot create " + temp + ": " + ErrnoText(fd));
   size_t done = 0;
   int64_t rc = 0;
   while (done < bytes.size()) {
@@ -254,26 +255,28 @@ MemFileStatus SaveVariables(Host* host, const std::string& path,
   if (done != bytes.size() || rc < 0 || close_rc < 0) {
     host->Unlink(temp);
     int64_t err = rc < 0 ? rc : (close_rc < 0 ? close_rc : -ENOSPC);
-    return MemFileStatus::Error("Cannot write " + path + ": " + ErrnoText(err));
+    return Status::Error(StatusCode::kIoError, "Cannot write " + path + ": " + ErrnoText(err));
   }
   int ren = host->Rename(temp, path);
   if (ren < 0) {
     host->Unlink(temp);
-    return MemFileStatus::Error("Cannot write " + path + ": " + ErrnoText(ren));
+    return Status::Error(StatusCode::kIoError, "Cannot write " + path + ": " + ErrnoText(ren));
   }
   if (saved) *saved = static_cast<int>(chosen.size());
-  return MemFileStatus::Ok();
+  return Status::Ok();
 }
 
-MemFileStatus RestoreVariables(Host* host, const std::string& path, std::vector<NamedValue>* out) {
+Status RestoreVariables(Host* host, const std::string& path, std::vector<NamedValue>* out) {
   out->clear();
   int fd = host->Open(path, O_RDONLY);
-  if (fd < 0) return MemFileStatus::Error("Cannot open " + path + ": " + ErrnoText(fd));
+  if (fd < 0)
+    return Status::Error(StatusCode::kIoError, "Cannot open " + path + ": " + ErrnoText(fd));
   int64_t size = host->FileSize(fd);
   if (size < 0 || size > kMaxFileSize) {
     host->Close(fd);
-    return MemFileStatus::Error(size < 0 ? "Cannot read " + path + ": " + ErrnoText(size)
-                                         : "Not a valid variable file: " + path + " is too large");
+    return Status::Error(StatusCode::kIoError,
+                         size < 0 ? "Cannot read " + path + ": " + ErrnoText(size)
+                                  : "Not a valid variable file: " + path + " is too large");
   }
   std::string bytes(static_cast<size_t>(size), '\0');
   size_t done = 0;
@@ -284,10 +287,11 @@ MemFileStatus RestoreVariables(Host* host, const std::string& path, std::vector<
     done += static_cast<size_t>(rc);
   }
   host->Close(fd);
-  if (rc < 0) return MemFileStatus::Error("Cannot read " + path + ": " + ErrnoText(rc));
+  if (rc < 0)
+    return Status::Error(StatusCode::kIoError, "Cannot read " + path + ": " + ErrnoText(rc));
   bytes.resize(done);
-  MemFileStatus s = DecodeVariables(bytes, out);
-  if (!s.ok()) return MemFileStatus::Error(s.message() + " (" + path + ")");
+  Status s = DecodeVariables(bytes, out);
+  if (!s.ok()) return Status::Error(s.code(), s.message() + " (" + path + ")");
   return s;
 }
 

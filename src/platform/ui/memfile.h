@@ -33,29 +33,12 @@
 #include <vector>
 
 #include "platform/core/host.h"
+#include "platform/core/status.h"
 #include "platform/core/value.h"
 
 namespace twin {
 
 using NamedValue = std::pair<std::string, Value>;
-
-// The result of a save or restore: ok, or a message for the user.
-class MemFileStatus {
- public:
-  static MemFileStatus Ok() { return MemFileStatus(); }
-  static MemFileStatus Error(std::string message) {
-    MemFileStatus s;
-    s.ok_ = false;
-    s.message_ = std::move(message);
-    return s;
-  }
-  bool ok() const { return ok_; }
-  const std::string& message() const { return message_; }
-
- private:
-  bool ok_ = true;
-  std::string message_;
-};
 
 // True when name matches the LIKE pattern, letter case aside.
 bool MatchesLike(std::string_view pattern, std::string_view name);
@@ -64,17 +47,16 @@ bool MatchesLike(std::string_view pattern, std::string_view name);
 // Undefined values are skipped. A name that is empty or longer than 255
 // bytes refuses the whole save. `saved`, when given, receives how many
 // variables went into the file.
-MemFileStatus SaveVariables(Host* host, const std::string& path,
-                            const std::vector<NamedValue>& vars, std::string_view pattern,
-                            int* saved = nullptr);
+Status SaveVariables(Host* host, const std::string& path, const std::vector<NamedValue>& vars,
+                     std::string_view pattern, int* saved = nullptr);
 
 // Reads every variable of the file into `out` (replacing its contents), in
 // the order they were saved. On failure `out` is left empty.
-MemFileStatus RestoreVariables(Host* host, const std::string& path, std::vector<NamedValue>* out);
+Status RestoreVariables(Host* host, const std::string& path, std::vector<NamedValue>* out);
 
 // The encoding and decoding of the file's bytes, for the functions above.
 std::string EncodeVariables(const std::vector<NamedValue>& vars);
-MemFileStatus DecodeVariables(std::string_view bytes, std::vector<NamedValue>* out);
+Status DecodeVariables(std::string_view bytes, std::vector<NamedValue>* out);
 
 }  // namespace twin
 

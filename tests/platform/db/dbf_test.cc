@@ -12,6 +12,7 @@
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
 #include "support/numbered.h"
+#include "support/status_matchers.h"
 
 namespace twin {
 namespace {
@@ -28,7 +29,7 @@ class DbfTest : public ::testing::Test, protected DbEnvHolder {
  protected:
   std::unique_ptr<DbfTable> CreatePeople(const std::string& path, int records) {
     std::unique_ptr<DbfTable> t;
-    DbStatus s = DbfTable::Create(env, path, PeopleFields(), false, &t);
+    Status s = DbfTable::Create(env, path, PeopleFields(), false, &t);
     EXPECT_TRUE(s.ok()) << s.message();
     for (int i = 1; i <= records; ++i) {
       EXPECT_TRUE(t->AppendBlank().ok());
@@ -40,17 +41,17 @@ class DbfTest : public ::testing::Test, protected DbEnvHolder {
     EXPECT_TRUE(t->Flush().ok());
     return t;
   }
-  std::unique_ptr<DbfTable> OpenRead(const std::string& path, DbStatus* s = nullptr) {
+  std::unique_ptr<DbfTable> OpenRead(const std::string& path, Status* s = nullptr) {
     std::unique_ptr<DbfTable> t;
     DbfOpenOptions o;
     o.access = DbfAccess::kReadOnly;
-    DbStatus st = DbfTable::Open(env, path, o, &t);
+    Status st = DbfTable::Open(env, path, o, &t);
     if (s) *s = st;
     return t;
   }
-  std::unique_ptr<DbfTable> OpenWrite(const std::string& path, DbStatus* s = nullptr) {
+  std::unique_ptr<DbfTable> OpenWrite(const std::string& path, Status* s = nullptr) {
     std::unique_ptr<DbfTable> t;
-    DbStatus st = DbfTable::Open(env, path, DbfOpenOptions{}, &t);
+    Status st = DbfTable::Open(env, path, DbfOpenOptions{}, &t);
     if (s) *s = st;
     return t;
   }
@@ -58,7 +59,7 @@ class DbfTest : public ::testing::Test, protected DbEnvHolder {
 
 TEST_F(DbfTest, CreatedTableHasStandardHeaderAndEndMark) {
   std::string path = dir.File("PEOPLE.DBF");
-  CreatePeople(path, 3)->Close();
+  EXPECT_OK(CreatePeople(path, 3)->Close());
   std::string b = ReadAll(path);
   ASSERT_GE(b.size(), 32u);
   EXPECT_EQ(static_cast<uint8_t>(b[0]), 0x03);
@@ -80,7 +81,7 @@ TEST_F(DbfTest, CreatedTableHasStandardHeaderAndEndMark) {
 
 TEST_F(DbfTest, ValuesSurviveReopening) {
   std::string path = dir.File("people.dbf");
-  CreatePeople(path, 2)->Close();
+  EXPECT_OK(CreatePeople(path, 2)->Close());
   auto t = OpenRead(path);
   ASSERT_TRUE(t);
   ASSERT_EQ(t->RecordCount(), 2u);
@@ -112,8 +113,8 @@ TEST_F(DbfTest, WrongTypeIsRefusedAndLeavesTheRecord) {
   auto t = CreatePeople(dir.File("P.DBF"), 1);
   ASSERT_TRUE(t->Go(1).ok());
   std::string before(t->RecordBytes());
-  EXPECT_EQ(t->PutField(1, Value::Text("12")).code(), DbCode::kInvalid);
-  EXPECT_EQ(t->PutField(2, Value::Number(1)).code(), DbCode::kInvalid);
+  EXPECT_EQ(t->PutField(1, Value::Text("12")).code(), StatusCode::kInvalid);
+  EXPECT_EQ(t->PutField(2, Value::Number(1)).code(), StatusCode::kInvalid);
   EXPECT_EQ(std::string(t->RecordBytes()), before);
 }
 
@@ -216,7 +217,7 @@ TEST_F(DbfTest, FloatFieldReportsNumericType) {
   std::string path = dir.File("F.DBF");
   std::unique_ptr<DbfTable> t;
   ASSERT_TRUE(DbfTable::Create(env, path, {{"X", 'F', 10, 4}}, false, &t).ok());
-  t->Close();
+  EXPECT_OK(t->Close());
   t = OpenRead(path);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->field(0).type, 'N');
@@ -227,7 +228,7 @@ TEST_F(DbfTest, FloatFieldReportsNumericType) {
 TEST_F(DbfTest, DeletionMarkChangesOnlyItsByteAndTheDate) {
   std::string path = dir.File("DEL.DBF");
   clock.SetDay(2020, 1, 2);
-  CreatePeople(path, 3)->Close();
+  EXPECT_OK(CreatePeople(path, 3)->Close());
   std::string before = ReadAll(path);
   clock.SetDay(2024, 3, 15);
   auto t = OpenWrite(path);
@@ -251,7 +252,7 @@ TEST_F(DbfTest, DeletionMarkChangesOnlyItsByteAndTheDate) {
 // leaves the current record where it is.
 TEST_F(DbfTest, MarkByRecordNumberLeavesTheCurrentRecord) {
   std::string path = dir.File("MARK.DBF");
-  CreatePeople(path, 3)->Close();
+  EXPECT_OK(CreatePeople(path, 3)->Close());
   std::string before = ReadAll(path);
   auto t = OpenWrite(path);
   ASSERT_TRUE(t);
@@ -282,7 +283,7 @@ TEST_F(DbfTest, MarkByRecordNumberLeavesTheCurrentRecord) {
 
 TEST_F(DbfTest, RecordsReadByNumberAreTheStoredBytes) {
   std::string path = dir.File("RAW.DBF");
-  CreatePeople(path, 5)->Close();
+  EXPECT_OK(CreatePeople(path, 5)->Close());
   auto t = OpenRead(path);
   ASSERT_TRUE(t);
   const size_t rl = static_cast<size_t>(t->record_length());
@@ -308,7 +309,7 @@ TEST_F(DbfTest, RecordsReadByNumberAreTheStoredBytes) {
 TEST_F(DbfTest, DeletionMarkAndFlushKeepACountThatDisagreesWithTheFile) {
   std::string path = dir.File("ODD.DBF");
   clock.SetDay(2020, 1, 2);
-  CreatePeople(path, 3)->Close();
+  EXPECT_OK(CreatePeople(path, 3)->Close());
   std::string before = ReadAll(path);
   before[4] = 100;  // the header claims 100 records; 3 are there
   WriteAll(path, before);
@@ -329,23 +330,24 @@ TEST_F(DbfTest, DeletionMarkAndFlushKeepACountThatDisagreesWithTheFile) {
   for (size_t i = 0; i < before.size(); ++i) {
     if (before[i] != after[i]) changed.push_back(i);
   }
-  EXPECT_EQ(changed, (std::vector<size_t>{1, 2, 3, mark, mark + static_cast<size_t>(t->record_length())}));
+  EXPECT_EQ(changed,
+            (std::vector<size_t>{1, 2, 3, mark, mark + static_cast<size_t>(t->record_length())}));
 }
 
 TEST_F(DbfTest, ReadOnlyTableIsNeverWritten) {
   std::string path = dir.File("RO.DBF");
-  CreatePeople(path, 2)->Close();
+  EXPECT_OK(CreatePeople(path, 2)->Close());
   std::string before = ReadAll(path);
   clock.SetDay(2030, 1, 1);
   {
     auto t = OpenRead(path);
     ASSERT_TRUE(t);
     ASSERT_TRUE(t->Go(1).ok());
-    EXPECT_EQ(t->PutField(0, Value::Text("X")).code(), DbCode::kReadOnly);
-    EXPECT_EQ(t->SetDeleted(true).code(), DbCode::kReadOnly);
-    EXPECT_EQ(t->AppendBlank().code(), DbCode::kReadOnly);
-    EXPECT_EQ(t->Zap().code(), DbCode::kReadOnly);
-    EXPECT_EQ(t->Pack().code(), DbCode::kReadOnly);
+    EXPECT_EQ(t->PutField(0, Value::Text("X")).code(), StatusCode::kReadOnly);
+    EXPECT_EQ(t->SetDeleted(true).code(), StatusCode::kReadOnly);
+    EXPECT_EQ(t->AppendBlank().code(), StatusCode::kReadOnly);
+    EXPECT_EQ(t->Zap().code(), StatusCode::kReadOnly);
+    EXPECT_EQ(t->Pack().code(), StatusCode::kReadOnly);
     EXPECT_TRUE(t->Flush().ok());
   }
   EXPECT_EQ(ReadAll(path), before);
@@ -461,7 +463,7 @@ class MemoTest : public DbfTest {
  protected:
   std::unique_ptr<DbfTable> CreateMemoTable(const std::string& path) {
     std::unique_ptr<DbfTable> t;
-    DbStatus s = DbfTable::Create(env, path, {{"ID", 'N', 3, 0}, {"NOTE", 'M', 10, 0}}, false, &t);
+    Status s = DbfTable::Create(env, path, {{"ID", 'N', 3, 0}, {"NOTE", 'M', 10, 0}}, false, &t);
     EXPECT_TRUE(s.ok()) << s.message();
     return t;
   }
@@ -516,8 +518,8 @@ TEST_F(MemoTest, TextHoldingTheEndMarkIsRefused) {
   EXPECT_EQ(t->PutField(1, Value::Text("ab\x1A\x1A"
                                        "cd"))
                 .code(),
-            DbCode::kInvalid);
-  EXPECT_EQ(t->PutField(1, Value::Text("ab\x1A")).code(), DbCode::kInvalid);
+            StatusCode::kInvalid);
+  EXPECT_EQ(t->PutField(1, Value::Text("ab\x1A")).code(), StatusCode::kInvalid);
   EXPECT_EQ(t->GetField(1).text(), "");
 }
 
@@ -569,7 +571,7 @@ TEST(MemoPathTest, FollowsTheExtensionCase) {
 struct BadCase {
   const char* name;
   std::function<void(std::string&)> damage;
-  DbCode code;           // kOk: it opens
+  StatusCode code;       // kOk: it opens
   uint32_t records = 0;  // when it opens: records read
 };
 
@@ -596,9 +598,9 @@ TEST_P(BadTableTest, RefusesOrReadsOnlyWhatIsThere) {
     std::unique_ptr<DbfTable> t;
     DbfOpenOptions o;
     o.access = access;
-    DbStatus s = DbfTable::Open(env, path, o, &t);
+    Status s = DbfTable::Open(env, path, o, &t);
     EXPECT_EQ(s.code(), c.code) << s.message();
-    if (c.code == DbCode::kOk) {
+    if (c.code == StatusCode::kOk) {
       ASSERT_TRUE(t);
       EXPECT_EQ(t->RecordCount(), c.records);
       for (uint32_t r = 1; r <= t->RecordCount() + 1; ++r) {
@@ -623,29 +625,32 @@ void SetU16(std::string& b, size_t at, int v) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadTableTest,
     ::testing::Values(
-        BadCase{"Intact", [](std::string&) {}, DbCode::kOk, 3},
-        BadCase{"EmptyFile", [](std::string& b) { b.clear(); }, DbCode::kNotTable},
+        BadCase{"Intact", [](std::string&) {}, StatusCode::kOk, 3},
+        BadCase{"EmptyFile", [](std::string& b) { b.clear(); }, StatusCode::kNotTable},
         BadCase{"PlainText",
                 [](std::string& b) { b = "NAME,CITY\nSMITH,LEEDS\n" + std::string(80, 'x'); },
-                DbCode::kNotTable},
-        BadCase{"LaterVersionByte", [](std::string& b) { b[0] = 0x30; }, DbCode::kNotTable},
-        BadCase{"TruncatedInHeader", [](std::string& b) { b.resize(60); }, DbCode::kNotTable},
-        BadCase{"TruncatedInRecords", [](std::string& b) { b.resize(97 + 8 + 5); }, DbCode::kOk, 1},
-        BadCase{"CountLargerThanFile", [](std::string& b) { b[4] = 100; }, DbCode::kOk, 3},
-        BadCase{"CountSmallerThanFile", [](std::string& b) { b[4] = 2; }, DbCode::kOk, 2},
-        BadCase{"CountHuge", [](std::string& b) { b[7] = '\x7F'; }, DbCode::kOk, 3},
+                StatusCode::kNotTable},
+        BadCase{"LaterVersionByte", [](std::string& b) { b[0] = 0x30; }, StatusCode::kNotTable},
+        BadCase{"TruncatedInHeader", [](std::string& b) { b.resize(60); }, StatusCode::kNotTable},
+        BadCase{"TruncatedInRecords", [](std::string& b) { b.resize(97 + 8 + 5); }, StatusCode::kOk,
+                1},
+        BadCase{"CountLargerThanFile", [](std::string& b) { b[4] = 100; }, StatusCode::kOk, 3},
+        BadCase{"CountSmallerThanFile", [](std::string& b) { b[4] = 2; }, StatusCode::kOk, 2},
+        BadCase{"CountHuge", [](std::string& b) { b[7] = '\x7F'; }, StatusCode::kOk, 3},
         BadCase{"DescriptorPastHeader", [](std::string& b) { SetU16(b, 8, 70); },
-                DbCode::kNotTable},
-        BadCase{"NoHeaderEndMark", [](std::string& b) { b[96] = 'X'; }, DbCode::kNotTable},
+                StatusCode::kNotTable},
+        BadCase{"NoHeaderEndMark", [](std::string& b) { b[96] = 'X'; }, StatusCode::kNotTable},
         BadCase{"HeaderLengthPastFile", [](std::string& b) { SetU16(b, 8, 5000); },
-                DbCode::kNotTable},
+                StatusCode::kNotTable},
         BadCase{"FieldsPastRecordLength", [](std::string& b) { b[64 + 16] = 100; },
-                DbCode::kNotTable},
-        BadCase{"ZeroRecordLength", [](std::string& b) { SetU16(b, 10, 0); }, DbCode::kNotTable},
-        BadCase{"NoFields", [](std::string& b) { b[32] = 0x0D; }, DbCode::kNotTable},
-        BadCase{"ZeroLengthField", [](std::string& b) { b[64 + 16] = 0; }, DbCode::kOk, 3},
-        BadCase{"TextDecimalsThatDoNotFit", [](std::string& b) { b[32 + 17] = 2; }, DbCode::kOk, 3},
-        BadCase{"UnknownFieldType", [](std::string& b) { b[32 + 11] = 'Q'; }, DbCode::kOk, 3}),
+                StatusCode::kNotTable},
+        BadCase{"ZeroRecordLength", [](std::string& b) { SetU16(b, 10, 0); },
+                StatusCode::kNotTable},
+        BadCase{"NoFields", [](std::string& b) { b[32] = 0x0D; }, StatusCode::kNotTable},
+        BadCase{"ZeroLengthField", [](std::string& b) { b[64 + 16] = 0; }, StatusCode::kOk, 3},
+        BadCase{"TextDecimalsThatDoNotFit", [](std::string& b) { b[32 + 17] = 2; }, StatusCode::kOk,
+                3},
+        BadCase{"UnknownFieldType", [](std::string& b) { b[32 + 11] = 'Q'; }, StatusCode::kOk, 3}),
     [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
 
 TEST_F(DbfTest, ZeroLengthFieldReadsEmptyAndKeepsTheOthers) {
@@ -666,7 +671,7 @@ TEST_F(DbfTest, OverwriteOfATableInUseIsRefused) {
   auto holder = CreatePeople(path, 2);
   std::string before = ReadAll(path);
   std::unique_ptr<DbfTable> t;
-  EXPECT_EQ(DbfTable::Create(env, path, {{"A", 'C', 5, 0}}, true, &t).code(), DbCode::kLocked);
+  EXPECT_EQ(DbfTable::Create(env, path, {{"A", 'C', 5, 0}}, true, &t).code(), StatusCode::kLocked);
   EXPECT_EQ(ReadAll(path), before);
   holder.reset();
   ASSERT_TRUE(DbfTable::Create(env, path, {{"A", 'C', 5, 0}}, true, &t).ok());
@@ -675,9 +680,9 @@ TEST_F(DbfTest, OverwriteOfATableInUseIsRefused) {
 }
 
 TEST_F(DbfTest, MissingFileIsNotFound) {
-  DbStatus s;
+  Status s;
   EXPECT_FALSE(OpenRead(dir.File("NONE.DBF"), &s));
-  EXPECT_EQ(s.code(), DbCode::kNotFound);
+  EXPECT_EQ(s.code(), StatusCode::kNotFound);
 }
 
 TEST_F(DbfTest, CreateRefusesBadStructures) {
@@ -691,7 +696,8 @@ TEST_F(DbfTest, CreateRefusesBadStructures) {
   EXPECT_FALSE(std::filesystem::exists(path));
   ASSERT_TRUE(DbfTable::Create(env, path, {{"A", 'C', 5, 0}}, false, &t).ok());
   t.reset();
-  EXPECT_EQ(DbfTable::Create(env, path, {{"A", 'C', 5, 0}}, false, &t).code(), DbCode::kInvalid);
+  EXPECT_EQ(DbfTable::Create(env, path, {{"A", 'C', 5, 0}}, false, &t).code(),
+            StatusCode::kInvalid);
 }
 
 // --- Failures of the host ----------------------------------------------------------
@@ -718,15 +724,15 @@ class HostFailureTest : public DbfTest {
 
 TEST_F(HostFailureTest, FullDiskDuringAppendKeepsTheTable) {
   std::string path = dir.File("FULL.DBF");
-  CreatePeople(path, 3)->Close();
+  EXPECT_OK(CreatePeople(path, 3)->Close());
   std::vector<std::string> before = Records(path);
   for (int64_t budget : {0, 3, 31}) {
     SCOPED_TRACE(budget);
     std::unique_ptr<DbfTable> t;
     ASSERT_TRUE(DbfTable::Open(faulty, path, DbfOpenOptions{}, &t).ok());
     faults.FailWritesAfter(budget);
-    DbStatus s = t->AppendBlank();
-    EXPECT_EQ(s.code(), DbCode::kIoError);
+    Status s = t->AppendBlank();
+    EXPECT_EQ(s.code(), StatusCode::kIoError);
     EXPECT_NE(s.message().find("FULL.DBF"), std::string::npos) << s.message();
     EXPECT_EQ(t->RecordCount(), 3u);
     faults.FailWritesAfter(-1);
@@ -744,13 +750,13 @@ TEST_F(HostFailureTest, FullDiskDuringAppendKeepsTheTable) {
 
 TEST_F(HostFailureTest, FailedRecordWriteKeepsTheChangeForARetry) {
   std::string path = dir.File("W.DBF");
-  CreatePeople(path, 2)->Close();
+  EXPECT_OK(CreatePeople(path, 2)->Close());
   std::unique_ptr<DbfTable> t;
   ASSERT_TRUE(DbfTable::Open(faulty, path, DbfOpenOptions{}, &t).ok());
   ASSERT_TRUE(t->Go(1).ok());
   ASSERT_TRUE(t->PutField(0, Value::Text("KEPT")).ok());
   faults.FailWritesAfter(0, EIO);
-  EXPECT_EQ(t->Go(2).code(), DbCode::kIoError);
+  EXPECT_EQ(t->Go(2).code(), StatusCode::kIoError);
   EXPECT_EQ(t->RecNo(), 1u);  // it did not move
   EXPECT_TRUE(t->dirty());
   faults.FailWritesAfter(-1);
@@ -763,12 +769,12 @@ TEST_F(HostFailureTest, FailedCreateLeavesNoFile) {
   faults.FailWritesAfter(10);
   std::unique_ptr<DbfTable> t;
   std::string path = dir.File("NEW.DBF");
-  EXPECT_EQ(DbfTable::Create(faulty, path, PeopleFields(), false, &t).code(), DbCode::kIoError);
+  EXPECT_EQ(DbfTable::Create(faulty, path, PeopleFields(), false, &t).code(), StatusCode::kIoError);
   EXPECT_FALSE(t);
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_EQ(
       DbfTable::Create(faulty, dir.File("NEWM.DBF"), {{"NOTE", 'M', 10, 0}}, false, &t).code(),
-      DbCode::kIoError);
+      StatusCode::kIoError);
   EXPECT_FALSE(std::filesystem::exists(dir.File("NEWM.DBF")));
   EXPECT_FALSE(std::filesystem::exists(dir.File("NEWM.DBT")));
 }
@@ -785,7 +791,7 @@ TEST_F(HostFailureTest, FullDiskDuringMemoWriteKeepsTheOldMemo) {
   ASSERT_TRUE(DbfTable::Open(faulty, path, DbfOpenOptions{}, &t).ok());
   ASSERT_TRUE(t->Go(1).ok());
   faults.FailWritesAfter(100);
-  EXPECT_EQ(t->PutField(0, Value::Text(std::string(2000, 'n'))).code(), DbCode::kIoError);
+  EXPECT_EQ(t->PutField(0, Value::Text(std::string(2000, 'n'))).code(), StatusCode::kIoError);
   EXPECT_EQ(t->GetField(0).text(), "old text");
   faults.FailWritesAfter(-1);
   ASSERT_TRUE(t->PutField(0, Value::Text("new text")).ok());
@@ -797,13 +803,13 @@ TEST_F(HostFailureTest, FullDiskDuringMemoWriteKeepsTheOldMemo) {
 
 TEST_F(HostFailureTest, FailedReadGivesAnErrorAndABlankRecord) {
   std::string path = dir.File("R.DBF");
-  CreatePeople(path, 2)->Close();
+  EXPECT_OK(CreatePeople(path, 2)->Close());
   std::unique_ptr<DbfTable> t;
   DbfOpenOptions o;
   o.access = DbfAccess::kReadOnly;
   ASSERT_TRUE(DbfTable::Open(faulty, path, o, &t).ok());
   faults.FailReadsAfter(0);
-  EXPECT_EQ(t->Go(1).code(), DbCode::kIoError);
+  EXPECT_EQ(t->Go(1).code(), StatusCode::kIoError);
   EXPECT_TRUE(t->AtPhantom());
   EXPECT_EQ(t->GetField(0).text(), std::string(12, ' '));
   faults.FailReadsAfter(-1);
@@ -1035,7 +1041,7 @@ class JumpTest : public DbfTest, public ::testing::WithParamInterface<int> {};
 TEST_P(JumpTest, JumpsBetweenRecordsSeeTheirOwnChanges) {
   const int records = GetParam();
   std::string path = dir.File("JUMPS.DBF");
-  CreatePeople(path, records)->Close();
+  EXPECT_OK(CreatePeople(path, records)->Close());
   std::unique_ptr<DbfTable> t = OpenWrite(path);
   ASSERT_TRUE(t);
   const uint32_t a = 2500, b = 17;

@@ -9,6 +9,7 @@
 
 #include "platform/db/db_test_util.h"
 #include "platform/db/workarea.h"
+#include "support/status_matchers.h"
 
 namespace twin {
 namespace {
@@ -44,7 +45,7 @@ class IndexTest : public ::testing::Test, protected DbEnvHolder {
     return [this](std::string* key) {
       WorkArea& a = areas.Current();
       key->assign(a.table()->FieldBytes(0));
-      return DbStatus::Ok();
+      return Status::Ok();
     };
   }
 
@@ -111,7 +112,7 @@ TEST_F(IndexTest, ReopenedByNameKeepsTheOrder) {
   std::string ix = dir.File("I.NTX");
   ASSERT_TRUE(a.IndexOn(ix, "NAME", 10, NameKey()).ok());
   ASSERT_TRUE(a.GoTo(3).ok());
-  a.CloseIndexes();
+  EXPECT_OK(a.CloseIndexes());
   EXPECT_EQ(a.IndexCount(), 0);
   ASSERT_TRUE(a.OpenIndex(ix).ok());
   ASSERT_EQ(a.IndexCount(), 1);
@@ -151,11 +152,11 @@ TEST_F(IndexTest, EraseRemovesTheFile) {
   WorkArea& a = areas.Current();
   std::string ix = dir.File("I.NTX");
   ASSERT_TRUE(a.IndexOn(ix, "NAME", 10, NameKey()).ok());
-  a.CloseIndexes();
+  EXPECT_OK(a.CloseIndexes());
   ASSERT_TRUE(IndexFile::Erase(env.host, ix).ok());
   EXPECT_FALSE(std::filesystem::exists(ix));
-  EXPECT_EQ(IndexFile::Erase(env.host, ix).code(), DbCode::kNotFound);
-  EXPECT_EQ(a.OpenIndex(ix).code(), DbCode::kNotFound);
+  EXPECT_EQ(IndexFile::Erase(env.host, ix).code(), StatusCode::kNotFound);
+  EXPECT_EQ(a.OpenIndex(ix).code(), StatusCode::kNotFound);
 }
 
 TEST_F(IndexTest, KeysAreCutOrPaddedToTheKeyLength) {
@@ -165,7 +166,7 @@ TEST_F(IndexTest, KeysAreCutOrPaddedToTheKeyLength) {
   EXPECT_EQ(a.Index(0)->KeyAt(0), "ADA");
   auto short_key = [this](std::string* key) {
     key->assign(areas.Current().GetField(2).number() > 4 ? "Z" : "A");
-    return DbStatus::Ok();
+    return Status::Ok();
   };
   ASSERT_TRUE(a.IndexOn(dir.File("I2.NTX"), "X", 4, short_key).ok());
   EXPECT_EQ(a.Index(0)->KeyAt(0), "A   ");
@@ -182,11 +183,11 @@ TEST_F(IndexTest, KeyLengthFromTheFirstRecord) {
 TEST_F(IndexTest, KeyErrorStopsTheBuildAndLeavesNoFile) {
   WorkArea& a = areas.Current();
   auto failing = [this](std::string* key) {
-    if (areas.Current().RecNo() == 4) return DbStatus::Error(DbCode::kInvalid, "Type mismatch");
+    if (areas.Current().RecNo() == 4) return Status::Error(StatusCode::kInvalid, "Type mismatch");
     key->assign("K");
-    return DbStatus::Ok();
+    return Status::Ok();
   };
-  DbStatus s = a.IndexOn(dir.File("I.NTX"), "BAD", 1, failing);
+  Status s = a.IndexOn(dir.File("I.NTX"), "BAD", 1, failing);
   EXPECT_EQ(s.message(), "Type mismatch");
   EXPECT_FALSE(std::filesystem::exists(dir.File("I.NTX")));
   EXPECT_EQ(a.IndexCount(), 0);
@@ -195,12 +196,12 @@ TEST_F(IndexTest, KeyErrorStopsTheBuildAndLeavesNoFile) {
 
 TEST_F(IndexTest, OverlongKeyIsRefused) {
   WorkArea& a = areas.Current();
-  EXPECT_EQ(a.IndexOn(dir.File("I.NTX"), "NAME", 70000, NameKey()).code(), DbCode::kInvalid);
+  EXPECT_EQ(a.IndexOn(dir.File("I.NTX"), "NAME", 70000, NameKey()).code(), StatusCode::kInvalid);
   auto huge = [](std::string* key) {
     key->assign(70000, 'k');
-    return DbStatus::Ok();
+    return Status::Ok();
   };
-  EXPECT_EQ(a.IndexOn(dir.File("I.NTX"), "HUGE", 0, huge).code(), DbCode::kInvalid);
+  EXPECT_EQ(a.IndexOn(dir.File("I.NTX"), "HUGE", 0, huge).code(), StatusCode::kInvalid);
   EXPECT_FALSE(std::filesystem::exists(dir.File("I.NTX")));
   EXPECT_EQ(a.IndexCount(), 0);
 }
@@ -228,7 +229,7 @@ TEST_F(IndexTest, PackAndZapKeepOpenIndexesRight) {
   ASSERT_TRUE(a.Pack().ok());
   // Records now: 1 SMITH, 2 JONES, 3 ADAMS, 4 SMITH, 5 ADAMS.
   EXPECT_EQ(WalkOrder(), (std::vector<uint32_t>{3, 5, 2, 1, 4}));
-  a.CloseIndexes();
+  EXPECT_OK(a.CloseIndexes());
   ASSERT_TRUE(a.OpenIndex(ix).ok());
   EXPECT_EQ(WalkOrder(), (std::vector<uint32_t>{3, 5, 2, 1, 4}));
   ASSERT_TRUE(a.Zap().ok());
@@ -242,7 +243,7 @@ TEST_F(IndexTest, EmptyTableGivesAnEmptyIndex) {
   ASSERT_TRUE(a.IndexOn(dir.File("I.NTX"), "NAME", 10, NameKey()).ok());
   EXPECT_TRUE(a.Eof());
   EXPECT_TRUE(a.Bof());
-  a.CloseIndexes();
+  EXPECT_OK(a.CloseIndexes());
   EXPECT_TRUE(a.OpenIndex(dir.File("I.NTX")).ok());
 }
 
@@ -300,13 +301,13 @@ TEST_P(BadIndexTest, IsRefusedAsDamaged) {
   WorkArea& a = areas.Current();
   std::string ix = dir.File("I.NTX");
   ASSERT_TRUE(a.IndexOn(ix, "NAME", 10, NameKey()).ok());
-  a.CloseIndexes();
+  EXPECT_OK(a.CloseIndexes());
   std::string bytes = ReadAll(ix);
   ASSERT_EQ(bytes.size(), kFirstEntry + 7 * kEntry);
   GetParam().damage(bytes);
   WriteAll(ix, bytes);
-  DbStatus s = a.OpenIndex(ix);
-  EXPECT_EQ(s.code(), DbCode::kCorrupt) << s.message();
+  Status s = a.OpenIndex(ix);
+  EXPECT_EQ(s.code(), StatusCode::kCorrupt) << s.message();
   EXPECT_EQ(a.IndexCount(), 0);
 }
 

@@ -138,7 +138,7 @@ TEST_F(WorkAreaTest, ReplaceAppendAndDelete) {
   EXPECT_TRUE(a.Hot());
   ASSERT_TRUE(a.Skip(0).ok());
   EXPECT_FALSE(a.Hot());
-  EXPECT_EQ(a.PutField("NOPE", Value::Text("x")).code(), DbCode::kInvalid);
+  EXPECT_EQ(a.PutField("NOPE", Value::Text("x")).code(), StatusCode::kInvalid);
   ASSERT_TRUE(a.AppendBlank().ok());
   EXPECT_EQ(a.RecNo(), 3u);
   EXPECT_EQ(a.LastRec(), 3u);
@@ -159,8 +159,8 @@ TEST_F(WorkAreaTest, ReplaceAppendAndDelete) {
   EXPECT_EQ(r.GetField("NAME").text(), "CHANGED   ");
   ASSERT_TRUE(r.GoBottom().ok());
   EXPECT_EQ(r.GetField("SEEN").day(), DayFromCivil(2001, 2, 3));
-  EXPECT_EQ(r.AppendBlank().code(), DbCode::kReadOnly);
-  EXPECT_EQ(r.Delete().code(), DbCode::kReadOnly);
+  EXPECT_EQ(r.AppendBlank().code(), StatusCode::kReadOnly);
+  EXPECT_EQ(r.Delete().code(), StatusCode::kReadOnly);
 }
 
 TEST_F(WorkAreaTest, RecordImageCopiesEveryByte) {
@@ -175,7 +175,7 @@ TEST_F(WorkAreaTest, RecordImageCopiesEveryByte) {
   EXPECT_NE(std::string(a.RecordBytes()), two);
   ASSERT_TRUE(a.PutRecordBytes(two).ok());
   EXPECT_TRUE(a.Hot());
-  EXPECT_EQ(a.PutRecordBytes("short").code(), DbCode::kInvalid);
+  EXPECT_EQ(a.PutRecordBytes("short").code(), StatusCode::kInvalid);
   ASSERT_TRUE(a.GoTo(2).ok());
   ASSERT_TRUE(a.GoTo(1).ok());
   EXPECT_EQ(std::string(a.RecordBytes()), two);
@@ -206,7 +206,7 @@ TEST_F(WorkAreaTest, SelectAreas) {
   EXPECT_EQ(areas.Current().alias(), "T");
   ASSERT_TRUE(areas.Select(0));
   EXPECT_EQ(areas.current_number(), 2);
-  EXPECT_EQ(areas.Use(path, "t", UseMode::kReadOnly).code(), DbCode::kInvalid);  // alias taken
+  EXPECT_EQ(areas.Use(path, "t", UseMode::kReadOnly).code(), StatusCode::kInvalid);  // alias taken
   EXPECT_FALSE(areas.Current().used());
   ASSERT_TRUE(areas.Use(path, "T2", UseMode::kReadOnly).ok());
   EXPECT_EQ(areas.AreaOf("t2")->number(), 2);
@@ -218,8 +218,8 @@ TEST_F(WorkAreaTest, FailedOpenLeavesAreaUnusedAndSaysWhy) {
   std::string path = dir.File("T.DBF");
   MakeTable(env, path, 1);
   ASSERT_TRUE(areas.Use(path, "T", UseMode::kExclusive).ok());
-  DbStatus s = areas.Use(dir.File("MISSING.DBF"), "M", UseMode::kExclusive);
-  EXPECT_EQ(s.code(), DbCode::kNotFound);
+  Status s = areas.Use(dir.File("MISSING.DBF"), "M", UseMode::kExclusive);
+  EXPECT_EQ(s.code(), StatusCode::kNotFound);
   EXPECT_FALSE(areas.NetErr());
   EXPECT_FALSE(areas.Current().used());  // the old table was closed first
 }
@@ -249,11 +249,11 @@ TEST_P(ShareModeTest, SecondOpenerIsKeptOutOrLetIn) {
   }
   ASSERT_TRUE(one.Use(path, "A", c.first).ok());
   EXPECT_EQ(one.Current().shared(), c.first_is_shared);
-  DbStatus s = two.Use(path, "B", c.second);
+  Status s = two.Use(path, "B", c.second);
   EXPECT_EQ(s.ok(), c.second_opens) << s.message();
   EXPECT_EQ(two.NetErr(), !c.second_opens);
   if (!c.second_opens) {
-    EXPECT_EQ(s.code(), DbCode::kLocked);
+    EXPECT_EQ(s.code(), StatusCode::kLocked);
   }
   // Once the first lets go, the second gets in.
   ASSERT_TRUE(one.CloseAll().ok());
@@ -314,8 +314,8 @@ TEST_F(WorkAreaTest, RecordLocksBetweenSharedUsers) {
   a.Unlock();
   EXPECT_TRUE(b.LockRecord(3));
   // Zap and pack need the table for oneself.
-  EXPECT_EQ(a.Zap().code(), DbCode::kInvalid);
-  EXPECT_EQ(a.Pack().code(), DbCode::kInvalid);
+  EXPECT_EQ(a.Zap().code(), StatusCode::kInvalid);
+  EXPECT_EQ(a.Pack().code(), StatusCode::kInvalid);
   EXPECT_EQ(a.LastRec(), 3u);
 }
 
@@ -382,8 +382,8 @@ TEST_F(WorkAreaTest, SecondProcessIsRefusedWithNetErr) {
   ASSERT_EQ(c, 'y');
   areas.SetStandalone(true);
   for (UseMode mode : {UseMode::kExclusive, UseMode::kShared, UseMode::kReadOnly}) {
-    DbStatus s = areas.Use(path, "P", mode);
-    EXPECT_EQ(s.code(), DbCode::kLocked);
+    Status s = areas.Use(path, "P", mode);
+    EXPECT_EQ(s.code(), StatusCode::kLocked);
     EXPECT_TRUE(areas.NetErr());
   }
   c = 'g';
@@ -505,7 +505,7 @@ TEST_F(WorkAreaTest, AppendFromTableHeldByAnotherIsRefused) {
   WorkAreas other(env);
   ASSERT_TRUE(other.Use(from, "H", UseMode::kExclusive).ok());
   ASSERT_TRUE(areas.Use(to, "T", UseMode::kExclusive).ok());
-  EXPECT_EQ(areas.Current().AppendFrom(from).code(), DbCode::kLocked);
+  EXPECT_EQ(areas.Current().AppendFrom(from).code(), StatusCode::kLocked);
   EXPECT_TRUE(areas.NetErr());
   EXPECT_EQ(areas.Current().LastRec(), 0u);
 }

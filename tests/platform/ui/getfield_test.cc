@@ -376,7 +376,8 @@ class GetFieldLevelsTest : public GetFieldTest {
     if (prob_lo_ > prob_hi_) prob_lo_ = prob_hi_;
     EXPECT_TRUE(gets_.RestGets(saved));
     names_.push_back(gets_.GetVar());
-    return gets_.Reget();
+    gets_.Reget();
+    return true;
   }
   ReadResult Form() {
     auto valid = [this] { return ValDSets(); };
@@ -473,7 +474,7 @@ TEST_F(GetFieldTest, RestGetsOfAReadThatEndedChangesNothing) {
              })});
   EXPECT_FALSE(gets_.RestGets(saved));
   EXPECT_FALSE(gets_.reading());
-  EXPECT_TRUE(gets_.Reget()) << "no READ in force: nothing to redraw";
+  gets_.Reget();  // no READ in force: nothing to redraw
 }
 
 TEST_F(GetFieldTest, EmptyFormReturnsAtOnce) {

@@ -59,7 +59,7 @@ TEST_F(MemFileTest, SavesTheMatchingVariablesAndRestoresThemExactly) {
       {"DOSX", Value::Logical(false)},
   };
   int saved = 0;
-  MemFileStatus s = SaveVariables(&host_, path_, vars, "DOS_*", &saved);
+  Status s = SaveVariables(&host_, path_, vars, "DOS_*", &saved);
   ASSERT_TRUE(s.ok()) << s.message();
   EXPECT_EQ(saved, 7);
 
@@ -96,8 +96,7 @@ TEST_F(MemFileTest, UndefinedValuesAreNotSaved) {
 TEST_F(MemFileTest, BadNameRefusesTheSaveAndLeavesTheOldFile) {
   ASSERT_TRUE(SaveVariables(&host_, path_, {{"KEEP", Value::Logical(true)}}, "*").ok());
   std::string before = ReadBytes(path_);
-  MemFileStatus s =
-      SaveVariables(&host_, path_, {{std::string(256, 'N'), Value::Logical(true)}}, "*");
+  Status s = SaveVariables(&host_, path_, {{std::string(256, 'N'), Value::Logical(true)}}, "*");
   EXPECT_FALSE(s.ok());
   EXPECT_FALSE(s.message().empty());
   EXPECT_EQ(ReadBytes(path_), before);
@@ -107,7 +106,7 @@ TEST_F(MemFileTest, FailedWriteKeepsTheEarlierFile) {
   ASSERT_TRUE(SaveVariables(&host_, path_, {{"KEEP", Value::Text("old")}}, "*").ok());
   std::string before = ReadBytes(path_);
   host_.FailWritesAfter(10);
-  MemFileStatus s = SaveVariables(&host_, path_, {{"KEEP", Value::Text(ScreenImage())}}, "*");
+  Status s = SaveVariables(&host_, path_, {{"KEEP", Value::Text(ScreenImage())}}, "*");
   EXPECT_FALSE(s.ok());
   EXPECT_NE(s.message().find("DOS_VARS.MEM"), std::string::npos) << s.message();
   EXPECT_EQ(ReadBytes(path_), before);
@@ -116,14 +115,14 @@ TEST_F(MemFileTest, FailedWriteKeepsTheEarlierFile) {
 
 TEST_F(MemFileTest, UnwritableDirectoryIsAClearFailure) {
   host_.FailAllOpens(EACCES);
-  MemFileStatus s = SaveVariables(&host_, path_, {{"A", Value::Logical(true)}}, "*");
+  Status s = SaveVariables(&host_, path_, {{"A", Value::Logical(true)}}, "*");
   EXPECT_FALSE(s.ok());
   EXPECT_FALSE(std::filesystem::exists(path_));
 }
 
 TEST_F(MemFileTest, MissingFileIsAClearFailure) {
   std::vector<NamedValue> back = {{"STALE", Value::Logical(true)}};
-  MemFileStatus s = RestoreVariables(&host_, dir_ + "/NONE.MEM", &back);
+  Status s = RestoreVariables(&host_, dir_ + "/NONE.MEM", &back);
   EXPECT_FALSE(s.ok());
   EXPECT_TRUE(back.empty());
 }
@@ -137,11 +136,11 @@ TEST_F(MemFileTest, EveryCutOfAFileIsRefused) {
   ASSERT_TRUE(DecodeVariables(bytes, &out).ok());
   ASSERT_EQ(out.size(), 4u);
   for (size_t n = 0; n < bytes.size(); ++n) {
-    MemFileStatus s = DecodeVariables(std::string_view(bytes).substr(0, n), &out);
+    Status s = DecodeVariables(std::string_view(bytes).substr(0, n), &out);
     EXPECT_FALSE(s.ok()) << "cut at " << n;
     EXPECT_TRUE(out.empty());
   }
-  MemFileStatus s = DecodeVariables(bytes + "x", &out);
+  Status s = DecodeVariables(bytes + "x", &out);
   EXPECT_FALSE(s.ok()) << "a byte too many";
 }
 
@@ -166,7 +165,7 @@ class MemFileGarbageTest : public MemFileTest, public testing::WithParamInterfac
 TEST_P(MemFileGarbageTest, IsRefusedWithAMessage) {
   WriteBytes(path_, GetParam().bytes);
   std::vector<NamedValue> out;
-  MemFileStatus s = RestoreVariables(&host_, path_, &out);
+  Status s = RestoreVariables(&host_, path_, &out);
   EXPECT_FALSE(s.ok());
   EXPECT_NE(s.message().find("DOS_VARS.MEM"), std::string::npos) << s.message();
   EXPECT_TRUE(out.empty());
