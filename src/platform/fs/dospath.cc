@@ -317,9 +317,16 @@ std::optional<std::string> DosFs::Lookup(const std::string& dir, const std::stri
       if (Join(dir, e.name) == *kept && EqualNoCase(DosNameOfHost(e.name), name)) return e.name;
     }
   }
+  // Nothing chosen: a name that several host names share is found only when
+  // it is theirs alone, so a name saved in an earlier run can never open
+  // the other table of the two.
+  const HostDirEntry* found = nullptr;
   for (const HostDirEntry& e : entries) {
-    if (EqualNoCase(DosNameOfHost(e.name), name)) return e.name;
+    if (!EqualNoCase(DosNameOfHost(e.name), name)) continue;
+    if (found) return std::nullopt;
+    found = &e;
   }
+  if (found) return found->name;
   return std::nullopt;
 }
 

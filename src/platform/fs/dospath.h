@@ -31,8 +31,8 @@
 // as spelled matches the host name whose code page 437 form it is (also
 // when it holds a "?"), so a listed or typed name finds its file. Two host
 // names that differ only in characters the code page lacks look the same:
-// the one last given to KeepChosen is found, else the first in directory
-// order. A list that shows such names keeps each entry's host path and
+// the one last given to KeepChosen is found; with none chosen the name
+// finds no file (it would be a guess between tables). A list that shows such names keeps each entry's host path and
 // hands the chosen one to KeepChosen, so each listed name opens its own file.
 //
 // Names. Wildcards "*" and "?" match the name part and the extension part
