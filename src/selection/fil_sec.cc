@@ -184,10 +184,14 @@ std::string OPN_FILE(App& app, const std::string& pattern) {
     MSG(app, {"No files matching " + spec + " were found."});
     return result;
   }
-  std::vector<std::string> names;
-  for (const DirEntryInfo& e : ADIR(*app.fs, spec, false)) {
+  // Each shown name keeps its host file: names that differ only in
+  // characters code page 437 lacks look the same, and the chosen one must
+  // be the file opened.
+  std::vector<std::string> names, host_paths;
+  for (DirEntryInfo& e : ADIR(*app.fs, spec, false)) {
     if (static_cast<int>(names.size()) == count) break;
-    names.push_back(e.name);
+    names.push_back(std::move(e.name));
+    host_paths.push_back(std::move(e.host_path));
   }
 
   const std::string& ic = s.inst_col;
@@ -225,7 +229,10 @@ std::string OPN_FILE(App& app, const std::string& pattern) {
   // Esc end it.
   do {
     int chosen = ACPOS(app, 6, 50, 19, 63, names, pick);
-    if (chosen > 0) result = names[static_cast<size_t>(chosen - 1)];
+    if (chosen > 0) {
+      result = names[static_cast<size_t>(chosen - 1)];
+      app.fs->KeepChosen(host_paths[static_cast<size_t>(chosen - 1)]);
+    }
   } while (app.keyboard().LastKey() != key::kEsc && result.empty());
 
   RESTSCREEN(ui, 0, 0, 24, 66, saved);

@@ -40,14 +40,19 @@ bool LessNoCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::vector<std::string> DirLines(App& app, const std::string& currdir) {
-  std::vector<std::string> names;
-  for (const DirEntryInfo& e : ADIR(*app.fs, currdir + "*.", true)) {
+std::vector<std::string> DirLines(App& app, const std::string& currdir,
+                                  std::vector<std::string>* host_paths) {
+  // Each name keeps its host directory: names that differ only in
+  // characters code page 437 lacks look the same.
+  std::vector<DirEntryInfo> dirs;
+  for (DirEntryInfo& e : ADIR(*app.fs, currdir + "*.", true)) {
     if (e.attributes.find('D') == std::string::npos) continue;
     if (e.name.find('.') != std::string::npos) continue;  // ".", ".." and names with extension
-    names.push_back(e.name);
+    dirs.push_back(std::move(e));
   }
-  std::stable_sort(names.begin(), names.end(), LessNoCase);
+  std::stable_sort(dirs.begin(), dirs.end(), [](const DirEntryInfo& a, const DirEntryInfo& b) {
+    return LessNoCase(a.name, b.name);
+  });
 
   std::vector<std::string> lines;
   if (currdir == "\\") {
@@ -59,7 +64,11 @@ std::vector<std::string> DirLines(App& app, const std::string& currdir) {
     lines.push_back(parent.empty() ? "\\" : parent);
     lines.push_back(self);
   }
-  for (const std::string& n : names) lines.push_back(currdir + n);
+  if (host_paths) host_paths->assign(lines.size(), std::string());
+  for (const DirEntryInfo& d : dirs) {
+    lines.push_back(currdir + d.name);
+    if (host_paths) host_paths->push_back(d.host_path);
+  }
   return lines;
 }
 
@@ -92,13 +101,16 @@ std::string DIRPIK(App& app) {
   for (;;) {
     VSCROLL(ui, 8, 11, 18, 67, 0, "d", col);
     SPRINT(ui, 10, 13, "Sorting...", col);
-    const std::vector<std::string> lines = DirLines(app, currdir);
+    std::vector<std::string> host_paths;
+    const std::vector<std::string> lines = DirLines(app, currdir, &host_paths);
     SPRINT(ui, 6, 12, "F10 to select this directory:", col);
     SPRINT(ui, 10, 13, std::string(11, ' '), col);
 
     int chosen = ACPOS(app, 8, 12, 18, 67, lines, pick);
     if (chosen > 0) {
       retval = lines[static_cast<size_t>(chosen - 1)];
+      const std::string& host = host_paths[static_cast<size_t>(chosen - 1)];
+      if (!host.empty()) app.fs->KeepChosen(host);
       SPRINT(ui, 6, 44, std::string(23, ' '), col);
       SPRINT(ui, 6, 44, retval.substr(0, 23), col);
       if (retval == "\\") {

@@ -17,7 +17,10 @@ namespace twin {
 // root "\" first; elsewhere the parent ("\" when that is the root) and the
 // directory itself; then one line per subdirectory whose name has no full
 // stop, as the directory path + name, sorted by name without regard to case.
-std::vector<std::string> DirLines(App& app, const std::string& currdir);
+// host_paths, when given, gets one entry per line: the subdirectory's host
+// path, "" for the first lines.
+std::vector<std::string> DirLines(App& app, const std::string& currdir,
+                                  std::vector<std::string>* host_paths = nullptr);
 
 // DIRPIK: Enter on a line lists that directory (and notes it); F10 returns
 // the directory last entered, a path without drive and without trailing

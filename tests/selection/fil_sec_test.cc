@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <filesystem>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "platform/fs/dos_kit.h"
+#include "platform/fs/dospath.h"
 #include "selection/filecheck.h"
+#include "selection/pickers.h"
 #include "session/control_set.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
@@ -180,6 +183,35 @@ TEST_F(FilSecTest, PickingANewTableListsItsFieldsAndRecordsIt) {
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->number(), kDataArea);
   EXPECT_EQ(cs().areas->current_number(), kDataArea);
+}
+
+TEST_F(FilSecTest, NamesThatLookTheSameEachOpenTheirOwnTable) {
+  // Cyrillic Zhe and Shcha are not in code page 437: both names show as
+  // "?z.dbf", and each listed entry must still open its own table.
+  const std::string zhe = "\xD0\x96z.dbf", shcha = "\xD0\xA9z.dbf";
+  cs().MakeData(zhe, kPeople, 12);
+  cs().MakeData(shcha, {{"CODE", 'N', 5, 0}, {"NOTE", 'C', 10, 0}}, 11);
+  const std::vector<std::string> fields_of_zhe = {"NAME", "CITY"};
+  const std::vector<std::string> fields_of_shcha = {"CODE", "NOTE"};
+  // The list holds TWIN6HIS.DBF too, in the host's directory order.
+  std::vector<std::string> listed;
+  for (const DirEntryInfo& e : ADIR(*app().fs, "*.DBF", false)) {
+    listed.push_back(fs::path(e.host_path).filename().string());
+  }
+  // Zhe, Shcha, then Zhe again: a later pick is not held by an earlier one.
+  for (const std::string& host : {zhe, shcha, zhe}) {
+    const auto at = std::find(listed.begin(), listed.end(), host);
+    ASSERT_NE(at, listed.end()) << host;
+    Keys({key::kEnter});
+    for (auto k = listed.begin(); k != at; ++k) Keys({key::kDown});
+    Keys({key::kEnter});
+    FIL_SEC(app());
+    EXPECT_EQ(app().session.g_level, 2);
+    EXPECT_EQ(Config("DBFNAME"), "?z.dbf");
+    EXPECT_EQ(FieldNames(), host == zhe ? fields_of_zhe : fields_of_shcha) << host;
+    EXPECT_EQ(cs().areas->AreaOf("CHK_FILE")->LastRec(), host == zhe ? 12u : 11u) << host;
+  }
+  EXPECT_EQ(cs().t.keys.starved(), 0);
 }
 
 TEST_F(FilSecTest, NewTableClearsThePreviousTablesSettings) {
@@ -400,6 +432,28 @@ TEST_F(FilSecTest, ChangeDirectoryMakesTheChosenDirectoryCurrent) {
   Keys({'c', key::kDown, key::kEnter, key::kF10, 'q'});
   FIL_SEC(app());
   EXPECT_EQ(CURPATH(*app().fs), "D:\\ALPHA");
+}
+
+TEST_F(FilSecTest, DirectoriesThatLookTheSameEachBecomeCurrent) {
+  // Both show as "?z" (Zhe and Shcha are not in code page 437).
+  const std::string zhe = "\xD0\x96z", shcha = "\xD0\xA9z";
+  for (const std::string& d : {zhe, shcha}) fs::create_directory(tree_ / d);
+  app().files->SETDRIVE("D");
+  std::vector<std::string> host_paths;
+  const std::vector<std::string> lines = DirLines(app(), "\\", &host_paths);
+  ASSERT_EQ(lines.size(), host_paths.size());
+  for (const std::string& d : {shcha, zhe, shcha}) {
+    const auto at = std::find(host_paths.begin(), host_paths.end(), (tree_ / d).string());
+    ASSERT_NE(at, host_paths.end()) << d;
+    EXPECT_EQ(lines[static_cast<size_t>(at - host_paths.begin())], "\\?z");
+    Keys({'c'});
+    for (auto k = host_paths.begin(); k != at; ++k) Keys({key::kDown});
+    Keys({key::kEnter, key::kF10, 'q'});
+    FIL_SEC(app());
+    EXPECT_EQ(CURPATH(*app().fs), "D:\\?z");
+    EXPECT_EQ(app().fs->HostPath("."), (tree_ / d).string()) << d;
+  }
+  EXPECT_EQ(cs().t.keys.starved(), 0);
 }
 
 TEST_F(FilSecTest, ChangeDirectoryLeftWithF10AtOnceChangesNothing) {

@@ -62,7 +62,8 @@ std::vector<DirEntryInfo> ADIR(const DosFs& fs, std::string_view pattern, bool w
   if (fs.Find(pattern, with_attributes, &found) != 0) return out;
   out.reserve(found.size());
   for (DosEntry& e : found) {
-    out.push_back(DirEntryInfo{std::move(e.name), e.size, e.mtime, e.is_dir ? "D" : ""});
+    out.push_back(DirEntryInfo{std::move(e.name), e.size, e.mtime, e.is_dir ? "D" : "",
+                               std::move(e.host_path)});
   }
   return out;
 }

@@ -57,6 +57,7 @@ struct DirEntryInfo {
   int64_t size = 0;
   int64_t mtime = 0;  // seconds since the epoch
   std::string attributes;
+  std::string host_path;  // the host file behind the name; "" for "." and ".."
 };
 
 // ADIR: the entries matching the pattern in directory order. Normal files;

@@ -310,10 +310,23 @@ std::optional<std::string> DosFs::Lookup(const std::string& dir, const std::stri
     if (EqualNoCase(e.name, name)) return e.name;
   }
   // A name as the program sees it: a host name in UTF-8 shown in code
-  // page 437 (typed UTF-8 arrives as code page 437 too).
-  for (const HostDirEntry& e : entries) {
-    if (EqualNoCase(DosNameOfHost(e.name), name)) return e.name;
+  // page 437 (typed UTF-8 arrives as code page 437 too). Among names that
+  // look the same, the one last chosen from a list comes first.
+  for (auto kept = chosen_.rbegin(); kept != chosen_.rend(); ++kept) {
+    for (const HostDirEntry& e : entries) {
+      if (Join(dir, e.name) == *kept && EqualNoCase(DosNameOfHost(e.name), name)) return e.name;
+    }
   }
+  // Nothing chosen: a name that several host names share is found only when
+  // it is theirs alone, so a name saved in an earlier run can never open
+  // the other table of the two.
+  const HostDirEntry* found = nullptr;
+  for (const HostDirEntry& e : entries) {
+    if (!EqualNoCase(DosNameOfHost(e.name), name)) continue;
+    if (found) return std::nullopt;
+    found = &e;
+  }
+  if (found) return found->name;
   return std::nullopt;
 }
 
@@ -431,7 +444,7 @@ int DosFs::Find(std::string_view pattern, bool with_dirs, std::vector<DosEntry>*
 
   if (with_dirs && !dir.parts.empty()) {
     for (const char* own : {".", ".."}) {
-      if (DosWildMatch(name_part, own)) out->push_back(DosEntry{own, true, 0, 0});
+      if (DosWildMatch(name_part, own)) out->push_back(DosEntry{own, true, 0, 0, {}});
     }
   }
   std::vector<HostDirEntry> entries;
@@ -443,9 +456,14 @@ int DosFs::Find(std::string_view pattern, bool with_dirs, std::vector<DosEntry>*
     if (h.is_dir ? !with_dirs : !h.is_regular) continue;
     const std::string shown = DosNameOfHost(h.name);
     if (!DosWildMatch(name_part, shown)) continue;
-    out->push_back(DosEntry{shown, h.is_dir, h.size, h.mtime});
+    out->push_back(DosEntry{shown, h.is_dir, h.size, h.mtime, Join(dir.host_path, h.name)});
   }
   return 0;
+}
+
+void DosFs::KeepChosen(const std::string& host_path) {
+  std::erase(chosen_, host_path);
+  chosen_.push_back(host_path);
 }
 
 int64_t DosFs::FreeSpace(char letter) const {

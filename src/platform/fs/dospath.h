@@ -30,8 +30,10 @@
 // host paths give those names, and a component that matches no host name
 // as spelled matches the host name whose code page 437 form it is (also
 // when it holds a "?"), so a listed or typed name finds its file. Two host
-// names that differ only in characters the code page lacks look the same;
-// the first in directory order is the one found.
+// names that differ only in characters the code page lacks look the same:
+// the one last given to KeepChosen is found; with none chosen the name
+// finds no file (it would be a guess between tables). A list that shows such names keeps each entry's host path and
+// hands the chosen one to KeepChosen, so each listed name opens its own file.
 //
 // Names. Wildcards "*" and "?" match the name part and the extension part
 // (after the last full stop) separately, without regard to case: "*" matches
@@ -110,7 +112,8 @@ struct DosEntry {
   std::string name;  // as the host spells it; "." and ".." for a directory's own entries
   bool is_dir = false;
   int64_t size = 0;
-  int64_t mtime = 0;  // seconds since the epoch
+  int64_t mtime = 0;      // seconds since the epoch
+  std::string host_path;  // the entry's host path; "" for "." and ".."
 };
 
 // The directory part of a host path: "." for a bare name, "/" at the root.
@@ -169,6 +172,12 @@ class DosFs {
   // empty result; 21 when the drive is not ready.
   int Find(std::string_view pattern, bool with_dirs, std::vector<DosEntry>* out) const;
 
+  // Makes the host file or directory at host_path (an entry's host_path
+  // from Find) the one that its name as the program sees it stands for,
+  // among host names in its directory that look the same (see the file
+  // comment). Kept for the life of this object; the last choice wins.
+  void KeepChosen(const std::string& host_path);
+
   // Free bytes on a drive (the host's free space for its directory); -1
   // when the drive is not accepted or the host cannot tell.
   int64_t FreeSpace(char letter) const;
@@ -188,6 +197,7 @@ class DosFs {
 
   Host* host_;
   std::array<Drive, 26> drives_;
+  std::vector<std::string> chosen_;  // host paths given to KeepChosen, last one last
   char current_ = 'C';
   std::vector<std::string> problems_;
 };

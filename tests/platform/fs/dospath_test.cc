@@ -296,6 +296,48 @@ TEST_F(DosFsTest, Utf8HostNamesAreSeenInCodePage437AndFindTheirFiles) {
   EXPECT_TRUE(wild.wild);
 }
 
+// Names that differ only in characters code page 437 lacks look the same;
+// each search entry keeps its host path, and the one last chosen is found.
+TEST_F(DosFsTest, NamesThatLookTheSameFindTheOneChosenAndNeverAGuess) {
+  // Cyrillic Zhe and Shcha are not in code page 437.
+  tree_.File("d/\xD0\x96z.dbf", "1");
+  tree_.File("d/\xD0\xA9z.dbf", "2");
+  tree_.Dir("d/SUB");
+  tree_.File("d/SUB/\xD0\x96z.dbf", "3");
+  auto fs = MakeFs();
+  std::vector<DosEntry> found;
+  ASSERT_EQ(fs->Find("D:\\*.DBF", false, &found), 0);
+  ASSERT_EQ(found.size(), 2u);
+  std::set<std::string> hosts;
+  for (const DosEntry& e : found) {
+    EXPECT_EQ(e.name, "?z.dbf");
+    hosts.insert(e.host_path);
+  }
+  EXPECT_EQ(hosts,
+            (std::set<std::string>{tree_.Path("d/\xD0\x96z.dbf"), tree_.Path("d/\xD0\xA9z.dbf")}));
+  auto found_for = [&fs](const std::string& dos) {
+    DosResolved r;
+    EXPECT_EQ(fs->Resolve(dos, &r), 0) << dos;
+    return r.host_path;
+  };
+  // Nothing chosen (a name saved by an earlier run): a name two files share
+  // finds neither, so it cannot open the other table; one alone is found.
+  {
+    DosResolved r;
+    EXPECT_EQ(fs->Resolve("D:\\?Z.DBF", &r), 0);
+    EXPECT_TRUE(r.wild);  // taken as the pattern it looks like, no file
+    EXPECT_FALSE(r.stat.exists);
+  }
+  EXPECT_EQ(found_for("D:\\SUB\\?Z.DBF"), tree_.Path("d/SUB/\xD0\x96z.dbf"));
+  for (const DosEntry& chosen : {found[1], found[0], found[1]}) {
+    fs->KeepChosen(chosen.host_path);
+    EXPECT_EQ(found_for("D:\\?Z.DBF"), chosen.host_path);
+    EXPECT_EQ(found_for("D:\\?z.dbf"), chosen.host_path);
+    // A choice holds for its own directory only.
+    EXPECT_EQ(found_for("D:\\SUB\\?Z.DBF"), tree_.Path("d/SUB/\xD0\x96z.dbf"));
+  }
+}
+
 TEST_F(DosFsTest, FreeSpaceIsTheHostsForTheMappedDirectory) {
   host_.SetFreeSpace(123456789);
   auto fs = MakeFs();
