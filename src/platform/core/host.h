@@ -97,6 +97,9 @@ class Host {
     (void)available;
     return false;
   }
+  // How many processors this process may run on (its CPU affinity); 1
+  // when the host cannot tell.
+  virtual int CpuCount() { return 1; }
 };
 
 // The host this program runs on.

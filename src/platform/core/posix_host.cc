@@ -1,6 +1,7 @@
 // The real host: thin wrappers over POSIX calls.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -193,6 +194,16 @@ class PosixHost : public Host {
       std::fclose(m);
     }
     return true;
+  }
+  int CpuCount() override {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+      int n = CPU_COUNT(&set);
+      if (n > 0) return n;
+    }
+    long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
   }
   int StartCommand(const std::string& command) override {
     // A command that ends before reading all its input must give the writer

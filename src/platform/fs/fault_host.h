@@ -98,6 +98,7 @@ class FaultHost : public Host {
   std::string ExecutablePath() override;
   int StartCommand(const std::string& command) override;
   int FinishCommand(int fd) override { return base_->FinishCommand(fd); }
+  int CpuCount() override { return base_->CpuCount(); }
 
  private:
   // How many of n bytes may pass under budget (-1 unlimited); 0 with
