@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when missing.
 # Needs root (apt-get); otherwise says what to install.
 set -euo pipefail
-want=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev tmux python3 python3-dbf python3-dbfread)
+want=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libtbb-dev tmux python3 python3-dbf python3-dbfread)
 if [ "${1:-}" = "--bench" ]; then want+=(python3-pandas strace time); fi
 missing=()
 for p in "${want[@]}"; do
