@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: sort_bench TABLE.DBF [THREADS]\n");
     return 2;
   }
-  int threads = argc > 2 ? std::atoi(argv[2]) : static_cast<int>(std::thread::hardware_concurrency());
+  int threads =
+      argc > 2 ? std::atoi(argv[2]) : static_cast<int>(std::thread::hardware_concurrency());
   FILE* f = std::fopen(argv[1], "rb");
   if (!f) return 1;
   unsigned char h[32];
