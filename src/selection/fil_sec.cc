@@ -174,18 +174,17 @@ std::string OPN_FILE(App& app, const std::string& pattern) {
   std::string result;
   PickState pick;
 
-  const int count = SDIR(*app.fs, spec, "count");
+  // One directory search gives both the count and the names, so that each
+  // file is looked up once.
+  std::vector<std::string> names;
+  for (const DirEntryInfo& e : ADIR(*app.fs, spec, false)) names.push_back(e.name);
+  const int count = static_cast<int>(names.size());
   const std::string saved = SAVESCREEN(ui, 0, 0, 24, 66);
   const std::string curdir = app.files->CURDIR();
   const std::string dir = curdir.size() > 2 ? curdir.substr(2) : std::string("\\");
   if (count == 0) {
     MSG(app, {"No files matching " + spec + " were found."});
     return result;
-  }
-  std::vector<std::string> names;
-  for (const DirEntryInfo& e : ADIR(*app.fs, spec, false)) {
-    if (static_cast<int>(names.size()) == count) break;
-    names.push_back(e.name);
   }
 
   const std::string& ic = s.inst_col;

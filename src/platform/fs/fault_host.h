@@ -68,6 +68,9 @@ class FaultHost : public Host {
   // The size asked for by every Read/ReadAt call, in order.
   const std::vector<size_t>& read_sizes() const { return read_sizes_; }
   int open_count() const { return open_count_; }
+  // Files looked up one by one: Stat calls plus entries listed with their
+  // details (ListDir; ListNames reads names only).
+  int64_t lookups() const { return stat_count_ + entries_looked_up_; }
   void ResetCounts();
 
   // --- Host ---
@@ -86,7 +89,12 @@ class FaultHost : public Host {
   int Lock(int fd, int64_t start, int64_t length, HostLock kind) override;
   int Stat(const std::string& path, HostStat* out) override;
   int ListDir(const std::string& path, std::vector<HostDirEntry>* out) override {
-    return base_->ListDir(path, out);
+    int r = base_->ListDir(path, out);
+    if (r == 0) entries_looked_up_ += static_cast<int64_t>(out->size());
+    return r;
+  }
+  int ListNames(const std::string& path, std::vector<HostDirEntry>* out) override {
+    return base_->ListNames(path, out);
   }
   int Unlink(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
@@ -109,6 +117,8 @@ class FaultHost : public Host {
   Host* base_;
   std::map<std::string, std::optional<std::string>> env_;
   bool inherit_env_ = false;
+  int64_t stat_count_ = 0;
+  int64_t entries_looked_up_ = 0;
   std::optional<std::string> working_dir_;
   std::optional<std::string> executable_;
   std::optional<int64_t> free_space_;
