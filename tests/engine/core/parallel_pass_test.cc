@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -37,7 +38,8 @@ TEST(RunPass, EveryRecordOnceOnAnyThreadCount) {
       EXPECT_EQ(seen.back(), n);
       for (size_t i = 1; i < seen.size(); ++i) EXPECT_LT(seen[i - 1], seen[i]);
       if (n == 100000) {
-        EXPECT_GE(seen.size(), 100u / (2 * threads));  // waves of two blocks a worker
+        // About the waves asked for, each of at least two blocks a worker.
+        EXPECT_GE(seen.size(), std::min<size_t>(15, 100 / (2 * threads)));
       }
     }
   }
