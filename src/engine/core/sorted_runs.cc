@@ -28,6 +28,26 @@ uint32_t Row(const char* p) {
 
 }  // namespace
 
+MemoryPlan PlanMemory(size_t records, size_t key_len, size_t row_len, int64_t budget) {
+  MemoryPlan plan;
+  // In memory: key and row of every record, a 16-byte sort entry while the
+  // keys are sorted, and 4 bytes of order.
+  const int64_t per_record = static_cast<int64_t>(key_len + row_len + 16 + 4);
+  const int64_t room = std::max<int64_t>(budget - kCheckOverhead, int64_t{4} << 20);
+  if (static_cast<int64_t>(records) * per_record <= room) return plan;
+  plan.spill = true;
+  // A piece takes the same per record and its sorted copy on its way to
+  // the file goes through one write buffer; an eighth of the room stays
+  // for the merge's buffers.
+  const int64_t for_pieces = room - room / 8 - static_cast<int64_t>(kWriteBuffer);
+  plan.piece = static_cast<size_t>(std::max<int64_t>(1, for_pieces / per_record));
+  const size_t runs = (records + plan.piece - 1) / plan.piece;
+  const size_t entry = key_len + 4 + row_len;
+  plan.read_buffer =
+      std::max(entry, std::min<size_t>(size_t{4} << 20, static_cast<size_t>(room / 8) / runs));
+  return plan;
+}
+
 SortedRuns::SortedRuns(Host* host, std::string path, size_t key_len, size_t row_len)
     : host_(host),
       path_(std::move(path)),

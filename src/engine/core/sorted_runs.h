@@ -24,6 +24,20 @@
 
 namespace twin {
 
+// How a check of `records` records holds them within `budget` bytes: all
+// in memory (keys, rows, sort entries and the order), or in pieces of
+// `piece` records spilled to the work file and merged with `read_buffer`
+// bytes per run.
+struct MemoryPlan {
+  bool spill = false;
+  size_t piece = 0;
+  size_t read_buffer = 0;
+};
+// What a check holds besides its records: the program itself, its tables'
+// buffers and the run's screens.
+constexpr int64_t kCheckOverhead = 24 << 20;
+MemoryPlan PlanMemory(size_t records, size_t key_len, size_t row_len, int64_t budget);
+
 class SortedRuns {
  public:
   // host is not owned. path is the work file's host path.

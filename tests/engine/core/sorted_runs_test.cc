@@ -119,5 +119,24 @@ TEST(SortedRuns, FailedWriteOrReadIsReportedAndTheFileStillGoes) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+TEST(PlanMemory, InMemoryWhenItFitsElsePiecesWithinTheBudget) {
+  const int64_t budget = int64_t{512} << 20;
+  // 1 M records of a 75-byte key and 116 bytes of row fit in 512 MB.
+  EXPECT_FALSE(PlanMemory(1000000, 75, 116, budget).spill);
+  MemoryPlan p = PlanMemory(10000000, 75, 116, budget);
+  ASSERT_TRUE(p.spill);
+  const size_t runs = (10000000 + p.piece - 1) / p.piece;
+  // A piece in memory and the merge's buffers stay within the budget.
+  EXPECT_LE(static_cast<int64_t>(p.piece * (75 + 116 + 20)) + kCheckOverhead, budget);
+  EXPECT_LE(static_cast<int64_t>(runs * p.read_buffer), budget / 8);
+  EXPECT_GE(p.read_buffer, 75u + 4 + 116);
+  EXPECT_LT(runs, 20u);
+  // A budget below the overhead still gets pieces of a few megabytes.
+  p = PlanMemory(1000000, 10, 10, 1 << 20);
+  EXPECT_TRUE(p.spill);
+  EXPECT_GE(p.piece, 1u);
+  EXPECT_FALSE(PlanMemory(0, 10, 10, 1 << 20).spill);
+}
+
 }  // namespace
 }  // namespace twin
