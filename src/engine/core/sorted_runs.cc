@@ -67,8 +67,8 @@ void SortedRuns::Remove() {
   heap_.clear();
 }
 
-DbStatus SortedRuns::Add(const char* keys, const char* rows, size_t n, uint32_t first_row,
-                         int threads) {
+DbStatus SortedRuns::Add(const char* keys, size_t n, uint32_t first_row, int threads,
+                         const RowBytes& row_bytes) {
   if (fd_ < 0) {
     fd_ = host_->Open(path_, O_RDWR | O_CREAT | O_TRUNC);
     if (fd_ < 0) {
@@ -94,7 +94,8 @@ DbStatus SortedRuns::Add(const char* keys, const char* rows, size_t n, uint32_t 
     const size_t i = row - first_row;
     buf.insert(buf.end(), keys + i * key_len_, keys + (i + 1) * key_len_);
     for (int b = 0; b < 4; ++b) buf.push_back(static_cast<char>((row >> (8 * b)) & 0xFF));
-    buf.insert(buf.end(), rows + i * row_len_, rows + (i + 1) * row_len_);
+    buf.resize(buf.size() + row_len_);
+    if (row_len_ > 0) row_bytes(i, buf.data() + buf.size() - row_len_);
     if (buf.size() + entry_len_ > buf.capacity()) {
       DbStatus s = flush();
       if (!s.ok()) return s;

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,13 @@ class SortedRuns {
   SortedRuns(const SortedRuns&) = delete;
   SortedRuns& operator=(const SortedRuns&) = delete;
 
-  // Writes one run: n keys (key_len bytes each) and n rows (row_len bytes
-  // each) of rows first_row, first_row + 1, ...; sorted here on `threads`
-  // threads. Pieces are added in row order.
-  DbStatus Add(const char* keys, const char* rows, size_t n, uint32_t first_row, int threads);
+  // Writes one run: n keys (key_len bytes each, one after the other) of
+  // rows first_row, first_row + 1, ..., sorted here on `threads` threads;
+  // row_bytes(i, dst) puts the row_len bytes of the piece's i-th row at
+  // dst. Pieces are added in row order.
+  using RowBytes = std::function<void(size_t i, char* dst)>;
+  DbStatus Add(const char* keys, size_t n, uint32_t first_row, int threads,
+               const RowBytes& row_bytes);
   // Ends the writing; the merge reads each run through read_buffer bytes.
   DbStatus StartMerge(size_t read_buffer);
   // The next entry in key order: its row, and its row bytes, which stay

@@ -40,9 +40,10 @@ std::vector<uint32_t> SpillAndMerge(Host* host, const std::string& path, const T
   SortedRuns runs(host, path, t.key_len, t.row_len);
   for (size_t first = 0; first < t.n; first += piece) {
     size_t m = std::min(piece, t.n - first);
-    EXPECT_TRUE(runs.Add(t.keys.data() + first * t.key_len, t.rows.data() + first * t.row_len, m,
-                         static_cast<uint32_t>(first), 3)
-                    .ok());
+    EXPECT_TRUE(
+        runs.Add(t.keys.data() + first * t.key_len, m, static_cast<uint32_t>(first), 3,
+                 [&](size_t i, char* dst) { t.rows.copy(dst, t.row_len, (first + i) * t.row_len); })
+            .ok());
   }
   EXPECT_TRUE(runs.StartMerge(buffer).ok());
   std::vector<uint32_t> order;
@@ -96,8 +97,11 @@ TEST(SortedRuns, FailedWriteOrReadIsReportedAndTheFileStillGoes) {
     FaultHost host(RealHost());
     host.FailWritesAfter(10000);  // a full disk
     SortedRuns runs(&host, path, 8, 8);
-    DbStatus s = runs.Add(t.keys.data(), t.rows.data(), 1000, 0, 2);
-    if (s.ok()) s = runs.Add(t.keys.data() + 8000, t.rows.data() + 8000, 2000, 1000, 2);
+    auto rows = [&](size_t first) {
+      return [&t, first](size_t i, char* dst) { t.rows.copy(dst, 8, (first + i) * 8); };
+    };
+    DbStatus s = runs.Add(t.keys.data(), 1000, 0, 2, rows(0));
+    if (s.ok()) s = runs.Add(t.keys.data() + 8000, 2000, 1000, 2, rows(1000));
     EXPECT_FALSE(s.ok());
     EXPECT_NE(s.message().find("T_W_I_N_.NTX"), std::string::npos) << s.message();
   }
@@ -105,7 +109,9 @@ TEST(SortedRuns, FailedWriteOrReadIsReportedAndTheFileStillGoes) {
   {
     FaultHost host(RealHost());
     SortedRuns runs(&host, path, 8, 8);
-    ASSERT_TRUE(runs.Add(t.keys.data(), t.rows.data(), 3000, 0, 2).ok());
+    ASSERT_TRUE(runs.Add(t.keys.data(), 3000, 0, 2,
+                         [&](size_t i, char* dst) { t.rows.copy(dst, 8, i * 8); })
+                    .ok());
     host.FailReadsAfter(5000);
     ASSERT_TRUE(runs.StartMerge(1000).ok());
     uint32_t row;
