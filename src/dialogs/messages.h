@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/app.h"
+#include "app/app.h"
 #include "platform/core/value.h"
 
 namespace twin {

@@ -31,11 +31,6 @@ std::vector<std::string> Words(std::string_view s) {
   return out;
 }
 
-std::string HostOf(App& app, std::string_view dos_path) {
-  if (!app.fs) return std::string(dos_path);
-  return app.fs->HostPath(dos_path);
-}
-
 // Position of the first character after the drive and directory parts.
 size_t NameStart(std::string_view path) {
   size_t slash = path.find_last_of("\\/");
@@ -92,7 +87,7 @@ bool N_USE(App& app, std::string_view request) {
   areas.CloseArea();
   app.opened_as[static_cast<size_t>(area)].clear();
   if (req.path.empty()) return false;
-  DbStatus s = areas.Use(HostOf(app, req.path), req.alias, req.mode);
+  DbStatus s = areas.Use(app.fs->HostPath(req.path), req.alias, req.mode);
   WorkArea& cur = areas.Current();
   if (!s.ok() || !cur.used()) return false;
   if (cur.FieldCount() < 1) {
@@ -100,7 +95,7 @@ bool N_USE(App& app, std::string_view request) {
     return false;
   }
   app.opened_as[static_cast<size_t>(area)] = req.path;
-  for (const std::string& index : req.indexes) cur.OpenIndex(HostOf(app, index));
+  for (const std::string& index : req.indexes) cur.OpenIndex(app.fs->HostPath(index));
   cur.GoTop();
   return true;
 }

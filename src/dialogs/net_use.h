@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogs/app.h"
+#include "app/app.h"
 #include "platform/db/workarea.h"
 
 namespace twin {

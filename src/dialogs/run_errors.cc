@@ -6,12 +6,7 @@
 
 namespace twin {
 
-std::string HostPathOf(App& app, std::string_view dos_name) {
-  if (app.fs == nullptr) return std::string(dos_name);
-  DosResolved r;
-  if (app.fs->Resolve(dos_name, &r) != 0) return "";
-  return r.host_path;
-}
+std::string HostPathOf(App& app, std::string_view dos_name) { return app.fs->HostPath(dos_name); }
 
 RunError DbRunError(const DbStatus& status, std::string subsystem, std::string operation,
                     std::string filename) {
@@ -25,7 +20,7 @@ RunError DbRunError(const DbStatus& status, std::string subsystem, std::string o
 }
 
 ErrorChoice RunErrorWindow(App& app, const RunError& error) {
-  ErrorChoice choice = ShowErrorWindow(*app.ui, app.host, HostPathOf(app, "PS_ERROR.LOG"), error);
+  ErrorChoice choice = ShowErrorWindow(*app.ui, app.host, app.fs->HostPath("PS_ERROR.LOG"), error);
   if (choice == ErrorChoice::kQuit) app.session.mainelem = 6;
   return choice;
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "dialogs/app.h"
+#include "app/app.h"
 #include "platform/db/db_status.h"
 #include "platform/ui/errorwin.h"
 

@@ -1,40 +1,33 @@
 #include "engine/chk_sec.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
-#include "config/options.h"
 #include "dialogs/messages.h"
 #include "dialogs/net_use.h"
-#include "dialogs/run_errors.h"
-#include "dialogs/shared_layer.h"
+#include "app/shared_layer.h"
 #include "engine/bldntx.h"
+#include "engine/check_run.h"
 #include "engine/history.h"
 #include "engine/progress.h"
-#include "engine/scoring.h"
-#include "options/rpt_name.h"
+#include "engine/record_data.h"
+#include "engine/walk.h"
 #include "platform/core/keyboard.h"
 #include "platform/db/workarea.h"
 #include "platform/expr/expr.h"
-#include "platform/expr/workarea_data.h"
 #include "platform/fs/printer.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/timefn.h"
 #include "reports/core/listing.h"
 #include "reports/listing_out.h"
+#include "reports/statprn.h"
 #include "util/file_fn.h"
-#include "util/screen_fn.h"
 #include "util/string_fn.h"
 
 namespace twin {
 namespace {
-
-constexpr std::string_view kConfigAlias = "CONFIG";
-constexpr std::string_view kFieldsAlias = "FLDS_DAT";
-constexpr std::string_view kMiscAlias = "MISC_DAT";
 
 // A file name as a question shows it: whole when it fits in width, else
 // "..." and its end, so that the question stays on the screen.
@@ -43,274 +36,201 @@ std::string ShownName(const std::string& name, size_t width) {
   return "..." + name.substr(name.size() - (width - 3));
 }
 
-// Runs f with the work area of that alias current, then selects back.
-template <typename F>
-void InArea(App& app, std::string_view alias, F&& f) {
-  WorkAreas& areas = *app.areas;
-  WorkArea* a = areas.AreaOf(alias);
-  if (a == nullptr || !a->used()) return;
-  const int before = areas.current_number();
-  areas.Select(a->number());
-  f(*a);
-  areas.Select(before);
-}
-
-// The option copies and the data file's fields of CONFIG's working record.
-void LoadConfig(App& app, CheckRun& run) {
-  InArea(app, kConfigAlias, [&](WorkArea& cfg) {
-    FIL_OVARS(app, run.opt);
-    run.dbfpath = cfg.GetField("DBFPATH").text();
-    run.dbfname = cfg.GetField("DBFNAME").text();
-    run.tot_chks = static_cast<int64_t>(cfg.GetField("TOT_CHKS").number());
-  });
-}
-
-// The picked fields and the listed fields, in FLDS_DAT order.
-void FillArrays(App& app, CheckRun& run) {
-  InArea(app, kFieldsAlias, [&](WorkArea& f) {
-    FILETOP(app);
-    for (; !f.Eof(); f.Skip(1)) {
-      const bool picked = f.GetField("PICKED").logical();
-      const bool print = f.GetField("PRINT_FLD").logical();
-      if (!picked && !print) continue;
-      const std::string name = f.GetField("FIELD_NAME").text();
-      if (picked) {
-        run.fldname.push_back(name);
-        run.chklens.push_back(static_cast<int>(f.GetField("CHK_LEN").number()));
-        run.chkstrt.push_back(static_cast<int>(f.GetField("CHK_STRT").number()));
-      }
-      if (print) {
-        run.prnname.push_back(TRIM(name));
-        run.prnlen.push_back(static_cast<int>(f.GetField("FIELD_LEN").number()));
-      }
-    }
-  });
-}
-
-// The main screen's background from MISC_DAT's BEG_SCRN.
-void RestoreMainScreen(App& app) {
-  std::string image;
-  InArea(app, kMiscAlias, [&](WorkArea& m) { image = m.GetField("BEG_SCRN").text(); });
-  if (!image.empty()) RESTSCREEN(*app.ui, 0, 0, 24, 79, image);
-}
-
-// The temporary index from its build to the end of the run: closed and its
-// file erased on every way out of the run.
+// The temporary index from its build to the end of the run: its file is
+// erased on every way out of the run.
 class TempIndex {
  public:
-  TempIndex(App& app, WorkArea& data) : app_(app), data_(data) {}
+  explicit TempIndex(App& app) : app_(app) {}
   TempIndex(const TempIndex&) = delete;
   TempIndex& operator=(const TempIndex&) = delete;
   ~TempIndex() { Remove(); }
   void Remove() {
-    if (data_.used()) (void)data_.CloseIndexes();
     if (app_.files->ISFILE(kCheckIndexName)) app_.files->FERASE(kCheckIndexName);
   }
 
  private:
   App& app_;
-  WorkArea& data_;
 };
 
-enum class FilterAnswer { kPassOver, kCompare, kStop };
-
-// The record filter on the current record. A filter that cannot be
-// evaluated goes to the error window: Retry evaluates it again, Ignore
-// compares the record as if the filter were false, Break and Quit end the
-// walk.
-FilterAnswer EvalFilter(App& app, CompiledExpr& filter, const WorkArea& data) {
-  for (;;) {
-    const Value* v = filter.Evaluate();
-    if (v != nullptr && v->is_logical()) {
-      return v->logical() ? FilterAnswer::kPassOver : FilterAnswer::kCompare;
-    }
-    RunError e;
-    e.subsystem = "EXPR";
-    e.operation = "FILTER";
-    e.message = "Record filter on record " + std::to_string(data.RecNo()) + ": " +
-                (v == nullptr ? filter.error().ToString() : std::string("not a logical value"));
-    e.filename = data.path();
-    switch (RunErrorWindow(app, e)) {
-      case ErrorChoice::kRetry:
-        continue;
-      case ErrorChoice::kIgnore:
-        return FilterAnswer::kCompare;
-      default:
-        return FilterAnswer::kStop;
+// The record filter: a logical expression over the data table's fields
+// from the environment variable TWNFLT, from outside the program, so it may
+// only read. It is compiled before the pass, showing nothing, so that the
+// pass keeps the fields it reads; it is judged (TYPE) after the index is
+// built, on the first record in key order.
+class RecordFilter {
+ public:
+  explicit RecordFilter(App& app) : data_(app.areas, kCheckDataArea) {
+    env_.data = &data_;
+    env_.functions = app.functions;
+    env_.clock = app.ui->clock;
+    env_.reading_only = true;
+    text_ = app.files->GETE("TWNFLT");
+    if (!text_.empty()) {
+      ExprError error;
+      compiled_ = CompiledExpr::Compile(text_, env_, &error);
     }
   }
-}
+  // The data table's fields the filter reads.
+  std::vector<int> fields() const { return data_.data_fields(); }
 
-// Skips to the record that follows `from` in key order. A read error goes
-// to the error window: Retry goes to that record again, anything else ends
-// the walk (false).
-bool SkipNext(App& app, WorkArea& data, uint32_t from) {
-  DbStatus s = data.Skip(1);
-  while (!s.ok()) {
-    if (RunErrorWindow(app, DbRunError(s, "DBF", "READ", data.path())) != ErrorChoice::kRetry) {
-      return false;
-    }
-    const IndexFile* ix = data.Order() > 0 ? data.Index(data.Order() - 1) : nullptr;
-    size_t pos = ix ? ix->PositionOf(from) : IndexFile::kNotFound;
-    if (ix == nullptr || pos == IndexFile::kNotFound || pos + 1 >= ix->size()) {
-      s = data.GoTo(0);  // the end
+  // FLTSET: the filter is a valid logical expression on the first record in
+  // key order. When it is set but not valid, says so; false when the user
+  // then ends the run with Esc.
+  bool Judge(App& app, const CheckRows& rows, const std::vector<uint32_t>& order,
+             const DbfTable& table) {
+    if (text_.empty()) return true;
+    data_.SetKept([&rows, this](size_t row, int field, std::string_view* bytes) {
+      const int k = design_ != nullptr ? design_->KeptIndexOf(field) : -1;
+      if (k < 0) return false;
+      *bytes = rows.Kept(row, static_cast<size_t>(k));
+      return true;
+    });
+    if (order.empty()) {
+      blank_.assign(static_cast<size_t>(table.record_length()), ' ');
+      data_.StandOnBytes(0, blank_);
     } else {
-      s = data.GoTo(ix->RecNoAt(pos + 1));
+      data_.StandOnRow(order[0], order[0] - 1, rows.Deleted(order[0] - 1));
+    }
+    set_ = compiled_ != nullptr && ExprType(text_, env_) == "L";
+    if (set_) return true;
+    // The text is shown within the message box, which the screen holds
+    // only up to this width.
+    constexpr size_t kShown = 70;
+    const std::string shown = text_.size() <= kShown ? text_ : text_.substr(0, kShown - 3) + "...";
+    MSG(app, {"Invalid expression: ", shown, "TWIN will not use filter during check.",
+              "Press [ESC] to cancel check right now."});
+    return app.keyboard().LastKey() != key::kEsc;
+  }
+  void set_design(const PassDesign* design) { design_ = design; }
+
+  CompiledExpr* in_force() { return set_ ? compiled_.get() : nullptr; }
+  RecordData* data() { return &data_; }
+
+ private:
+  RecordData data_;
+  ExprEnv env_;
+  std::string text_;  // FLTEXPR
+  std::unique_ptr<CompiledExpr> compiled_;
+  bool set_ = false;  // FLTSET
+  const PassDesign* design_ = nullptr;
+  std::string blank_;
+};
+
+// The rows of every record, or null after telling the user that they do
+// not fit in memory; then nothing has been changed.
+std::unique_ptr<CheckRows> AllocateRows(App& app, const CheckRun& run, const PassDesign& design,
+                                        size_t records, const CheckSettings& settings) {
+  // Each record also takes a sort entry while the index is put in order.
+  const double need = static_cast<double>(records) *
+                      static_cast<double>(design.BytesPerRecord() + 16 + sizeof(uint32_t));
+  std::unique_ptr<CheckRows> rows;
+  if (settings.memory_budget == 0 || need <= static_cast<double>(settings.memory_budget)) {
+    try {
+      rows = std::make_unique<CheckRows>(design, records);
+    } catch (const std::bad_alloc&) {
+      rows.reset();
     }
   }
-  return true;
-}
-
-void Walk(App& app, CheckRun& run, WorkArea& data, CompiledExpr* filter, PairScoring& scoring) {
-  const DbfTable& table = *data.table();
-  while (!data.Eof() && run.numdone < run.nbr_recs) {
-    if (run.opt.OSHOW_STAT) StatRefresh(app, run);
-    if (CHKABORT(app, run)) break;
-    if (run.fltset && filter != nullptr) {
-      FilterAnswer a = EvalFilter(app, *filter, data);
-      if (a == FilterAnswer::kStop) break;
-      if (a == FilterAnswer::kPassOver) {
-        ++run.numdone;
-        if (!run.opt.OSHOW_STAT)
-          SimpleBoxUpdate(app, run);
-        else
-          StatFilterState(app, run, true);
-        if (!SkipNext(app, data, data.RecNo())) break;
-        continue;
-      }
-      StatFilterState(app, run, false);
-    }
-    run.origrec = data.RecNo();
-    if (scoring.orig_recno() != run.origrec) scoring.CutOrig(table, data.RecNo());
-    if (!SkipNext(app, data, data.RecNo())) break;
-    if (data.Eof()) break;
-    run.duperec = data.RecNo();
-    if (run.opt.OSHOW_STAT) StatPairNumbers(app, run);
-    scoring.CutDupe(table, data.RecNo());
-    if (!ScorePair(app, run, scoring)) break;
-    ++run.numdone;
-    if (data.RecNo() != run.duperec) data.GoTo(static_cast<uint32_t>(run.duperec));
-    if (!run.opt.OSHOW_STAT)
-      SimpleBoxUpdate(app, run);
-    else
-      StatPairHits(app, run);
-    if (static_cast<double>(run.num_hits) >= run.opt.OPOSS_LO && !DUPE_LVL(app, run)) break;
-    run.num_hits = 0;
-    scoring.Advance();
-    // The listing visits both records of the pair; the next pass starts on
-    // the second.
-    if (data.RecNo() != run.duperec) data.GoTo(static_cast<uint32_t>(run.duperec));
+  if (!rows) {
+    const double mb = need / (1024.0 * 1024.0);
+    MSG(app, {"Not enough memory to check " + TRIM(run.plan.dbfname) + ":",
+              "its keys and compared parts need about " +
+                  std::to_string(static_cast<int64_t>(mb + 0.999)) + " MB.",
+              "Nothing was changed."});
   }
+  return rows;
 }
 
-// Makes the data table stand on record recno (for the filter, the listing
-// or the deletion mark). A read error goes to the error window: Retry reads
-// again, anything else ends the walk (false).
-bool StandOn(App& app, WorkArea& data, uint32_t recno) {
-  for (;;) {
-    DbStatus s = data.GoTo(recno);
-    if (s.ok() && data.RecNo() == recno) return true;
-    if (s.ok())
-      s = DbStatus::Error(DbCode::kIoError, "Record " + std::to_string(recno) + " cannot be read");
-    if (RunErrorWindow(app, DbRunError(s, "DBF", "READ", data.path())) != ErrorChoice::kRetry) {
-      return false;
-    }
+// BLDNTX under the indexing box, and the history's first stage once the
+// index stands. False when no field is picked (nothing shown) or the build
+// failed.
+bool BuildIndex(App& app, CheckRun& run, const PassDesign& design, CheckRows* rows,
+                BuiltIndex* built, const CheckSettings& settings) {
+  if (!run.plan.key.ok) return false;
+  IndexingBox box(app, run.plan.dbfname);
+  const bool ok = BLDNTX(app, kCheckDataArea, run.plan, design, rows, built,
+                         settings.keys_by_expression ? KeyMethod::kExpression : KeyMethod::kDirect);
+  run.ntxtimer = built->ntxtimer;
+  if (ok) LOGHISTORY(app, run, 1);
+  box.Close();
+  return ok && !app.areas->NetErr();
+}
+
+ListingDescription ListingOf(const CheckRun& run) {
+  ListingDescription d;
+  d.page_width = static_cast<int>(run.opt.OPAGE_WIDT);
+  d.graphic = run.opt.OPRN_GRPHI;
+  d.hex_recnos = run.hexrec;
+  d.columns = run.plan.listed;
+  d.header = run.header;
+  return d;
+}
+
+StatisticsFigures FiguresOf(const CheckRun& run) {
+  StatisticsFigures f;
+  f.graphic = run.opt.OPRN_GRPHI;
+  f.marked = run.opt.OMARK_EXAC;
+  f.dbfpath = run.plan.dbfpath;
+  f.dbfname = run.plan.dbfname;
+  for (const PickedField& p : run.plan.picked) {
+    f.fields.push_back(p.name);
+    f.checks.push_back(p.chk_len);
   }
+  f.tot_chks = run.plan.tot_chks;
+  f.nbr_recs = run.nbr_recs;
+  f.numdone = run.numdone;
+  f.exact = run.counts.exact;
+  f.probable = run.counts.probable;
+  f.possible = run.counts.possible;
+  return f;
 }
 
-// How many pairs ahead the walk asks for a row.
-constexpr size_t kRowsAhead = 8;
+ListingCounts CountsOf(const CheckRun& run) {
+  return {run.plan.tot_chks, run.counts.exact, run.counts.probable, run.counts.possible};
+}
 
-// The walk over the index with the compared parts cut while it was built:
-// the same passes as Walk, in the same order, reading a record only when
-// it is needed.
-void WalkRows(App& app, CheckRun& run, WorkArea& data, const IndexFile& ix, CompiledExpr* filter,
-              const PartRows& rows) {
-  const size_t size = ix.size();
-  size_t pos = 0;
-  while (pos < size && run.numdone < run.nbr_recs) {
-    if (run.opt.OSHOW_STAT) StatRefresh(app, run);
-    if (CHKABORT(app, run)) break;
-    if (run.fltset && filter != nullptr) {
-      if (!StandOn(app, data, ix.RecNoAt(pos))) break;
-      FilterAnswer a = EvalFilter(app, *filter, data);
-      if (a == FilterAnswer::kStop) break;
-      if (a == FilterAnswer::kPassOver) {
-        ++run.numdone;
-        if (!run.opt.OSHOW_STAT)
-          SimpleBoxUpdate(app, run);
-        else
-          StatFilterState(app, run, true);
-        ++pos;
-        continue;
-      }
-      StatFilterState(app, run, false);
+// The listing footer, the report file's state and the statistics report.
+void EndReports(App& app, CheckRun& run, RunListing* listing) {
+  if (listing != nullptr && (run.opt.OPRINT_RPT || run.opt.ORPT_2_FIL)) {
+    OUT_FOOTER(*listing, run.opt, CountsOf(run));
+    if (run.opt.ORPT_2_FIL && listing->write_failed()) {
+      MSG(app, {"Error: writing to " + ShownName(TRIM(run.opt.ORPT_FNAME), 50) + ".",
+                "The report file is incomplete."});
     }
-    run.origrec = ix.RecNoAt(pos);
-    if (++pos >= size) break;
-    run.duperec = ix.RecNoAt(pos);
-    // The rows lie in record order and the walk goes in key order: ask for
-    // a row some pairs ahead, so that it is in the cache when its pair
-    // comes.
-    if (pos + kRowsAhead < size) {
-      __builtin_prefetch(rows.Row(ix.RecNoAt(pos + kRowsAhead) - 1).data());
-    }
-    if (run.opt.OSHOW_STAT) StatPairNumbers(app, run);
-    PairScore score =
-        rows.Score(static_cast<size_t>(run.origrec - 1), static_cast<size_t>(run.duperec - 1));
-    run.num_hits += score.hits;
-    if (!score.ok()) {
-      run.thits = score.error;
-      MSG(app, {CompareErrorMessage(score.error)});
-      break;
-    }
-    ++run.numdone;
-    if (!run.opt.OSHOW_STAT)
-      SimpleBoxUpdate(app, run);
-    else
-      StatPairHits(app, run);
-    if (static_cast<double>(run.num_hits) >= run.opt.OPOSS_LO) {
-      if (!StandOn(app, data, static_cast<uint32_t>(run.duperec))) break;
-      if (!DUPE_LVL(app, run)) break;
-    }
-    run.num_hits = 0;
+    if (run.opt.OPRINT_RPT) app.printer->Eject();
   }
-}
-
-// The rows fit this run: one per record, cut by the design the walk uses.
-bool RowsFit(const CheckRun& run, const WorkArea& data) {
-  if (!run.rows || run.rows->rows() != data.LastRec()) return false;
-  std::vector<CheckDesign> design = CheckDesignOf(run.chkstrt, run.chklens);
-  int64_t total = 0;
-  for (const CheckDesign& d : design) total += d.chk_len;
-  return total == run.rows->total_checks();
+  if (run.opt.OPRINT_STA) {
+    STATPRN(app, FiguresOf(run));
+    app.printer->Eject();
+  }
 }
 
 }  // namespace
 
-bool MAKE_HEADE(App& app, CheckRun& run) {
+void MAKE_HEADE(App& app, CheckRun& run) {
   HeaderInput in;
   in.page_width = static_cast<int>(run.opt.OPAGE_WIDT);
   in.graphic = run.opt.OPRN_GRPHI;
-  in.dbfpath = run.dbfpath;
-  in.dbfname = run.dbfname;
-  in.picked_names = run.fldname;
-  for (size_t i = 0; i < run.prnname.size(); ++i) {
-    in.columns.push_back(ReportColumn{run.prnname[i], run.prnlen[i]});
-  }
+  in.dbfpath = run.plan.dbfpath;
+  in.dbfname = run.plan.dbfname;
+  for (const PickedField& p : run.plan.picked) in.picked_names.push_back(p.name);
+  in.columns = run.plan.listed;
   in.today = DATE(*app.ui->clock);
   in.time = TIME(*app.ui->clock);
   run.header = MakeHeaderLines(in);
-  InArea(app, kConfigAlias, [&](WorkArea& cfg) {
-    static constexpr const char* kNames[6] = {"HEADER1", "HEADER2", "HEADER3",
-                                              "HEADER4", "HEADER5", "HEADER6"};
-    for (int i = 0; i < 6; ++i) cfg.PutField(kNames[i], Value::Text(run.header[i]));
-    N_REREAD(app);
-  });
-  return true;
+  WorkAreas& areas = *app.areas;
+  WorkArea* cfg = areas.AreaOf("CONFIG");
+  if (cfg == nullptr || !cfg->used()) return;
+  const int before = areas.current_number();
+  areas.Select(cfg->number());
+  static constexpr const char* kNames[6] = {"HEADER1", "HEADER2", "HEADER3",
+                                            "HEADER4", "HEADER5", "HEADER6"};
+  for (int i = 0; i < 6; ++i) cfg->PutField(kNames[i], Value::Text(run.header[i]));
+  N_REREAD(app);
+  areas.Select(before);
 }
 
-void OpenReportFile(App& app, CheckRun& run) {
+void OpenReportFile(App& app, CheckRun& run, const CheckSettings& settings) {
   Session& s = app.session;
   if (!run.opt.ORPT_2_FIL || s.rpt_handle != 0) return;
   FileFns& files = *app.files;
@@ -324,63 +244,38 @@ void OpenReportFile(App& app, CheckRun& run) {
              "No")) {
     run.opt.ORPT_2_FIL = false;
   } else {
-    run.opt.ORPT_2_FIL = RPT_NAME(app, run.opt.ORPT_FNAME);
+    run.opt.ORPT_2_FIL = settings.report_name && settings.report_name(app, run.opt.ORPT_FNAME);
   }
 }
 
-void SimpleBox(App& app, CheckRun& run) {
-  Ui& ui = *app.ui;
-  const Session& s = app.session;
-  const std::string& col = s.info_col;
-  run.box_attr = KitAttr(ui, col);
-  BOX(ui, 6, 15, 13, 65, kFrameDouble, s.info_box, 3, 8);
-  SPRINT(ui, 6, 18, "[ CHECKING " + TRIM(run.dbfname) + " ]", col);
-  SPRINT(ui, 8, 29, "Processing, please wait.", col);
-  SPRINT(ui, 10, 18, " Number done: ", col);
-  SPRINT(ui, 11, 18, "Elapsed time: ", col);
-  SPRINT(ui, 13, 18, "[ Press [ESC] to stop/[F10] switch screens. ]", col);
-}
-
-void SimpleBoxUpdate(App& app, CheckRun& run) {
-  Ui& ui = *app.ui;
-  if (run.box_attr < 0) run.box_attr = KitAttr(ui, app.session.info_col);
-  const uint8_t attr = static_cast<uint8_t>(run.box_attr);
-  // NUMDONE right-aligned in 8 columns, written straight into the grid.
-  char digits[8];
-  int64_t n = run.numdone < 0 ? 0 : run.numdone;
-  for (int i = 7; i >= 0; --i) {
-    digits[i] = (n > 0 || i == 7) ? static_cast<char>('0' + n % 10) : ' ';
-    n /= 10;
-  }
-  if (n > 0) std::fill(std::begin(digits), std::end(digits), '*');
-  ui.screen->PutText(10, 32, std::string_view(digits, 8), attr);
-  const int64_t now = ui.clock->NowMs();
-  if (run.box_checked_ms < 0 || now - run.box_checked_ms >= 250) {
-    run.box_elapsed = ELAPTIME(run.stime, TIME(*ui.clock));
-    run.box_checked_ms = now;
-  }
-  ui.screen->PutText(11, 32, run.box_elapsed, attr);
-}
-
-void CHK_SEC(App& app) { RunCheck(app, CheckSettings{}); }
-
-void RunCheck(App& app, const CheckSettings& settings) {
+void CHK_SEC(App& app, const CheckSettings& settings) {
   H_PACK();
   Session& s = app.session;
   WorkAreas& areas = *app.areas;
   WorkArea* data = areas.Area(kCheckDataArea);
   if (s.g_level != 5 || data == nullptr || !data->used()) return;
   areas.Select(kCheckDataArea);
-  Ui& ui = *app.ui;
+  const DbfTable& table = *data->table();
 
-  BOX(ui, 7, 20, 12, 60, kFrameDouble, s.inst_box, 3, 8);
-  SPRINT(ui, 9, 28, "Initalizing Check Section", s.inst_col);
-  SPRINT(ui, 10, 33, "Please wait...", s.inst_col);
-
+  InitialisingBox(app);
   CheckRun run;
-  LoadConfig(app, run);
-  TempIndex index(app, *data);
-  if (!BLDNTX(app, run, KeyMethod::kDirect, settings.cut_rows)) {
+  run.plan = ReadCheckPlan(app);
+  run.opt = run.plan.opt;
+  RecordFilter filter(app);
+  const PassDesign design = MakePassDesign(run.plan, table, filter.fields());
+  filter.set_design(&design);
+
+  std::unique_ptr<CheckRows> rows;
+  if (run.plan.key.ok) {
+    rows = AllocateRows(app, run, design, table.RecordCount(), settings);
+    if (!rows) {
+      RestoreMainScreen(app);
+      return;
+    }
+  }
+  TempIndex index(app);
+  BuiltIndex built;
+  if (!BuildIndex(app, run, design, rows.get(), &built, settings)) {
     MSG(app, {"Problem with creating index..."});
     RestoreMainScreen(app);
     return;
@@ -388,94 +283,46 @@ void RunCheck(App& app, const CheckSettings& settings) {
   if (ISCOMMIT()) areas.FlushAll();
   H_PACK();
 
-  // The record filter: a logical expression over the data table's fields,
-  // from outside the program, so it may only read.
-  WorkAreaData filter_data(app.areas);
-  ExprEnv filter_env;
-  filter_env.data = &filter_data;
-  filter_env.functions = app.functions;
-  filter_env.clock = ui.clock;
-  filter_env.reading_only = true;
-  std::unique_ptr<CompiledExpr> filter;
-  run.fltexpr = app.files->GETE("TWNFLT");
-  if (!run.fltexpr.empty()) {
-    run.fltset = ExprType(run.fltexpr, filter_env) == "L";
-    if (run.fltset) {
-      ExprError error;
-      filter = CompiledExpr::Compile(run.fltexpr, filter_env, &error);
-      run.fltset = filter != nullptr;
-    }
-    if (!run.fltset) {
-      // The text is shown within the message box, which the screen holds
-      // only up to this width.
-      constexpr size_t kShown = 70;
-      const std::string shown =
-          run.fltexpr.size() <= kShown ? run.fltexpr : run.fltexpr.substr(0, kShown - 3) + "...";
-      MSG(app, {"Invalid expression: ", shown, "TWIN will not use filter during check.",
-                "Press [ESC] to cancel check right now."});
-      if (app.keyboard().LastKey() == key::kEsc) {
-        index.Remove();
-        RestoreMainScreen(app);
-        return;
-      }
-    }
+  if (!filter.Judge(app, *rows, built.order, table)) {
+    index.Remove();
+    RestoreMainScreen(app);
+    return;
   }
-
   run.nbr_recs = data->LastRec();
   run.hexrec = HexRecordNumbers(run.nbr_recs);
-  if (ui.is_color()) {
-    run.pct1col = "BG+/B";
-    run.pct2col = "R/B";
-    run.txtcol = "W+/B";
-  } else {
-    run.pct1col = "W+/N";
-    run.pct2col = "N/W";
-    run.txtcol = "W/N";
-  }
-  FillArrays(app, run);
+  StatColours(app, run);
   MAKE_HEADE(app, run);
 
+  std::unique_ptr<RunListing> listing;
   if (run.opt.OPRINT_RPT || run.opt.ORPT_2_FIL) {
-    OpenReportFile(app, run);
-    if (!OUT_HEADER(app, run)) {
+    OpenReportFile(app, run, settings);
+    listing = std::make_unique<RunListing>(app, ListingOf(run));
+    if (!OUT_HEADER(*listing, run.opt)) {
       index.Remove();
       RestoreMainScreen(app);
       return;
     }
   }
   LOGHISTORY(app, run, 2);
-  if (!run.opt.OSHOW_STAT)
-    SimpleBox(app, run);
-  else
-    SHOW_STAT(app, run);
-  run.stime = TIME(*ui.clock);
+  ShowProgress(app, run);
+  run.stime = TIME(*app.ui->clock);
   H_PACK();
 
-  PairScoring scoring;
-  std::string missing;
-  const IndexFile* ix = data->Order() > 0 ? data->Index(data->Order() - 1) : nullptr;
-  if (ix != nullptr && RowsFit(run, *data)) {
-    WalkRows(app, run, *data, *ix, filter.get(), *run.rows);
-  } else if (scoring.Bind(run, *data->table(), &missing)) {
-    Walk(app, run, *data, filter.get(), scoring);
-  } else {
-    MSG(app, {"Field " + missing + " is not in the data table."});
-  }
+  WalkInput walk;
+  walk.plan = &run.plan;
+  walk.design = &design;
+  walk.rows = rows.get();
+  walk.order = &built.order;
+  walk.data = data;
+  walk.filter = filter.in_force();
+  walk.filter_data = filter.data();
+  walk.listing = listing.get();
+  walk.sink = settings.pairs;
+  WalkPairs(app, run, walk);
 
   LOGHISTORY(app, run, 3);
-  if (run.opt.OPRINT_RPT || run.opt.ORPT_2_FIL) {
-    OUT_FOOTER(app, run);
-    if (run.opt.ORPT_2_FIL && run.report_write_failed) {
-      MSG(app, {"Error: writing to " + ShownName(TRIM(run.opt.ORPT_FNAME), 50) + ".",
-                "The report file is incomplete."});
-    }
-    if (run.opt.OPRINT_RPT) app.printer->Eject();
-  }
-  if (run.opt.OPRINT_STA) {
-    STATPRN(app, run);
-    app.printer->Eject();
-  }
-  if (run.opt.OSHOW_STAT) CLOCK(ui, "off");
+  EndReports(app, run, listing.get());
+  if (run.opt.OSHOW_STAT) CLOCK(*app.ui, "off");
   index.Remove();
   areas.Select(kCheckDataArea);
   EOC(app, run);

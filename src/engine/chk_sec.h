@@ -1,47 +1,59 @@
 // The check run: one complete duplicate check of the open data table,
 // started by "Start Checking" on the main menu or by the unattended modes.
 //
-// It copies the options, builds the temporary index, prepares the
-// duplicate listing, shows a progress screen, walks the table in key order
-// comparing each record with the next, and at the end writes the listing's
-// footer and the statistics report, removes the index, shows the
-// end-of-check box and gives the screen back to the main menu. The history
-// record of the run is written in three stages along the way.
+// Its steps, in order (chk_sec.cc): read the plan; allocate the rows of the
+// one pass; build the index under the indexing box (BLDNTX) and write the
+// history's first stage; check the record filter; build the listing header
+// and open the report; write the history's second stage; show the progress
+// screen; walk the pairs (walk.h); write the history's third stage, the
+// listing footer and the statistics report; remove the index, show the
+// end-of-check box and give the screen back to the main menu.
 #ifndef TWIN_ENGINE_CHK_SEC_H_
 #define TWIN_ENGINE_CHK_SEC_H_
 
-#include "dialogs/app.h"
-#include "engine/check_run.h"
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "app/app.h"
 
 namespace twin {
+
+class PairSink;
+struct CheckRun;
 
 // The work area and alias of the data table.
 inline constexpr int kCheckDataArea = 9;
 
+// What the caller of a run sets.
+struct CheckSettings {
+  // Asks for another report file when the named one cannot be created
+  // (the report-name dialog): edits the name, and true when the file was
+  // created and RPT_HANDLE set. Unset: the report file is given up.
+  std::function<bool(App& app, std::string& orpt_fname)> report_name;
+  // The most the rows of the pass may take, in bytes; 0 leaves it to the
+  // memory there is.
+  size_t memory_budget = 0;
+  // The pass computes every key by the key expression instead of directly.
+  bool keys_by_expression = false;
+  // Receives every classified pair; may be null.
+  PairSink* pairs = nullptr;
+};
+
 // CHK_SEC: the whole run. Returns at once, showing nothing, unless the
 // progress level is 5 and work area 9 holds the data table.
-void CHK_SEC(App& app);
-
-// How the walk gets the compared parts of a pair. By default they are cut
-// for every record while the index is built and the walk reads a record
-// only when the filter, the listing or the deletion mark needs it; without
-// cut_rows (or when the parts do not fit in memory) the walk reads each
-// record as it comes to it. Both give the same run.
-struct CheckSettings {
-  bool cut_rows = true;
-};
-void RunCheck(App& app, const CheckSettings& settings);
+void CHK_SEC(App& app, const CheckSettings& settings);
 
 // MAKE_HEADE: builds the six listing header lines into run.header and
 // stores them in CONFIG's HEADER1 to HEADER6. The current work area is the
-// same on return. True.
-bool MAKE_HEADE(App& app, CheckRun& run);
+// same on return.
+void MAKE_HEADE(App& app, CheckRun& run);
 
 // Opens the report file for the run when it goes to a file and none is
 // open: an existing file is emptied, so that it holds only the new report;
 // a file that cannot be created asks whether to give up the report file or
-// name another one (RPT_NAME).
-void OpenReportFile(App& app, CheckRun& run);
+// name another one (settings.report_name).
+void OpenReportFile(App& app, CheckRun& run, const CheckSettings& settings);
 
 }  // namespace twin
 

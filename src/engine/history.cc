@@ -62,10 +62,10 @@ bool LOGHISTORY(App& app, CheckRun& run, int stage) {
     if (added) {
       run.hist_recno = h->RecNo();
       WithRetry(app, *h, "WRITE", [&] {
-        return PutAll(*h, {{"FILE_PATH", Value::Text(run.dbfpath)},
-                           {"FILE_NAME", Value::Text(run.dbfname)},
+        return PutAll(*h, {{"FILE_PATH", Value::Text(run.plan.dbfpath)},
+                           {"FILE_NAME", Value::Text(run.plan.dbfname)},
                            {"NTX_TIME", Value::Text(run.ntxtimer)},
-                           {"NKEY", Value::Text(run.express)}});
+                           {"NKEY", Value::Text(run.plan.key.express)}});
       });
     }
   } else if (run.hist_recno != 0) {
@@ -75,16 +75,17 @@ bool LOGHISTORY(App& app, CheckRun& run, int stage) {
         WithRetry(app, *h, "WRITE", [&] {
           return PutAll(*h, {{"DATE_CHKD", Value::Date(DATE(clock))},
                              {"TIME_CHKD", Value::Text(TIME(clock))},
-                             {"NUM_CHKS", Value::Number(static_cast<double>(run.tot_chks))},
+                             {"NUM_CHKS", Value::Number(static_cast<double>(run.plan.tot_chks))},
                              {"TOT_RECS", Value::Number(static_cast<double>(run.nbr_recs))}});
         });
       } else {
         WithRetry(app, *h, "WRITE", [&] {
-          return PutAll(*h, {{"CHK_TIME", Value::Text(ELAPTIME(run.stime, TIME(clock)))},
-                             {"TOT_CHKED", Value::Number(static_cast<double>(run.numdone))},
-                             {"EXCT_FND", Value::Number(static_cast<double>(run.exctcnt))},
-                             {"PROB_FND", Value::Number(static_cast<double>(run.probcnt))},
-                             {"POSS_FND", Value::Number(static_cast<double>(run.posscnt))}});
+          return PutAll(*h,
+                        {{"CHK_TIME", Value::Text(ELAPTIME(run.stime, TIME(clock)))},
+                         {"TOT_CHKED", Value::Number(static_cast<double>(run.numdone))},
+                         {"EXCT_FND", Value::Number(static_cast<double>(run.counts.exact))},
+                         {"PROB_FND", Value::Number(static_cast<double>(run.counts.probable))},
+                         {"POSS_FND", Value::Number(static_cast<double>(run.counts.possible))}});
         });
       }
     }

@@ -3,7 +3,7 @@
 #ifndef TWIN_ENGINE_HISTORY_H_
 #define TWIN_ENGINE_HISTORY_H_
 
-#include "dialogs/app.h"
+#include "app/app.h"
 #include "engine/check_run.h"
 
 namespace twin {

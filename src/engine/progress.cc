@@ -1,5 +1,6 @@
 #include "engine/progress.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -57,6 +58,13 @@ struct ProgressState {
   int64_t num_hits = kNone;
 
   std::string scratch;  // number texts of the run-time formatter
+
+  // The simple progress box: its elapsed time and when it was last worked
+  // out (the clock's milliseconds), so that a pass costs no time-of-day
+  // lookup, and the attribute of INFO_COL, worked out when the box is drawn.
+  std::string box_elapsed;
+  int64_t box_checked_ms = -1;
+  int box_attr = -1;
 };
 
 namespace {
@@ -169,11 +177,11 @@ std::string ReleaseNumber(std::string_view rel_ver_no) {
 // the list is shorter than 65 characters.
 std::string FieldList(const CheckRun& run) {
   std::string list = " ";
-  size_t n = run.fldname.size();
+  size_t n = run.plan.picked.size();
   if (run.opt.ONBR_PICKE >= 0 && run.opt.ONBR_PICKE < static_cast<double>(n))
     n = static_cast<size_t>(run.opt.ONBR_PICKE);
   for (size_t i = 0; i < n && list.size() < 65; ++i) {
-    list += TRIM(run.fldname[i]);
+    list += TRIM(run.plan.picked[i].name);
     list += '*';
   }
   list = ALLTRIM(list);
@@ -222,12 +230,12 @@ bool SHOW_STAT(App& app, CheckRun& run) {
   RESTSCREEN(ui, 0, 0, 24, 79, MiscField(app, "STAT_SCRN"));
   ui.screen->SetCursor(7, 13);
   CLOCK(ui, "on", "12 hour", "seconds");
-  SPRINT(ui, 2, 13, TRIM(run.dbfpath) + TRIM(run.dbfname));
+  SPRINT(ui, 2, 13, TRIM(run.plan.dbfpath) + TRIM(run.plan.dbfname));
   SPRINT(ui, 23, 3, "R." + ReleaseNumber(MiscField(app, "REL_VER_NO")));
   SPRINT(ui, 3, 13, FieldList(run));
   SPRINT(ui, 6, 13, AMPM(TIME(*ui.clock)));
   SPRINT(ui, 9, 54, FormatNumber(static_cast<double>(run.nbr_recs), 10, 0));
-  SPRINT(ui, 11, 69, LEADCHAR(FormatNumber(static_cast<double>(run.tot_chks), 6, 0), "0"));
+  SPRINT(ui, 11, 69, LEADCHAR(FormatNumber(static_cast<double>(run.plan.tot_chks), 6, 0), "0"));
   const OptionSet& o = run.opt;
   SPRINT(ui, 10, 13, Mark(o.OPRINT_RPT));
   SPRINT(ui, 10, 33, Mark(o.OIGN_SPACE));
@@ -275,8 +283,8 @@ void StatRefresh(App& app, CheckRun& run) {
   }
 
   // The three counts, their total, and each as a percentage of all records.
-  const int64_t counts[4] = {run.exctcnt, run.probcnt, run.posscnt,
-                             run.exctcnt + run.probcnt + run.posscnt};
+  const int64_t counts[4] = {run.counts.exact, run.counts.probable, run.counts.possible,
+                             run.counts.exact + run.counts.probable + run.counts.possible};
   const bool base_changed = run.nbr_recs != st.nbr_recs;
   st.nbr_recs = run.nbr_recs;
   for (int i = 0; i < 4; ++i) {
@@ -434,6 +442,113 @@ bool EOC(App& app, CheckRun& run) {
       PrintScreen(app, !run.opt.OPRN_GRPHI);
   }
   return true;
+}
+
+void SimpleBox(App& app, CheckRun& run) {
+  Ui& ui = *app.ui;
+  const Session& s = app.session;
+  const std::string& col = s.info_col;
+  State(run).box_attr = KitAttr(ui, col);
+  BOX(ui, 6, 15, 13, 65, kFrameDouble, s.info_box, 3, 8);
+  SPRINT(ui, 6, 18, "[ CHECKING " + TRIM(run.plan.dbfname) + " ]", col);
+  SPRINT(ui, 8, 29, "Processing, please wait.", col);
+  SPRINT(ui, 10, 18, " Number done: ", col);
+  SPRINT(ui, 11, 18, "Elapsed time: ", col);
+  SPRINT(ui, 13, 18, "[ Press [ESC] to stop/[F10] switch screens. ]", col);
+}
+
+void SimpleBoxUpdate(App& app, CheckRun& run) {
+  Ui& ui = *app.ui;
+  ProgressState& st = State(run);
+  if (st.box_attr < 0) st.box_attr = KitAttr(ui, app.session.info_col);
+  const uint8_t attr = static_cast<uint8_t>(st.box_attr);
+  // NUMDONE right-aligned in 8 columns, written straight into the grid.
+  char digits[8];
+  int64_t n = run.numdone < 0 ? 0 : run.numdone;
+  for (int i = 7; i >= 0; --i) {
+    digits[i] = (n > 0 || i == 7) ? static_cast<char>('0' + n % 10) : ' ';
+    n /= 10;
+  }
+  if (n > 0) std::fill(std::begin(digits), std::end(digits), '*');
+  ui.screen->PutText(10, 32, std::string_view(digits, 8), attr);
+  const int64_t now = ui.clock->NowMs();
+  if (st.box_checked_ms < 0 || now - st.box_checked_ms >= 250) {
+    st.box_elapsed = ELAPTIME(run.stime, TIME(*ui.clock));
+    st.box_checked_ms = now;
+  }
+  ui.screen->PutText(11, 32, st.box_elapsed, attr);
+}
+
+void StatColours(App& app, CheckRun& run) {
+  if (app.ui->is_color()) {
+    run.pct1col = "BG+/B";
+    run.pct2col = "R/B";
+    run.txtcol = "W+/B";
+  } else {
+    run.pct1col = "W+/N";
+    run.pct2col = "N/W";
+    run.txtcol = "W/N";
+  }
+}
+
+void ShowProgress(App& app, CheckRun& run) {
+  if (!run.opt.OSHOW_STAT)
+    SimpleBox(app, run);
+  else
+    SHOW_STAT(app, run);
+}
+
+void InitialisingBox(App& app) {
+  Ui& ui = *app.ui;
+  const Session& s = app.session;
+  BOX(ui, 7, 20, 12, 60, kFrameDouble, s.inst_box, 3, 8);
+  SPRINT(ui, 9, 28, "Initalizing Check Section", s.inst_col);
+  SPRINT(ui, 10, 33, "Please wait...", s.inst_col);
+}
+
+void RestoreMainScreen(App& app) {
+  const std::string image = MiscField(app, "BEG_SCRN");
+  if (!image.empty()) RESTSCREEN(*app.ui, 0, 0, 24, 79, image);
+}
+
+namespace {
+
+// The divider across the indexing box: "╟", 32 times "─", "╢".
+void Divider(Ui& ui, int row, std::string_view color) {
+  SPRINT(ui, row, 22, "\xC7", color);
+  HREPLICATE(ui, row, 23, "\xC4", 32, color);
+  SPRINT(ui, row, 55, "\xB6", color);
+}
+
+}  // namespace
+
+IndexingBox::IndexingBox(App& app, const std::string& dbfname) : app_(app) {
+  Ui& ui = *app.ui;
+  saved_ = SAVESCREEN(ui, 4, 22, 16, 56);
+  const Session& s = app.session;
+  const std::string& col = s.info_col;
+  BOX(ui, 4, 22, 15, 55, kFrameDouble, s.info_box, 3, 8);
+  SPRINT(ui, 5, 28, "*  I N D E X I N G  *", col);
+  SPRINT(ui, 5, 28, "*", "*" + col);
+  SPRINT(ui, 5, 48, "*", "*" + col);
+  Divider(ui, 6, col);
+  Divider(ui, 12, col);
+  SPRINT(ui, 8, 27, "File Name:", col);
+  // The name as stored is blank-padded to its field's width; it is shown
+  // within the box, so that the screen outside the saved area stays whole.
+  SPRINT(ui, 8, 38, std::string_view(dbfname).substr(0, 55 - 38), col);
+  SPRINT(ui, 9, 24, "Time Started:", col);
+  SPRINT(ui, 9, 38, AMPM(TIME(*ui.clock)), col);
+  SPRINT(ui, 13, 24, "The keyboard has been disabled", col);
+  SPRINT(ui, 14, 25, "during the indexing process.", col);
+}
+
+IndexingBox::~IndexingBox() { Close(); }
+
+void IndexingBox::Close() {
+  if (closed_) return;
+  closed_ = true;
+  RESTSCREEN(*app_.ui, 4, 22, 16, 56, saved_);
 }
 
 }  // namespace twin

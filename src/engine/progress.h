@@ -1,11 +1,14 @@
-// The progress displays of a check run: the statistics screen with its
-// per-pass updates, the keyboard look once per pass (Esc asks whether to
-// stop, F10 switches screens), and the end-of-check box. The simple
-// progress box is drawn by the check run itself (chk_sec.cc).
+// The screens of a check run: the initialising box, the indexing box, the
+// simple progress box and the statistics screen with their per-pass
+// updates, the keyboard look once per pass (Esc asks whether to stop, F10
+// switches screens), the end-of-check box and the main background at the
+// end.
 #ifndef TWIN_ENGINE_PROGRESS_H_
 #define TWIN_ENGINE_PROGRESS_H_
 
-#include "dialogs/app.h"
+#include <string>
+
+#include "app/app.h"
 #include "engine/check_run.h"
 
 namespace twin {
@@ -35,9 +38,38 @@ bool CHG_STAT(App& app, CheckRun& run);
 bool EOC(App& app, CheckRun& run);
 
 // The simple progress box (frame and fixed texts) and its update (records
-// done and elapsed time). Implemented by the check run (chk_sec.cc).
+// done and elapsed time).
 void SimpleBox(App& app, CheckRun& run);
 void SimpleBoxUpdate(App& app, CheckRun& run);
+
+// PCT1COL, PCT2COL and TXTCOL for the screen: "BG+/B", "R/B", "W+/B" on a
+// colour screen, "W+/N", "N/W", "W/N" on a monochrome one.
+void StatColours(App& app, CheckRun& run);
+// The progress screen the run starts with: the simple box, or the
+// statistics screen when OSHOW_STAT is set.
+void ShowProgress(App& app, CheckRun& run);
+
+// The "Initalizing Check Section" box at the start of the run.
+void InitialisingBox(App& app);
+// The main screen's background from MISC_DAT's BEG_SCRN.
+void RestoreMainScreen(App& app);
+
+// The "INDEXING" box over rows 4 to 16, columns 22 to 56, from its
+// construction to Close() (or its end), which gives the screen below back.
+class IndexingBox {
+ public:
+  // dbfname: CONFIG's DBFNAME as stored.
+  IndexingBox(App& app, const std::string& dbfname);
+  ~IndexingBox();
+  IndexingBox(const IndexingBox&) = delete;
+  IndexingBox& operator=(const IndexingBox&) = delete;
+  void Close();
+
+ private:
+  App& app_;
+  std::string saved_;
+  bool closed_ = false;
+};
 
 }  // namespace twin
 

@@ -5,8 +5,8 @@
 #ifndef TWIN_OPTIONS_DUPE_LEVELS_H_
 #define TWIN_OPTIONS_DUPE_LEVELS_H_
 
+#include "app/app.h"
 #include "config/options.h"
-#include "dialogs/app.h"
 
 namespace twin {
 

@@ -6,10 +6,10 @@
 
 #include "dialogs/messages.h"
 #include "dialogs/net_use.h"
+#include "dialogs/pick_list.h"
 #include "platform/core/keyboard.h"
 #include "platform/db/workarea.h"
 #include "platform/ui/kit.h"
-#include "selection/pick_list.h"
 #include "util/screen_fn.h"
 #include "util/string_fn.h"
 

@@ -7,8 +7,8 @@
 
 #include <string_view>
 
+#include "app/app.h"
 #include "config/options.h"
-#include "dialogs/app.h"
 
 namespace twin {
 

@@ -1,31 +1,66 @@
 // The duplicate listing of a check run on the printer and in the report
-// file: page header, one pair's block, page footer, and the statistics
-// report.
+// file: page header, one pair's block, page footer. The run describes the
+// listing once (columns, header lines, record-number form) and hands each
+// pair over with the comparison texts of its listed fields; the listing
+// reads no table.
 #ifndef TWIN_REPORTS_LISTING_OUT_H_
 #define TWIN_REPORTS_LISTING_OUT_H_
 
-#include <string_view>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
 
-#include "dialogs/app.h"
-#include "engine/check_run.h"
+#include "config/options.h"
+#include "app/app.h"
+#include "reports/core/listing.h"
 
 namespace twin {
 
-// OUT_HEADER: the page header to the printer (OPRINT_RPT) and the report
-// file (ORPT_2_FIL, handle RPT_HANDLE). False when the printer was wanted
-// and the user gave up.
-bool OUT_HEADER(App& app, CheckRun& run);
-// LST_REC: the current pair (ORIGREC, DUPEREC, NUM_HITS) with class text
-// "EXCT", "Prob" or "Poss"; footer and next header when the page is full.
-// Leaves the data table on DUPEREC. False when the printer was wanted and
-// the user gave up.
-bool LST_REC(App& app, CheckRun& run, std::string_view cls);
+// What the listing of one run shows.
+struct ListingDescription {
+  int page_width = 0;                 // OPAGE_WIDT
+  bool graphic = false;               // OPRN_GRPHI
+  bool hex_recnos = false;            // HEXREC
+  std::vector<ReportColumn> columns;  // PRNNAME and PRNLEN
+  std::array<std::string, 6> header;  // MAKE_HEADE's lines
+};
+
+// The listing of one run. Its destinations are the run's option copies
+// OPRINT_RPT and ORPT_2_FIL as they stand at each output (the abort dialogs
+// switch them off); the report file is RPT_HANDLE of the session.
+class RunListing {
+ public:
+  RunListing(App& app, const ListingDescription& description);
+  ~RunListing();
+  RunListing(const RunListing&) = delete;
+  RunListing& operator=(const RunListing&) = delete;
+
+  // A line of the report file could not be written during this run.
+  bool write_failed() const;
+  // PGNUM: the number the next header shows; 1 at the start of the run.
+  int page_number() const;
+
+  struct State;
+
+ private:
+  friend bool OUT_HEADER(RunListing&, OptionSet&);
+  friend bool LST_REC(RunListing&, OptionSet&, const ListedPair&, const ListingCounts&);
+  friend bool OUT_FOOTER(RunListing&, OptionSet&, const ListingCounts&);
+  std::unique_ptr<State> state_;
+};
+
+// OUT_HEADER: the page header. False when the printer was wanted and the
+// user gave up (OPRINT_RPT is then false for the rest of the run).
+bool OUT_HEADER(RunListing& listing, OptionSet& opt);
+// LST_REC: one pair (record numbers, hits, class text "EXCT", "Prob" or
+// "Poss", the listed fields' comparison texts); footer and next header when
+// the page is full. False when the printer was wanted and the user gave up.
+bool LST_REC(RunListing& listing, OptionSet& opt, const ListedPair& pair,
+             const ListingCounts& counts);
 // OUT_FOOTER: the listing footer with the run's counts. False when the
 // printer was wanted and the user gave up.
-bool OUT_FOOTER(App& app, CheckRun& run);
-// STATPRN: the statistics report on the printer. True, also when the user
-// gave up at the printer check and nothing was printed.
-bool STATPRN(App& app, CheckRun& run);
+bool OUT_FOOTER(RunListing& listing, OptionSet& opt, const ListingCounts& counts);
 
 }  // namespace twin
 

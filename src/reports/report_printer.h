@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "dialogs/app.h"
+#include "app/app.h"
 
 namespace twin {
 

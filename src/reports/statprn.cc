@@ -1,10 +1,9 @@
-// STATPRN: the statistics report of a check run on the printer, with its
-// page header (STAT_HED) and page footer (STAT_FOT).
-//
 // Page layout: header on rows 6 to 12; the picked fields from row 19 under
 // their heading, breaking to a new page when the list reaches row 45; the
 // totals three rows below the last field row, or on a new page when they
 // would not fit above the footer; footer on rows 55 to 58.
+#include "reports/statprn.h"
+
 #include <string>
 #include <string_view>
 
@@ -13,7 +12,6 @@
 #include "platform/expr/numfmt.h"
 #include "platform/fs/printer.h"
 #include "reports/core/listing.h"
-#include "reports/listing_out.h"
 #include "reports/report_printer.h"
 
 namespace twin {
@@ -41,29 +39,29 @@ std::string AllTrimmed(std::string_view s) {
 
 class StatReport {
  public:
-  StatReport(App& app, const CheckRun& run) : app_(app), run_(run) {
-    const bool graphic = run.opt.OPRN_GRPHI;
+  StatReport(App& app, const StatisticsFigures& figures) : app_(app), figures_(figures) {
+    const bool graphic = figures.graphic;
     divchr_ = graphic ? static_cast<char>(196) : '-';
     hedchr_ = graphic ? static_cast<char>(205) : '=';
     // WORKSTR: the directory, cut after a backslash within its first 45
     // characters when it is longer, and the file name.
-    if (AllTrimmed(run.dbfpath).size() > 45) {
-      std::string_view cut = std::string_view(run.dbfpath).substr(0, 45);
+    if (AllTrimmed(figures.dbfpath).size() > 45) {
+      std::string_view cut = std::string_view(figures.dbfpath).substr(0, 45);
       size_t slash = cut.rfind('\\');
       if (slash != std::string_view::npos) workstr_ = std::string(cut.substr(0, slash + 1));
     } else {
-      workstr_ = RTrimmed(run.dbfpath);
+      workstr_ = RTrimmed(figures.dbfpath);
     }
-    workstr_ += RTrimmed(run.dbfname);
+    workstr_ += RTrimmed(figures.dbfname);
   }
 
   void Print() {
     StatHed();
     FieldHead("Fieldnames and number of checks:");
-    const size_t fields = run_.fldname.size();
+    const size_t fields = figures_.fields.size();
     for (size_t xx = 1; xx <= fields; ++xx) {
-      At(Row() + 1, 30, run_.fldname[xx - 1]);
-      int len = xx - 1 < run_.chklens.size() ? run_.chklens[xx - 1] : 0;
+      At(Row() + 1, 30, figures_.fields[xx - 1]);
+      int len = xx - 1 < figures_.checks.size() ? figures_.checks[xx - 1] : 0;
       At(Row(), 50, RightAligned(len, 6));
       if (Row() >= kFieldListEndRow) {
         At(Row() + 1, 25, std::string(40, divchr_));
@@ -71,34 +69,34 @@ class StatReport {
         At(Row(), 20, "# fields: ");
         At(Row(), 30, std::to_string(xx));
         At(Row(), 40, "# checks: ");
-        At(Row(), 50, std::to_string(run_.tot_chks));
+        At(Row(), 50, std::to_string(figures_.tot_chks));
         At(51, 10, "Continued on next page . . . .");
         StatFot();
         StatHed();
         FieldHead("Fieldnames and number of checks continued from previous page:");
       }
     }
-    const int new_page_row = run_.opt.OMARK_EXAC ? kTotalsNewPageRowMarked : kTotalsNewPageRow;
+    const int new_page_row = figures_.marked ? kTotalsNewPageRowMarked : kTotalsNewPageRow;
     if (Row() >= new_page_row) {
       StatFot();
       StatHed();
     }
-    const int64_t totcnt = run_.exctcnt + run_.probcnt + run_.posscnt;
+    const int64_t totcnt = figures_.exact + figures_.probable + figures_.possible;
     At(Row() + 3, 10, "Totals:");
-    At(Row() + 2, 10, "Records to check: " + RightAligned(run_.nbr_recs, 8));
-    At(Row() + 1, 10, " Records checked: " + RightAligned(run_.numdone, 8));
+    At(Row() + 2, 10, "Records to check: " + RightAligned(figures_.nbr_recs, 8));
+    At(Row() + 1, 10, " Records checked: " + RightAligned(figures_.numdone, 8));
     At(Row() + 2, 10, "Counts and Precentages:");
     At(Row() + 2, 20, "Type");
     At(Row(), 35, "Count");
     At(Row(), 45, "Precentage");
     At(Row() + 1, 10, std::string(60, divchr_));
-    CountLine(2, "EXACT", run_.exctcnt);
-    CountLine(1, "Probable", run_.probcnt);
-    CountLine(1, "Possible", run_.posscnt);
+    CountLine(2, "EXACT", figures_.exact);
+    CountLine(1, "Probable", figures_.probable);
+    CountLine(1, "Possible", figures_.possible);
     At(Row() + 1, 10, std::string(60, divchr_));
     CountLine(2, "TOTALS:", totcnt);
-    if (run_.opt.OMARK_EXAC) {
-      At(Row() + 2, 5, "There were " + std::to_string(run_.exctcnt) + " records marked.");
+    if (figures_.marked) {
+      At(Row() + 2, 5, "There were " + std::to_string(figures_.exact) + " records marked.");
     }
     StatFot();
   }
@@ -150,14 +148,14 @@ class StatReport {
   void CountLine(int rows_down, std::string_view label, int64_t count) {
     At(Row() + rows_down, 20, label);
     At(Row(), 32, RightAligned(count, 8));
-    double pct = run_.nbr_recs > 0
-                     ? static_cast<double>(count) * 100.0 / static_cast<double>(run_.nbr_recs)
+    double pct = figures_.nbr_recs > 0
+                     ? static_cast<double>(count) * 100.0 / static_cast<double>(figures_.nbr_recs)
                      : 0.0;
     At(Row(), 45, FormatNumber(pct, 7, 3) + "%");
   }
 
   App& app_;
-  const CheckRun& run_;
+  const StatisticsFigures& figures_;
   char divchr_;
   char hedchr_;
   std::string workstr_;
@@ -167,9 +165,9 @@ class StatReport {
 
 }  // namespace
 
-bool STATPRN(App& app, CheckRun& run) {
+bool STATPRN(App& app, const StatisticsFigures& figures) {
   if (!ReportPrinterReady(app)) return true;
-  StatReport report(app, run);
+  StatReport report(app, figures);
   report.Print();
   return true;
 }

@@ -7,6 +7,7 @@
 
 #include "dialogs/messages.h"
 #include "dialogs/net_use.h"
+#include "dialogs/pick_list.h"
 #include "platform/db/workarea.h"
 #include "platform/fs/dos_kit.h"
 #include "platform/fs/dospath.h"
@@ -14,7 +15,6 @@
 #include "platform/ui/kit.h"
 #include "platform/ui/menu.h"
 #include "selection/filecheck.h"
-#include "selection/pick_list.h"
 #include "selection/pickers.h"
 #include "util/file_fn.h"
 #include "util/screen_fn.h"

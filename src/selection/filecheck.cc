@@ -12,11 +12,6 @@
 namespace twin {
 namespace {
 
-std::string HostOf(App& app, std::string_view dos_path) {
-  if (!app.fs) return std::string(dos_path);
-  return app.fs->HostPath(dos_path);
-}
-
 // Fills FLDS_DAT (the current area) with one record per field of the data
 // table, as the structure table would hold them. Used when the structure
 // table cannot be written in the current directory.
@@ -34,10 +29,6 @@ void AppendStructure(WorkArea& fields, const DbfTable& data) {
 }  // namespace
 
 bool FileExists(App& app, std::string_view dos_path) {
-  if (!app.fs) {
-    HostStat st;
-    return app.host->Stat(std::string(dos_path), &st) == 0 && st.exists && !st.is_dir;
-  }
   DosResolved r;
   if (app.fs->Resolve(dos_path, &r) != 0 || r.wild) return false;
   return r.stat.exists && !r.stat.is_dir;
@@ -76,7 +67,7 @@ bool FILL_UP(App& app, std::string_view name) {
   SPRINT(ui, 9, 26, "[ Verifying file: " + short_name + " ]", s.info_col);
 
   WorkArea& data = areas.Current();
-  const std::string tmp = HostOf(app, kStructureTable);
+  const std::string tmp = app.fs->HostPath(kStructureTable);
   const bool have_tmp = !tmp.empty() && data.CopyStructureExtended(tmp).ok();
 
   areas.Select("FLDS_DAT");

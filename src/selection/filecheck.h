@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "dialogs/app.h"
+#include "app/app.h"
 
 namespace twin {
 

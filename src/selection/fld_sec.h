@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogs/app.h"
-#include "selection/pick_list.h"
+#include "app/app.h"
+#include "dialogs/pick_list.h"
 
 namespace twin {
 

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "dialogs/messages.h"
+#include "dialogs/pick_list.h"
 #include "platform/fs/dos_kit.h"
 #include "platform/fs/dospath.h"
 #include "platform/ui/kit.h"
-#include "selection/pick_list.h"
 #include "util/file_fn.h"
 #include "util/screen_fn.h"
 #include "util/string_fn.h"

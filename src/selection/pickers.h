@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/app.h"
+#include "app/app.h"
 
 namespace twin {
 

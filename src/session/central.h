@@ -4,7 +4,7 @@
 #ifndef TWIN_SESSION_CENTRAL_H_
 #define TWIN_SESSION_CENTRAL_H_
 
-#include "dialogs/app.h"
+#include "app/app.h"
 
 namespace twin {
 

@@ -5,7 +5,7 @@
 #ifndef TWIN_SESSION_GET_ARGS_H_
 #define TWIN_SESSION_GET_ARGS_H_
 
-#include "dialogs/app.h"
+#include "app/app.h"
 
 namespace twin {
 

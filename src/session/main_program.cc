@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "dialogs/app.h"
+#include "app/app.h"
 #include "platform/core/host.h"
 #include "platform/core/keyboard.h"
 #include "platform/core/screen.h"

@@ -3,6 +3,7 @@
 #include "engine/chk_sec.h"
 #include "engine/core/check_functions.h"
 #include "options/opt_sec.h"
+#include "options/rpt_name.h"
 #include "selection/fil_sec.h"
 #include "selection/fld_sec.h"
 #include "selection/n2c_sec.h"
@@ -16,7 +17,11 @@ void InstallSections(App& app) {
   app.sections[1] = FLD_SEC;
   app.sections[2] = N2C_SEC;
   app.sections[3] = OPT_SEC;
-  app.sections[4] = CHK_SEC;
+  app.sections[4] = [](App& a) {
+    CheckSettings settings;
+    settings.report_name = RPT_NAME;
+    CHK_SEC(a, settings);
+  };
 }
 
 }  // namespace twin

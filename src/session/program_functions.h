@@ -4,7 +4,7 @@
 #ifndef TWIN_SESSION_PROGRAM_FUNCTIONS_H_
 #define TWIN_SESSION_PROGRAM_FUNCTIONS_H_
 
-#include "dialogs/app.h"
+#include "app/app.h"
 #include "platform/expr/expr.h"
 
 namespace twin {

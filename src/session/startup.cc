@@ -35,11 +35,6 @@ std::string Padded(std::string s, size_t width) {
   return s;
 }
 
-std::string HostOf(App& app, std::string_view dos_path) {
-  if (!app.fs) return std::string(dos_path);
-  return app.fs->HostPath(dos_path);
-}
-
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> ReadHostFile(Host& host, const std::string& path) {
   if (path.empty()) return std::nullopt;
@@ -77,7 +72,7 @@ bool RestoreFromFile(App& app, const StartupVars* startup) {
   const std::string file = SavedScreenPath(app);
   if (!FileExists(app, file)) return false;
   std::vector<NamedValue> vars;
-  const bool read = RestoreVariables(app.host, HostOf(app, file), &vars).ok();
+  const bool read = RestoreVariables(app.host, app.fs->HostPath(file), &vars).ok();
   std::string scrn, attr;
   for (const NamedValue& v : vars) {
     if (v.first == "DOS_SCRN") scrn = v.second.text();
@@ -85,7 +80,7 @@ bool RestoreFromFile(App& app, const StartupVars* startup) {
   }
   if (startup && startup->found_file) {
     // The file belongs to the copy of the program that owns these tables.
-    WriteHostFile(*app.host, HostOf(app, file), *startup->found_file);
+    WriteHostFile(*app.host, app.fs->HostPath(file), *startup->found_file);
   } else {
     app.files->FERASE(file);
   }
@@ -193,7 +188,7 @@ int INITSYS(App& app) {
   CURSOR(ui, "insert", "full");
   CURSOR(ui, "off");
   {
-    const std::string file = HostOf(app, SavedScreenPath(app));
+    const std::string file = app.fs->HostPath(SavedScreenPath(app));
     if (!file.empty()) {
       vars.found_file = ReadHostFile(*app.host, file);
       SaveVariables(
@@ -254,7 +249,7 @@ int INITSYS(App& app) {
     const std::string from = SavedScreenPath(app);
     const std::string to = TRIM(vars.tmppath) + std::string(kSavedScreenFile);
     // The same directory spelled another way keeps its one file.
-    if (HostOf(app, from) != HostOf(app, to)) {
+    if (app.fs->HostPath(from) != app.fs->HostPath(to)) {
       app.files->FCOPY(from, to);
       app.files->FERASE(from);
     }

@@ -13,7 +13,8 @@
 
 #include "config/screen_images.h"
 #include "platform/core/clock.h"
-#include "platform/fs/fault_host.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 
 namespace twin {
 namespace {
@@ -232,7 +233,7 @@ TEST(MiscTextsTest, ReleaseTextGivesAShortReleaseNumber) {
 
 class MakeTablesTest : public testing::Test {
  protected:
-  MakeTablesTest() : clock_(NewVirtualClock()), env_{RealHost(), clock_.get()} {}
+  MakeTablesTest() : clock_(NewVirtualClock()), env_{DiskHost(), clock_.get()} {}
 
   TablesResult Make(bool force = false) {
     MakeTablesOptions o;
@@ -395,7 +396,7 @@ TEST_F(MakeTablesTest, MissingOrWrongDirectoryIsReported) {
 }
 
 TEST_F(MakeTablesTest, ReadOnlyDirectoryFailsCleanly) {
-  FaultHost host(RealHost());
+  FaultHost host(DiskHost());
   host.SetReadOnlyDir(dir_.path());
   DbEnv env{&host, clock_.get()};
   TablesResult r = MakeControlTables(env, dir_.path(), MakeTablesOptions{});
@@ -413,7 +414,7 @@ TEST_P(FullDiskTest, LeavesTheExistingSetIntact) {
   std::vector<std::string> before;
   for (const std::string& f : SetNames()) before.push_back(ReadAll(dir_.File(f)));
 
-  FaultHost host(RealHost());
+  FaultHost host(DiskHost());
   host.FailWritesAfter(GetParam());
   DbEnv env{&host, clock_.get()};
   MakeTablesOptions o;

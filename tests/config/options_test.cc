@@ -8,6 +8,7 @@
 
 #include "platform/db/workarea.h"
 #include "session/control_set.h"
+#include "support/forwarding_host.h"
 #include "util/string_fn.h"
 
 namespace twin {
@@ -142,7 +143,7 @@ TEST_F(OptionsTest, SaveReachesTheDiskAtOnce) {
   DbfOpenOptions ro;
   ro.access = DbfAccess::kReadOnly;
   ASSERT_TRUE(
-      DbfTable::Open(DbEnv{RealHost(), cs_.t.clock.get()}, (cs_.dir / "TWIN6.CFG").string(), ro, &t)
+      DbfTable::Open(DbEnv{DiskHost(), cs_.t.clock.get()}, (cs_.dir / "TWIN6.CFG").string(), ro, &t)
           .ok());
   ASSERT_TRUE(t->Go(2).ok());
   EXPECT_EQ(t->GetField(t->FieldIndex("EXACT_LO")).number(), 11);
@@ -181,7 +182,7 @@ TEST_F(OptionsTest, TableWithoutHeaderFieldsLeavesTheRecordSetAlone) {
     if (f.group == ConfigGroup::kOption)
       specs.push_back({std::string(f.name), f.type, f.length, f.decimals});
   std::unique_ptr<DbfTable> t;
-  ASSERT_TRUE(DbfTable::Create(DbEnv{RealHost(), cs_.t.clock.get()},
+  ASSERT_TRUE(DbfTable::Create(DbEnv{DiskHost(), cs_.t.clock.get()},
                                (cs_.dir / "OPTS.DBF").string(), specs, true, &t)
                   .ok());
   ASSERT_TRUE(t->AppendBlank().ok());
@@ -220,7 +221,7 @@ TEST_P(UpdCfgTest, CopiesTheWholeRecordAndStaysOnTheTarget) {
   cs_.areas->CloseAll();
   std::unique_ptr<DbfTable> t;
   ASSERT_TRUE(
-      DbfTable::Open(DbEnv{RealHost(), cs_.t.clock.get()}, (cs_.dir / "TWIN6.CFG").string(), {}, &t)
+      DbfTable::Open(DbEnv{DiskHost(), cs_.t.clock.get()}, (cs_.dir / "TWIN6.CFG").string(), {}, &t)
           .ok());
   ASSERT_TRUE(t->Go(static_cast<uint32_t>(c.target)).ok());
   EXPECT_EQ(std::string(t->RecordBytes()), source);

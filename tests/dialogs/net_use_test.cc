@@ -7,6 +7,7 @@
 
 #include "platform/db/dbf.h"
 #include "platform/ui/getfield.h"
+#include "support/forwarding_host.h"
 #include "support/test_app.h"
 
 namespace twin {
@@ -86,12 +87,12 @@ class NetUseTest : public ::testing::Test {
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() / ("twin_netuse_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
-    areas_ = std::make_unique<WorkAreas>(DbEnv{RealHost(), t.clock.get()});
+    areas_ = std::make_unique<WorkAreas>(DbEnv{DiskHost(), t.clock.get()});
     areas_->SetStandalone(true);
     t.app.areas = areas_.get();
     path_ = (dir_ / "PEOPLE.DBF").string();
     std::unique_ptr<DbfTable> table;
-    ASSERT_TRUE(DbfTable::Create(DbEnv{RealHost(), t.clock.get()}, path_, {{"NAME", 'C', 10, 0}},
+    ASSERT_TRUE(DbfTable::Create(DbEnv{DiskHost(), t.clock.get()}, path_, {{"NAME", 'C', 10, 0}},
                                  true, &table)
                     .ok());
     for (int i = 0; i < 2; ++i) {

@@ -4,28 +4,38 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/check_fixture.h"
-#include "engine/chk_sec.h"
+#include "engine/check_plan.h"
+#include "engine/progress.h"
+#include "engine/record_pass.h"
 #include "platform/core/keyboard.h"
+#include "platform/db/index.h"
 
 namespace twin {
 namespace {
 
 Value T(const char* s) { return Value::Text(s); }
 
-// The options and KEY_LEN the key expression reads, and CONFIG's fields.
-CheckRun RunFor(CheckFixture& f) {
-  CheckRun run;
-  WorkArea& cfg = f.cs.Area("CONFIG");
-  run.opt.OIGN_CASE = cfg.GetField("IGN_CASE").logical();
-  run.opt.OIGN_SPACE = cfg.GetField("IGN_SPACES").logical();
-  run.opt.OIGN_PUNCT = cfg.GetField("IGN_PUNCT").logical();
-  run.dbfname = cfg.GetField("DBFNAME").text();
-  run.dbfpath = cfg.GetField("DBFPATH").text();
-  return run;
+// The plan of the fixture's design, and the pass design over its table.
+struct Planned {
+  CheckPlan plan;
+  PassDesign design;
+  explicit Planned(CheckFixture& f) {
+    f.cs.areas->Select(9);
+    plan = ReadCheckPlan(f.app());
+    design = MakePassDesign(plan, *f.Data().table(), {});
+  }
+};
+
+std::string RawRecord(CheckFixture& f, uint32_t recno) {
+  const DbfTable& t = *f.Data().table();
+  std::string raw(static_cast<size_t>(t.record_length()), ' ');
+  EXPECT_TRUE(t.ReadRecordsAt(recno, 1, raw.data()).ok());
+  return raw;
 }
 
 struct KeyCase {
@@ -43,20 +53,23 @@ TEST_P(KeyAgreementTest, DirectKeyIsTheExpressionsKey) {
   const KeyCase& c = GetParam();
   CheckFixture f;
   f.MakeTable(c.fields, c.rows);
-  std::vector<PickedField> picked = ReadPickedFields(f.app());
-  KeyDesign design = BuildKeyDesign(picked);
-  ASSERT_TRUE(design.ok);
-  IndexKeyMaker maker(f.app(), picked, {c.ign_case, c.ign_space, c.ign_punct}, design.key_len);
-  RunError error;
-  ASSERT_TRUE(maker.Prepare(design.key_expression, f.Data().table(), &error)) << error.message;
+  f.Config("IGN_CASE", Value::Logical(c.ign_case));
+  f.Config("IGN_SPACES", Value::Logical(c.ign_space));
+  f.Config("IGN_PUNCT", Value::Logical(c.ign_punct));
+  Planned p(f);
+  ASSERT_TRUE(p.plan.key.ok);
+  KeyExpression expression(f.app(), 9, p.plan.ignore(), p.plan.key.key_len);
+  std::string error;
+  ASSERT_TRUE(expression.Compile(p.plan.key.key_expression, &error)) << error;
+  RowBuilder builder(p.design, *f.Data().table());
   std::string by_expr, direct;
   for (uint32_t r = 1; r <= f.Data().LastRec(); ++r) {
-    ASSERT_TRUE(f.Data().GoTo(r).ok());
-    DbStatus s = maker.ByExpression(&by_expr);
+    const std::string raw = RawRecord(f, r);
+    DbStatus s = expression.Key(r, raw, &by_expr);
     ASSERT_TRUE(s.ok()) << s.message();
-    ASSERT_TRUE(maker.Direct(&direct).ok());
+    builder.DirectKey(raw, &direct);
     EXPECT_EQ(direct, by_expr) << "record " << r;
-    EXPECT_EQ(direct.size(), static_cast<size_t>(design.key_len));
+    EXPECT_EQ(direct.size(), static_cast<size_t>(p.plan.key.key_len));
   }
 }
 
@@ -113,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                 true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Bldntx, BuildsTheIndexInKeyOrderAndWritesTheFirstHistoryStage) {
+TEST(Bldntx, WritesTheIndexInKeyOrderAndDrawsNothing) {
   CheckFixture f;
   f.MakeTable({Field("LASTNAME", 'C', 15), Field("BIRTH", 'D', 8), Field("BAL", 'N', 9, 2),
                Field("ACTIVE", 'L', 1)},
@@ -122,30 +135,34 @@ TEST(Bldntx, BuildsTheIndexInKeyOrderAndWritesTheFirstHistoryStage) {
                {T("beta"), Value::Date(0), Value::Number(3), Value::Logical(true)}});
   // A leftover index of an earlier run is replaced.
   { std::ofstream(f.cs.dir / "T_W_I_N_.NTX") << "left behind"; }
-  f.cs.areas->Select(9);
-  CheckRun run = RunFor(f);
-  const uint32_t before = f.HistoryCount();
-  ASSERT_TRUE(BLDNTX(f.app(), run));
-  EXPECT_EQ(run.key_len, 33);
-  EXPECT_EQ(run.express, "_upper(LASTNAME+DTOS(BIRTH)+STR(BAL)+IIF(ACTIVE,\"T\",\"F\"))");
-  EXPECT_EQ(run.key_expression,
-            "untrim(strip(" + run.express + ",oign_case,oign_space,oign_punct),key_len)");
-  EXPECT_EQ(run.ntxtimer, "00:00:00");
-  WorkArea& d = f.Data();
-  ASSERT_EQ(d.IndexCount(), 1);
-  EXPECT_EQ(d.Index(0)->key_expression(), run.key_expression);
+  Planned p(f);
+  EXPECT_EQ(p.plan.key.key_len, 33);
+  EXPECT_EQ(p.plan.key.express, "_upper(LASTNAME+DTOS(BIRTH)+STR(BAL)+IIF(ACTIVE,\"T\",\"F\"))");
+  EXPECT_EQ(p.plan.key.key_expression,
+            "untrim(strip(" + p.plan.key.express + ",oign_case,oign_space,oign_punct),key_len)");
+  f.cs.t.Pattern();
+  const std::string screen = f.cs.ScreenText();
+  const uint32_t history = f.HistoryCount();
+  CheckRows rows(p.design, 3);
+  BuiltIndex built;
+  ASSERT_TRUE(BLDNTX(f.app(), 9, p.plan, p.design, &rows, &built));
+  EXPECT_EQ(built.ntxtimer, "00:00:00");
   // Key order is upper case, whatever the case option says.
-  std::vector<uint32_t> order;
-  for (; !d.Eof(); d.Skip(1)) order.push_back(d.RecNo());
-  EXPECT_EQ(order, (std::vector<uint32_t>{2, 3, 1}));
-  ASSERT_EQ(f.HistoryCount(), before + 1);
-  EXPECT_EQ(f.History("FILE_NAME").text().substr(0, 11), "PEOPLE.DBF ");
-  EXPECT_EQ(f.History("FILE_PATH").text().substr(0, 4), "C:\\ ");
-  EXPECT_EQ(f.History("NTX_TIME").text(), "00:00:00");
-  EXPECT_EQ(f.History("NKEY").text().substr(0, run.express.size()), run.express);
-  EXPECT_EQ(f.History("TOT_RECS").number(), 0);
-  // The indexing box is gone again; the screen is as it was.
-  EXPECT_EQ(f.cs.ScreenText().find("I N D E X I N G"), std::string::npos);
+  EXPECT_EQ(built.order, (std::vector<uint32_t>{2, 3, 1}));
+  std::unique_ptr<IndexFile> ix;
+  ASSERT_TRUE(IndexFile::Open(DiskHost(), (f.cs.dir / "T_W_I_N_.NTX").string(), &ix).ok());
+  EXPECT_EQ(ix->key_expression(), p.plan.key.key_expression);
+  ASSERT_EQ(ix->size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(ix->RecNoAt(i), built.order[i]);
+    EXPECT_EQ(ix->KeyAt(i), rows.Key(built.order[i] - 1));
+  }
+  EXPECT_EQ(rows.Key(1).substr(0, 6), "ALPHA ");
+  // The data table's record pointer and order are left alone, and the
+  // history is the driver's.
+  EXPECT_EQ(f.Data().IndexCount(), 0);
+  EXPECT_EQ(f.HistoryCount(), history);
+  EXPECT_EQ(f.cs.ScreenText(), screen);
 }
 
 TEST(Bldntx, FailedBuildShowsTheErrorWindowOverTheIndexingBox) {
@@ -156,13 +173,17 @@ TEST(Bldntx, FailedBuildShowsTheErrorWindowOverTheIndexingBox) {
   fl.GoTop();
   fl.PutField("FIELD_NAME", T("GONE"));
   fl.Flush();
-  f.cs.areas->Select(9);
   f.cs.t.Pattern();
   const std::string screen = f.cs.ScreenText();
   f.cs.t.keys.Add('R');  // Retry: the same failure
   f.cs.t.keys.Add('B');  // Break
-  CheckRun run = RunFor(f);
-  EXPECT_FALSE(BLDNTX(f.app(), run));
+  Planned p(f);
+  CheckRows rows(p.design, 1);
+  BuiltIndex built;
+  {
+    IndexingBox box(f.app(), p.plan.dbfname);
+    EXPECT_FALSE(BLDNTX(f.app(), 9, p.plan, p.design, &rows, &built));
+  }
   ASSERT_EQ(f.cs.seen.size(), 2u);
   for (const std::string& s : f.cs.seen) {
     EXPECT_NE(s.find("*  I N D E X I N G  *"), std::string::npos) << s;
@@ -179,22 +200,69 @@ TEST(Bldntx, NoPickedFieldReturnsFalseWithoutDrawing) {
   std::vector<DesignField> fields = {Field("NAME", 'C', 10)};
   fields[0].picked = false;
   f.MakeTable(fields, {{T("A")}});
-  f.cs.areas->Select(9);
   f.cs.t.Pattern();
   const std::string screen = f.cs.ScreenText();
-  CheckRun run = RunFor(f);
-  run.key_len = 7;
-  run.express = "old";
-  const uint32_t before = f.HistoryCount();
-  EXPECT_FALSE(BLDNTX(f.app(), run));
-  EXPECT_EQ(run.key_len, 0);
-  EXPECT_EQ(run.express, "");
+  Planned p(f);
+  EXPECT_FALSE(p.plan.key.ok);
+  EXPECT_EQ(p.plan.key.key_len, 0);
+  EXPECT_EQ(p.plan.key.express, "");
+  CheckRows rows(p.design, 1);
+  BuiltIndex built;
+  EXPECT_FALSE(BLDNTX(f.app(), 9, p.plan, p.design, &rows, &built));
   EXPECT_EQ(f.cs.ScreenText(), screen);
-  EXPECT_EQ(f.HistoryCount(), before);
   EXPECT_FALSE(f.IndexFileThere());
 }
 
-TEST(Bldntx, ExpressionBuildGivesTheSameOrderAsTheDirectOne) {
+// Builds the rows of the fixture's table: whole, or in blocks by builders
+// of their own (as builders running side by side would).
+std::unique_ptr<CheckRows> Rows(CheckFixture& f, const Planned& p, uint32_t block,
+                                bool by_expression = false) {
+  const DbfTable& t = *f.Data().table();
+  auto rows = std::make_unique<CheckRows>(p.design, t.RecordCount());
+  KeyExpression expression(f.app(), 9, p.plan.ignore(), p.plan.key.key_len);
+  std::string error;
+  EXPECT_TRUE(expression.Compile(p.plan.key.key_expression, &error)) << error;
+  for (uint32_t first = 1; first <= t.RecordCount(); first += block) {
+    RowBuilder builder(p.design, t);
+    if (by_expression) builder.UseExpression(&expression);
+    EXPECT_TRUE(
+        builder.Build(first, std::min(block, t.RecordCount() - first + 1), rows.get()).ok());
+  }
+  return rows;
+}
+
+TEST(RecordPass, BlocksBuiltApartGiveTheRowsOfOnePass) {
+  CheckFixture f;
+  std::vector<std::vector<Value>> rows;
+  const char* names[] = {"mc donald", "McDonald", "O'NEIL", "oneil", "Smith", "smyth", "", "a"};
+  for (int i = 0; i < 40; ++i) {
+    rows.push_back(
+        {T(names[i % 8]), Value::Number(i % 7 - 3.5), Value::Date(DayFromCivil(1990 + i, 1, 2))});
+  }
+  std::vector<DesignField> fields = {Field("NAME", 'C', 10), Field("BAL", 'N', 6, 1),
+                                     Field("BORN", 'D', 8)};
+  fields[2].picked = false;  // listed only
+  f.MakeTable(fields, rows);
+  f.Config("IGN_SPACES", Value::Logical(true));
+  Planned p(f);
+  auto whole = Rows(f, p, 1000);
+  auto blocks = Rows(f, p, 7);
+  for (size_t r = 0; r < 40; ++r) {
+    EXPECT_EQ(whole->Key(r), blocks->Key(r)) << r;
+    EXPECT_EQ(whole->parts().Row(r), blocks->parts().Row(r)) << r;
+    for (size_t k = 0; k < p.design.kept.size(); ++k)
+      EXPECT_EQ(whole->Kept(r, k), blocks->Kept(r, k));
+  }
+  // The listed date is kept as stored, with its century.
+  ASSERT_EQ(p.design.listed.size(), 3u);
+  EXPECT_EQ(whole->Kept(39, static_cast<size_t>(p.design.listed[2])), "20290102");
+  std::vector<std::string> texts;
+  Value scratch;
+  ListedTexts(p.design, *f.Data().table(), *whole, 39, &texts, &scratch);
+  EXPECT_EQ(texts, (std::vector<std::string>{"a         ", "0.5", "01/02/29"}));
+}
+
+TEST(RecordPass, ExpressionKeysGiveTheSameOrderAsTheDirectOnes) {
   CheckFixture f;
   std::vector<std::vector<Value>> rows;
   const char* names[] = {"mc donald", "McDonald", "O'NEIL", "oneil", "Smith", "smyth", "", "a"};
@@ -202,17 +270,11 @@ TEST(Bldntx, ExpressionBuildGivesTheSameOrderAsTheDirectOne) {
   f.MakeTable({Field("NAME", 'C', 10), Field("BAL", 'N', 6, 1)}, rows);
   f.Config("IGN_SPACES", Value::Logical(true));
   f.Config("IGN_PUNCT", Value::Logical(true));
-  std::vector<uint32_t> orders[2];
-  for (int m = 0; m < 2; ++m) {
-    f.cs.areas->Select(9);
-    CheckRun run = RunFor(f);
-    ASSERT_TRUE(BLDNTX(f.app(), run, m == 0 ? KeyMethod::kDirect : KeyMethod::kExpression));
-    WorkArea& d = f.Data();
-    for (; !d.Eof(); d.Skip(1)) orders[m].push_back(d.RecNo());
-    d.CloseIndexes();
-  }
-  EXPECT_EQ(orders[0], orders[1]);
-  EXPECT_EQ(orders[0].size(), 40u);
+  Planned p(f);
+  auto direct = Rows(f, p, 1000);
+  auto by_expression = Rows(f, p, 1000, true);
+  EXPECT_EQ(KeyOrder(*direct), KeyOrder(*by_expression));
+  EXPECT_EQ(KeyOrder(*direct).size(), 40u);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "platform/expr/expr.h"
 #include "platform/fs/printer.h"
 #include "session/control_set.h"
+#include "support/forwarding_host.h"
 
 namespace twin {
 
@@ -74,7 +75,7 @@ struct CheckFixture {
     for (const DesignField& f : design) specs.push_back(f.spec);
     std::unique_ptr<DbfTable> table;
     ASSERT_TRUE(
-        DbfTable::Create(DbEnv{RealHost(), cs.t.clock.get()}, DataPath(), specs, true, &table)
+        DbfTable::Create(DbEnv{DiskHost(), cs.t.clock.get()}, DataPath(), specs, true, &table)
             .ok());
     for (const auto& row : rows) {
       ASSERT_TRUE(table->AppendBlank().ok());

@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "engine/check_fixture.h"
+#include "engine/walk.h"
+#include "options/rpt_name.h"
 #include "platform/core/keyboard.h"
-#include "platform/fs/fault_host.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 
 // Every allocation of this test program is counted, so that a test can
 // see whether the walk allocates per record.
@@ -90,19 +93,21 @@ void ExpectReport(std::vector<std::string> got, const std::vector<std::string>& 
   }
 }
 
-// Every whole-run test runs with both ways of walking: with the compared
-// parts cut while the index is built, and reading each record in the walk.
-class CheckRunTest : public ::testing::TestWithParam<bool> {
- protected:
-  void Check(App& app) { RunCheck(app, CheckSettings{GetParam()}); }
-};
-using CheckRunBadInputTest = CheckRunTest;
-
-std::string WalkName(const ::testing::TestParamInfo<bool>& info) {
-  return info.param ? "CutOnce" : "ReadEachRecord";
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-TEST_P(CheckRunTest, NameAndZipExamplesGiveTheListingInTheReportFile) {
+// The run as the main menu starts it, with the report-name dialog.
+CheckSettings MenuSettings() {
+  CheckSettings settings;
+  settings.report_name = RPT_NAME;
+  return settings;
+}
+
+void Check(App& app, const CheckSettings& settings = MenuSettings()) { CHK_SEC(app, settings); }
+
+TEST(CheckRun, NameAndZipExamplesGiveTheListingInTheReportFile) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   f.ReportToFile();
@@ -154,7 +159,7 @@ TEST_P(IgnoreOptionsTest, DecideWhetherTwoSpellingsAreExact) {
   f.Config("IGN_CASE", Value::Logical(c.ign_case));
   f.Config("IGN_SPACES", Value::Logical(c.ign_space));
   f.Config("IGN_PUNCT", Value::Logical(c.ign_punct));
-  CHK_SEC(f.app());
+  Check(f.app());
   EXPECT_EQ(f.History("EXCT_FND").number(), c.exact);
   EXPECT_EQ(f.History("TOT_CHKED").number(), 9);
 }
@@ -184,7 +189,7 @@ TEST_P(LevelsTest, ClassifyTheNameZipPairs) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   f.Levels(c.exact_lo, c.prob_lo, c.prob_hi, c.poss_lo, c.poss_hi);
-  CHK_SEC(f.app());
+  Check(f.app());
   EXPECT_EQ(f.History("EXCT_FND").number(), c.exact);
   EXPECT_EQ(f.History("PROB_FND").number(), c.probable);
   EXPECT_EQ(f.History("POSS_FND").number(), c.possible);
@@ -200,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LevelsTest,
                                            LevelCase{"HighPossibleLow", 9, 9, 15, 14, 15, 2, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_P(CheckRunTest, NumberWithDecimalsAndDateCompareByTheirComparisonTexts) {
+TEST(CheckRun, NumberWithDecimalsAndDateCompareByTheirComparisonTexts) {
   CheckFixture f;
   const int32_t d1 = DayFromCivil(1990, 1, 2);
   std::vector<std::vector<Value>> rows = {
@@ -235,7 +240,7 @@ TEST_P(CheckRunTest, NumberWithDecimalsAndDateCompareByTheirComparisonTexts) {
                 "     # Duplicates: Exact/1  Probable/1  Possible/0"});
 }
 
-TEST_P(CheckRunTest, MarkingThreeIdenticalRecordsMarksTheSecondAndThird) {
+TEST(CheckRun, MarkingThreeIdenticalRecordsMarksTheSecondAndThird) {
   CheckFixture f;
   std::vector<std::vector<Value>> rows;
   for (int i = 1; i <= 10; ++i) {
@@ -251,7 +256,7 @@ TEST_P(CheckRunTest, MarkingThreeIdenticalRecordsMarksTheSecondAndThird) {
   EXPECT_EQ(MarksByDbfread(f.DataPath(), "ID"), "deleted=2,3;live=1,4,5,6,7,8,9,10");
 }
 
-TEST_P(CheckRunTest, FilterTrueForEveryRecordPassesOverEveryRecord) {
+TEST(CheckRun, FilterTrueForEveryRecordPassesOverEveryRecord) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   f.ReportToFile();
@@ -263,7 +268,7 @@ TEST_P(CheckRunTest, FilterTrueForEveryRecordPassesOverEveryRecord) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST_P(CheckRunTest, FilterPassesOverOnlyTheRecordsItIsTrueFor) {
+TEST(CheckRun, FilterPassesOverOnlyTheRecordsItIsTrueFor) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   // The BROWN pair's first record and the JONES pair's first record are
@@ -276,7 +281,70 @@ TEST_P(CheckRunTest, FilterPassesOverOnlyTheRecordsItIsTrueFor) {
   EXPECT_EQ(f.History("POSS_FND").number(), 0);
 }
 
-TEST_P(CheckRunTest, NumericFilterIsRefusedAndEscEndsTheRunBeforeTheWalk) {
+// The filter reads a field that is neither picked nor listed, by name and
+// through CCAST, whose field name the run only learns while it walks.
+TEST(CheckRun, FilterReadsFieldsTheCheckDoesNotUse) {
+  for (const char* filter : {"ID = \"5\" .OR. ID = \"8\"", "TRIM(CCAST(\"ID\")) $ \"5/8\""}) {
+    CheckFixture f;
+    std::vector<std::vector<Value>> rows = NameZipRows();
+    for (size_t i = 0; i < rows.size(); ++i) rows[i].push_back(T(std::to_string(i + 1).c_str()));
+    std::vector<DesignField> fields = NameZip();
+    fields.push_back(DesignField{{"ID", 'C', 2, 0}, false, 0, 0, false});
+    f.MakeTable(fields, rows);
+    ::setenv("TWNFLT", filter, 1);
+    Check(f.app());
+    // The BROWN and JONES pairs start on records 8 and 5 and are passed over.
+    EXPECT_EQ(f.History("TOT_CHKED").number(), 9) << filter;
+    EXPECT_EQ(f.History("EXCT_FND").number(), 1) << filter;
+    EXPECT_EQ(f.History("PROB_FND").number(), 0) << filter;
+    EXPECT_EQ(f.History("POSS_FND").number(), 0) << filter;
+  }
+}
+
+// DELETED() in the filter sees the marks the walk has put so far.
+TEST(CheckRun, FilterSeesTheMarksOfThisRun) {
+  CheckFixture f;
+  std::vector<std::vector<Value>> rows;
+  for (int i = 1; i <= 10; ++i) {
+    std::string name = i <= 3 ? "A" : "Z" + std::to_string(i);
+    rows.push_back({T(name.c_str()), T(std::to_string(i).c_str())});
+  }
+  f.MakeTable({Pick("NAME", 'C', 10, 10), DesignField{{"ID", 'C', 2, 0}, false, 0, 0, false}},
+              rows);
+  f.Config("MARK_EXACT", Value::Logical(true));
+  ::setenv("TWNFLT", "DELETED()", 1);
+  Check(f.app());
+  // 1-2 is exact and marks 2; record 2 is then passed over, so 2-3 is
+  // never a pair.
+  EXPECT_EQ(f.History("EXCT_FND").number(), 1);
+  f.cs.areas->CloseAll();
+  EXPECT_EQ(MarksByDbfread(f.DataPath(), "ID"), "deleted=2;live=1,3,4,5,6,7,8,9,10");
+}
+
+// Rows that do not fit in the memory the run may take: a clear message,
+// and nothing is written anywhere.
+TEST(CheckRun, RowsThatDoNotFitInMemoryChangeNothing) {
+  CheckFixture f;
+  f.MakeTable(NameZip(), NameZipRows());
+  f.ReportToFile();
+  f.cs.t.keys.Add(key::kEnter);
+  const std::string bytes = FileBytes(f.DataPath());
+  const uint32_t history = f.HistoryCount();
+  CheckSettings settings = MenuSettings();
+  settings.memory_budget = 100;
+  Check(f.app(), settings);
+  EXPECT_EQ(f.cs.Seen("Not enough memory to check PEOPLE.DBF:"), 1);
+  EXPECT_EQ(f.cs.Seen("Nothing was changed."), 1);
+  EXPECT_EQ(f.cs.Seen("I N D E X I N G"), 0);
+  EXPECT_EQ(f.HistoryCount(), history);
+  EXPECT_FALSE(f.IndexFileThere());
+  EXPECT_FALSE(std::filesystem::exists(f.cs.dir / "REPORT.TXT"));
+  EXPECT_EQ(f.app().session.rpt_handle, 0);
+  EXPECT_EQ(FileBytes(f.DataPath()), bytes);
+  EXPECT_EQ(f.cs.t.keys.starved(), 0);
+}
+
+TEST(CheckRun, NumericFilterIsRefusedAndEscEndsTheRunBeforeTheWalk) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   ::setenv("TWNFLT", "LEN(NAME)", 1);
@@ -296,7 +364,7 @@ TEST_P(CheckRunTest, NumericFilterIsRefusedAndEscEndsTheRunBeforeTheWalk) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST_P(CheckRunTest, FilterTextWiderThanTheScreenIsRefusedSafely) {
+TEST(CheckRun, FilterTextWiderThanTheScreenIsRefusedSafely) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   std::string wide = "1";
@@ -309,7 +377,7 @@ TEST_P(CheckRunTest, FilterTextWiderThanTheScreenIsRefusedSafely) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST_P(CheckRunTest, FilterNamingAMissingFieldIsRefused) {
+TEST(CheckRun, FilterNamingAMissingFieldIsRefused) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   ::setenv("TWNFLT", "NOSUCH = 1", 1);
@@ -319,7 +387,7 @@ TEST_P(CheckRunTest, FilterNamingAMissingFieldIsRefused) {
   EXPECT_EQ(f.History("TOT_CHKED").number(), 9);
 }
 
-TEST_P(CheckRunTest, NumericFilterIsRefusedAndAnotherKeyRunsWithoutIt) {
+TEST(CheckRun, NumericFilterIsRefusedAndAnotherKeyRunsWithoutIt) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   ::setenv("TWNFLT", "LEN(NAME)", 1);
@@ -330,7 +398,7 @@ TEST_P(CheckRunTest, NumericFilterIsRefusedAndAnotherKeyRunsWithoutIt) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST_P(CheckRunTest, FilterThatFailsOnSomeRecordsGoesToTheErrorWindow) {
+TEST(CheckRun, FilterThatFailsOnSomeRecordsGoesToTheErrorWindow) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   // Fails (division by zero) on record 5 and is false elsewhere. TYPE on
@@ -344,7 +412,7 @@ TEST_P(CheckRunTest, FilterThatFailsOnSomeRecordsGoesToTheErrorWindow) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST_P(CheckRunTest, FilterErrorAnsweredWithBreakEndsTheWalk) {
+TEST(CheckRun, FilterErrorAnsweredWithBreakEndsTheWalk) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   ::setenv("TWNFLT", "1 / (RECNO() - 5) > 100", 1);
@@ -356,7 +424,7 @@ TEST_P(CheckRunTest, FilterErrorAnsweredWithBreakEndsTheWalk) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST_P(CheckRunTest, QuitAtTheErrorWindowEndsTheRunAndThenTheProgram) {
+TEST(CheckRun, QuitAtTheErrorWindowEndsTheRunAndThenTheProgram) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   f.cs.areas->Select(1);  // the run makes the data table current itself
@@ -370,7 +438,7 @@ TEST_P(CheckRunTest, QuitAtTheErrorWindowEndsTheRunAndThenTheProgram) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST_P(CheckRunTest, ExistingReportFileHoldsOnlyTheNewReport) {
+TEST(CheckRun, ExistingReportFileHoldsOnlyTheNewReport) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   f.ReportToFile();
@@ -382,7 +450,7 @@ TEST_P(CheckRunTest, ExistingReportFileHoldsOnlyTheNewReport) {
   ExpectReport(f.ReportLines(), NameZipReport());
 }
 
-TEST_P(CheckRunTest, TwoRunsInOneSessionAppendToTheSameReportFile) {
+TEST(CheckRun, TwoRunsInOneSessionAppendToTheSameReportFile) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   f.ReportToFile();
@@ -397,7 +465,7 @@ TEST_P(CheckRunTest, TwoRunsInOneSessionAppendToTheSameReportFile) {
   EXPECT_EQ(f.HistoryCount(), 2u);
 }
 
-TEST_P(CheckRunTest, ReportFileThatCannotBeCreatedCanBeGivenUp) {
+TEST(CheckRun, ReportFileThatCannotBeCreatedCanBeGivenUp) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   f.ReportToFile("NO_SUCH_DIR\\REPORT.TXT");
@@ -411,7 +479,7 @@ TEST_P(CheckRunTest, ReportFileThatCannotBeCreatedCanBeGivenUp) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST_P(CheckRunTest, ReportFileThatCannotBeCreatedCanBeRenamed) {
+TEST(CheckRun, ReportFileThatCannotBeCreatedCanBeRenamed) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   f.ReportToFile("NO_SUCH_DIR\\REPORT.TXT");
@@ -426,7 +494,7 @@ TEST_P(CheckRunTest, ReportFileThatCannotBeCreatedCanBeRenamed) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST_P(CheckRunTest, EscAbortCheckDeleteRemovesTheReportFile) {
+TEST(CheckRun, EscAbortCheckDeleteRemovesTheReportFile) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   f.ReportToFile();
@@ -447,7 +515,7 @@ TEST_P(CheckRunTest, EscAbortCheckDeleteRemovesTheReportFile) {
   ExpectReport(f.ReportLines(), NameZipReport());
 }
 
-TEST_P(CheckRunTest, EscAfterFivePairsKeepsTheirCounts) {
+TEST(CheckRun, EscAfterFivePairsKeepsTheirCounts) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   WalkHook hook{f};
@@ -464,7 +532,7 @@ TEST_P(CheckRunTest, EscAfterFivePairsKeepsTheirCounts) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST_P(CheckRunTest, PrintedListingEndsWithAPageEject) {
+TEST(CheckRun, PrintedListingEndsWithAPageEject) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   f.Config("PRINT_RPT", Value::Logical(true));
@@ -482,7 +550,7 @@ TEST_P(CheckRunTest, PrintedListingEndsWithAPageEject) {
   EXPECT_EQ(printed.back(), '\f');
 }
 
-TEST_P(CheckRunTest, PrinterGivenUpAtTheFirstHeaderEndsTheRunBeforeTheWalk) {
+TEST(CheckRun, PrinterGivenUpAtTheFirstHeaderEndsTheRunBeforeTheWalk) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   f.Config("PRINT_RPT", Value::Logical(true));
@@ -497,7 +565,7 @@ TEST_P(CheckRunTest, PrinterGivenUpAtTheFirstHeaderEndsTheRunBeforeTheWalk) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST_P(CheckRunTest, F10TwiceComesBackToTheSimpleBoxAndTheRunCompletes) {
+TEST(CheckRun, F10TwiceComesBackToTheSimpleBoxAndTheRunCompletes) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   int looks = 0;
@@ -517,7 +585,7 @@ TEST_P(CheckRunTest, F10TwiceComesBackToTheSimpleBoxAndTheRunCompletes) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST_P(CheckRunTest, SimpleProgressBoxShowsTheRecordsDone) {
+TEST(CheckRun, SimpleProgressBoxShowsTheRecordsDone) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   std::string last_walk_screen;
@@ -532,7 +600,7 @@ TEST_P(CheckRunTest, SimpleProgressBoxShowsTheRecordsDone) {
 
 // Allocations of a whole run over n records, with a filter that is false
 // for most of them and no listing, and nothing watching the keyboard.
-long AllocationsOfARun(bool cut_rows, int n) {
+long AllocationsOfARun(int n) {
   CheckFixture f;
   std::vector<std::vector<Value>> rows;
   for (int i = 0; i < n; ++i) {
@@ -543,18 +611,18 @@ long AllocationsOfARun(bool cut_rows, int n) {
   ::setenv("TWNFLT", "ZIP = \"7\"", 1);
   f.cs.t.keyboard.SetIdleHook({});
   const long before = g_allocations;
-  RunCheck(f.app(), CheckSettings{cut_rows});
+  Check(f.app());
   return g_allocations - before;
 }
 
-TEST_P(CheckRunTest, TheWalkAllocatesNothingPerRecord) {
-  const long small = AllocationsOfARun(GetParam(), 500);
-  const long large = AllocationsOfARun(GetParam(), 5500);
+TEST(CheckRun, TheWalkAllocatesNothingPerRecord) {
+  const long small = AllocationsOfARun(500);
+  const long large = AllocationsOfARun(5500);
   // The same fixed cost, whatever the number of records.
   EXPECT_LE(large - small, 16) << small << " against " << large;
 }
 
-TEST_P(CheckRunTest, NothingHappensBelowProgressLevelFive) {
+TEST(CheckRun, NothingHappensBelowProgressLevelFive) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   f.app().session.g_level = 2;
@@ -566,7 +634,7 @@ TEST_P(CheckRunTest, NothingHappensBelowProgressLevelFive) {
   EXPECT_EQ(f.HistoryCount(), hist);
 }
 
-TEST_P(CheckRunTest, NoPickedFieldIsAProblemWithCreatingTheIndex) {
+TEST(CheckRun, NoPickedFieldIsAProblemWithCreatingTheIndex) {
   CheckFixture f;
   std::vector<DesignField> fields = NameZip();
   for (DesignField& d : fields) d.picked = false;
@@ -580,12 +648,7 @@ TEST_P(CheckRunTest, NoPickedFieldIsAProblemWithCreatingTheIndex) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-TEST_P(CheckRunBadInputTest, TableThatShrankSinceItWasVerified) {
+TEST(CheckRunBadInput, TableThatShrankSinceItWasVerified) {
   CheckFixture f;
   std::vector<std::vector<Value>> rows;
   for (int i = 0; i < 600; ++i)
@@ -605,16 +668,21 @@ TEST_P(CheckRunBadInputTest, TableThatShrankSinceItWasVerified) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST_P(CheckRunBadInputTest, TableThatShrinksDuringTheWalk) {
+// The walk reads nothing of the table; the deletion mark of a record the
+// file no longer holds goes to the error window and the file is not
+// extended to hold it.
+TEST(CheckRunBadInput, TableThatShrinksDuringTheWalk) {
   CheckFixture f;
   std::vector<std::vector<Value>> rows;
   for (int i = 0; i < 600; ++i)
     for (const auto& r : NameZipRows()) rows.push_back(r);
   f.MakeTable(NameZip(), rows);
+  f.Config("MARK_EXACT", Value::Logical(true));
+  constexpr size_t kHeader = 32 * 3 + 1, kRecord = 16;
   std::string bytes;
   WalkHook hook{f};
   hook.At(1, [&] {
-    std::filesystem::resize_file(f.DataPath(), 32 * 3 + 1 + 16 * 500);
+    std::filesystem::resize_file(f.DataPath(), kHeader + kRecord * 500);
     bytes = FileBytes(f.DataPath());
   });
   f.cs.t.keys.Add('B');  // the error window: Break
@@ -623,11 +691,22 @@ TEST_P(CheckRunBadInputTest, TableThatShrinksDuringTheWalk) {
   EXPECT_LT(f.History("TOT_CHKED").number(), 5999);
   EXPECT_FALSE(f.IndexFileThere());
   f.cs.areas->CloseAll();
-  EXPECT_EQ(FileBytes(f.DataPath()), bytes);
+  // Only deletion marks (and the header's date of last update) changed.
+  const std::string after = FileBytes(f.DataPath());
+  ASSERT_EQ(after.size(), bytes.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    const bool mark = i >= kHeader && (i - kHeader) % kRecord == 0;
+    const bool date = i >= 1 && i <= 3;
+    if (!mark && !date) {
+      ASSERT_EQ(after[i], bytes[i]) << "byte " << i;
+    } else if (mark && after[i] != bytes[i]) {
+      EXPECT_EQ(after[i], '*') << "byte " << i;
+    }
+  }
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST_P(CheckRunBadInputTest, KeyLongerThanAnyTextTheRunTimeHolds) {
+TEST(CheckRunBadInput, KeyLongerThanAnyTextTheRunTimeHolds) {
   CheckFixture f;
   std::vector<DesignField> fields;
   std::vector<Value> row;
@@ -651,8 +730,8 @@ TEST_P(CheckRunBadInputTest, KeyLongerThanAnyTextTheRunTimeHolds) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-TEST_P(CheckRunBadInputTest, ReportFileOnAFullDisk) {
-  FaultHost host(RealHost());
+TEST(CheckRunBadInput, ReportFileOnAFullDisk) {
+  FaultHost host(DiskHost());
   CheckFixture f(&host);
   f.MakeTable(NameZip(), NameZipRows());
   f.ReportToFile();
@@ -673,9 +752,6 @@ TEST_P(CheckRunBadInputTest, ReportFileOnAFullDisk) {
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0], "     File Name: C:\\PEOPLE.DBF");
 }
-
-INSTANTIATE_TEST_SUITE_P(Walks, CheckRunTest, ::testing::Bool(), WalkName);
-INSTANTIATE_TEST_SUITE_P(Walks, CheckRunBadInputTest, ::testing::Bool(), WalkName);
 
 }  // namespace
 }  // namespace twin

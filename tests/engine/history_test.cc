@@ -17,16 +17,16 @@ std::string RTrim(std::string s) {
 
 CheckRun SampleRun() {
   CheckRun run;
-  run.dbfpath = "C:\\DATA\\";
-  run.dbfname = "PEOPLE.DBF";
+  run.plan.dbfpath = "C:\\DATA\\";
+  run.plan.dbfname = "PEOPLE.DBF";
   run.ntxtimer = "00:01:02";
-  run.express = "_upper(NAME+ZIP)";
-  run.tot_chks = 15;
+  run.plan.key.express = "_upper(NAME+ZIP)";
+  run.plan.tot_chks = 15;
   run.nbr_recs = 10;
   run.numdone = 9;
-  run.exctcnt = 1;
-  run.probcnt = 2;
-  run.posscnt = 3;
+  run.counts.exact = 1;
+  run.counts.probable = 2;
+  run.counts.possible = 3;
   return run;
 }
 
@@ -78,9 +78,9 @@ TEST(History, LaterStagesWithoutAFirstOneLeaveOlderRecordsAlone) {
 TEST(History, LongValuesAreCutToTheFieldWidths) {
   CheckFixture f;
   CheckRun run = SampleRun();
-  run.express = "_upper(" + std::string(300, 'A') + ")";
+  run.plan.key.express = "_upper(" + std::string(300, 'A') + ")";
   ASSERT_TRUE(LOGHISTORY(f.app(), run, 1));
-  EXPECT_EQ(f.History("NKEY").text(), run.express.substr(0, 254));
+  EXPECT_EQ(f.History("NKEY").text(), run.plan.key.express.substr(0, 254));
 }
 
 }  // namespace

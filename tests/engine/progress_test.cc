@@ -12,11 +12,12 @@
 #include "config/control_tables.h"
 #include "dialogs/net_use.h"
 #include "platform/db/workarea.h"
-#include "platform/fs/fault_host.h"
 #include "platform/fs/printer.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/timefn.h"
 #include "session/control_set.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 #include "util/file_fn.h"
 #include "util/screen_fn.h"
 
@@ -67,11 +68,11 @@ class ProgressTest : public ::testing::Test {
   void SetUp() override {
     cs.OpenControlTables();
     run.opt.OSHOW_STAT = true;
-    run.dbfpath = "C:\\DATA\\" + std::string(40, ' ');
-    run.dbfname = "CUSTOMER.DBF" + std::string(20, ' ');
-    run.tot_chks = 42;
+    run.plan.dbfpath = "C:\\DATA\\" + std::string(40, ' ');
+    run.plan.dbfname = "CUSTOMER.DBF" + std::string(20, ' ');
+    run.plan.tot_chks = 42;
     run.nbr_recs = 1000;
-    run.fldname = {"NAME      ", "CITY      "};
+    run.plan.picked = {PickedField{"NAME      "}, PickedField{"CITY      "}};
     run.opt.ONBR_PICKE = 2;
     run.pct1col = "BG+/B";
     run.pct2col = "R/B";
@@ -163,8 +164,9 @@ INSTANTIATE_TEST_SUITE_P(OnAndOff, ShowStatMarksTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProgressTest, FieldListStopsOnceItReachesSixtyFiveCharacters) {
-  run.fldname.clear();
-  for (int i = 1; i <= 8; ++i) run.fldname.push_back("FIELDNAME" + std::to_string(i));
+  run.plan.picked.clear();
+  for (int i = 1; i <= 8; ++i)
+    run.plan.picked.push_back(PickedField{"FIELDNAME" + std::to_string(i)});
   run.opt.ONBR_PICKE = 8;
   SHOW_STAT(app(), run);
   // " " and six names of 11 characters with their "*" pass 65; the list
@@ -174,7 +176,7 @@ TEST_F(ProgressTest, FieldListStopsOnceItReachesSixtyFiveCharacters) {
 }
 
 TEST_F(ProgressTest, NoPickedFieldShowsAnEmptyList) {
-  run.fldname.clear();
+  run.plan.picked.clear();
   run.opt.ONBR_PICKE = 0;
   SHOW_STAT(app(), run);
   EXPECT_EQ(screen().Get(3, 13), ImageCell(3, 13));
@@ -194,7 +196,7 @@ TEST_P(ReleaseTest, ShowsTheTextAfterRelease) {
   MakeTablesOptions options;
   options.texts.rel_ver_no = GetParam().rel_ver_no;
   ASSERT_TRUE(
-      MakeControlTables(DbEnv{RealHost(), cs.t.clock.get()}, cs.dir.string(), options).ok());
+      MakeControlTables(DbEnv{DiskHost(), cs.t.clock.get()}, cs.dir.string(), options).ok());
   cs.OpenControlTables();
   CheckRun run;
   SHOW_STAT(cs.app(), run);
@@ -215,9 +217,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ProgressTest, RefreshWritesEveryValueInItsPlaceAndColour) {
   SHOW_STAT(app(), run);
   run.numdone = 250;
-  run.exctcnt = 3;
-  run.probcnt = 4;
-  run.posscnt = 5;
+  run.counts.exact = 3;
+  run.counts.probable = 4;
+  run.counts.possible = 5;
   cs.t.clock->Advance((3600 + 2 * 60 + 3) * 1000);
   StatRefresh(app(), run);
 
@@ -254,8 +256,8 @@ TEST_F(ProgressTest, RefreshWritesEveryValueInItsPlaceAndColour) {
 TEST_F(ProgressTest, PercentagesAreOfAllRecordsRoundedToThreeDecimals) {
   run.nbr_recs = 3;
   run.numdone = 2;
-  run.exctcnt = 2;
-  run.probcnt = 1;
+  run.counts.exact = 2;
+  run.counts.probable = 1;
   StatRefresh(app(), run);
   EXPECT_EQ(Text(15, 67, 9), "   66.667");
   EXPECT_EQ(Text(16, 67, 9), "   33.333");
@@ -268,7 +270,7 @@ TEST_F(ProgressTest, LaterRefreshShowsTheNewValues) {
   run.numdone = 1;
   StatRefresh(app(), run);
   run.numdone = 2;
-  run.posscnt = 1;
+  run.counts.possible = 1;
   cs.t.clock->Advance(5000);
   StatRefresh(app(), run);
   EXPECT_EQ(Text(8, 13, 8), "00:00:05");
@@ -528,7 +530,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The host of the tests below sits in a base of its own, so that it is
 // made before the control set that uses it and goes after it.
 struct FaultHostHolder {
-  FaultHost host_{RealHost()};
+  FaultHost host_{DiskHost()};
 };
 
 // A report file that cannot be erased is said on the screen.

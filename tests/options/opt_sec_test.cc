@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "options/option_fixture.h"
-#include "platform/fs/fault_host.h"
 #include "platform/ui/colour.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 #include "util/file_fn.h"
 
 namespace twin {
@@ -352,7 +353,7 @@ TEST_F(OptSecTest, TheCallersWorkAreaStaysCurrent) {
 
 // The host is made before the tables that use it.
 struct FaultHostHolder {
-  FaultHost host{RealHost()};
+  FaultHost host{DiskHost()};
 };
 struct OptSecFaultTest : FaultHostHolder, OptSecTest {
   OptSecFaultTest() : OptSecTest(&host) {}

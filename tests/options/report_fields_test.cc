@@ -7,8 +7,9 @@
 
 #include "config/options.h"
 #include "options/option_fixture.h"
-#include "platform/fs/fault_host.h"
 #include "platform/ui/colour.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 
 namespace twin {
 namespace {
@@ -221,7 +222,7 @@ namespace {
 
 // The host is made before the tables that use it.
 struct FaultHostHolder {
-  FaultHost host{RealHost()};
+  FaultHost host{DiskHost()};
 };
 struct ReportFieldsFaultTest : FaultHostHolder, ::testing::Test {
   OptionFixture f{&host};

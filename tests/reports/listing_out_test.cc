@@ -79,14 +79,13 @@ class ListingOutTest : public ReportFixture {
   void ListPairs(int n) {
     for (int i = 1; i <= n; ++i) {
       int cls = (i - 1) % 3;
-      if (cls == 0) ++run_.exctcnt;
-      if (cls == 1) ++run_.probcnt;
-      if (cls == 2) ++run_.posscnt;
-      run_.origrec = i;
-      run_.duperec = i + 1;
-      run_.num_hits = 15 - cls;
-      ASSERT_TRUE(LST_REC(app(), run_, kClasses[cls])) << "pair " << i;
-      ASSERT_EQ(data().RecNo(), static_cast<uint32_t>(i + 1));
+      if (cls == 0) ++counts_.exact;
+      if (cls == 1) ++counts_.probable;
+      if (cls == 2) ++counts_.possible;
+      orig_ = i;
+      dupe_ = i + 1;
+      hits_ = 15 - cls;
+      ASSERT_TRUE(ListRec(kClasses[cls])) << "pair " << i;
     }
   }
 
@@ -135,10 +134,10 @@ class ListingOutTest : public ReportFixture {
 // Twelve blocks fill a page (the twelfth ends on row 56); the thirteenth
 // starts page 2 after the footer on rows 57 and 58.
 TEST_F(ListingOutTest, PrinterAlonePagesAcrossABreak) {
-  run_.opt.OPRINT_RPT = true;
-  ASSERT_TRUE(OUT_HEADER(app(), run_));
+  opt_.OPRINT_RPT = true;
+  ASSERT_TRUE(OutHeader());
   ListPairs(14);
-  ASSERT_TRUE(OUT_FOOTER(app(), run_));
+  ASSERT_TRUE(OutFooter());
   ASSERT_TRUE(app().printer->Eject());
 
   std::vector<std::vector<std::string>> pages = PrintedPages();
@@ -146,7 +145,7 @@ TEST_F(ListingOutTest, PrinterAlonePagesAcrossABreak) {
   EXPECT_EQ(Joined(pages[0]), Joined(ExpectedPage(1, 1, 12, Footer(4, 4, 4))));
   EXPECT_EQ(Joined(pages[1]), Joined(ExpectedPage(2, 13, 2, Footer(5, 5, 4))));
   EXPECT_EQ(pages[2], std::vector<std::string>{""});
-  EXPECT_EQ(run_.pgnum, 3);
+  EXPECT_EQ(Listing().page_number(), 3);
   EXPECT_FALSE(std::filesystem::exists(HostFile("REPORT.TXT")));
 }
 
@@ -154,11 +153,11 @@ TEST_F(ListingOutTest, PrinterAlonePagesAcrossABreak) {
 // printer starts a new page; its lines keep their trailing blanks.
 TEST_F(ListingOutTest, PrinterAndFileTogether) {
   OpenReportFile();
-  run_.opt.OPRINT_RPT = true;
-  run_.opt.ORPT_2_FIL = true;
-  ASSERT_TRUE(OUT_HEADER(app(), run_));
+  opt_.OPRINT_RPT = true;
+  opt_.ORPT_2_FIL = true;
+  ASSERT_TRUE(OutHeader());
   ListPairs(14);
-  ASSERT_TRUE(OUT_FOOTER(app(), run_));
+  ASSERT_TRUE(OutFooter());
   ASSERT_TRUE(app().printer->Eject());
 
   std::vector<std::vector<std::string>> pages = PrintedPages();
@@ -174,17 +173,17 @@ TEST_F(ListingOutTest, PrinterAndFileTogether) {
   AppendFileBlocks(&file, 13, 2);
   for (const std::string& l : Footer(5, 5, 4)) file.push_back(l);
   EXPECT_EQ(Joined(ReportLines()), Joined(file));
-  EXPECT_FALSE(run_.report_write_failed);
+  EXPECT_FALSE(Listing().write_failed());
 }
 
 // The printer row does not move when only the file is written: one header,
 // the blocks and one footer, and nothing printed.
 TEST_F(ListingOutTest, FileAloneHoldsOneHeaderAndOneFooter) {
   OpenReportFile();
-  run_.opt.ORPT_2_FIL = true;
-  ASSERT_TRUE(OUT_HEADER(app(), run_));
+  opt_.ORPT_2_FIL = true;
+  ASSERT_TRUE(OutHeader());
   ListPairs(14);
-  ASSERT_TRUE(OUT_FOOTER(app(), run_));
+  ASSERT_TRUE(OutFooter());
 
   std::vector<std::string> file;
   AppendFileHeader(&file, 1);
@@ -192,17 +191,16 @@ TEST_F(ListingOutTest, FileAloneHoldsOneHeaderAndOneFooter) {
   for (const std::string& l : Footer(5, 5, 4)) file.push_back(l);
   EXPECT_EQ(Joined(ReportLines()), Joined(file));
   EXPECT_EQ(Printed(), "");
-  EXPECT_EQ(run_.pgnum, 2);
+  EXPECT_EQ(Listing().page_number(), 2);
 }
 
-TEST_F(ListingOutTest, TableStandsOnTheSecondRecordWhateverTheOrder) {
+TEST_F(ListingOutTest, PairListsItsRecordsWhateverTheirOrder) {
   OpenReportFile();
-  run_.opt.ORPT_2_FIL = true;
-  run_.origrec = 9;
-  run_.duperec = 4;
-  run_.num_hits = 15;
-  ASSERT_TRUE(LST_REC(app(), run_, "EXCT"));
-  EXPECT_EQ(data().RecNo(), 4u);
+  opt_.ORPT_2_FIL = true;
+  orig_ = 9;
+  dupe_ = 4;
+  hits_ = 15;
+  ASSERT_TRUE(ListRec("EXCT"));
   std::vector<std::string> lines = ReportLines();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "       15          9   PERSON 9               T        9.50       ");
@@ -210,35 +208,34 @@ TEST_F(ListingOutTest, TableStandsOnTheSecondRecordWhateverTheOrder) {
 }
 
 TEST_F(ListingOutTest, NothingWantedOutputsNothing) {
-  run_.origrec = 1;
-  run_.duperec = 2;
-  EXPECT_TRUE(OUT_HEADER(app(), run_));
-  EXPECT_TRUE(LST_REC(app(), run_, "EXCT"));
-  EXPECT_TRUE(OUT_FOOTER(app(), run_));
+  orig_ = 1;
+  dupe_ = 2;
+  EXPECT_TRUE(OutHeader());
+  EXPECT_TRUE(ListRec("EXCT"));
+  EXPECT_TRUE(OutFooter());
   EXPECT_EQ(Printed(), "");
-  EXPECT_EQ(run_.pgnum, 2);  // the page number counts also when nothing went out
+  EXPECT_EQ(Listing().page_number(), 2);  // the page number counts also when nothing went out
 }
 
 // The printer is off line; Esc in the printer dialog gives up on each line
 // it was asked for. The file still gets the whole block.
 TEST_F(ListingOutTest, PrinterNotReadyThenEsc) {
   OpenReportFile();
-  run_.opt.OPRINT_RPT = true;
-  run_.opt.ORPT_2_FIL = true;
+  opt_.OPRINT_RPT = true;
+  opt_.ORPT_2_FIL = true;
   host_.SetEnv("TWIN_PRINTER_STATUS", "1");
   cs_->t.keys.Add(27);
-  EXPECT_FALSE(OUT_HEADER(app(), run_));
-  EXPECT_EQ(run_.pgnum, 2);
-  run_.origrec = 1;
-  run_.duperec = 2;
-  run_.num_hits = 15;
+  EXPECT_FALSE(OutHeader());
+  EXPECT_EQ(Listing().page_number(), 2);
+  orig_ = 1;
+  dupe_ = 2;
+  hits_ = 15;
   cs_->t.keys.Add(27);
   cs_->t.keys.Add(27);
   cs_->t.keys.Add(27);
-  EXPECT_FALSE(LST_REC(app(), run_, "EXCT"));
+  EXPECT_FALSE(ListRec("EXCT"));
   EXPECT_EQ(cs_->t.keys.remaining(), 0u);
   EXPECT_GT(cs_->Seen("Printer offline/unselected.  Please select."), 0);
-  EXPECT_EQ(data().RecNo(), 2u);
   EXPECT_EQ(Printed(), "");
   EXPECT_EQ(ReportLines().size(), 7u + 3u);
   // The printer dialog leaves the screen as it found it.
@@ -246,9 +243,9 @@ TEST_F(ListingOutTest, PrinterNotReadyThenEsc) {
 
   // Ready again: the next line prints.
   host_.SetEnv("TWIN_PRINTER_STATUS", std::nullopt);
-  run_.origrec = 2;
-  run_.duperec = 3;
-  EXPECT_TRUE(LST_REC(app(), run_, "EXCT"));
+  orig_ = 2;
+  dupe_ = 3;
+  EXPECT_TRUE(ListRec("EXCT"));
   std::vector<std::vector<std::string>> pages = PrintedPages();
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0][1], PrintedRecord("15", 2, Name(2), Active(2), Amount(2)));
@@ -258,16 +255,16 @@ TEST_F(ListingOutTest, PrinterNotReadyThenEsc) {
 // still tries, the run learns the file is incomplete, the table is untouched.
 TEST_F(ListingOutTest, FullDiskOnTheReportFile) {
   OpenReportFile();
-  run_.opt.ORPT_2_FIL = true;
+  opt_.ORPT_2_FIL = true;
   std::string table_before = Read(HostFile("PEOPLE.DBF"));
-  ASSERT_TRUE(OUT_HEADER(app(), run_));
+  ASSERT_TRUE(OutHeader());
   ListPairs(2);
   host_.FailWritesAfter(10);
   host_.ResetCounts();
   ListPairs(3);
-  EXPECT_TRUE(OUT_FOOTER(app(), run_));
+  EXPECT_TRUE(OutFooter());
   EXPECT_EQ(host_.write_sizes().size(), 3u + 1u);  // each block and the footer were tried
-  EXPECT_TRUE(run_.report_write_failed);
+  EXPECT_TRUE(Listing().write_failed());
   host_.FailWritesAfter(-1);
   EXPECT_EQ(Read(HostFile("PEOPLE.DBF")), table_before);
   EXPECT_EQ(ReportLines().size(), 7u + 2u * 3u + 1u);  // the short write's part of a line
@@ -276,10 +273,10 @@ TEST_F(ListingOutTest, FullDiskOnTheReportFile) {
 // The printer takes nothing (its file cannot be opened): the error window
 // offers PRINTER.TXT, and the output goes on there from the same place.
 TEST_F(ListingOutTest, RefusingPrinterSentToPrinterTxt) {
-  run_.opt.OPRINT_RPT = true;
+  opt_.OPRINT_RPT = true;
   host_.FailOpen(printer_path_, EACCES);
   cs_->t.keys.AddText("P");
-  ASSERT_TRUE(OUT_HEADER(app(), run_));
+  ASSERT_TRUE(OutHeader());
   EXPECT_GT(cs_->Seen("PRINTER.TXT"), 0);
   std::vector<std::string> rows = SplitRows(Read(HostFile("PRINTER.TXT")));
   ASSERT_GE(rows.size(), 8u);
@@ -292,15 +289,15 @@ TEST_F(ListingOutTest, RefusingPrinterSentToPrinterTxt) {
 // Break in the error window gives the printer up for the rest of the run.
 TEST_F(ListingOutTest, RefusingPrinterGivenUpWithBreak) {
   OpenReportFile();
-  run_.opt.OPRINT_RPT = true;
-  run_.opt.ORPT_2_FIL = true;
+  opt_.OPRINT_RPT = true;
+  opt_.ORPT_2_FIL = true;
   host_.FailOpen(printer_path_, EACCES);
   cs_->t.keys.AddText("B");
-  EXPECT_FALSE(OUT_HEADER(app(), run_));
-  EXPECT_FALSE(run_.opt.OPRINT_RPT);
-  run_.origrec = 1;
-  run_.duperec = 2;
-  EXPECT_TRUE(LST_REC(app(), run_, "EXCT"));  // the file alone goes on
+  EXPECT_FALSE(OutHeader());
+  EXPECT_FALSE(opt_.OPRINT_RPT);
+  orig_ = 1;
+  dupe_ = 2;
+  EXPECT_TRUE(ListRec("EXCT"));  // the file alone goes on
   EXPECT_EQ(cs_->t.keys.remaining(), 0u);
   EXPECT_EQ(ReportLines().size(), 7u + 3u);
 }
@@ -309,15 +306,14 @@ TEST_F(ListingOutTest, RefusingPrinterGivenUpWithBreak) {
 // its HEADER field (254 characters) is cut to it; the pair lines are not.
 TEST_F(ListingOutTest, HeaderLinesCutToTheirFieldWidth) {
   OpenReportFile();
-  run_.opt.ORPT_2_FIL = true;
-  run_.prnname = {"NAME", "ACTIVE", "AMOUNT", "NAME"};
-  run_.prnlen = {20, 1, 8, 200};
-  run_.opt.OPAGE_WIDT = 63 + 203;
-  run_.header[3] = "     " + std::string(261, '_');
-  ASSERT_TRUE(OUT_HEADER(app(), run_));
-  run_.origrec = 1;
-  run_.duperec = 2;
-  ASSERT_TRUE(LST_REC(app(), run_, "EXCT"));
+  opt_.ORPT_2_FIL = true;
+  listing_.columns = {{"NAME", 20}, {"ACTIVE", 1}, {"AMOUNT", 8}, {"NAME", 200}};
+  listing_.page_width = 63 + 203;
+  listing_.header[3] = "     " + std::string(261, '_');
+  ASSERT_TRUE(OutHeader());
+  orig_ = 1;
+  dupe_ = 2;
+  ASSERT_TRUE(ListRec("EXCT"));
   std::vector<std::string> lines = ReportLines();
   ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines[3], "     " + std::string(249, '_'));
@@ -340,13 +336,13 @@ TEST_P(ListingCharsTest, PrintedRows) {
   const CharsCase& c = GetParam();
   MakePeople({"ANNA", "ANNA"});
   ListPeople(c.graphic);
-  run_.hexrec = c.hex;
-  run_.opt.OPRINT_RPT = true;
-  ASSERT_TRUE(OUT_HEADER(app(), run_));
-  run_.origrec = 1;
-  run_.duperec = 2;
-  run_.num_hits = 7;
-  ASSERT_TRUE(LST_REC(app(), run_, "Poss"));
+  listing_.hex_recnos = c.hex;
+  opt_.OPRINT_RPT = true;
+  ASSERT_TRUE(OutHeader());
+  orig_ = 1;
+  dupe_ = 2;
+  hits_ = 7;
+  ASSERT_TRUE(ListRec("Poss"));
   std::vector<std::vector<std::string>> pages = PrintedPages();
   ASSERT_EQ(pages.size(), 1u);
   ASSERT_EQ(pages[0].size(), 13u);

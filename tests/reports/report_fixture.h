@@ -15,18 +15,23 @@
 #include <string>
 #include <vector>
 
-#include "engine/check_run.h"
+#include "config/options.h"
 #include "platform/core/date.h"
-#include "platform/fs/fault_host.h"
+#include "platform/db/workarea.h"
+#include "platform/expr/numfmt.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 #include "platform/fs/printer.h"
 #include "reports/core/listing.h"
+#include "reports/listing_out.h"
+#include "reports/statprn.h"
 #include "session/control_set.h"
 
 namespace twin {
 
 class ReportFixture : public ::testing::Test {
  protected:
-  ReportFixture() : host_(RealHost()) {
+  ReportFixture() : host_(DiskHost()) {
     cs_ = std::make_unique<ControlSet>(true, &host_);
     printer_path_ = (cs_->dir / "LPT1.OUT").string();
     host_.SetEnv("TWIN_PRINTER", printer_path_);
@@ -65,29 +70,68 @@ class ReportFixture : public ::testing::Test {
   }
 
   // The run's listing of the three fields, W = 20 + 23 + 9 + 11 = 63, made
-  // on 1 October 1993 at 14:05:09.
+  // on 1 October 1993 at 14:05:09, and its statistics.
   void ListPeople(bool graphic = false) {
-    run_.opt.OPRN_GRPHI = graphic;
-    run_.dbfpath = "C:\\DATA\\";
-    run_.dbfname = "PEOPLE.DBF";
-    run_.tot_chks = 15;
-    run_.prnname = {"NAME", "ACTIVE", "AMOUNT"};
-    run_.prnlen = {20, 1, 8};
-    run_.fldname = {"NAME      "};
-    run_.chklens = {15};
-    run_.chkstrt = {1};
-    std::vector<ReportColumn> columns = {{"NAME", 20}, {"ACTIVE", 1}, {"AMOUNT", 8}};
-    run_.opt.OPAGE_WIDT = ListingPageWidth(columns);
+    listing_.graphic = graphic;
+    figures_.graphic = graphic;
+    figures_.dbfpath = "C:\\DATA\\";
+    figures_.dbfname = "PEOPLE.DBF";
+    figures_.tot_chks = 15;
+    counts_.tot_chks = 15;
+    figures_.fields = {"NAME      "};
+    figures_.checks = {15};
+    listing_.columns = {{"NAME", 20}, {"ACTIVE", 1}, {"AMOUNT", 8}};
+    listing_.page_width = ListingPageWidth(listing_.columns);
     HeaderInput in;
-    in.page_width = static_cast<int>(run_.opt.OPAGE_WIDT);
+    in.page_width = listing_.page_width;
     in.graphic = graphic;
-    in.dbfpath = run_.dbfpath;
-    in.dbfname = run_.dbfname;
-    in.picked_names = run_.fldname;
-    in.columns = columns;
+    in.dbfpath = figures_.dbfpath;
+    in.dbfname = figures_.dbfname;
+    in.picked_names = figures_.fields;
+    in.columns = listing_.columns;
     in.today = DayFromCivil(1993, 10, 1);
     in.time = "14:05:09";
-    run_.header = MakeHeaderLines(in);
+    listing_.header = MakeHeaderLines(in);
+  }
+
+  // The run's listing, made from listing_ at its first use.
+  RunListing& Listing() {
+    if (!run_listing_) run_listing_ = std::make_unique<RunListing>(app(), listing_);
+    return *run_listing_;
+  }
+  bool OutHeader() { return OUT_HEADER(Listing(), opt_); }
+  bool OutFooter() { return OUT_FOOTER(Listing(), opt_, counts_); }
+  // LST_REC of the pair orig_, dupe_ with hits_, the listed fields' texts
+  // read from the data table.
+  bool ListRec(std::string_view cls) {
+    std::vector<std::string> texts[2];
+    std::vector<std::string_view> views[2];
+    for (int i = 0; i < 2; ++i) {
+      for (const ReportColumn& c : listing_.columns)
+        texts[i].push_back(Text(i ? dupe_ : orig_, c.name));
+      views[i].assign(texts[i].begin(), texts[i].end());
+    }
+    ListedPair pair;
+    pair.orig_recno = orig_;
+    pair.dupe_recno = dupe_;
+    pair.hits = hits_;
+    pair.class_text = cls;
+    pair.orig_texts = views[0];
+    pair.dupe_texts = views[1];
+    return LST_REC(Listing(), opt_, pair, counts_);
+  }
+  // The comparison text of a field of the data table's record: C as
+  // stored, L as T or F, N with the field's decimals and no blanks.
+  std::string Text(uint32_t recno, const std::string& field) {
+    WorkArea& d = data();
+    d.GoTo(recno);
+    Value v = d.GetField(field);
+    if (v.is_logical()) return v.logical() ? "T" : "F";
+    if (v.is_number()) {
+      std::string n = FormatNumber(v.number(), v.width(), v.decimals());
+      return n.substr(n.find_first_not_of(' '));
+    }
+    return v.text();
   }
 
   // The report file REPORT.TXT, created and open on RPT_HANDLE.
@@ -157,7 +201,13 @@ class ReportFixture : public ::testing::Test {
   std::unique_ptr<ControlSet> cs_;
   std::unique_ptr<Printer> printer_;
   std::string printer_path_;
-  CheckRun run_;
+  OptionSet opt_;                 // the run's OPRINT_RPT and ORPT_2_FIL
+  ListingDescription listing_;    // what the listing shows
+  ListingCounts counts_;          // the footer's counts
+  uint32_t orig_ = 0, dupe_ = 0;  // the pair to list
+  int64_t hits_ = 0;
+  std::unique_ptr<RunListing> run_listing_;
+  StatisticsFigures figures_;
 };
 
 }  // namespace twin

@@ -5,7 +5,7 @@
 
 #include "platform/core/date.h"
 #include "report_fixture.h"
-#include "reports/listing_out.h"
+#include "reports/statprn.h"
 
 namespace twin {
 namespace {
@@ -35,27 +35,27 @@ class StatprnTest : public ReportFixture {
     ASSERT_TRUE(hist.AppendBlank().ok());
     ASSERT_TRUE(hist.PutField("DATE_CHKD", Value::Date(DayFromCivil(1993, 10, 1))).ok());
     ASSERT_TRUE(hist.PutField("TIME_CHKD", Value::Text("14:05:09")).ok());
-    run_.nbr_recs = 1000;
-    run_.numdone = 999;
-    run_.exctcnt = 3;
-    run_.probcnt = 2;
-    run_.posscnt = 1;
-    run_.fldname = {"NAME      ", "ZIP       ", "CITY      "};
-    run_.chklens = {10, 5, 3};
-    run_.tot_chks = 18;
+    figures_.nbr_recs = 1000;
+    figures_.numdone = 999;
+    figures_.exact = 3;
+    figures_.probable = 2;
+    figures_.possible = 1;
+    figures_.fields = {"NAME      ", "ZIP       ", "CITY      "};
+    figures_.checks = {10, 5, 3};
+    figures_.tot_chks = 18;
   }
 
   // n picked fields F1, F2, ... of 2 checks each.
   void PickFields(int n) {
-    run_.fldname.clear();
-    run_.chklens.clear();
+    figures_.fields.clear();
+    figures_.checks.clear();
     for (int i = 1; i <= n; ++i) {
       std::string name = "F" + std::to_string(i);
       name.resize(10, ' ');
-      run_.fldname.push_back(name);
-      run_.chklens.push_back(2);
+      figures_.fields.push_back(name);
+      figures_.checks.push_back(2);
     }
-    run_.tot_chks = 2 * n;
+    figures_.tot_chks = 2 * n;
   }
 
   // The page header and footer of page `page`.
@@ -88,8 +88,8 @@ class StatprnTest : public ReportFixture {
 };
 
 TEST_F(StatprnTest, OnePageWithTheMarkedLine) {
-  run_.opt.OMARK_EXAC = true;
-  EXPECT_TRUE(STATPRN(app(), run_));
+  figures_.marked = true;
+  EXPECT_TRUE(STATPRN(app(), figures_));
   ASSERT_TRUE(app().printer->Eject());
 
   std::vector<std::string> page;
@@ -119,7 +119,7 @@ TEST_F(StatprnTest, OnePageWithTheMarkedLine) {
 // design's total, the rest and the totals on page 2.
 TEST_F(StatprnTest, FortyFieldsContinueOnPageTwo) {
   PickFields(40);
-  EXPECT_TRUE(STATPRN(app(), run_));
+  EXPECT_TRUE(STATPRN(app(), figures_));
   std::vector<std::vector<std::string>> pages = PrintedPages();
   ASSERT_EQ(pages.size(), 2u);
   const std::vector<std::string>& p1 = pages[0];
@@ -155,8 +155,8 @@ class StatprnTotalsTest : public StatprnTest, public ::testing::WithParamInterfa
 TEST_P(StatprnTotalsTest, TotalsPlace) {
   const TotalsCase& c = GetParam();
   PickFields(c.fields);
-  run_.opt.OMARK_EXAC = c.marking;
-  EXPECT_TRUE(STATPRN(app(), run_));
+  figures_.marked = c.marking;
+  EXPECT_TRUE(STATPRN(app(), figures_));
   std::vector<std::vector<std::string>> pages = PrintedPages();
   ASSERT_EQ(pages.size(), c.pages);
   EXPECT_EQ(TotalsRow(pages.back()), c.totals_row);
@@ -176,11 +176,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A run stopped after 5 pairs of 1000 records: percentages of all records.
 TEST_F(StatprnTest, StoppedRunWithoutMarking) {
-  run_.numdone = 5;
-  run_.exctcnt = 1;
-  run_.probcnt = 0;
-  run_.posscnt = 0;
-  EXPECT_TRUE(STATPRN(app(), run_));
+  figures_.numdone = 5;
+  figures_.exact = 1;
+  figures_.probable = 0;
+  figures_.possible = 0;
+  EXPECT_TRUE(STATPRN(app(), figures_));
   std::vector<std::vector<std::string>> pages = PrintedPages();
   ASSERT_EQ(pages.size(), 1u);
   const std::vector<std::string>& p = pages[0];
@@ -191,16 +191,16 @@ TEST_F(StatprnTest, StoppedRunWithoutMarking) {
 }
 
 TEST_F(StatprnTest, GraphicRules) {
-  run_.opt.OPRN_GRPHI = true;
-  EXPECT_TRUE(STATPRN(app(), run_));
+  figures_.graphic = true;
+  EXPECT_TRUE(STATPRN(app(), figures_));
   std::vector<std::string> p = PrintedPages()[0];
   EXPECT_EQ(p[7], std::string(5, ' ') + std::string(70, static_cast<char>(205)));
   EXPECT_EQ(p[17], std::string(25, ' ') + std::string(40, static_cast<char>(196)));
 }
 
 TEST_F(StatprnTest, LongDirectoryCutAfterABackslash) {
-  run_.dbfpath = "C:\\" + std::string(30, 'A') + "\\" + std::string(20, 'B') + "\\";
-  EXPECT_TRUE(STATPRN(app(), run_));
+  figures_.dbfpath = "C:\\" + std::string(30, 'A') + "\\" + std::string(20, 'B') + "\\";
+  EXPECT_TRUE(STATPRN(app(), figures_));
   EXPECT_EQ(PrintedPages()[0][12],
             std::string(10, ' ') + "File checked:  C:\\" + std::string(30, 'A') + "\\PEOPLE.DBF");
 }
@@ -208,7 +208,7 @@ TEST_F(StatprnTest, LongDirectoryCutAfterABackslash) {
 TEST_F(StatprnTest, PrinterNotReadyThenEscPrintsNothing) {
   host_.SetEnv("TWIN_PRINTER_STATUS", "3");
   cs_->t.keys.Add(27);
-  EXPECT_TRUE(STATPRN(app(), run_));
+  EXPECT_TRUE(STATPRN(app(), figures_));
   EXPECT_GT(cs_->Seen("Printer has no paper.  Please put some in."), 0);
   EXPECT_EQ(Printed(), "");
 }

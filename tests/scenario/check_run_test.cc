@@ -16,6 +16,7 @@
 #include "platform/core/value.h"
 #include "platform/db/dbf.h"
 #include "scenario/scenario_util.h"
+#include "support/forwarding_host.h"
 
 namespace twin::scenario {
 namespace {
@@ -34,7 +35,7 @@ class CheckHome {
   ScenarioHome home;
   std::unique_ptr<Clock> clock = NewRealClock();
 
-  DbEnv Env() { return DbEnv{RealHost(), clock.get()}; }
+  DbEnv Env() { return DbEnv{DiskHost(), clock.get()}; }
 
   std::unique_ptr<DbfTable> Open(const std::string& name) {
     std::unique_ptr<DbfTable> t;

@@ -12,11 +12,12 @@
 #include <string>
 
 #include "platform/fs/dos_kit.h"
-#include "platform/fs/fault_host.h"
 #include "scenario/scenario_util.h"
 #include "selection/fil_sec.h"
 #include "session/central.h"
 #include "session/control_set.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 #include "util/file_fn.h"
 #include "util/string_fn.h"
 
@@ -73,7 +74,7 @@ class FileSelectionScenario : public ::testing::Test {
         {cs_->dir.string()});
   }
 
-  FaultHost host_{RealHost()};
+  FaultHost host_{DiskHost()};
   fs::path tree_;
   std::unique_ptr<ControlSet> cs_;
 };

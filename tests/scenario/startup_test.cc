@@ -10,6 +10,7 @@
 #include "platform/core/host.h"
 #include "platform/db/dbf.h"
 #include "scenario/scenario_util.h"
+#include "support/forwarding_host.h"
 
 namespace twin::scenario {
 namespace {
@@ -36,7 +37,7 @@ std::string ConfigRecords(const fs::path& cfg, const std::string& fields) {
 void MakeData(const fs::path& path, uint32_t n) {
   std::unique_ptr<Clock> clock = NewRealClock();
   std::unique_ptr<DbfTable> t;
-  ASSERT_TRUE(DbfTable::Create(DbEnv{RealHost(), clock.get()}, path.string(),
+  ASSERT_TRUE(DbfTable::Create(DbEnv{DiskHost(), clock.get()}, path.string(),
                                {{"NAME", 'C', 20, 0}, {"CITY", 'C', 12, 0}}, true, &t)
                   .ok());
   for (uint32_t i = 0; i < n; ++i) ASSERT_TRUE(t->AppendBlank().ok());
@@ -47,7 +48,7 @@ void MakeData(const fs::path& path, uint32_t n) {
 void Configure(const fs::path& cfg, const std::string& dbfpath, const std::string& dbfname) {
   std::unique_ptr<Clock> clock = NewRealClock();
   std::unique_ptr<DbfTable> t;
-  ASSERT_TRUE(DbfTable::Open(DbEnv{RealHost(), clock.get()}, cfg.string(), {}, &t).ok());
+  ASSERT_TRUE(DbfTable::Open(DbEnv{DiskHost(), clock.get()}, cfg.string(), {}, &t).ok());
   for (uint32_t r : {1u, 2u}) {
     ASSERT_TRUE(t->Go(r).ok());
     ASSERT_TRUE(t->PutField(t->FieldIndex("DBFPATH"), Value::Text(dbfpath)).ok());
@@ -161,7 +162,7 @@ TEST(Startup, ConfigurationWithOneRecordGainsASecond) {
     std::unique_ptr<Clock> clock = NewRealClock();
     std::unique_ptr<DbfTable> t;
     ASSERT_TRUE(
-        DbfTable::Open(DbEnv{RealHost(), clock.get()}, (home.dir / "TWIN6.CFG").string(), {}, &t)
+        DbfTable::Open(DbEnv{DiskHost(), clock.get()}, (home.dir / "TWIN6.CFG").string(), {}, &t)
             .ok());
     ASSERT_TRUE(t->Go(1).ok());
     ASSERT_TRUE(t->PutField(t->FieldIndex("IGN_PUNCT"), Value::Logical(true)).ok());
@@ -199,7 +200,7 @@ TEST(Startup, ConfiguredTableIsHeldForExclusiveUseWhileTheProgramRuns) {
   std::unique_ptr<Clock> clock = NewRealClock();
   std::unique_ptr<DbfTable> t;
   ASSERT_TRUE(
-      DbfTable::Open(DbEnv{RealHost(), clock.get()}, (home.dir / "PEOPLE.DBF").string(), {}, &t)
+      DbfTable::Open(DbEnv{DiskHost(), clock.get()}, (home.dir / "PEOPLE.DBF").string(), {}, &t)
           .ok());
   EXPECT_FALSE(t->LockOpen(HostLock::kShared).ok());
   t.reset();

@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "platform/fs/dos_kit.h"
-#include "platform/fs/fault_host.h"
 #include "selection/filecheck.h"
 #include "session/control_set.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 #include "util/file_fn.h"
 #include "util/screen_fn.h"
 #include "util/string_fn.h"
@@ -94,7 +95,7 @@ class FilSecTest : public ::testing::Test {
     return screen.substr(static_cast<size_t>(row * 81 + col), static_cast<size_t>(len));
   }
 
-  FaultHost host_{RealHost()};
+  FaultHost host_{DiskHost()};
   fs::path tree_;
   std::unique_ptr<ControlSet> cs_;
 };

@@ -5,8 +5,9 @@
 #include <filesystem>
 
 #include "platform/db/workarea.h"
-#include "platform/fs/fault_host.h"
 #include "session/control_set.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 #include "util/screen_fn.h"
 
 namespace twin {
@@ -87,7 +88,7 @@ TEST(FileCheck, TableInUseElsewhereCannotBeUsed) {
   ControlSet cs;
   std::string path = cs.MakeData("PEOPLE.DBF", kPeople, 12);
   // Another user holds it for exclusive use.
-  WorkAreas other(DbEnv{RealHost(), cs.t.clock.get()});
+  WorkAreas other(DbEnv{DiskHost(), cs.t.clock.get()});
   ASSERT_TRUE(other.Use((cs.dir / "PEOPLE.DBF").string(), "P", UseMode::kExclusive).ok());
   EXPECT_FALSE(FILECHECK(cs.app(), path));
   EXPECT_EQ(cs.Seen("TWIN was unable to USE PEOPLE."), 1);
@@ -219,7 +220,7 @@ TEST(FillUp, RelativeNameLeavesThePathEmpty) {
 }
 
 TEST(FillUp, CurrentDirectoryThatRefusesTheStructureTableStillListsTheFields) {
-  FaultHost host(RealHost());
+  FaultHost host(DiskHost());
   ControlSet cs(true, &host);
   cs.OpenControlTables();
   std::string path = cs.MakeData("PEOPLE.DBF", kPeople, 10);

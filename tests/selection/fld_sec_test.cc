@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "platform/db/workarea.h"
-#include "platform/fs/fault_host.h"
 #include "selection/filecheck.h"
 #include "session/control_set.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 #include "util/screen_fn.h"
 
 namespace twin {
@@ -19,7 +20,7 @@ namespace {
 // fresh set of control tables. The host can be replaced to fake the free
 // space of the drive or a failing write.
 struct FieldScreen {
-  std::unique_ptr<FaultHost> host = std::make_unique<FaultHost>(RealHost());
+  std::unique_ptr<FaultHost> host = std::make_unique<FaultHost>(DiskHost());
   ControlSet cs{true, host.get()};
 
   explicit FieldScreen(const std::vector<DbfFieldSpec>& fields, uint32_t records = 10) {

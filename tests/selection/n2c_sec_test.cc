@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "platform/db/workarea.h"
-#include "platform/fs/fault_host.h"
 #include "selection/filecheck.h"
 #include "session/control_set.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 #include "util/screen_fn.h"
 
 namespace twin {
@@ -18,7 +19,7 @@ namespace {
 // A data table with its field list over a fresh set of control tables, some
 // fields picked (progress level 5).
 struct DesignScreen {
-  std::unique_ptr<FaultHost> host = std::make_unique<FaultHost>(RealHost());
+  std::unique_ptr<FaultHost> host = std::make_unique<FaultHost>(DiskHost());
   ControlSet cs{true, host.get()};
 
   explicit DesignScreen(const std::vector<DbfFieldSpec>& fields) {

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "platform/fs/dos_kit.h"
-#include "platform/fs/fault_host.h"
 #include "session/control_set.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 #include "util/file_fn.h"
 #include "util/screen_fn.h"
 
@@ -50,7 +51,7 @@ class PickersTest : public ::testing::Test {
     ASSERT_EQ(CURDRIVE(*app().fs), "D:");
   }
 
-  FaultHost host_{RealHost()};
+  FaultHost host_{DiskHost()};
   fs::path tree_;
   std::unique_ptr<ControlSet> cs_;
 };

@@ -1,6 +1,6 @@
 // A program context over a fresh set of control tables in a temporary
-// directory: the screen and keys of TestApp, the DOS drives over the real
-// host (the directory is reached through drive C:, the host's root), file
+// directory: the screen and keys of TestApp, the DOS drives over the disk
+// (the directory is reached through drive C:, the host's root), file
 // functions and work areas. The current DOS directory is the temporary
 // directory, so work files land there. Shared by the tests of the start-up,
 // the verification and the option variables.
@@ -23,6 +23,7 @@
 #include "platform/db/dbf.h"
 #include "platform/db/workarea.h"
 #include "platform/fs/dospath.h"
+#include "support/forwarding_host.h"
 #include "support/test_app.h"
 #include "util/file_fn.h"
 
@@ -80,9 +81,9 @@ struct ControlSet {
   std::vector<std::string> seen;
 
   // make_tables false leaves the directory empty.
-  // host (not owned) stands for the real host when given.
+  // host (not owned) takes the place of the disk when given.
   explicit ControlSet(bool make_tables = true, Host* host = nullptr) {
-    if (host == nullptr) host = RealHost();
+    if (host == nullptr) host = DiskHost();
     t.app.host = host;
     static std::atomic<int> serial{0};
     dir = std::filesystem::temp_directory_path() /
@@ -103,7 +104,7 @@ struct ControlSet {
     fs->ChangeDir(dos_dir.substr(0, dos_dir.size() - 1));
     t.keyboard.SetIdleHook([this] { seen.push_back(ScreenText()); });
     if (make_tables) {
-      TablesResult r = MakeControlTables(DbEnv{RealHost(), t.clock.get()}, dir.string(), {});
+      TablesResult r = MakeControlTables(DbEnv{DiskHost(), t.clock.get()}, dir.string(), {});
       EXPECT_TRUE(r.ok()) << r.message;
     }
   }
@@ -142,7 +143,7 @@ struct ControlSet {
   std::string MakeData(const std::string& name, const std::vector<DbfFieldSpec>& fields,
                        uint32_t n) {
     std::unique_ptr<DbfTable> table;
-    EXPECT_TRUE(DbfTable::Create(DbEnv{RealHost(), t.clock.get()}, (dir / name).string(), fields,
+    EXPECT_TRUE(DbfTable::Create(DbEnv{DiskHost(), t.clock.get()}, (dir / name).string(), fields,
                                  true, &table)
                     .ok());
     for (uint32_t i = 0; i < n; ++i) EXPECT_TRUE(table->AppendBlank().ok());

@@ -5,6 +5,7 @@
 #include "platform/db/workarea.h"
 #include "session/control_set.h"
 #include "session/startup.h"
+#include "support/forwarding_host.h"
 #include "util/string_fn.h"
 
 namespace twin {
@@ -33,7 +34,7 @@ void Put(DbfTable& t, const char* field, const Value& v) {
 }
 
 void Prepare(ControlSet& cs, Stored stored) {
-  const DbEnv env{RealHost(), cs.t.clock.get()};
+  const DbEnv env{DiskHost(), cs.t.clock.get()};
   cs.MakeData("PEOPLE.DBF", {{"NAME", 'C', 10, 0}, {"CITY", 'C', 10, 0}}, 10);
   cs.MakeData("NEW.DBF", {{"FIRST", 'C', 10, 0}}, 10);
   cs.MakeData("NEW2.DBF", {{"SECOND", 'C', 10, 0}, {"THIRD", 'N', 5, 0}}, 12);

@@ -9,6 +9,7 @@
 #include "session/central.h"
 #include "session/control_set.h"
 #include "session/startup.h"
+#include "support/forwarding_host.h"
 
 namespace twin {
 namespace {
@@ -42,7 +43,7 @@ std::vector<Visit> RunSession(ControlSet& cs, std::vector<std::string> args,
 void ConfigureTable(ControlSet& cs, const std::string& name) {
   std::unique_ptr<DbfTable> t;
   ASSERT_TRUE(
-      DbfTable::Open(DbEnv{RealHost(), cs.t.clock.get()}, (cs.dir / "TWIN6.CFG").string(), {}, &t)
+      DbfTable::Open(DbEnv{DiskHost(), cs.t.clock.get()}, (cs.dir / "TWIN6.CFG").string(), {}, &t)
           .ok());
   for (uint32_t r : {1u, 2u}) {
     ASSERT_TRUE(t->Go(r).ok());
@@ -92,7 +93,7 @@ TEST(SessionFlow, NonStopRunsTheCheckOnceThenTheMenu) {
   ConfigureTable(cs, "PEOPLE.DBF");
   {
     std::unique_ptr<DbfTable> t;
-    ASSERT_TRUE(DbfTable::Open(DbEnv{RealHost(), cs.t.clock.get()},
+    ASSERT_TRUE(DbfTable::Open(DbEnv{DiskHost(), cs.t.clock.get()},
                                (cs.dir / "TWIN6HIS.DBF").string(), {}, &t)
                     .ok());
     ASSERT_TRUE(t->AppendBlank().ok());

@@ -7,10 +7,11 @@
 
 #include "config/options.h"
 #include "platform/db/workarea.h"
-#include "platform/fs/fault_host.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/memfile.h"
 #include "session/control_set.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 #include "util/screen_fn.h"
 #include "util/string_fn.h"
 
@@ -86,7 +87,7 @@ TEST(Initsys, TablesInTheHomeOpenWithoutAQuestion) {
   EXPECT_EQ(s.g_level, 1);
   // The saved-screen file holds the screen the program found.
   std::vector<NamedValue> vars;
-  ASSERT_TRUE(RestoreVariables(RealHost(), (cs.dir / "T6W1I0N0.TTP").string(), &vars).ok());
+  ASSERT_TRUE(RestoreVariables(DiskHost(), (cs.dir / "T6W1I0N0.TTP").string(), &vars).ok());
   ASSERT_EQ(vars.size(), 2u);
   EXPECT_EQ(vars[0].first, "DOS_SCRN");
   EXPECT_EQ(vars[0].second.text(), before);
@@ -138,7 +139,7 @@ struct MovedHome {
   MovedHome() {
     other = cs.dir / "other";
     fs::create_directory(other);
-    EXPECT_TRUE(MakeControlTables(DbEnv{RealHost(), cs.t.clock.get()}, other.string(), {}).ok());
+    EXPECT_TRUE(MakeControlTables(DbEnv{DiskHost(), cs.t.clock.get()}, other.string(), {}).ok());
     // The path field upper-cases what is typed.
     other_dos = _UPPER(cs.dos_dir + "OTHER");
     PrepareStart(cs);
@@ -205,7 +206,7 @@ TEST(Initsys, HomeTypedInAnotherSpellingKeepsItsSavedScreenFile) {
   cs.t.keyboard.SetIdleHook([&] {
     if (made) return;
     made = true;
-    EXPECT_TRUE(MakeControlTables(DbEnv{RealHost(), cs.t.clock.get()}, cs.dir.string(), {}).ok());
+    EXPECT_TRUE(MakeControlTables(DbEnv{DiskHost(), cs.t.clock.get()}, cs.dir.string(), {}).ok());
   });
   cs.t.keys.Add('Y');
   cs.t.keys.AddText(_UPPER(cs.dos_dir));
@@ -251,7 +252,7 @@ TEST(Initsys, ConfigurationWithOneRecordGainsTheWorkingCopy) {
   {
     std::unique_ptr<DbfTable> t;
     ASSERT_TRUE(
-        DbfTable::Open(DbEnv{RealHost(), cs.t.clock.get()}, (cs.dir / "TWIN6.CFG").string(), {}, &t)
+        DbfTable::Open(DbEnv{DiskHost(), cs.t.clock.get()}, (cs.dir / "TWIN6.CFG").string(), {}, &t)
             .ok());
     ASSERT_TRUE(t->Go(1).ok());
     ASSERT_TRUE(t->PutField(t->FieldIndex("DBFNAME"), Value::Text("KEEP.DBF")).ok());
@@ -276,7 +277,7 @@ TEST(Initsys, ConfigurationWithOneRecordGainsTheWorkingCopy) {
 void ConfigureTable(ControlSet& cs, const std::string& path, const std::string& name) {
   std::unique_ptr<DbfTable> t;
   ASSERT_TRUE(
-      DbfTable::Open(DbEnv{RealHost(), cs.t.clock.get()}, (cs.dir / "TWIN6.CFG").string(), {}, &t)
+      DbfTable::Open(DbEnv{DiskHost(), cs.t.clock.get()}, (cs.dir / "TWIN6.CFG").string(), {}, &t)
           .ok());
   for (uint32_t r : {1u, 2u}) {
     ASSERT_TRUE(t->Go(r).ok());
@@ -321,7 +322,7 @@ TEST(Initsys, TablesHeldByAnotherCopyEndTheProgramWithTheirMessages) {
   ControlSet cs;
   // The other copy: its tables open as the start-up opens them, the
   // miscellaneous table's first record locked, its saved-screen file there.
-  WorkAreas other(DbEnv{RealHost(), cs.t.clock.get()});
+  WorkAreas other(DbEnv{DiskHost(), cs.t.clock.get()});
   other.SetStandalone(true);
   ASSERT_TRUE(other.Use((cs.dir / "TWIN6.CFG").string(), "CONFIG", UseMode::kExclusive).ok());
   other.Select(2);
@@ -392,7 +393,7 @@ TEST(Initsys, EmptyConfigurationFileIsCorrupted) {
 }
 
 TEST(Initsys, ReadOnlyHomeStartsAndEndsWithTheMissingFileMessage) {
-  FaultHost host(RealHost());
+  FaultHost host(DiskHost());
   ControlSet cs(true, &host);
   host.SetReadOnlyDir(cs.dir.string());
   PrepareStart(cs);
@@ -414,7 +415,7 @@ TEST(Initsys, ReadOnlyHomeStartsAndEndsWithTheMissingFileMessage) {
 }
 
 TEST(Initsys, FullDiskStillStarts) {
-  FaultHost host(RealHost());
+  FaultHost host(DiskHost());
   ControlSet cs(true, &host);
   PrepareStart(cs);
   // Nothing can be written any more: neither the saved-screen file nor the

@@ -1,14 +1,17 @@
 // A program context for tests: a screen, a keyboard fed from a list of
-// keys, a virtual clock and the real host.
+// keys, a virtual clock, the disk (without syncs) and the DOS drives over it
+// (C: is the host's root, so a host path is also a DOS path).
 #ifndef TWIN_TESTS_SUPPORT_TEST_APP_H_
 #define TWIN_TESTS_SUPPORT_TEST_APP_H_
 
 #include <memory>
 #include <string>
 
-#include "dialogs/app.h"
+#include "app/app.h"
 #include "platform/core/keyboard.h"
 #include "platform/core/screen.h"
+#include "platform/fs/dospath.h"
+#include "support/forwarding_host.h"
 
 namespace twin {
 
@@ -18,6 +21,7 @@ struct TestApp {
   std::unique_ptr<Clock> clock = NewVirtualClock();
   Keyboard keyboard{&keys, clock.get()};
   Ui ui;
+  DosFs fs{DiskHost()};
   App app;
 
   TestApp() {
@@ -27,7 +31,8 @@ struct TestApp {
     ui.headless = true;
     ui.quiet = true;
     app.ui = &ui;
-    app.host = RealHost();
+    app.host = DiskHost();
+    app.fs = &fs;
     Session& s = app.session;
     s.inst_col = "N/W";
     s.inst_box = 112;

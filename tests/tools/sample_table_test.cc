@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "platform/core/clock.h"
-#include "platform/fs/fault_host.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 
 namespace twin {
 namespace {
@@ -208,7 +209,7 @@ TEST(SampleGeneratorTest, PlantedCopiesDifferFromTheirOriginalAsTheirKindSays) {
 
 class WriteSampleTest : public testing::Test {
  protected:
-  WriteSampleTest() : clock_(NewVirtualClock()), env_{RealHost(), clock_.get()} {}
+  WriteSampleTest() : clock_(NewVirtualClock()), env_{DiskHost(), clock_.get()} {}
   TempDir dir_;
   std::unique_ptr<Clock> clock_;
   DbEnv env_;
@@ -269,7 +270,7 @@ TEST_F(WriteSampleTest, FullDiskLeavesNoPartialTableAndKeepsTheOldOne) {
   const std::string path = dir_.File("PEOPLE.DBF");
   ASSERT_TRUE(WriteSampleTable(env_, path, 100, 1, false).ok);
   const std::string before = ReadAll(path);
-  FaultHost host(RealHost());
+  FaultHost host(DiskHost());
   host.FailWritesAfter(200000);
   DbEnv env{&host, clock_.get()};
   SampleResult r = WriteSampleTable(env, path, 20000, 2, true);

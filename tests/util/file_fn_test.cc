@@ -6,8 +6,9 @@
 #include <functional>
 #include <memory>
 
-#include "platform/fs/fault_host.h"
 #include "platform/fs/temp_tree.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 
 namespace twin {
 namespace {
@@ -32,7 +33,7 @@ class FileFnTest : public ::testing::Test {
   }
 
   TempTree tree_;
-  FaultHost host_{RealHost()};
+  FaultHost host_{DiskHost()};
   std::unique_ptr<DosFs> fs_;
   std::unique_ptr<FileFns> fn_;
 };

@@ -107,13 +107,16 @@ void PartRows::Resize(size_t count) {
   data_.resize(count * static_cast<size_t>(row_len_), kFillChar);  // a blank part
 }
 
-void PartRows::Set(size_t row, std::span<const std::string_view> ccast) {
+void PartRows::Set(size_t row, std::span<const std::string_view> ccast) { Set(row, ccast, &part_); }
+
+void PartRows::Set(size_t row, std::span<const std::string_view> ccast, std::string* scratch) {
+  // Each row is its own bytes of the block: writing one touches no other.
   char* out = data_.data() + row * static_cast<size_t>(row_len_);
   for (size_t i = 0; i < design_.size(); ++i) {
     std::string_view text = i < ccast.size() ? ccast[i] : std::string_view();
-    ParseStrInto(text, design_[i].chk_strt, design_[i].chk_len, options_, &part_);
-    part_.copy(out, part_.size());
-    out += part_.size();
+    ParseStrInto(text, design_[i].chk_strt, design_[i].chk_len, options_, scratch);
+    scratch->copy(out, scratch->size());
+    out += scratch->size();
   }
 }
 

@@ -112,6 +112,9 @@ class PartRows {
   // Cuts the parts of row from the record's comparison texts (CCAST), one
   // per picked field in design order.
   void Set(size_t row, std::span<const std::string_view> ccast);
+  // The same with the caller's scratch text, so that builders of different
+  // rows share nothing but the rows' block.
+  void Set(size_t row, std::span<const std::string_view> ccast, std::string* scratch);
   std::string_view Row(size_t row) const;
 
   // Scores row a (the first record) against row b.

@@ -589,9 +589,15 @@ Value DbfTable::GetField(int i) const {
   return v;
 }
 
-void DbfTable::ReadField(int i, Value* out) const {
+void DbfTable::ReadField(int i, Value* out) const { ReadFieldOf(RecordBytes(), i, out); }
+
+void DbfTable::ReadFieldOf(std::string_view record, int i, Value* out) const {
   const DbfField& f = field(i);
-  std::string_view raw = FieldBytes(i);
+  DecodeField(i, record.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length)), out);
+}
+
+void DbfTable::DecodeField(int i, std::string_view raw, Value* out) const {
+  const DbfField& f = field(i);
   switch (f.type) {
     case 'N':
       *out = Value::Number(ParseNumber(raw), f.length, f.decimals);
@@ -882,6 +888,46 @@ DbStatus DbfTable::SetDeleted(bool deleted) {
   if (r != 1) return IoError("write", r);
   UpdateCaches(recno_, &mark, 0, 1);
   return TouchUpdateDate();
+}
+
+DbStatus DbfTable::MarkDeletedAt(uint32_t recno, bool* was_marked) {
+  if (was_marked != nullptr) *was_marked = false;
+  DbStatus s = CheckWritable();
+  if (!s.ok()) return s;
+  if (recno == 0 || recno > count_) {
+    return DbStatus::Error(DbCode::kInvalid, "Record " + std::to_string(recno) + " does not exist");
+  }
+  if (recno == recno_ && dirty_) {
+    s = WriteRecord();
+    if (!s.ok()) return s;
+  }
+  const int64_t off = header_length_ + static_cast<int64_t>(recno - 1) * record_length_;
+  char mark = 0;
+  int64_t r = env_.host->ReadAt(fd_, &mark, 1, off);
+  if (r != 1) return IoError("read", r);
+  if (mark == '*') {
+    if (was_marked != nullptr) *was_marked = true;
+    return DbStatus::Ok();
+  }
+  mark = '*';
+  r = env_.host->WriteAt(fd_, &mark, 1, off);
+  if (r != 1) return IoError("write", r);
+  UpdateCaches(recno, &mark, 0, 1);
+  if (recno == recno_) buffer_[0] = mark;
+  return TouchUpdateDate();
+}
+
+DbStatus DbfTable::ReadRecordsAt(uint32_t first, uint32_t count, char* dst) const {
+  if (fd_ < 0) return DbStatus::Error(DbCode::kInvalid, "The table is closed");
+  if (count == 0) return DbStatus::Ok();
+  if (first == 0 || first > count_ || count > count_ - first + 1) {
+    return DbStatus::Error(DbCode::kInvalid, "Record " + std::to_string(first) + " does not exist");
+  }
+  const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(record_length_);
+  const int64_t off = header_length_ + static_cast<int64_t>(first - 1) * record_length_;
+  int64_t r = env_.host->ReadAt(fd_, dst, bytes, off);
+  if (r != static_cast<int64_t>(bytes)) return IoError("read", r);
+  return DbStatus::Ok();
 }
 
 DbStatus DbfTable::Zap() {

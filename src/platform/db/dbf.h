@@ -151,6 +151,18 @@ class DbfTable {
   // Value per field does not allocate.
   Value GetField(int i) const;
   void ReadField(int i, Value* out) const;
+  // The same for field i of a record given by its raw bytes (deletion mark
+  // first, record_length() bytes), as ReadRecordsAt gives them.
+  void ReadFieldOf(std::string_view record, int i, Value* out) const;
+  // The same for field i given by its own bytes (field(i).length of them).
+  void DecodeField(int i, std::string_view raw, Value* out) const;
+
+  // Copies the raw bytes of records first to first + count - 1 into dst
+  // (count * record_length() bytes) straight from the file: the current
+  // record, the read-ahead block and the table's state are left alone, so
+  // that readers of disjoint ranges may run at the same time. A record past
+  // the end of the file is an error.
+  DbStatus ReadRecordsAt(uint32_t first, uint32_t count, char* dst) const;
   // Stores v in field i of the current record buffer; the record is written
   // when the table moves, flushes or closes. Texts are blank-padded or cut;
   // numbers right-aligned with the field's decimals, all '*' when they do not
@@ -172,6 +184,11 @@ class DbfTable {
   // Sets or clears the deletion mark of the current record: only that byte
   // and the header's last-update date change in the file.
   DbStatus SetDeleted(bool deleted);
+  // Puts the deletion mark on record recno without making it current: the
+  // mark byte is read first (a record the file no longer holds is an error,
+  // and the file is never extended), and written only when it is not
+  // already '*'. *was_marked (when given) says whether it already was.
+  DbStatus MarkDeletedAt(uint32_t recno, bool* was_marked = nullptr);
   // Removes every record (and empties the memo file).
   DbStatus Zap();
   // Removes the records that carry the deletion mark, keeping the others in

@@ -146,42 +146,71 @@ DbStatus IndexFile::BuildInMemory(Host* host, DbfTable* table, const std::string
   return DbStatus::Ok();
 }
 
-DbStatus IndexFile::Save(Host* host) const {
-  int fd = host->Open(path_, O_WRONLY | O_CREAT | O_TRUNC);
-  if (fd < 0) return Io(path_, "create", fd);
-  const size_t k = static_cast<size_t>(key_length_);
+namespace {
+
+// The header and the entries of an index file.
+DbStatus WriteIndex(Host* host, const std::string& path, std::string_view expression,
+                    int key_length, size_t count,
+                    const std::function<std::string_view(size_t)>& key_at,
+                    const std::function<uint32_t(size_t)>& recno_at) {
+  int fd = host->Open(path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) return Io(path, "create", fd);
+  const size_t k = static_cast<size_t>(key_length);
   std::vector<char> buf;
-  buf.reserve(kWriteChunk + k + 4 + kHeaderSize + expression_.size());
+  buf.reserve(kWriteChunk + k + 4 + kHeaderSize + expression.size());
   buf.insert(buf.end(), kMagic, kMagic + 8);
   char num[4];
-  Put32(num, static_cast<uint32_t>(key_length_));
+  Put32(num, static_cast<uint32_t>(key_length));
   buf.insert(buf.end(), num, num + 4);
-  Put32(num, static_cast<uint32_t>(recnos_.size()));
+  Put32(num, static_cast<uint32_t>(count));
   buf.insert(buf.end(), num, num + 4);
-  Put32(num, static_cast<uint32_t>(expression_.size()));
+  Put32(num, static_cast<uint32_t>(expression.size()));
   buf.insert(buf.end(), num, num + 4);
   Put32(num, 0);
   buf.insert(buf.end(), num, num + 4);
-  buf.insert(buf.end(), expression_.begin(), expression_.end());
+  buf.insert(buf.end(), expression.begin(), expression.end());
   int64_t off = 0;
   auto flush = [&]() -> DbStatus {
     int64_t r = host->WriteAt(fd, buf.data(), buf.size(), off);
-    if (r != static_cast<int64_t>(buf.size())) return Io(path_, "write", r);
+    if (r != static_cast<int64_t>(buf.size())) return Io(path, "write", r);
     off += r;
     buf.clear();
     return DbStatus::Ok();
   };
   DbStatus s;
-  for (size_t i = 0; i < recnos_.size() && s.ok(); ++i) {
-    const char* key = keys_.data() + i * k;
-    buf.insert(buf.end(), key, key + k);
-    Put32(num, recnos_[i]);
+  for (size_t i = 0; i < count && s.ok(); ++i) {
+    std::string_view key = key_at(i);
+    buf.insert(buf.end(), key.data(), key.data() + std::min(k, key.size()));
+    buf.insert(buf.end(), k - std::min(k, key.size()), ' ');
+    Put32(num, recno_at(i));
     buf.insert(buf.end(), num, num + 4);
     if (buf.size() >= kWriteChunk) s = flush();
   }
   if (s.ok() && !buf.empty()) s = flush();
   int c = host->Close(fd);
-  if (s.ok() && c < 0) s = Io(path_, "write", c);
+  if (s.ok() && c < 0) s = Io(path, "write", c);
+  return s;
+}
+
+}  // namespace
+
+DbStatus IndexFile::Save(Host* host) const {
+  const size_t k = static_cast<size_t>(key_length_);
+  return WriteIndex(
+      host, path_, expression_, key_length_, recnos_.size(),
+      [this, k](size_t i) { return std::string_view(keys_.data() + i * k, k); },
+      [this](size_t i) { return recnos_[i]; });
+}
+
+DbStatus IndexFile::WriteSorted(Host* host, const std::string& path,
+                                std::string_view key_expression, int key_length, size_t count,
+                                const std::function<std::string_view(size_t)>& key_at,
+                                const std::function<uint32_t(size_t)>& recno_at) {
+  if (key_length < 0 || key_length > kMaxKeyLength) {
+    return DbStatus::Error(DbCode::kInvalid, "Bad index key length");
+  }
+  DbStatus s = WriteIndex(host, path, key_expression, key_length, count, key_at, recno_at);
+  if (!s.ok()) (void)host->Unlink(path);
   return s;
 }
 

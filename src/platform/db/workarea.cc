@@ -275,6 +275,12 @@ DbStatus WorkArea::Delete() {
   return table_->SetDeleted(true);
 }
 
+DbStatus WorkArea::DeleteAt(uint32_t recno, bool* was_marked) {
+  DbStatus s = NeedWritable();
+  if (!s.ok()) return s;
+  return table_->MarkDeletedAt(recno, was_marked);
+}
+
 DbStatus WorkArea::Recall() {
   DbStatus s = NeedWritable();
   if (s.ok()) s = Commit();

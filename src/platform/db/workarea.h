@@ -98,6 +98,9 @@ class WorkArea {
   // --- Changes -------------------------------------------------------------
   DbStatus AppendBlank();
   DbStatus Delete();
+  // Puts the deletion mark on record recno, leaving the record pointer
+  // where it stands (DbfTable::MarkDeletedAt).
+  DbStatus DeleteAt(uint32_t recno, bool* was_marked = nullptr);
   DbStatus Recall();
   DbStatus Zap();   // needs exclusive use
   DbStatus Pack();  // needs exclusive use

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/core/key_sort.h"
-#include "platform/fs/fault_host.h"
+#include "support/fault_host.h"
 #include "platform/fs/temp_tree.h"
 
 namespace twin {

@@ -17,6 +17,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/host.h"
 #include "platform/db/dbf.h"
+#include "support/forwarding_host.h"
 
 namespace twin::testing {
 
@@ -75,11 +76,11 @@ inline void WriteAll(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Test fixture base: a scratch directory, the real host and a fixed clock.
+// Test fixture base: a scratch directory, the disk (without syncs) and a fixed clock.
 struct DbEnvHolder {
   ScratchDir dir;
   FixedClock clock;
-  DbEnv env{RealHost(), &clock};
+  DbEnv env{DiskHost(), &clock};
 };
 
 // /usr/bin/python3 with the given module, or false.

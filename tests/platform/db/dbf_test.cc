@@ -9,7 +9,8 @@
 #include "platform/core/date.h"
 #include "platform/db/db_test_util.h"
 #include "platform/db/workarea.h"
-#include "platform/fs/fault_host.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 
 namespace twin {
 namespace {
@@ -243,6 +244,64 @@ TEST_F(DbfTest, DeletionMarkChangesOnlyItsByteAndTheDate) {
   EXPECT_EQ(changed, (std::vector<size_t>{1, 2, 3, mark}));
   EXPECT_EQ(after[mark], '*');
   EXPECT_EQ(after.substr(1, 3), std::string("\x7C\x03\x0F", 3));
+}
+
+// The mark by record number changes the same bytes as SetDeleted and
+// leaves the current record where it is.
+TEST_F(DbfTest, MarkByRecordNumberLeavesTheCurrentRecord) {
+  std::string path = dir.File("MARK.DBF");
+  CreatePeople(path, 3)->Close();
+  std::string before = ReadAll(path);
+  auto t = OpenWrite(path);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->Go(1).ok());
+  bool was = true;
+  ASSERT_TRUE(t->MarkDeletedAt(2, &was).ok());
+  EXPECT_FALSE(was);
+  EXPECT_EQ(t->RecNo(), 1u);
+  EXPECT_FALSE(t->Deleted());
+  ASSERT_TRUE(t->MarkDeletedAt(2, &was).ok());
+  EXPECT_TRUE(was);
+  // The read-ahead copy of record 2 carries the mark too.
+  ASSERT_TRUE(t->Go(2).ok());
+  EXPECT_TRUE(t->Deleted());
+  EXPECT_FALSE(t->MarkDeletedAt(4).ok());
+  EXPECT_FALSE(t->MarkDeletedAt(0).ok());
+  ASSERT_TRUE(t->Close().ok());
+  std::string after = ReadAll(path);
+  ASSERT_EQ(before.size(), after.size());
+  size_t mark = static_cast<size_t>(t->header_length() + t->record_length());
+  for (size_t i = 4; i < before.size(); ++i) {
+    if (i != mark) {
+      EXPECT_EQ(before[i], after[i]) << i;
+    }
+  }
+  EXPECT_EQ(after[mark], '*');
+}
+
+TEST_F(DbfTest, RecordsReadByNumberAreTheStoredBytes) {
+  std::string path = dir.File("RAW.DBF");
+  CreatePeople(path, 5)->Close();
+  auto t = OpenRead(path);
+  ASSERT_TRUE(t);
+  const size_t rl = static_cast<size_t>(t->record_length());
+  std::string raw(3 * rl, '?');
+  ASSERT_TRUE(t->ReadRecordsAt(2, 3, raw.data()).ok());
+  EXPECT_EQ(t->RecNo(), 0u);  // no record was made current
+  for (uint32_t r = 2; r <= 4; ++r) {
+    ASSERT_TRUE(t->Go(r).ok());
+    const std::string_view record(raw.data() + (r - 2) * rl, rl);
+    EXPECT_EQ(record, t->RecordBytes());
+    Value a, b;
+    for (int f = 0; f < t->FieldCount(); ++f) {
+      t->ReadFieldOf(record, f, &a);
+      t->ReadField(f, &b);
+      EXPECT_TRUE(a == b) << r << " " << f;
+    }
+  }
+  EXPECT_FALSE(t->ReadRecordsAt(4, 3, raw.data()).ok());
+  EXPECT_FALSE(t->ReadRecordsAt(0, 1, raw.data()).ok());
+  EXPECT_TRUE(t->ReadRecordsAt(6, 0, raw.data()).ok());
 }
 
 TEST_F(DbfTest, ReadOnlyTableIsNeverWritten) {
@@ -611,7 +670,7 @@ TEST_F(DbfTest, CreateRefusesBadStructures) {
 
 class HostFailureTest : public DbfTest {
  protected:
-  HostFailureTest() : faults(RealHost()) { faulty = DbEnv{&faults, &clock}; }
+  HostFailureTest() : faults(DiskHost()) { faulty = DbEnv{&faults, &clock}; }
 
   // The records of a table as text, read through the real host.
   std::vector<std::string> Records(const std::string& path) {

@@ -9,6 +9,7 @@
 
 #include "platform/core/date.h"
 #include "platform/db/db_test_util.h"
+#include "support/forwarding_host.h"
 
 namespace twin {
 namespace {
@@ -367,7 +368,7 @@ TEST_F(WorkAreaTest, SecondProcessIsRefusedWithNetErr) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     testing::FixedClock clock;
-    WorkAreas child(DbEnv{RealHost(), &clock});
+    WorkAreas child(DbEnv{DiskHost(), &clock});
     child.SetStandalone(true);
     char c = child.Use(path, "P", UseMode::kExclusive).ok() ? 'y' : 'n';
     if (write(ready[1], &c, 1) != 1) _exit(2);

@@ -1,9 +1,7 @@
 #include "platform/expr/workarea_data.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "platform/db/workarea.h"
 #include "platform/expr/expr.h"
 #include "platform/expr/fake_data.h"
+#include "support/mem_host.h"
 
 namespace twin {
 namespace {
@@ -26,15 +25,14 @@ class DayClock : public Clock {
   void SleepMs(int64_t) override {}
 };
 
-// Two small tables made through the table layer: PEOPLE with one field of
-// each type, open in area 1, and TOWNS open in area 2 under the alias TOWNS.
+// Two small tables made through the table layer, in memory: PEOPLE with one
+// field of each type, open in area 1, and TOWNS open in area 2 under the
+// alias TOWNS.
 class WorkAreaDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "twin-expr-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    env_ = DbEnv{RealHost(), &clock_};
+    host_.PutDir(dir_);
+    env_ = DbEnv{&host_, &clock_};
 
     MakeTable(dir_ + "/PEOPLE.DBF",
               {{"LASTNAME", 'C', 10, 0},
@@ -62,8 +60,6 @@ class WorkAreaDataTest : public ::testing::Test {
   void TearDown() override {
     data_.reset();
     areas_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   void MakeTable(const std::string& path, const std::vector<DbfFieldSpec>& fields,
@@ -81,7 +77,8 @@ class WorkAreaDataTest : public ::testing::Test {
 
   std::string Eval(std::string_view text) { return testing::EvalText(text, expr_env_); }
 
-  std::string dir_;
+  MemHost host_;  // the tables live in memory only
+  std::string dir_ = "/tables";
   DayClock clock_;
   DbEnv env_;
   std::unique_ptr<WorkAreas> areas_;

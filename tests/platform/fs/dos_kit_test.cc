@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fs/fault_host.h"
 #include "platform/fs/temp_tree.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 
 namespace twin {
 namespace {
@@ -27,7 +28,7 @@ class DosKitTest : public ::testing::Test {
   }
 
   TempTree tree_;
-  FaultHost host_{RealHost()};
+  FaultHost host_{DiskHost()};
   std::unique_ptr<DosFs> fs_;
 };
 

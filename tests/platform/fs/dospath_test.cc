@@ -5,8 +5,9 @@
 #include <cerrno>
 #include <memory>
 
-#include "platform/fs/fault_host.h"
 #include "platform/fs/temp_tree.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 
 namespace twin {
 namespace {
@@ -27,7 +28,7 @@ class DosFsTest : public ::testing::Test {
   std::unique_ptr<DosFs> MakeFs() { return std::make_unique<DosFs>(&host_); }
 
   TempTree tree_;
-  FaultHost host_{RealHost()};
+  FaultHost host_{DiskHost()};
 };
 
 TEST_F(DosFsTest, CIsTheHostRootAndOnlyMappedLettersAreAccepted) {

@@ -4,8 +4,9 @@
 
 #include <memory>
 
-#include "platform/fs/fault_host.h"
 #include "platform/fs/temp_tree.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 
 namespace twin {
 namespace {
@@ -25,7 +26,7 @@ class PrinterTest : public ::testing::Test {
   }
 
   TempTree tree_;
-  FaultHost host_{RealHost()};
+  FaultHost host_{DiskHost()};
   std::unique_ptr<DosFs> fs_;
   std::unique_ptr<Printer> printer_;
 };

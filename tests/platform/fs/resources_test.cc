@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/fs/fault_host.h"
+#include "support/fault_host.h"
 
 namespace twin {
 namespace {

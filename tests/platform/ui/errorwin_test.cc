@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fs/fault_host.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 
 namespace twin {
 namespace {
@@ -70,7 +71,7 @@ class ErrorWinTest : public testing::Test {
   Keyboard keyboard_;
   Ui ui_;
   std::string dir_, log_;
-  FaultHost host_{RealHost()};
+  FaultHost host_{DiskHost()};
 };
 
 struct ChoiceCase {

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fs/fault_host.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 
 namespace twin {
 namespace {
@@ -36,7 +37,7 @@ class MemFileTest : public testing::Test {
   }
 
   std::string dir_, path_;
-  FaultHost host_{RealHost()};
+  FaultHost host_{DiskHost()};
 };
 
 std::string ScreenImage() {

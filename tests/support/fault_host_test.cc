@@ -1,4 +1,4 @@
-#include "platform/fs/fault_host.h"
+#include "support/fault_host.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -2,18 +2,18 @@
 // (screen, keyboard, tables, files, printer, expressions) and the session
 // variables. The main program owns one App for the whole run and hands it to
 // every section; tests build their own.
-#ifndef TWIN_DIALOGS_APP_H_
-#define TWIN_DIALOGS_APP_H_
+#ifndef TWIN_APP_APP_H_
+#define TWIN_APP_APP_H_
 
 #include <array>
 #include <functional>
 #include <string>
 
-#include "dialogs/shared_layer.h"
+#include "app/session.h"
+#include "app/shared_layer.h"
 #include "platform/core/host.h"
 #include "platform/ui/getfield.h"
 #include "platform/ui/ui.h"
-#include "session/session.h"
 
 namespace twin {
 
@@ -56,4 +56,4 @@ struct ProgramEnd {
 
 }  // namespace twin
 
-#endif  // TWIN_DIALOGS_APP_H_
+#endif  // TWIN_APP_APP_H_

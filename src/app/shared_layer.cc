@@ -1,4 +1,4 @@
-#include "dialogs/shared_layer.h"
+#include "app/shared_layer.h"
 
 #include <malloc.h>
 

@@ -7,8 +7,8 @@
 //
 // Paths given to the fault setters are host paths as the code under test
 // passes them to the Host (the DOS layer builds them by joining with "/").
-#ifndef TWIN_PLATFORM_FS_FAULT_HOST_H_
-#define TWIN_PLATFORM_FS_FAULT_HOST_H_
+#ifndef TWIN_TESTS_SUPPORT_FAULT_HOST_H_
+#define TWIN_TESTS_SUPPORT_FAULT_HOST_H_
 
 #include <cstdint>
 #include <map>
@@ -18,13 +18,14 @@
 #include <vector>
 
 #include "platform/core/host.h"
+#include "support/forwarding_host.h"
 
 namespace twin {
 
-class FaultHost : public Host {
+class FaultHost : public ForwardingHost {
  public:
   // base is not owned and must outlive this host.
-  explicit FaultHost(Host* base) : base_(base) {}
+  explicit FaultHost(Host* base) : ForwardingHost(base) {}
   FaultHost(const FaultHost&) = delete;
   FaultHost& operator=(const FaultHost&) = delete;
 
@@ -73,28 +74,18 @@ class FaultHost : public Host {
   int64_t lookups() const { return stat_count_ + entries_looked_up_; }
   void ResetCounts();
 
-  // --- Host ---
+  // --- Host (the calls not listed go to the base unchanged) ---
   int Open(const std::string& path, int flags, int mode = 0644) override;
-  int Close(int fd) override { return base_->Close(fd); }
   int64_t Read(int fd, void* buf, size_t n) override;
   int64_t Write(int fd, const void* buf, size_t n) override;
   int64_t ReadAt(int fd, void* buf, size_t n, int64_t offset) override;
   int64_t WriteAt(int fd, const void* buf, size_t n, int64_t offset) override;
-  int64_t Seek(int fd, int64_t offset, int whence) override {
-    return base_->Seek(fd, offset, whence);
-  }
-  int Truncate(int fd, int64_t length) override { return base_->Truncate(fd, length); }
-  int Sync(int fd) override { return base_->Sync(fd); }
-  int64_t FileSize(int fd) override { return base_->FileSize(fd); }
   int Lock(int fd, int64_t start, int64_t length, HostLock kind) override;
   int Stat(const std::string& path, HostStat* out) override;
   int ListDir(const std::string& path, std::vector<HostDirEntry>* out) override {
-    int r = base_->ListDir(path, out);
+    int r = base()->ListDir(path, out);
     if (r == 0) entries_looked_up_ += static_cast<int64_t>(out->size());
     return r;
-  }
-  int ListNames(const std::string& path, std::vector<HostDirEntry>* out) override {
-    return base_->ListNames(path, out);
   }
   int Unlink(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
@@ -105,8 +96,6 @@ class FaultHost : public Host {
   std::string WorkingDirectory() override;
   std::string ExecutablePath() override;
   int StartCommand(const std::string& command) override;
-  int FinishCommand(int fd) override { return base_->FinishCommand(fd); }
-  int CpuCount() override { return base_->CpuCount(); }
 
  private:
   // How many of n bytes may pass under budget (-1 unlimited); 0 with
@@ -114,7 +103,6 @@ class FaultHost : public Host {
   static size_t Allow(int64_t* budget, size_t n, bool* fail);
   bool InReadOnlyDir(const std::string& path) const;
 
-  Host* base_;
   std::map<std::string, std::optional<std::string>> env_;
   bool inherit_env_ = false;
   int64_t stat_count_ = 0;
@@ -140,4 +128,4 @@ class FaultHost : public Host {
 
 }  // namespace twin
 
-#endif  // TWIN_PLATFORM_FS_FAULT_HOST_H_
+#endif  // TWIN_TESTS_SUPPORT_FAULT_HOST_H_

@@ -1,4 +1,4 @@
-#include "selection/pick_list.h"
+#include "dialogs/pick_list.h"
 
 #include <cctype>
 #include <string_view>

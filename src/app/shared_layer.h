@@ -5,8 +5,8 @@
 // stand-alone mode is on. Without a network and without the stand-alone mode
 // every open is exclusive, whatever the request says; with either, "SHARED"
 // and "EXCLUSIVE" are honoured.
-#ifndef TWIN_DIALOGS_SHARED_LAYER_H_
-#define TWIN_DIALOGS_SHARED_LAYER_H_
+#ifndef TWIN_APP_SHARED_LAYER_H_
+#define TWIN_APP_SHARED_LAYER_H_
 
 #include <cstdint>
 
@@ -51,4 +51,4 @@ inline int64_t H_TOT_MEM(const MemoryFigures& f) { return f.used + f.free; }
 
 }  // namespace twin
 
-#endif  // TWIN_DIALOGS_SHARED_LAYER_H_
+#endif  // TWIN_APP_SHARED_LAYER_H_

@@ -1,4 +1,4 @@
-#include "platform/fs/fault_host.h"
+#include "support/fault_host.h"
 
 #include <fcntl.h>
 
@@ -51,9 +51,9 @@ int FaultHost::Open(const std::string& path, int flags, int mode) {
   if (it != open_failures_.end()) return -it->second;
   if ((flags & O_CREAT) && InReadOnlyDir(path)) {
     HostStat st;
-    if (base_->Stat(path, &st) != 0 || !st.exists) return -EACCES;
+    if (base()->Stat(path, &st) != 0 || !st.exists) return -EACCES;
   }
-  return base_->Open(path, flags, mode);
+  return base()->Open(path, flags, mode);
 }
 
 int64_t FaultHost::Read(int fd, void* buf, size_t n) {
@@ -61,7 +61,7 @@ int64_t FaultHost::Read(int fd, void* buf, size_t n) {
   bool fail;
   size_t allowed = Allow(&read_budget_, n, &fail);
   if (fail) return -read_error_;
-  return base_->Read(fd, buf, allowed);
+  return base()->Read(fd, buf, allowed);
 }
 
 int64_t FaultHost::ReadAt(int fd, void* buf, size_t n, int64_t offset) {
@@ -69,7 +69,7 @@ int64_t FaultHost::ReadAt(int fd, void* buf, size_t n, int64_t offset) {
   bool fail;
   size_t allowed = Allow(&read_budget_, n, &fail);
   if (fail) return -read_error_;
-  return base_->ReadAt(fd, buf, allowed, offset);
+  return base()->ReadAt(fd, buf, allowed, offset);
 }
 
 int64_t FaultHost::Write(int fd, const void* buf, size_t n) {
@@ -77,7 +77,7 @@ int64_t FaultHost::Write(int fd, const void* buf, size_t n) {
   bool fail;
   size_t allowed = Allow(&write_budget_, n, &fail);
   if (fail) return -write_error_;
-  return base_->Write(fd, buf, allowed);
+  return base()->Write(fd, buf, allowed);
 }
 
 int64_t FaultHost::WriteAt(int fd, const void* buf, size_t n, int64_t offset) {
@@ -85,52 +85,52 @@ int64_t FaultHost::WriteAt(int fd, const void* buf, size_t n, int64_t offset) {
   bool fail;
   size_t allowed = Allow(&write_budget_, n, &fail);
   if (fail) return -write_error_;
-  return base_->WriteAt(fd, buf, allowed, offset);
+  return base()->WriteAt(fd, buf, allowed, offset);
 }
 
 int FaultHost::Lock(int fd, int64_t start, int64_t length, HostLock kind) {
   if (refuse_locks_ && kind != HostLock::kUnlock) return -EAGAIN;
-  return base_->Lock(fd, start, length, kind);
+  return base()->Lock(fd, start, length, kind);
 }
 
 int FaultHost::Stat(const std::string& path, HostStat* out) {
   ++stat_count_;
-  int r = base_->Stat(path, out);
+  int r = base()->Stat(path, out);
   if (r == 0 && read_only_dirs_.count(path)) out->writable = false;
   return r;
 }
 
 int FaultHost::Unlink(const std::string& path) {
   if (InReadOnlyDir(path)) return -EACCES;
-  return base_->Unlink(path);
+  return base()->Unlink(path);
 }
 
 int FaultHost::Rename(const std::string& from, const std::string& to) {
   if (InReadOnlyDir(from) || InReadOnlyDir(to)) return -EACCES;
-  return base_->Rename(from, to);
+  return base()->Rename(from, to);
 }
 
 int FaultHost::MakeDir(const std::string& path) {
   if (InReadOnlyDir(path)) return -EACCES;
-  return base_->MakeDir(path);
+  return base()->MakeDir(path);
 }
 
 int64_t FaultHost::FreeSpace(const std::string& path) {
   if (free_space_) return *free_space_;
-  return base_->FreeSpace(path);
+  return base()->FreeSpace(path);
 }
 
 std::optional<std::string> FaultHost::GetEnv(const std::string& name) {
   auto it = env_.find(name);
   if (it != env_.end()) return it->second;
-  if (inherit_env_) return base_->GetEnv(name);
+  if (inherit_env_) return base()->GetEnv(name);
   return std::nullopt;
 }
 
 std::vector<std::string> FaultHost::Environment() {
   std::vector<std::string> out;
   if (inherit_env_) {
-    for (const std::string& entry : base_->Environment()) {
+    for (const std::string& entry : base()->Environment()) {
       std::string name = entry.substr(0, entry.find('='));
       if (env_.count(name) == 0) out.push_back(entry);
     }
@@ -142,16 +142,16 @@ std::vector<std::string> FaultHost::Environment() {
 }
 
 std::string FaultHost::WorkingDirectory() {
-  return working_dir_ ? *working_dir_ : base_->WorkingDirectory();
+  return working_dir_ ? *working_dir_ : base()->WorkingDirectory();
 }
 
 std::string FaultHost::ExecutablePath() {
-  return executable_ ? *executable_ : base_->ExecutablePath();
+  return executable_ ? *executable_ : base()->ExecutablePath();
 }
 
 int FaultHost::StartCommand(const std::string& command) {
   if (command_error_ != 0) return -command_error_;
-  return base_->StartCommand(command);
+  return base()->StartCommand(command);
 }
 
 }  // namespace twin

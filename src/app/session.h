@@ -1,7 +1,7 @@
 // The session variables: the program's shared state for the whole run,
 // created by the main program before anything else runs.
-#ifndef TWIN_SESSION_SESSION_H_
-#define TWIN_SESSION_SESSION_H_
+#ifndef TWIN_APP_SESSION_H_
+#define TWIN_APP_SESSION_H_
 
 #include <cstdint>
 #include <string>
@@ -39,4 +39,4 @@ struct Session {
 
 }  // namespace twin
 
-#endif  // TWIN_SESSION_SESSION_H_
+#endif  // TWIN_APP_SESSION_H_

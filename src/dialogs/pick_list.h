@@ -16,13 +16,13 @@
 //   Esc, F10               leave without a choice (LastKey tells which).
 // The text under the window is not restored; the caller saves and restores
 // the screen around the list.
-#ifndef TWIN_SELECTION_PICK_LIST_H_
-#define TWIN_SELECTION_PICK_LIST_H_
+#ifndef TWIN_DIALOGS_PICK_LIST_H_
+#define TWIN_DIALOGS_PICK_LIST_H_
 
 #include <string>
 #include <vector>
 
-#include "dialogs/app.h"
+#include "app/app.h"
 
 namespace twin {
 
@@ -65,4 +65,4 @@ int ThumbOffset(int winsize, int count, int current);
 
 }  // namespace twin
 
-#endif  // TWIN_SELECTION_PICK_LIST_H_
+#endif  // TWIN_DIALOGS_PICK_LIST_H_

@@ -1,0 +1,243 @@
+#include "engine/record_pass.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "platform/db/workarea.h"
+#include "util/string_fn.h"
+
+namespace twin {
+namespace {
+
+// Records read from the file at a time by one builder.
+constexpr uint32_t kBlockBytes = 256 * 1024;
+
+// The first eight key bytes as one number whose order is the bytes' order,
+// so that most comparisons of the sort touch only the sort entries.
+uint64_t Prefix(std::string_view key) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    v = (v << 8) | (i < key.size() ? static_cast<uint8_t>(key[i]) : 0u);
+  }
+  return v;
+}
+
+struct SortEntry {
+  uint64_t prefix;
+  uint32_t row;
+};
+
+}  // namespace
+
+size_t PassDesign::BytesPerRecord() const {
+  size_t parts = 0;
+  for (const CheckDesign& d : design) parts += static_cast<size_t>(std::max(0, d.chk_len));
+  return static_cast<size_t>(key_len) + parts + kept_len + 1;
+}
+
+int PassDesign::KeptIndexOf(int field) const {
+  for (size_t k = 0; k < kept.size(); ++k) {
+    if (kept[k].field == field) return static_cast<int>(k);
+  }
+  return -1;
+}
+
+std::string PassDesign::MissingPickedField() const {
+  for (size_t i = 0; i < picked.size(); ++i) {
+    if (picked_fields[i] < 0) return TRIM(picked[i].name);
+  }
+  return std::string();
+}
+
+PassDesign MakePassDesign(const CheckPlan& plan, const DbfTable& table,
+                          const std::vector<int>& extra_fields) {
+  PassDesign d;
+  d.picked = plan.picked;
+  for (const PickedField& p : plan.picked) d.picked_fields.push_back(table.FieldIndex(p.name));
+  d.ignore = plan.ignore();
+  d.key_len = plan.key.key_len;
+  d.design = plan.design();
+  auto keep = [&d, &table](int field) {
+    int k = d.KeptIndexOf(field);
+    if (k >= 0) return k;
+    KeptField f;
+    f.field = field;
+    f.offset = d.kept_len;
+    f.length = static_cast<size_t>(table.field(field).length);
+    d.kept_len += f.length;
+    d.kept.push_back(f);
+    return static_cast<int>(d.kept.size() - 1);
+  };
+  for (const ReportColumn& c : plan.listed) {
+    const int field = table.FieldIndex(c.name);
+    d.listed.push_back(field < 0 ? -1 : keep(field));
+  }
+  for (int field : extra_fields) {
+    if (field >= 0 && field < table.FieldCount()) keep(field);
+  }
+  return d;
+}
+
+CheckRows::CheckRows(const PassDesign& design, size_t records)
+    : records_(records),
+      key_len_(design.key_len),
+      kept_len_(design.kept_len),
+      kept_(&design.kept),
+      keys_(records * static_cast<size_t>(design.key_len), ' '),
+      kept_block_(records * design.kept_len, ' '),
+      deleted_(records, 0),
+      parts_(design.design, design.ignore) {
+  parts_.Resize(records);
+}
+
+void FieldComparisonText(const DbfTable& table, int field, std::string_view bytes, Value* scratch,
+                         std::string* out) {
+  const DbfField& f = table.field(field);
+  table.DecodeField(field, bytes, scratch);
+  CcastInto(f.type, *scratch, f.length, f.decimals, out);
+}
+
+void ListedTexts(const PassDesign& design, const DbfTable& table, const CheckRows& rows, size_t row,
+                 std::vector<std::string>* texts, Value* scratch) {
+  texts->resize(design.listed.size());
+  for (size_t i = 0; i < design.listed.size(); ++i) {
+    std::string& text = (*texts)[i];
+    text.clear();
+    const int k = design.listed[i];
+    if (k < 0) continue;
+    FieldComparisonText(table, design.kept[static_cast<size_t>(k)].field,
+                        rows.Kept(row, static_cast<size_t>(k)), scratch, &text);
+  }
+}
+
+bool KeyVariables::GetVariable(std::string_view name, Value* out) {
+  if (name == "OIGN_CASE")
+    *out = Value::Logical(options_.ign_case);
+  else if (name == "OIGN_SPACE")
+    *out = Value::Logical(options_.ign_space);
+  else if (name == "OIGN_PUNCT")
+    *out = Value::Logical(options_.ign_punct);
+  else if (name == "KEY_LEN")
+    *out = Value::Number(key_len_);
+  else
+    return false;
+  return true;
+}
+
+KeyExpression::KeyExpression(App& app, int data_area, const IgnoreOptions& options, int key_len)
+    : data_(app.areas, data_area), vars_(options, key_len) {
+  env_.data = &data_;
+  env_.variables = &vars_;
+  env_.functions = app.functions;
+  env_.clock = app.ui->clock;
+}
+
+bool KeyExpression::Compile(std::string_view key_expression, std::string* error) {
+  ExprError e;
+  expr_ = CompiledExpr::Compile(key_expression, env_, &e);
+  if (!expr_) *error = "Index key: " + e.ToString();
+  return expr_ != nullptr;
+}
+
+DbStatus KeyExpression::Key(uint32_t recno, std::string_view raw, std::string* key) {
+  data_.StandOnBytes(recno, raw);
+  const Value* v = expr_ ? expr_->Evaluate() : nullptr;
+  if (v == nullptr) {
+    return DbStatus::Error(DbCode::kInvalid,
+                           "Index key: " + (expr_ ? expr_->error().ToString() : std::string()));
+  }
+  if (!v->is_text()) return DbStatus::Error(DbCode::kInvalid, "Index key is not a text");
+  key->assign(v->text());
+  return DbStatus::Ok();
+}
+
+RowBuilder::RowBuilder(const PassDesign& design, const DbfTable& table)
+    : design_(design),
+      table_(table),
+      builder_(design.ignore, design.key_len),
+      values_(design.picked.size()),
+      texts_(design.picked.size()),
+      views_(design.picked.size()) {}
+
+void RowBuilder::DirectKey(std::string_view raw, std::string* key) {
+  builder_.Begin();
+  for (size_t i = 0; i < design_.picked.size(); ++i) {
+    table_.ReadFieldOf(raw, design_.picked_fields[i], &values_[i]);
+    builder_.Add(design_.picked[i], values_[i]);
+  }
+  builder_.Finish(key);
+}
+
+DbStatus RowBuilder::BuildRecord(uint32_t recno, std::string_view raw, CheckRows* rows) {
+  const size_t row = recno - 1;
+  // The key: KEY_LEN bytes, cut or blank-padded.
+  if (expression_ != nullptr) {
+    DbStatus s = expression_->Key(recno, raw, &key_);
+    if (!s.ok()) return s;
+  } else {
+    DirectKey(raw, &key_);
+  }
+  const size_t k = static_cast<size_t>(rows->key_len());
+  char* slot = rows->KeySlot(row);
+  const size_t n = std::min(k, key_.size());
+  std::memcpy(slot, key_.data(), n);
+  std::memset(slot + n, ' ', k - n);
+  // The compared parts of the picked fields.
+  for (size_t i = 0; i < design_.picked.size(); ++i) {
+    const int field = design_.picked_fields[i];
+    const DbfField& f = table_.field(field);
+    FieldComparisonText(table_, field,
+                        raw.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length)),
+                        &values_[i], &texts_[i]);
+    views_[i] = texts_[i];
+  }
+  rows->parts().Set(row, views_, &part_);
+  // The kept fields' bytes and the deletion mark.
+  char* kept = rows->KeptSlot(row);
+  for (const KeptField& f : design_.kept) {
+    raw.substr(static_cast<size_t>(table_.field(f.field).offset), f.length)
+        .copy(kept + f.offset, f.length);
+  }
+  rows->SetDeleted(row, !raw.empty() && raw[0] == '*');
+  return DbStatus::Ok();
+}
+
+DbStatus RowBuilder::Build(uint32_t first, uint32_t count, CheckRows* rows) {
+  const size_t rl = static_cast<size_t>(table_.record_length());
+  const uint32_t per =
+      static_cast<uint32_t>(std::max<size_t>(1, kBlockBytes / std::max<size_t>(rl, 1)));
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t n = std::min(per, count - done);
+    block_.resize(static_cast<size_t>(n) * rl);
+    DbStatus s = table_.ReadRecordsAt(first + done, n, block_.data());
+    if (!s.ok()) return s;
+    for (uint32_t i = 0; i < n; ++i) {
+      s = BuildRecord(first + done + i, std::string_view(block_.data() + i * rl, rl), rows);
+      if (!s.ok()) return s;
+    }
+    done += n;
+  }
+  return DbStatus::Ok();
+}
+
+std::vector<uint32_t> KeyOrder(const CheckRows& rows) {
+  const size_t n = rows.size();
+  std::vector<SortEntry> order(n);
+  for (size_t i = 0; i < n; ++i)
+    order[i] = SortEntry{Prefix(rows.Key(i)), static_cast<uint32_t>(i)};
+  const size_t k = static_cast<size_t>(rows.key_len());
+  std::sort(order.begin(), order.end(), [&rows, k](const SortEntry& a, const SortEntry& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (k > 8) {
+      int c = std::memcmp(rows.Key(a.row).data() + 8, rows.Key(b.row).data() + 8, k - 8);
+      if (c != 0) return c < 0;
+    }
+    return a.row < b.row;
+  });
+  std::vector<uint32_t> recnos(n);
+  for (size_t i = 0; i < n; ++i) recnos[i] = order[i].row + 1;
+  return recnos;
+}
+
+}  // namespace twin

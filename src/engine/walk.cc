@@ -1,0 +1,177 @@
+#include "engine/walk.h"
+
+#include <string>
+
+#include "dialogs/messages.h"
+#include "dialogs/run_errors.h"
+#include "engine/progress.h"
+#include "platform/db/workarea.h"
+
+namespace twin {
+namespace {
+
+enum class FilterAnswer { kPassOver, kCompare, kStop };
+
+// The record filter on the record in view. A filter that cannot be
+// evaluated goes to the error window: Retry evaluates it again, Ignore
+// compares the record as if the filter were false, Break and Quit end the
+// walk.
+FilterAnswer EvalFilter(App& app, CompiledExpr& filter, uint32_t recno, const WorkArea& data) {
+  for (;;) {
+    const Value* v = filter.Evaluate();
+    if (v != nullptr && v->is_logical()) {
+      return v->logical() ? FilterAnswer::kPassOver : FilterAnswer::kCompare;
+    }
+    RunError e;
+    e.subsystem = "EXPR";
+    e.operation = "FILTER";
+    e.message = "Record filter on record " + std::to_string(recno) + ": " +
+                (v == nullptr ? filter.error().ToString() : std::string("not a logical value"));
+    e.filename = data.path();
+    switch (RunErrorWindow(app, e)) {
+      case ErrorChoice::kRetry:
+        continue;
+      case ErrorChoice::kIgnore:
+        return FilterAnswer::kCompare;
+      default:
+        return FilterAnswer::kStop;
+    }
+  }
+}
+
+// How many pairs ahead the walk asks for a row.
+constexpr size_t kRowsAhead = 8;
+
+ListingCounts CountsOf(const CheckRun& run) {
+  return {run.plan.tot_chks, run.counts.exact, run.counts.probable, run.counts.possible};
+}
+
+}  // namespace
+
+std::string_view WalkPair::ListedBytes(bool dupe, size_t column) const {
+  if (design == nullptr || rows == nullptr || column >= design->listed.size()) return {};
+  const int k = design->listed[column];
+  if (k < 0) return {};
+  return rows->Kept((dupe ? dupe_recno : orig_recno) - 1, static_cast<size_t>(k));
+}
+
+bool MarkDuplicate(App& app, WorkArea& data, uint32_t recno, bool* marked) {
+  *marked = false;
+  for (;;) {
+    DbStatus s = data.DeleteAt(recno);
+    if (s.ok()) {
+      *marked = true;
+      return true;
+    }
+    ErrorChoice c = RunErrorWindow(app, DbRunError(s, "DBF", "DELETE", data.path()));
+    if (c == ErrorChoice::kRetry) continue;
+    return c == ErrorChoice::kIgnore;
+  }
+}
+
+void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
+  const std::vector<uint32_t>& order = *in.order;
+  CheckRows& rows = *in.rows;
+  const DupeLevels levels = run.plan.levels();
+  const size_t size = order.size();
+  // The listed fields' comparison texts of the pair's two records.
+  std::vector<std::string> texts[2];
+  std::vector<std::string_view> views[2];
+  Value scratch;
+  const DbfTable& table = *in.data->table();
+
+  size_t pos = 0;
+  while (pos < size && run.numdone < run.nbr_recs) {
+    if (run.opt.OSHOW_STAT) StatRefresh(app, run);
+    if (CHKABORT(app, run)) break;
+    if (in.filter != nullptr) {
+      const uint32_t recno = order[pos];
+      in.filter_data->StandOnRow(recno, recno - 1, rows.Deleted(recno - 1));
+      FilterAnswer a = EvalFilter(app, *in.filter, recno, *in.data);
+      if (a == FilterAnswer::kStop) break;
+      if (a == FilterAnswer::kPassOver) {
+        ++run.numdone;
+        if (!run.opt.OSHOW_STAT)
+          SimpleBoxUpdate(app, run);
+        else
+          StatFilterState(app, run, true);
+        ++pos;
+        continue;
+      }
+      StatFilterState(app, run, false);
+    }
+    run.origrec = order[pos];
+    if (++pos >= size) break;
+    run.duperec = order[pos];
+    // The rows lie in record order and the walk goes in key order: ask for
+    // a row some pairs ahead, so that it is in the cache when its pair
+    // comes.
+    if (pos + kRowsAhead < size) {
+      __builtin_prefetch(rows.parts().Row(order[pos + kRowsAhead] - 1).data());
+    }
+    if (run.opt.OSHOW_STAT) StatPairNumbers(app, run);
+    const size_t orig_row = static_cast<size_t>(run.origrec - 1);
+    const size_t dupe_row = static_cast<size_t>(run.duperec - 1);
+    const PairScore score = rows.parts().Score(orig_row, dupe_row);
+    run.num_hits += score.hits;
+    if (!score.ok()) {
+      MSG(app, {CompareErrorMessage(score.error)});
+      break;
+    }
+    ++run.numdone;
+    if (!run.opt.OSHOW_STAT)
+      SimpleBoxUpdate(app, run);
+    else
+      StatPairHits(app, run);
+
+    const DupeDecision decision = DecidePair(run.num_hits, levels, RunSwitches(run.opt));
+    if (decision.level != DupeLevel::kNone) {
+      bool go_on = true;
+      run.counts.Add(decision.level);
+      const bool want_texts = decision.list || in.sink != nullptr;
+      if (want_texts) {
+        for (int i = 0; i < 2; ++i) {
+          ListedTexts(*in.design, table, rows, i == 0 ? orig_row : dupe_row, &texts[i], &scratch);
+          views[i].assign(texts[i].begin(), texts[i].end());
+        }
+      }
+      if (decision.list && in.listing != nullptr) {
+        ListedPair listed;
+        listed.orig_recno = static_cast<uint32_t>(run.origrec);
+        listed.dupe_recno = static_cast<uint32_t>(run.duperec);
+        listed.hits = run.num_hits;
+        listed.class_text = DupeClassText(decision.level);
+        listed.orig_texts = views[0];
+        listed.dupe_texts = views[1];
+        go_on = LST_REC(*in.listing, run.opt, listed, CountsOf(run));
+      }
+      // The mark is set whatever the listing answered.
+      bool marked = false;
+      if (decision.mark) {
+        if (rows.Deleted(dupe_row)) {
+          marked = true;
+        } else if (!MarkDuplicate(app, *in.data, static_cast<uint32_t>(run.duperec), &marked)) {
+          go_on = false;
+        }
+        if (marked) rows.SetDeleted(dupe_row, true);
+      }
+      if (in.sink != nullptr) {
+        WalkPair pair;
+        pair.level = decision.level;
+        pair.hits = run.num_hits;
+        pair.orig_recno = static_cast<uint32_t>(run.origrec);
+        pair.dupe_recno = static_cast<uint32_t>(run.duperec);
+        pair.marked = marked;
+        pair.design = in.design;
+        pair.rows = &rows;
+        pair.orig_texts = &texts[0];
+        pair.dupe_texts = &texts[1];
+        if (!in.sink->OnPair(pair)) go_on = false;
+      }
+      if (!go_on) break;
+    }
+    run.num_hits = 0;
+  }
+}
+
+}  // namespace twin

@@ -1,0 +1,82 @@
+// The walk of a check run: one loop over the records in key order, pairing
+// each record with the next. Per pass: the progress refresh, the keyboard
+// look (Esc, F10), the record filter on the record that would start a pair,
+// the pair's score from the compared parts, its class, counts, listing and
+// deletion mark through DecidePair, and the per-pair hook. Everything comes
+// from the rows the pass built; the walk reads no record of the table and
+// moves no record pointer. The only thing it writes to the table is the
+// deletion mark, by record number.
+#ifndef TWIN_ENGINE_WALK_H_
+#define TWIN_ENGINE_WALK_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app.h"
+#include "engine/check_plan.h"
+#include "engine/check_run.h"
+#include "engine/core/compare.h"
+#include "engine/record_data.h"
+#include "engine/record_pass.h"
+#include "platform/expr/expr.h"
+#include "reports/listing_out.h"
+
+namespace twin {
+
+// One classified pair (its hit count reached OPOSS_LO and DecidePair gave
+// it a class), as the walk hands it to its hook once the pair has been
+// counted, listed and marked.
+struct WalkPair {
+  DupeLevel level = DupeLevel::kNone;
+  int64_t hits = 0;         // NUM_HITS
+  uint32_t orig_recno = 0;  // ORIGREC
+  uint32_t dupe_recno = 0;  // DUPEREC
+  // The second record carries the deletion mark because of this pair (it
+  // was marked now, or already carried it when marking was asked for).
+  bool marked = false;
+  // The listed fields of both records: their stored bytes (as the table
+  // holds them, dates with their century) and their comparison texts.
+  const PassDesign* design = nullptr;
+  const CheckRows* rows = nullptr;
+  std::string_view ListedBytes(bool dupe, size_t column) const;
+  const std::vector<std::string>* orig_texts = nullptr;
+  const std::vector<std::string>* dupe_texts = nullptr;
+};
+
+// Receives every classified pair; false ends the walk after it.
+class PairSink {
+ public:
+  virtual ~PairSink() = default;
+  virtual bool OnPair(const WalkPair& pair) = 0;
+};
+
+// What the walk works on.
+struct WalkInput {
+  const CheckPlan* plan = nullptr;
+  const PassDesign* design = nullptr;
+  CheckRows* rows = nullptr;                     // the deletion marks are kept up to date
+  const std::vector<uint32_t>* order = nullptr;  // record numbers in key order
+  WorkArea* data = nullptr;                      // the data table, for the deletion mark
+  CompiledExpr* filter = nullptr;                // the record filter, when in force
+  RecordData* filter_data = nullptr;             // the view the filter was compiled with
+  RunListing* listing = nullptr;                 // the duplicate listing, when wanted
+  PairSink* sink = nullptr;                      // the per-pair hook; may be null
+};
+
+// The walk. Changes run.numdone, the counts, run.origrec, run.duperec,
+// run.num_hits and run.thits, and the run's options as the dialogs and the
+// listing change them.
+void WalkPairs(App& app, CheckRun& run, const WalkInput& in);
+
+// Puts the deletion mark on record recno of the data table (unless it
+// carries it already), without moving its record pointer. A write error
+// goes to the error window: Retry writes again, Ignore goes on without the
+// mark, anything else stops the run (false). *marked says whether the
+// record carries the mark afterwards.
+bool MarkDuplicate(App& app, WorkArea& data, uint32_t recno, bool* marked);
+
+}  // namespace twin
+
+#endif  // TWIN_ENGINE_WALK_H_

@@ -1,0 +1,35 @@
+// STATPRN: the statistics report of a check run on the printer, with its
+// page header (STAT_HED) and page footer (STAT_FOT).
+#ifndef TWIN_REPORTS_STATPRN_H_
+#define TWIN_REPORTS_STATPRN_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+
+namespace twin {
+
+// What the report shows of a run.
+struct StatisticsFigures {
+  bool graphic = false;             // OPRN_GRPHI
+  bool marked = false;              // OMARK_EXAC: the exact pairs' second records were marked
+  std::string dbfpath;              // DBFPATH as stored
+  std::string dbfname;              // DBFNAME as stored
+  std::vector<std::string> fields;  // FLDNAME
+  std::vector<int> checks;          // CHKLENS
+  int64_t tot_chks = 0;             // TOT_CHKS
+  int64_t nbr_recs = 0;             // NBR_RECS
+  int64_t numdone = 0;              // NUMDONE
+  int64_t exact = 0, probable = 0, possible = 0;
+};
+
+// STATPRN. True, also when the user gave up at the printer check and
+// nothing was printed. The report's date and time come from HIST_DAT's
+// current record, the texts of its header and footer from MISC_DAT.
+bool STATPRN(App& app, const StatisticsFigures& figures);
+
+}  // namespace twin
+
+#endif  // TWIN_REPORTS_STATPRN_H_

@@ -1,0 +1,83 @@
+// A Host that passes every call to another one, as the base of test hosts
+// that change a few calls and keep the rest; and the real host's disk
+// without syncs, for tests that write tables.
+#ifndef TWIN_TESTS_SUPPORT_FORWARDING_HOST_H_
+#define TWIN_TESTS_SUPPORT_FORWARDING_HOST_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/host.h"
+
+namespace twin {
+
+class ForwardingHost : public Host {
+ public:
+  // base is not owned and must outlive this host.
+  explicit ForwardingHost(Host* base) : base_(base) {}
+  ForwardingHost(const ForwardingHost&) = delete;
+  ForwardingHost& operator=(const ForwardingHost&) = delete;
+
+  Host* base() const { return base_; }
+
+  int Open(const std::string& path, int flags, int mode = 0644) override {
+    return base_->Open(path, flags, mode);
+  }
+  int Close(int fd) override { return base_->Close(fd); }
+  int64_t Read(int fd, void* buf, size_t n) override { return base_->Read(fd, buf, n); }
+  int64_t Write(int fd, const void* buf, size_t n) override { return base_->Write(fd, buf, n); }
+  int64_t ReadAt(int fd, void* buf, size_t n, int64_t offset) override {
+    return base_->ReadAt(fd, buf, n, offset);
+  }
+  int64_t WriteAt(int fd, const void* buf, size_t n, int64_t offset) override {
+    return base_->WriteAt(fd, buf, n, offset);
+  }
+  int64_t Seek(int fd, int64_t offset, int whence) override {
+    return base_->Seek(fd, offset, whence);
+  }
+  int Truncate(int fd, int64_t length) override { return base_->Truncate(fd, length); }
+  int Sync(int fd) override { return base_->Sync(fd); }
+  int64_t FileSize(int fd) override { return base_->FileSize(fd); }
+  int Lock(int fd, int64_t start, int64_t length, HostLock kind) override {
+    return base_->Lock(fd, start, length, kind);
+  }
+  int Stat(const std::string& path, HostStat* out) override { return base_->Stat(path, out); }
+  int ListDir(const std::string& path, std::vector<HostDirEntry>* out) override {
+    return base_->ListDir(path, out);
+  }
+  int ListNames(const std::string& path, std::vector<HostDirEntry>* out) override {
+    return base_->ListNames(path, out);
+  }
+  int Unlink(const std::string& path) override { return base_->Unlink(path); }
+  int Rename(const std::string& from, const std::string& to) override {
+    return base_->Rename(from, to);
+  }
+  int MakeDir(const std::string& path) override { return base_->MakeDir(path); }
+  int64_t FreeSpace(const std::string& path) override { return base_->FreeSpace(path); }
+  std::optional<std::string> GetEnv(const std::string& name) override {
+    return base_->GetEnv(name);
+  }
+  std::vector<std::string> Environment() override { return base_->Environment(); }
+  std::string WorkingDirectory() override { return base_->WorkingDirectory(); }
+  std::string ExecutablePath() override { return base_->ExecutablePath(); }
+  int StartCommand(const std::string& command) override { return base_->StartCommand(command); }
+  int FinishCommand(int fd) override { return base_->FinishCommand(fd); }
+  bool MemoryUse(int64_t* resident, int64_t* available) override {
+    return base_->MemoryUse(resident, available);
+  }
+  int CpuCount() override { return base_->CpuCount(); }
+
+ private:
+  Host* base_;
+};
+
+// The real host with Sync a no-op: tests that write tables on the disk (to
+// read them back with other tools) do not wait for the device. A sync that
+// reaches the disk shows nothing a test could see.
+Host* DiskHost();
+
+}  // namespace twin
+
+#endif  // TWIN_TESTS_SUPPORT_FORWARDING_HOST_H_
