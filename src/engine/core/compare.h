@@ -9,9 +9,11 @@
 #define TWIN_ENGINE_CORE_COMPARE_H_
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/normalise.h"
@@ -95,6 +97,31 @@ class PairScorer {
   std::vector<std::string> orig_, dupe_;
 };
 
+// An allocator whose new elements are left uninitialised (unless given a
+// value), for blocks whose every byte is written before it is read: a
+// check's rows are filled by the pass on many threads, and clearing them
+// first on one would cost as much as filling them.
+template <typename T>
+struct UninitAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitAllocator<U>;
+  };
+  UninitAllocator() = default;
+  template <typename U>
+  UninitAllocator(const UninitAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+template <typename T>
+using RawBlock = std::vector<T, UninitAllocator<T>>;
+
 // The compared parts of many records in one flat block, for a walk that
 // cuts every record once (for instance while the index is built) instead
 // of reading the pair's fields again: row r holds the parts of its picked
@@ -109,6 +136,9 @@ class PartRows {
 
   // Makes room for rows 0 to count - 1; new rows hold blank parts (all fill).
   void Resize(size_t count);
+  // The same, leaving the new rows' bytes unset: each must be Set before
+  // it is read.
+  void ResizeForWriting(size_t count);
   // Cuts the parts of row from the record's comparison texts (CCAST), one
   // per picked field in design order.
   void Set(size_t row, std::span<const std::string_view> ccast);
@@ -116,6 +146,8 @@ class PartRows {
   // rows share nothing but the rows' block.
   void Set(size_t row, std::span<const std::string_view> ccast, std::string* scratch);
   std::string_view Row(size_t row) const;
+  // Puts a row's bytes back as Row gave them (total_checks() bytes).
+  void SetBytes(size_t row, const char* bytes);
 
   // Scores row a (the first record) against row b.
   PairScore Score(size_t a, size_t b) const;
@@ -125,7 +157,7 @@ class PartRows {
   IgnoreOptions options_;
   int64_t row_len_ = 0;
   size_t rows_ = 0;
-  std::vector<char> data_;
+  RawBlock<char> data_;
   std::string part_;
 };
 

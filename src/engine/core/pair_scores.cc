@@ -4,6 +4,7 @@
 #include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace twin {
 
@@ -19,11 +20,12 @@ void NeighbourScores::Fill(size_t pos) {
   const size_t pairs = n_ > 0 ? n_ - 1 : 0;
   first_ = pos;
   const size_t count = pos < pairs ? std::min(batch_, pairs - pos) : 0;
-  scores_.resize(count);
+  hits_.resize(count);
   auto score = [this](size_t lo, size_t hi) {
     for (size_t i = lo; i < hi; ++i) {
       const size_t p = first_ + i;
-      scores_[i] = rows_.Score(recnos_[p] - 1, recnos_[p + 1] - 1);
+      const PairScore s = rows_.Score(recnos_[p] - 1, recnos_[p + 1] - 1);
+      hits_[i] = s.ok() && s.hits < INT32_MAX ? static_cast<int32_t>(s.hits) : kFailed;
     }
   };
   if (threads_ == 1 || count < 4096) {

@@ -33,13 +33,17 @@ MemoryPlan PlanMemory(size_t records, size_t key_len, size_t row_len, int64_t bu
   // In memory: key and row of every record, a 16-byte sort entry while the
   // keys are sorted, and 4 bytes of order.
   const int64_t per_record = static_cast<int64_t>(key_len + row_len + 16 + 4);
-  const int64_t room = std::max<int64_t>(budget - kCheckOverhead, int64_t{4} << 20);
+  // A budget too small for the overhead (only a test sets one) is taken
+  // as it is, halved.
+  const int64_t room =
+      budget > 2 * kCheckOverhead ? budget - kCheckOverhead : std::max<int64_t>(budget / 2, 1);
   if (static_cast<int64_t>(records) * per_record <= room) return plan;
   plan.spill = true;
   // A piece takes the same per record and its sorted copy on its way to
   // the file goes through one write buffer; an eighth of the room stays
   // for the merge's buffers.
-  const int64_t for_pieces = room - room / 8 - static_cast<int64_t>(kWriteBuffer);
+  const int64_t for_pieces =
+      room - room / 8 - std::min(static_cast<int64_t>(kWriteBuffer), room / 4);
   plan.piece = static_cast<size_t>(std::max<int64_t>(1, for_pieces / per_record));
   const size_t runs = (records + plan.piece - 1) / plan.piece;
   const size_t entry = key_len + 4 + row_len;

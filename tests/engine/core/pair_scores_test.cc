@@ -37,7 +37,7 @@ TEST(NeighbourScores, EqualPairByPairScoresInAnyBatchAndThreadCount) {
       }
       for (size_t pos = 0; pos + 1 < n; ++pos) {
         PairScore want = rows.Score(recnos[pos] - 1, recnos[pos + 1] - 1);
-        const PairScore& got = scores.At(pos);
+        const PairScore got = scores.At(pos);
         ASSERT_EQ(got.hits, want.hits) << pos;
         ASSERT_EQ(got.error, want.error) << pos;
       }

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/core/key_sort.h"
-#include "support/fault_host.h"
 #include "platform/fs/temp_tree.h"
+#include "support/fault_host.h"
 
 namespace twin {
 namespace {
@@ -137,10 +137,14 @@ TEST(PlanMemory, InMemoryWhenItFitsElsePiecesWithinTheBudget) {
   EXPECT_LE(static_cast<int64_t>(runs * p.read_buffer), budget / 8);
   EXPECT_GE(p.read_buffer, 75u + 4 + 116);
   EXPECT_LT(runs, 20u);
-  // A budget below the overhead still gets pieces of a few megabytes.
+  // A budget below the overhead still gets pieces, however small.
   p = PlanMemory(1000000, 10, 10, 1 << 20);
   EXPECT_TRUE(p.spill);
   EXPECT_GE(p.piece, 1u);
+  EXPECT_LE(p.piece * 40, size_t{1} << 20);
+  p = PlanMemory(10, 10, 10, 100);
+  EXPECT_TRUE(p.spill);
+  EXPECT_EQ(p.piece, 1u);
   EXPECT_FALSE(PlanMemory(0, 10, 10, 1 << 20).spill);
 }
 
