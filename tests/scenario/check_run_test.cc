@@ -273,6 +273,31 @@ TEST(CheckRunScenario, EscAbortCheckDeleteErasesTheReportFile) {
   EXPECT_EQ(h.History(), "10 0 0 0 0 True _upper(NAME+ZIP)\n");
 }
 
+// A table large enough that the index build looks at the keyboard before
+// it ends: Esc brings the stop question over the indexing box with its
+// progress, and " Abort Check " ends the run there: no report, no history
+// record, no work file.
+TEST(CheckRunScenario, EscDuringTheIndexBuildAsksWhetherToStop) {
+  CheckHome h;
+  std::vector<std::vector<Value>> rows;
+  for (int i = 0; i < 120000; ++i) {
+    rows.push_back({T(("N" + std::to_string(i % 5003)).c_str()), T(std::to_string(i).c_str())});
+  }
+  h.Design(NameZip(), rows);
+  StartOptions o;
+  o.env["TWIN_THREADS"] = "2";
+  ScenarioRun run = h.home.Start("S{NOW}{ESC}{SNAP}{LEFT}{ENTER}{SNAP}R", {}, o);
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_TRUE(Shows(run.Snap(1), "[ Stop Checking? ]")) << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(1), "I N D E X I N G")) << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(1), " of 120000")) << run.Snap(1);  // records read so far
+  EXPECT_FALSE(Shows(run.Snap(1), "Processing, please wait.")) << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(2), "TWIN Main Menu")) << run.Snap(2);
+  EXPECT_FALSE(std::filesystem::exists(h.home.dir / "REPORT.TXT"));
+  EXPECT_FALSE(std::filesystem::exists(h.home.dir / "T_W_I_N_.NTX"));
+  EXPECT_EQ(h.History(), "");
+}
+
 TEST(CheckRunScenario, F10TwiceRunsToTheEndOnTheSimpleBox) {
   CheckHome h;
   h.Design(NameZip(), NameZipRows());
