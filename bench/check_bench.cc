@@ -142,11 +142,13 @@ int main(int argc, char** argv) {
   if (!s.ok()) return Fail(s.message());
   auto t1 = std::chrono::steady_clock::now();
 
-  // The walk in key order.
-  twin::PairScorer scorer(design, options);
-  const twin::DupeLevels levels = twin::DefaultDupeLevels(scorer.total_checks());
+  // The walk in key order. Reading each pair, the two records' parts are
+  // cut into two rows that take turns as the pair's first record.
+  twin::PartRows pair_rows(design, options);
+  pair_rows.Resize(2);
+  const twin::DupeLevels levels = twin::DefaultDupeLevels(rows.total_checks());
   twin::DupeCounters counters;
-  auto cut = [&](uint32_t recno, bool first) -> DbStatus {
+  auto cut = [&](uint32_t recno, size_t row) -> DbStatus {
     DbStatus st = table->Go(recno);
     if (!st.ok()) return st;
     for (size_t i = 0; i < picked.size(); ++i) {
@@ -154,11 +156,7 @@ int main(int argc, char** argv) {
       twin::CcastInto(picked[i].type, values[i], picked[i].len, -1, &texts[i]);
       views[i] = texts[i];
     }
-    if (first) {
-      scorer.SetOrig(views);
-    } else {
-      scorer.SetDupe(views);
-    }
+    pair_rows.Set(row, views);
     return DbStatus::Ok();
   };
   const size_t n = index->size();
@@ -169,16 +167,16 @@ int main(int argc, char** argv) {
       counters.Add(twin::DecidePair(score.hits, levels, {}).level);
     }
   } else if (n > 0) {
-    s = cut(index->RecNoAt(0), true);
+    s = cut(index->RecNoAt(0), 0);
     if (!s.ok()) return Fail(s.message());
   }
   for (size_t pos = 1; !cut_once && pos < n; ++pos) {
-    s = cut(index->RecNoAt(pos), false);
+    const size_t orig = (pos - 1) % 2, dupe = pos % 2;
+    s = cut(index->RecNoAt(pos), dupe);
     if (!s.ok()) return Fail(s.message());
-    twin::PairScore score = scorer.Score();
+    twin::PairScore score = pair_rows.Score(orig, dupe);
     if (!score.ok()) return Fail(twin::CompareErrorMessage(score.error));
     counters.Add(twin::DecidePair(score.hits, levels, {}).level);
-    scorer.Advance();
   }
   auto t2 = std::chrono::steady_clock::now();
   index.reset();
@@ -187,7 +185,7 @@ int main(int argc, char** argv) {
   std::printf(
       "check: records=%zu pairs=%zu checks=%lld key_len=%d exact=%lld probable=%lld "
       "possible=%lld\n",
-      n, n > 0 ? n - 1 : 0, static_cast<long long>(scorer.total_checks()), key_design.key_len,
+      n, n > 0 ? n - 1 : 0, static_cast<long long>(rows.total_checks()), key_design.key_len,
       static_cast<long long>(counters.exact), static_cast<long long>(counters.probable),
       static_cast<long long>(counters.possible));
   std::printf("check: open+index %.3f s, walk %.3f s\n", Seconds(t0, t1), Seconds(t1, t2));

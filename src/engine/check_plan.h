@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "config/options.h"
 #include "app/app.h"
+#include "config/options.h"
 #include "engine/core/compare.h"
 #include "engine/core/normalise.h"
 #include "reports/core/listing.h"

@@ -1,5 +1,6 @@
 #include "engine/chk_sec.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
@@ -129,6 +130,7 @@ BuildEnd BuildIndex(App& app, CheckRun& run, const PassDesign& design, BuiltInde
   IndexingBox box(app, run.plan.dbfname);
   Resources resources = CheckResources(*app.host);
   if (settings.memory_budget > 0) resources.memory = static_cast<int64_t>(settings.memory_budget);
+  if (settings.threads > 0) resources.threads = std::min(resources.threads, settings.threads);
   auto progress = [&](size_t done, size_t total, bool sorting) {
     box.Progress(done, total, sorting);
     if (done < total && BuildAbort(app)) return false;

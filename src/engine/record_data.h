@@ -24,7 +24,7 @@ class RecordData : public ExprData {
  public:
   // The raw bytes of a field the run kept of a record (its row); false when
   // it did not keep that field (0-based field of the data table).
-  using KeptField = std::function<bool(size_t row, int field, std::string_view* bytes)>;
+  using KeptBytes = std::function<bool(size_t row, int field, std::string_view* bytes)>;
 
   // areas is not owned; data_area is the work area of the data table.
   RecordData(WorkAreas* areas, int data_area);
@@ -40,7 +40,7 @@ class RecordData : public ExprData {
   // bytes must stay valid while the view stands on them.
   void StandOnBytes(uint32_t recno, std::string_view raw);
   // Where the fields the run keeps of its records are found.
-  void SetKept(KeptField kept) { kept_ = std::move(kept); }
+  void SetKept(KeptBytes kept) { kept_ = std::move(kept); }
   // The record in view given by the fields the run kept of it (its row).
   void StandOnRow(uint32_t recno, size_t row, bool deleted);
 
@@ -58,7 +58,7 @@ class RecordData : public ExprData {
   uint32_t recno_ = 0;
   bool deleted_ = false;
   std::string_view raw_;
-  KeptField kept_;
+  KeptBytes kept_;
   size_t row_ = 0;
   bool on_row_ = false;
   std::vector<char> fetched_;  // a record read by number for a field not kept

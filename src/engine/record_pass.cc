@@ -94,9 +94,12 @@ void CheckRows::SetWalkBytes(size_t row, const char* src) {
 
 void FieldComparisonText(const DbfTable& table, int field, std::string_view bytes, Value* scratch,
                          std::string* out) {
-  const DbfField& f = table.field(field);
   table.DecodeField(field, bytes, scratch);
-  CcastInto(f.type, *scratch, f.length, f.decimals, out);
+  ComparisonTextOf(table.field(field), *scratch, out);
+}
+
+void ComparisonTextOf(const DbfField& field, const Value& value, std::string* out) {
+  CcastInto(field.type, value, field.length, field.decimals, out);
 }
 
 void ListedTexts(const PassDesign& design, const DbfTable& table, const CheckRows& rows, size_t row,
@@ -172,12 +175,14 @@ void RowBuilder::DirectKey(std::string_view raw, std::string* key) {
 
 DbStatus RowBuilder::BuildRecord(uint32_t recno, std::string_view raw, CheckRows* rows) {
   const size_t row = recno - first_recno_;
-  // The key: KEY_LEN bytes, cut or blank-padded.
-  if (expression_ != nullptr) {
+  // The key: KEY_LEN bytes, cut or blank-padded. The direct key decodes
+  // the picked fields, which their compared parts then take as they are.
+  const bool decoded = expression_ == nullptr;
+  if (decoded) {
+    DirectKey(raw, &key_);
+  } else {
     DbStatus s = expression_->Key(recno, raw, &key_);
     if (!s.ok()) return s;
-  } else {
-    DirectKey(raw, &key_);
   }
   const size_t k = static_cast<size_t>(rows->key_len());
   char* slot = rows->KeySlot(row);
@@ -188,9 +193,13 @@ DbStatus RowBuilder::BuildRecord(uint32_t recno, std::string_view raw, CheckRows
   for (size_t i = 0; i < design_.picked.size(); ++i) {
     const int field = design_.picked_fields[i];
     const DbfField& f = table_.field(field);
-    FieldComparisonText(table_, field,
-                        raw.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length)),
-                        &values_[i], &texts_[i]);
+    if (decoded) {
+      ComparisonTextOf(f, values_[i], &texts_[i]);
+    } else {
+      FieldComparisonText(table_, field,
+                          raw.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length)),
+                          &values_[i], &texts_[i]);
+    }
     views_[i] = texts_[i];
   }
   rows->parts().Set(row, views_, &part_);

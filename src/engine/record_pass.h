@@ -116,9 +116,11 @@ class CheckRows {
 
 // CCAST of a field of the data table given by its stored bytes: the one
 // way the run turns a field value into comparison text, for the compared
-// parts and for the listing alike.
+// parts and for the listing alike. ComparisonTextOf is its second half, for
+// a value already read from those bytes.
 void FieldComparisonText(const DbfTable& table, int field, std::string_view bytes, Value* scratch,
                          std::string* out);
+void ComparisonTextOf(const DbfField& field, const Value& value, std::string* out);
 
 // The comparison texts of the listed fields of a row, one per listed
 // column (empty for a column the table does not have).

@@ -632,7 +632,9 @@ TEST(CheckRun, SimpleProgressBoxShowsTheRecordsDone) {
 }
 
 // Allocations of a whole run over n records, with a filter that is false
-// for most of them and no listing, and nothing watching the keyboard.
+// for most of them and no listing, and nothing watching the keyboard. On
+// one thread: each thread that joins the pass has scratch of its own, a
+// cost per thread, not per record.
 long AllocationsOfARun(int n) {
   CheckFixture f;
   std::vector<std::vector<Value>> rows;
@@ -643,8 +645,10 @@ long AllocationsOfARun(int n) {
   f.Config("MARK_EXACT", Value::Logical(true));
   ::setenv("TWNFLT", "ZIP = \"7\"", 1);
   f.cs.t.keyboard.SetIdleHook({});
+  CheckSettings settings = MenuSettings();
+  settings.threads = 1;
   const long before = g_allocations;
-  Check(f.app());
+  Check(f.app(), settings);
   return g_allocations - before;
 }
 

@@ -19,13 +19,13 @@
 #include "platform/core/date.h"
 #include "platform/db/workarea.h"
 #include "platform/expr/numfmt.h"
-#include "support/fault_host.h"
-#include "support/forwarding_host.h"
 #include "platform/fs/printer.h"
 #include "reports/core/listing.h"
 #include "reports/listing_out.h"
 #include "reports/statprn.h"
 #include "session/control_set.h"
+#include "support/fault_host.h"
+#include "support/forwarding_host.h"
 
 namespace twin {
 

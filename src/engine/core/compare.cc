@@ -49,51 +49,6 @@ int ScoreField(std::string_view orig_part, std::string_view dupe_part, int chk_l
   return Compare(orig_part, dupe_part, chk_len, std::string_view(&kFillChar, 1));
 }
 
-PairScorer::PairScorer(std::vector<CheckDesign> design, const IgnoreOptions& options)
-    : design_(std::move(design)), options_(options) {
-  orig_.resize(design_.size());
-  dupe_.resize(design_.size());
-}
-
-int64_t PairScorer::total_checks() const {
-  int64_t total = 0;
-  for (const CheckDesign& d : design_) total += d.chk_len;
-  return total;
-}
-
-void PairScorer::Cut(std::span<const std::string_view> ccast,
-                     std::vector<std::string>* parts) const {
-  for (size_t i = 0; i < design_.size(); ++i) {
-    // A record with fewer texts than fields compares as blank there.
-    std::string_view text = i < ccast.size() ? ccast[i] : std::string_view();
-    ParseStrInto(text, design_[i].chk_strt, design_[i].chk_len, options_, &(*parts)[i]);
-  }
-}
-
-void PairScorer::SetOrig(std::span<const std::string_view> ccast) { Cut(ccast, &orig_); }
-void PairScorer::SetDupe(std::span<const std::string_view> ccast) { Cut(ccast, &dupe_); }
-
-PairScore PairScorer::Score() const {
-  PairScore score;
-  for (size_t i = 0; i < design_.size(); ++i) {
-    int hits = ScoreField(orig_[i], dupe_[i], design_[i].chk_len);
-    if (hits < 0) {
-      score.error = hits;
-      score.error_field = static_cast<int>(i);
-      return score;
-    }
-    score.hits += hits;
-  }
-  return score;
-}
-
-PairScore PairScorer::ScoreTexts(std::span<const std::string_view> orig,
-                                 std::span<const std::string_view> dupe) {
-  SetOrig(orig);
-  SetDupe(dupe);
-  return Score();
-}
-
 PartRows::PartRows(std::vector<CheckDesign> design, const IgnoreOptions& options)
     : design_(std::move(design)), options_(options) {
   for (CheckDesign& d : design_) {

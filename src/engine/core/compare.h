@@ -58,45 +58,6 @@ struct PairScore {
   bool ok() const { return error == 0; }
 };
 
-// Scores pairs of records. Holds the compared parts of the pair's records
-// so that scoring a pair allocates nothing once its buffers have grown.
-//
-// The walk pairs each record with the next, so the second record of one
-// pair is the first of the next: SetDupe() cuts the new record's parts and
-// Advance() makes them the first record's, so every record is cut once.
-class PairScorer {
- public:
-  PairScorer(std::vector<CheckDesign> design, const IgnoreOptions& options);
-
-  const std::vector<CheckDesign>& design() const { return design_; }
-  int64_t total_checks() const;
-
-  // The compared parts (PARSE_STR) of the record given by its comparison
-  // texts, one per picked field in design order.
-  void SetOrig(std::span<const std::string_view> ccast);
-  void SetDupe(std::span<const std::string_view> ccast);
-  // The second record becomes the first.
-  void Advance() { orig_.swap(dupe_); }
-
-  // Scores the first record against the second, field by field; stops at
-  // the first field whose COMPARE fails.
-  PairScore Score() const;
-
-  const std::vector<std::string>& orig_parts() const { return orig_; }
-  const std::vector<std::string>& dupe_parts() const { return dupe_; }
-
-  // One-shot: the score of two records given by their comparison texts.
-  PairScore ScoreTexts(std::span<const std::string_view> orig,
-                       std::span<const std::string_view> dupe);
-
- private:
-  void Cut(std::span<const std::string_view> ccast, std::vector<std::string>* parts) const;
-
-  std::vector<CheckDesign> design_;
-  IgnoreOptions options_;
-  std::vector<std::string> orig_, dupe_;
-};
-
 // An allocator whose new elements are left uninitialised (unless given a
 // value), for blocks whose every byte is written before it is read: a
 // check's rows are filled by the pass on many threads, and clearing them
@@ -123,10 +84,9 @@ template <typename T>
 using RawBlock = std::vector<T, UninitAllocator<T>>;
 
 // The compared parts of many records in one flat block, for a walk that
-// cuts every record once (for instance while the index is built) instead
-// of reading the pair's fields again: row r holds the parts of its picked
-// fields back to back, total_checks() bytes. Scores are the same as
-// PairScorer's.
+// cuts every record once, while the table is read in one pass, instead of
+// reading the pair's fields again: row r holds the parts of its picked
+// fields back to back, total_checks() bytes.
 class PartRows {
  public:
   PartRows(std::vector<CheckDesign> design, const IgnoreOptions& options);

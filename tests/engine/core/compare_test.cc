@@ -100,21 +100,16 @@ class PairScoreTest : public testing::TestWithParam<PairCase> {};
 
 TEST_P(PairScoreTest, Hits) {
   const PairCase& c = GetParam();
-  PairScorer scorer(c.design, c.options);
   std::vector<std::string_view> orig(c.orig.begin(), c.orig.end());
   std::vector<std::string_view> dupe(c.dupe.begin(), c.dupe.end());
-  PairScore score = scorer.ScoreTexts(orig, dupe);
-  EXPECT_TRUE(score.ok());
-  EXPECT_EQ(score.hits, c.want_hits);
-
-  // The flat rows of a walk that cuts each record once score the same.
   PartRows rows(c.design, c.options);
   rows.Resize(2);
   rows.Set(0, orig);
-  rows.Set(1, dupe);
-  PairScore flat = rows.Score(0, 1);
-  EXPECT_TRUE(flat.ok());
-  EXPECT_EQ(flat.hits, c.want_hits);
+  std::string scratch;
+  rows.Set(1, dupe, &scratch);
+  PairScore score = rows.Score(0, 1);
+  EXPECT_TRUE(score.ok());
+  EXPECT_EQ(score.hits, c.want_hits);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -185,20 +180,6 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"StartSkipsTheBeginning", {{3, 3}}, {}, {"ABCDE"}, {"XXCDE"}, 3}),
     [](const testing::TestParamInfo<PairCase>& info) { return info.param.name; });
 
-TEST(PairScorer, AdvanceMakesTheSecondRecordTheFirst) {
-  PairScorer scorer(kNameZip, {});
-  std::vector<std::string_view> r1 = {"SMITH     ", "12345"};
-  std::vector<std::string_view> r2 = {"SMITH     ", "12345"};
-  std::vector<std::string_view> r3 = {"SMYTH     ", "12345"};
-  scorer.SetOrig(r1);
-  scorer.SetDupe(r2);
-  EXPECT_EQ(scorer.Score().hits, 15);
-  scorer.Advance();
-  scorer.SetDupe(r3);
-  EXPECT_EQ(scorer.Score().hits, 9);
-  EXPECT_EQ(scorer.total_checks(), 15);
-}
-
 TEST(PartRows, RowsHoldThePartsBackToBack) {
   PartRows rows(kNameZip, {});
   rows.Resize(3);
@@ -211,10 +192,14 @@ TEST(PartRows, RowsHoldThePartsBackToBack) {
   EXPECT_EQ(rows.Score(0, 2).hits, 0);
 }
 
-TEST(PairScorer, ZeroLengthCheckScoresNothingAndIsNoError) {
-  PairScorer scorer({{1, 0}, {1, 3}}, {});
+TEST(PartRows, ZeroLengthCheckScoresNothingAndIsNoError) {
+  PartRows rows({{1, 0}, {1, 3}}, {});
+  rows.Resize(2);
   std::vector<std::string_view> a = {"AB", "XYZ"}, b = {"CD", "XYZ"};
-  PairScore score = scorer.ScoreTexts(a, b);
+  rows.Set(0, a);
+  rows.Set(1, b);
+  EXPECT_EQ(rows.total_checks(), 3);
+  PairScore score = rows.Score(0, 1);
   EXPECT_TRUE(score.ok());
   EXPECT_EQ(score.hits, 3);
 }
