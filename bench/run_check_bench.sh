@@ -8,8 +8,11 @@
 #   baseline  bench/pandas_baseline.py (dbfread and pandas), at a size
 #             where it fits in memory
 # on generated people tables (twin6-mksample) with a design under which
-# about a fifth to a quarter of the pairs qualify at 1 M records, all three
-# duplicate levels present. Each program runs RUNS times; the table shows
+# the same share of pairs qualifies at every size (8.6 %: the planted
+# near-duplicates), all three duplicate levels present. (Designs that
+# compare less qualify more pairs as the tables grow denser: with
+# CHECK_ARGS="LASTNAME FIRSTNAME ADDRESS:1:3 ZIP:1:2" a fifth of the pairs
+# qualify at 1 M records but half at 10 M.) Each program runs RUNS times; the table shows
 # the minimum and the median of the wall time, the cores used ((user +
 # system CPU time) / wall time) and the peak resident memory as
 # /usr/bin/time reports it (mapped table pages included). Goals are judged
@@ -37,7 +40,7 @@
 #   RUNS=3                           runs of each program
 #   PANDAS_RECORDS=200000            the baseline's size (0: not run)
 #   CHECK_ARGS="..."                 fields and --keep-* options for all
-#                                    (default LASTNAME FIRSTNAME ADDRESS:1:3 ZIP:1:2)
+#                                    (default LASTNAME FIRSTNAME ADDRESS:1:8 ZIP:1:3)
 #   SPILL_MEMORY=512M                TWIN_MEMORY of the bounded 10 M run ("" skips it)
 #   REFERENCE=DIR                    a build whose twin6 gives the reference results
 #   SEED=1                           seed of the generated tables
@@ -51,7 +54,7 @@ build=$(cd "${1:-build}" && pwd)
 sizes=${SIZES:-"100000 1000000 10000000"}
 runs=${RUNS:-3}
 pandas_records=${PANDAS_RECORDS:-200000}
-args=${CHECK_ARGS:-"LASTNAME FIRSTNAME ADDRESS:1:3 ZIP:1:2"}
+args=${CHECK_ARGS:-"LASTNAME FIRSTNAME ADDRESS:1:8 ZIP:1:3"}
 spill_memory=${SPILL_MEMORY-512M}
 reference=${REFERENCE:-}
 seed=${SEED:-1}
