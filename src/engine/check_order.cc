@@ -20,12 +20,17 @@ bool MemoryOrder::At(size_t pos, uint32_t* recno, size_t* row, DbStatus* error) 
   *recno = order_[pos];
   *row = order_[pos] - 1;
   // The rows lie in record order and the walk goes in key order: ask for
-  // the kept fields of a record some positions ahead, so that they are in
-  // the cache if its pair is listed.
-  if (pos + kRowsAhead < order_.size()) {
-    const char* kept = rows_->KeptSlot(order_[pos + kRowsAhead] - 1);
-    __builtin_prefetch(kept);
-    __builtin_prefetch(kept + 64);
+  // the kept fields of a pair some positions ahead whose hits reach the
+  // least a listed pair has, so that they are in the cache when it is
+  // listed. (Asking for every record's would cost more than it saves when
+  // few pairs are listed.)
+  const size_t ahead = pos + kRowsAhead;
+  if (ahead + 1 < order_.size() && scores_.At(ahead).hits >= listed_from_) {
+    for (size_t p : {ahead, ahead + 1}) {
+      const char* kept = rows_->KeptSlot(order_[p] - 1);
+      __builtin_prefetch(kept);
+      __builtin_prefetch(kept + 64);
+    }
   }
   return true;
 }

@@ -20,6 +20,9 @@ namespace twin {
 class CheckOrder {
  public:
   virtual ~CheckOrder() = default;
+  // The least hits of a pair the walk may list (OPOSS_LO), so that an
+  // order can fetch what such pairs need ahead; 0 by default.
+  virtual void set_listed_from(int64_t hits) { (void)hits; }
   // The number of records in the order.
   virtual size_t size() const = 0;
   // Makes position pos ready: *recno is its record and *row the row of
@@ -44,11 +47,13 @@ class MemoryOrder : public CheckOrder {
   CheckRows& rows() override { return *rows_; }
   PairScore Score(size_t pos, size_t orig_row, size_t dupe_row) override;
   const std::vector<uint32_t>& order() const { return order_; }
+  void set_listed_from(int64_t hits) override { listed_from_ = hits; }
 
  private:
   std::unique_ptr<CheckRows> rows_;
   std::vector<uint32_t> order_;
   NeighbourScores scores_;
+  int64_t listed_from_ = 0;
 };
 
 // The merge of the sorted runs: two rows of memory, for the pair the walk

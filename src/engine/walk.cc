@@ -70,6 +70,7 @@ void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
   CheckOrder& order = *in.order;
   CheckRows& rows = order.rows();
   const DupeLevels levels = run.plan.levels();
+  order.set_listed_from(levels.poss_lo);
   const size_t size = order.size();
   // The listed fields' comparison texts of the pair's two records.
   std::vector<std::string> texts[2];
