@@ -119,7 +119,8 @@ timed() {
 # design DIR HOME TABLE REPORT [--mark]
 design() {
   mkdir -p "$2"
-  cp "$1/twin6" "$2/twin6"
+  # A new file moved in place: the old one may still be running as it ends.
+  cp "$1/twin6" "$2/twin6.new" && mv -f "$2/twin6.new" "$2/twin6"
   # shellcheck disable=SC2086  # CHECK_ARGS is a list of words
   "$1/bench/twin6-bench-design" design "$2" "$3" "$4" ${5:-} $args
 }
