@@ -78,7 +78,10 @@ bool TrueLogical(unsigned char c) { return c == 'T' || c == 't' || c == 'Y' || c
 // A blank number field reads as 0: STR() of 0 in the field's layout.
 void ZeroNumber(const Field& f, std::string* out) {
   std::string z = "0";
-  if (f.decimals > 0) z += "." + std::string(static_cast<size_t>(f.decimals), '0');
+  if (f.decimals > 0) {
+    z += '.';
+    z.append(static_cast<size_t>(f.decimals), '0');
+  }
   if (static_cast<int>(z.size()) < f.len) out->append(static_cast<size_t>(f.len) - z.size(), ' ');
   out->append(z);
 }

@@ -7,6 +7,8 @@
 #             index build, walk, every pair listed to a report file, end
 #   baseline  bench/pandas_baseline.py (dbfread and pandas), at a size
 #             where it fits in memory
+#   +pairs    twin6 at 1 M also writing every pair to a pairs file
+#             (--pairs=FILE), as a ratio to twin6 without it (no goal)
 # on generated people tables (twin6-mksample) with a design under which
 # the same share of pairs qualifies at every size (8.6 %: the planted
 # near-duplicates), all three duplicate levels present. (Designs that
@@ -128,7 +130,9 @@ twin6_run() {  # NAME HOME [PREFIX...]: one timed run from the work directory
   _rn=$1
   _rh=$2
   shift 2
-  (cd "$work" && timed "$_rn" "$@" "$_rh/twin6" --headless --keys=SR --screen-out="$work/$_rn.screen")
+  # shellcheck disable=SC2086  # twin6_args is a list of words
+  (cd "$work" && timed "$_rn" "$@" "$_rh/twin6" --headless --keys=SR \
+    --screen-out="$work/$_rn.screen" ${twin6_args:-})
 }
 
 # The pair counts a program printed, without the program's name.
@@ -230,6 +234,13 @@ for n in $sizes; do
     series "twin61-$n" twin6_once "$t" "$work/home" taskset -c 0
     row "floor (taskset -c 0)" "floor1-$n" "$n" "$tb"
     row "twin6 (taskset -c 0)" "twin61-$n" "$n" "$tb"
+    # The same run also writing every pair to a pairs file: no goal.
+    twin6_args="--pairs=$work/PAIRS.CSV"
+    series "twin6p-$n" twin6_once "$t" "$work/home"
+    twin6_args=""
+    row "twin6 +pairs" "twin6p-$n" "$n" "$tb"
+    echo "  +pairs / twin6: $(awk -v a="$(figure "twin6p-$n" wall)" -v b="$(figure "twin6-$n" wall)" \
+      'BEGIN { printf "%.2f", a / b }') ($(($(wc -l <"$work/PAIRS.CSV") - 1)) rows in the pairs file)"
   fi
   if [ "$n" = 10000000 ] && [ -n "$spill_memory" ]; then
     series "twin6m-$n" twin6_once "$t" "$work/home" env TWIN_MEMORY="$spill_memory"

@@ -28,6 +28,9 @@ function(twin_test name dir)
     target_link_libraries(${name} PRIVATE twin_test_support)
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  # The source tree, for tests that read the sources and the documents.
+  target_compile_definitions(${name} PRIVATE TWIN_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # One variable only: gtest_discover_tests splits a list of them.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TWIN_BIN_DIR=${PROJECT_BINARY_DIR};TWIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "TWIN_BIN_DIR=${PROJECT_BINARY_DIR}")
 endfunction()

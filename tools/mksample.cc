@@ -2,6 +2,7 @@
 // planted near-duplicates.
 //
 //   twin6-mksample [--force] PATH N [SEED]
+//   twin6-mksample --help | --version
 //
 // N records (0 to 4294967295), made from SEED (default 1, 0 to
 // 18446744073709551615): the same seed always gives the same file. An
@@ -13,13 +14,16 @@
 #include <string>
 #include <string_view>
 
+#include "config/release.h"
 #include "platform/core/clock.h"
 #include "platform/core/host.h"
 #include "sample_table.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: twin6-mksample [--force] PATH N [SEED]\n";
+constexpr const char* kUsage =
+    "usage: twin6-mksample [--force] PATH N [SEED]\n"
+    "       twin6-mksample --help | --version\n";
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "twin6-mksample: %s\n%s", problem.c_str(), kUsage);
@@ -51,6 +55,10 @@ int main(int argc, char** argv) {
     std::string_view a = argv[i];
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (a == "--version") {
+      std::fputs(twin::VersionLine("twin6-mksample").c_str(), stdout);
       return 0;
     }
     if (a == "--force") {

@@ -3,6 +3,7 @@
 //
 //   twin6-mktables [--force] [--copyright=TEXT] [--author=TEXT]
 //                  [--address=TEXT] [--email=TEXT] DIR
+//   twin6-mktables --help | --version
 //
 // Without --force it refuses a directory that already holds any file of a
 // set. The four maker's lines of the miscellaneous table can be given; the
@@ -14,6 +15,7 @@
 #include <string_view>
 
 #include "config/control_tables.h"
+#include "config/release.h"
 #include "platform/core/clock.h"
 #include "platform/core/host.h"
 
@@ -21,7 +23,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: twin6-mktables [--force] [--copyright=TEXT] [--author=TEXT]\n"
-    "                      [--address=TEXT] [--email=TEXT] DIR\n";
+    "                      [--address=TEXT] [--email=TEXT] DIR\n"
+    "       twin6-mktables --help | --version\n";
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "twin6-mktables: %s\n%s", problem.c_str(), kUsage);
@@ -43,6 +46,10 @@ int main(int argc, char** argv) {
     };
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (a == "--version") {
+      std::fputs(twin::VersionLine("twin6-mktables").c_str(), stdout);
       return 0;
     }
     if (a == "--force") {

@@ -36,6 +36,9 @@ struct App {
   Printer* printer = nullptr;          // the printer
   ExprFunctions* functions = nullptr;  // the program's functions for expressions
   GetEngine gets;                      // the input-field editor (READ) of the session
+  // Host path of the file each check run replaces with its listed pairs
+  // (--pairs=FILE or TWIN_PAIRS); "" when there is none.
+  std::string pairs_path;
   // The table path of each work area's open request, as the program gave it.
   std::array<std::string, 251> opened_as;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "config/release.h"
 #include "config/screen_images.h"
 
 namespace twin {
@@ -93,7 +94,9 @@ constexpr std::string_view kTempPrefix = ".new-";
 
 std::string Join(const std::string& dir, std::string_view name) {
   std::string p = dir;
-  if (p.empty()) p = ".";
+  // GCC 12 at -O3 reports a false overlap inside std::string for a
+  // one-letter literal assigned (GCC bug 105329), so a char is assigned.
+  if (p.empty()) p = '.';
   if (p.back() != '/') p += '/';
   p += name;
   return p;
@@ -255,7 +258,8 @@ std::vector<std::string> ControlSetFiles() {
 MiscTexts DefaultMiscTexts() {
   MiscTexts t;
   t.app_name = "TWIN Db MatchFinder";
-  t.rel_ver_no = "Release 6.00";
+  t.rel_ver_no = "Release ";
+  t.rel_ver_no += kReleaseNumber;
   t.copy_right = "Copyright (c) 2026 Twin Data Tools";
   t.author = "Twin Data Tools, MatchFinder support desk";
   t.auth_addr = "6 Mill Lane, Riverton";

@@ -1,7 +1,7 @@
 // The four control tables in the program's home directory: their layouts as
 // data, the texts that come with the program, and the writer of a fresh set
-// (used by the twin6-mktables generator; the program itself never creates
-// them).
+// (used by the twin6-mktables generator, and by the program itself only to
+// fill a new home in the user's data directory).
 //
 // | File           | Alias      | Area | Opened                  | Records          |
 // |----------------|------------|------|-------------------------|------------------|

@@ -12,6 +12,7 @@
 #include "engine/bldntx.h"
 #include "engine/check_run.h"
 #include "engine/history.h"
+#include "engine/pairs_out.h"
 #include "engine/progress.h"
 #include "engine/record_data.h"
 #include "engine/walk.h"
@@ -254,6 +255,13 @@ void CHK_SEC(App& app, const CheckSettings& settings) {
   RecordFilter filter(app);
   const PassDesign design = MakePassDesign(run.plan, table, filter.fields());
   filter.set_design(&design);
+  // The pairs file is replaced now, so that it holds this run's pairs
+  // whatever way the run ends.
+  PairsOut pairs(app, run, table, settings.pairs);
+  if (!pairs.Start()) {
+    RestoreMainScreen(app);
+    return;
+  }
 
   TempIndex index(app);
   BuiltIndex built;
@@ -302,8 +310,9 @@ void CHK_SEC(App& app, const CheckSettings& settings) {
   walk.filter = filter.in_force();
   walk.filter_data = filter.data();
   walk.listing = listing.get();
-  walk.sink = settings.pairs;
+  walk.sink = pairs.wanted() ? &pairs : nullptr;
   WalkPairs(app, run, walk);
+  pairs.Finish();
 
   LOGHISTORY(app, run, 3);
   EndReports(app, run, listing.get());

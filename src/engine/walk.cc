@@ -148,11 +148,14 @@ void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
       }
       // The mark is set whatever the listing answered.
       bool marked = false;
+      bool marked_now = false;
       if (decision.mark) {
         if (rows.Deleted(dupe_row)) {
           marked = true;
-        } else if (!MarkDuplicate(app, *in.data, static_cast<uint32_t>(run.duperec), &marked)) {
-          go_on = false;
+        } else {
+          if (!MarkDuplicate(app, *in.data, static_cast<uint32_t>(run.duperec), &marked))
+            go_on = false;
+          marked_now = marked;
         }
         if (marked) rows.SetDeleted(dupe_row, true);
       }
@@ -163,6 +166,7 @@ void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
         pair.orig_recno = static_cast<uint32_t>(run.origrec);
         pair.dupe_recno = static_cast<uint32_t>(run.duperec);
         pair.marked = marked;
+        pair.marked_now = marked_now;
         pair.design = in.design;
         pair.rows = &rows;
         pair.orig_row = orig_row;

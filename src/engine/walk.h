@@ -37,6 +37,8 @@ struct WalkPair {
   // The second record carries the deletion mark because of this pair (it
   // was marked now, or already carried it when marking was asked for).
   bool marked = false;
+  // This pair set the mark (it was not there before).
+  bool marked_now = false;
   // The listed fields of both records: their stored bytes (as the table
   // holds them, dates with their century) and their comparison texts.
   const PassDesign* design = nullptr;

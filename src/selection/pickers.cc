@@ -102,7 +102,9 @@ std::string DIRPIK(App& app) {
       SPRINT(ui, 6, 44, std::string(23, ' '), col);
       SPRINT(ui, 6, 44, retval.substr(0, 23), col);
       if (retval == "\\") {
-        currdir = "\\";
+        // GCC 12 at -O3 reports a false overlap inside std::string for a
+        // one-letter literal assigned (GCC bug 105329), so a char is assigned.
+        currdir = '\\';
       } else if (retval + "\\" != currdir) {
         currdir = TRIM(retval) + "\\";
       }

@@ -2,8 +2,14 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/app.h"
+#include "config/release.h"
+#include "platform/core/clock.h"
 #include "platform/core/host.h"
 #include "platform/core/keyboard.h"
 #include "platform/core/screen.h"
@@ -14,19 +20,62 @@
 #include "platform/term/console.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/ui.h"
+#include "reports/pairs_file.h"
 #include "session/central.h"
+#include "session/home.h"
 #include "session/program_functions.h"
+#include "session/startup.h"
+#include "session/usage.h"
 #include "util/file_fn.h"
 
 namespace twin {
 
+namespace {
+
+// Writes text to standard output; 0, or 1 when it could not be written.
+int PrintOut(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+}  // namespace
+
 int RunProgram(int argc, char** argv) {
+  // --help and --version answer before anything else: no terminal, no
+  // table and no home is touched.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i] == nullptr ? "" : argv[i];
+    if (a == "--help") return PrintOut(UsageText());
+    if (a == "--version") return PrintOut(VersionLine("twin6"));
+  }
   PlatformOptions opts = ParsePlatformOptions(argc, argv);
   if (!opts.ok()) {
     std::fprintf(stderr, "twin6: %s\n", opts.error.c_str());
     return 2;
   }
   Host* host = RealHost();
+  DosFs fs(host);
+  // Argument 0 is the program's full path, as a DOS path.
+  std::vector<std::string> dos_args = opts.args;
+  std::string exe = host->ExecutablePath();
+  if (exe.empty() && !opts.args.empty()) exe = opts.args[0];
+  if (auto dos = fs.DosPathOfHost(exe)) {
+    if (dos_args.empty())
+      dos_args.push_back(*dos);
+    else
+      dos_args[0] = *dos;
+  }
+  // The home is settled before the terminal is taken over, so that its
+  // notice or its failure is seen on the terminal's own screen.
+  std::unique_ptr<Clock> home_clock = NewRealClock();
+  const HomeChoice home =
+      FindHome(fs, home_clock.get(), dos_args.empty() ? "" : ProgramHome(dos_args[0]));
+  if (!home.ok()) {
+    std::fprintf(stderr, "twin6: %s\n", home.error.c_str());
+    return 1;
+  }
+  if (!home.notice.empty()) std::fprintf(stderr, "twin6: %s\n", home.notice.c_str());
+
   Screen screen;
   std::string error;
   std::unique_ptr<Console> console = Console::Open(opts, &screen, host, &error);
@@ -43,17 +92,7 @@ int RunProgram(int argc, char** argv) {
   ui.headless = console->headless();
   ui.quiet = host->GetEnv("TWIN_QUIET").value_or("") == "1";
   ui.bell = [&console] { console->Bell(); };
-  DosFs fs(host);
-  ui.dos_args = opts.args;
-  // Argument 0 is the program's full path, as a DOS path.
-  std::string exe = host->ExecutablePath();
-  if (exe.empty() && !opts.args.empty()) exe = opts.args[0];
-  if (auto dos = fs.DosPathOfHost(exe)) {
-    if (ui.dos_args.empty())
-      ui.dos_args.push_back(*dos);
-    else
-      ui.dos_args[0] = *dos;
-  }
+  ui.dos_args = std::move(dos_args);
   keyboard.SetIdleHook([&ui, &console] {
     ClockTick(ui);
     console->Present(false);
@@ -65,6 +104,7 @@ int RunProgram(int argc, char** argv) {
   ExprFunctions functions;
 
   App app;
+  if (!home.dos.empty()) app.session.SetHome(home.dos);
   app.ui = &ui;
   app.host = host;
   app.fs = &fs;
@@ -72,6 +112,8 @@ int RunProgram(int argc, char** argv) {
   app.printer = &printer;
   app.areas = &areas;
   app.functions = &functions;
+  // Taken now, so that a relative path stays where the program started.
+  app.pairs_path = PairsFilePath(opts.pairs, *host, host->WorkingDirectory());
   RegisterProgramFunctions(functions);
   // Ended from outside (a signal, or a key script that ran out): changed
   // records reach the disk and the locks are given back before the exit.

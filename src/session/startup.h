@@ -48,7 +48,8 @@ struct StartupVars {
 std::string ProgramHome(std::string_view program_path);
 
 // Runs once after the session variables exist. Sets HOMEPATH from the
-// program's path (DOSARGS 0) when it is blank. Returns 0; ends the program
+// program's path (DOSARGS 0) when it is blank (the main program sets it
+// first when the home is not the program's directory). Returns 0; ends the program
 // itself (GET_OUT) when the control tables cannot be found, opened or
 // locked.
 int INITSYS(App& app);

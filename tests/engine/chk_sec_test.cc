@@ -16,6 +16,7 @@
 #include "platform/core/keyboard.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/numbered.h"
 
 // Every allocation of this test program is counted, so that a test can
 // see whether the walk allocates per record.
@@ -306,7 +307,7 @@ TEST(CheckRun, FilterSeesTheMarksOfThisRun) {
   CheckFixture f;
   std::vector<std::vector<Value>> rows;
   for (int i = 1; i <= 10; ++i) {
-    std::string name = i <= 3 ? "A" : "Z" + std::to_string(i);
+    std::string name = i <= 3 ? "A" : Numbered("Z", i);
     rows.push_back({T(name.c_str()), T(std::to_string(i).c_str())});
   }
   f.MakeTable({Pick("NAME", 'C', 10, 10), DesignField{{"ID", 'C', 2, 0}, false, 0, 0, false}},
@@ -748,7 +749,7 @@ TEST(CheckRunBadInput, KeyLongerThanAnyTextTheRunTimeHolds) {
   std::vector<DesignField> fields;
   std::vector<Value> row;
   for (int i = 0; i < 70; ++i) {
-    fields.push_back(Pick("F" + std::to_string(i), 'C', 10, 10));
+    fields.push_back(Pick(Numbered("F", i), 'C', 10, 10));
     row.push_back(T("X"));
   }
   f.MakeTable(fields, std::vector<std::vector<Value>>(10, row));

@@ -6,6 +6,7 @@
 #include "platform/core/date.h"
 #include "report_fixture.h"
 #include "reports/statprn.h"
+#include "support/numbered.h"
 
 namespace twin {
 namespace {
@@ -50,7 +51,7 @@ class StatprnTest : public ReportFixture {
     figures_.fields.clear();
     figures_.checks.clear();
     for (int i = 1; i <= n; ++i) {
-      std::string name = "F" + std::to_string(i);
+      std::string name = Numbered("F", i);
       name.resize(10, ' ');
       figures_.fields.push_back(name);
       figures_.checks.push_back(2);

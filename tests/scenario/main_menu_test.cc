@@ -69,8 +69,9 @@ class MainMenuTest : public ::testing::Test {
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(home_);
     fs::create_directories(home_);
-    fs::copy_file(fs::path(BinDir()) / "twin6", home_ / "twin6");
-    std::string cmd = "'" + BinDir() + "/twin6-mktables' '" + home_.string() + "' >/dev/null 2>&1";
+    const std::string bin = BinDir();
+    fs::copy_file(fs::path(bin) / "twin6", home_ / "twin6");
+    std::string cmd = "'" + bin + "/twin6-mktables' '" + home_.string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
   void TearDown() override { fs::remove_all(home_); }
@@ -79,7 +80,9 @@ class MainMenuTest : public ::testing::Test {
                 const std::string& args = "") {
     MenuRun r;
     fs::path out = home_ / "screen";
-    std::string cmd = "cd '" + home_.string() + "' && " + env +
+    // A data directory of its own, and no home named from outside.
+    std::string cmd = "cd '" + home_.string() + "' && unset TWIN_HOME; XDG_DATA_HOME='" +
+                      (home_ / "data").string() + "' " + env +
                       " ./twin6 --headless '--keys=" + keys + "' --screen-out=screen " + args +
                       " >/dev/null 2>&1";
     int st = std::system(cmd.c_str());

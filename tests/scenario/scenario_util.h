@@ -87,7 +87,8 @@ inline StartOptions Holding(std::vector<int> snaps) {
 }
 
 // Starts a program with the environment of the test plus `extra`, without
-// the settings that would change the program's world, stdin from /dev/null
+// the settings that would change the program's world (its drives, printer,
+// display, record filter and home), stdin from /dev/null
 // and stdout/stderr into `output`. Returns the process id.
 inline pid_t Spawn(const std::vector<std::string>& argv, const fs::path& cwd,
                    const std::map<std::string, std::string>& extra, const fs::path& output,
@@ -97,7 +98,8 @@ inline pid_t Spawn(const std::vector<std::string>& argv, const fs::path& cwd,
     std::string v = *e;
     std::string name = v.substr(0, v.find('='));
     if (name == "TWIN_DRIVES" || name == "NO_COLOR" || name == "TWIN_MONO" ||
-        name.rfind("TWIN_PRINTER", 0) == 0 || name == "TWNFLT" || extra.count(name))
+        name.rfind("TWIN_PRINTER", 0) == 0 || name == "TWNFLT" || name == "TWIN_HOME" ||
+        extra.count(name))
       continue;
     env.push_back(v);
   }
@@ -226,12 +228,16 @@ class ScenarioRun {
   int status_ = -1;
 };
 
-// A temporary home: a copy of twin6 (so that the copy's directory is its
-// home) and, unless asked otherwise, a fresh set of control tables made by
-// twin6-mktables. Removed at the end of the test.
+// A temporary home: a copy of twin6 and, unless asked otherwise, a fresh set
+// of control tables made by twin6-mktables beside it, so that the copy's
+// directory is its home. A home made without tables is named by TWIN_HOME
+// (a program directory without TWIN6.CFG would otherwise send the program
+// to the user's data directory). Every run gets a data directory of its own
+// (XDG_DATA_HOME) inside the temporary directory, which is removed at the
+// end of the test.
 class ScenarioHome {
  public:
-  explicit ScenarioHome(bool tables = true) {
+  explicit ScenarioHome(bool tables = true) : name_home(!tables) {
     static std::atomic<int> serial{0};
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = info ? std::string(info->name()) : "run";
@@ -275,6 +281,9 @@ class ScenarioHome {
 
   // A directory beside the home, for tests that need a second one.
   fs::path Beside(const std::string& name) const { return root_ / name; }
+  // The user's data directory of the runs (XDG_DATA_HOME), unless a test
+  // gives another.
+  fs::path DataHome() const { return root_ / "data"; }
 
   // Starts twin6 --headless with the key script and the program's own
   // arguments.
@@ -290,12 +299,18 @@ class ScenarioHome {
     std::vector<std::string> argv = {(dir / "twin6").string(), "--headless", "--keys=" + keys,
                                      "--screen-out=" + screen.string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    pid_t pid = Spawn(argv, options.cwd.value_or(dir), options.env, output, options.uid);
+    std::map<std::string, std::string> env = options.env;
+    env.emplace("XDG_DATA_HOME", DataHome().string());
+    if (name_home) env.emplace("TWIN_HOME", dir.string());
+    pid_t pid = Spawn(argv, options.cwd.value_or(dir), env, output, options.uid);
     return ScenarioRun(pid, screen, output);
   }
 
   fs::path dir;     // the home
   std::string dos;  // the home as a DOS path, with a trailing backslash
+  // Runs get TWIN_HOME naming dir (unless a test gives its own); true for a
+  // home made without tables.
+  bool name_home;
 
  private:
   fs::path root_;

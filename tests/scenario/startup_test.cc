@@ -104,6 +104,8 @@ TEST(Startup, MissingTablesShowTheFileErrorDialog) {
   EXPECT_TRUE(Shows(path, Upper(home.dos.substr(0, 40)))) << path;
   EXPECT_EQ(run.Screen(), kBlankScreen);
   EXPECT_FALSE(fs::exists(home.dir / "T6W1I0N0.TTP"));
+  // A named home is taken as it is: no home of the user's is made.
+  EXPECT_FALSE(fs::exists(home.DataHome()));
 }
 
 class StartupNewPathTest : public ::testing::TestWithParam<bool> {};
@@ -376,6 +378,77 @@ TEST(Startup, SavedScreenThatCannotBeWrittenStillStartsAndEnds) {
   const std::string end = run.Snap(2);
   EXPECT_TRUE(Shows(end, "TWIN cannot find T6W1I0N0.TTP in:")) << end;
   EXPECT_EQ(run.Screen(), kBlankScreen);
+}
+
+// An installed program: twin6 alone in its directory, as under /usr/bin.
+TEST(Startup, ProgramWithoutTablesMakesTheUsersHomeOnItsFirstStartAndKeepsIt) {
+  ScenarioHome home(false);
+  home.name_home = false;
+  const fs::path data = home.DataHome() / "twin6";
+  const fs::path work = home.Beside("work");
+  fs::create_directories(work);
+  MakeData(work / "PEOPLE.DBF", 12);
+  StartOptions options = Holding({1, 2});
+  options.cwd = work;
+  ScenarioRun run = home.Start("{SNAP}{SNAP}{ESC}", {"-FPEOPLE"}, options);
+  const std::string menu = run.TakeSnap(1);
+  EXPECT_TRUE(Shows(menu, "[ TWIN Main Menu ]")) << menu;
+  EXPECT_FALSE(Shows(menu, "FILE ERROR"));
+  // The saved-screen file is in the new home, not beside the program.
+  EXPECT_TRUE(fs::exists(data / "T6W1I0N0.TTP"));
+  EXPECT_FALSE(fs::exists(home.dir / "T6W1I0N0.TTP"));
+  run.TakeSnap(2);
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_EQ(run.Output(),
+            "twin6: made a new home with fresh control tables in " + data.string() + "\n");
+  EXPECT_FALSE(fs::exists(data / "T6W1I0N0.TTP"));
+  // The table named by -F went into the new home's configuration.
+  EXPECT_EQ(ConfigRecords(data / "TWIN6.CFG", "DBFNAME"), "2\nDBFNAME=PEOPLE\nDBFNAME=PEOPLE\n");
+  for (const char* table : {"TWIN6.CFG", "TWIN6A.DAT", "TWIN6B.DAT", "TWIN6HIS.DBF"})
+    EXPECT_FALSE(fs::exists(home.dir / table)) << table;
+
+  // Later starts use that home as it is, without a word.
+  StartOptions in_work;
+  in_work.cwd = work;
+  ScenarioRun again = home.Start("{SNAP}{ESC}", {}, in_work);
+  EXPECT_EQ(again.Wait(), 0) << again.Output();
+  EXPECT_EQ(again.Output(), "");
+  EXPECT_TRUE(Shows(again.Snap(1), "[ TWIN Main Menu ]")) << again.Snap(1);
+  EXPECT_EQ(ConfigRecords(data / "TWIN6.CFG", "DBFNAME"), "2\nDBFNAME=PEOPLE\nDBFNAME=PEOPLE\n");
+}
+
+TEST(Startup, TwinHomeComesBeforeTheTablesBesideTheProgram) {
+  ScenarioHome home;
+  const fs::path named = home.Beside("named");
+  home.MakeTables(named);
+  for (const std::string& given : {named.string(), std::string("../named/")}) {
+    SCOPED_TRACE(given);
+    StartOptions options = Holding({1, 2});
+    options.env["TWIN_HOME"] = given;  // a relative one from the working directory, the home
+    ScenarioRun run = home.Start("{SNAP}{SNAP}{ESC}", {}, options);
+    run.TakeSnap(1);
+    EXPECT_TRUE(fs::exists(named / "T6W1I0N0.TTP"));
+    EXPECT_FALSE(fs::exists(home.dir / "T6W1I0N0.TTP"));
+    run.TakeSnap(2);
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_EQ(run.Output(), "");
+  }
+  EXPECT_FALSE(fs::exists(home.DataHome()));
+}
+
+TEST(Startup, HomeThatCannotBeMadeEndsWithItsReasonBeforeTheScreen) {
+  ScenarioHome home(false);
+  home.name_home = false;
+  std::ofstream(home.Beside("plain")) << "a file, not a directory";
+  StartOptions options;
+  options.env["XDG_DATA_HOME"] = (home.Beside("plain") / "data").string();
+  ScenarioRun run = home.Start("{ESC}", {}, options);
+  EXPECT_EQ(run.Wait(), 1);
+  EXPECT_EQ(run.Output(), "twin6: cannot make the home " +
+                              (home.Beside("plain") / "data" / "twin6").string() +
+                              ": Not a directory; set TWIN_HOME to a directory of your own\n");
+  // The program ended before it drew anything: no screen file.
+  EXPECT_EQ(run.Screen(), "");
 }
 
 }  // namespace

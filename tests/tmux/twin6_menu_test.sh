@@ -24,7 +24,9 @@ done
 # The tables and their memo files.
 find "$BIN_DIR" -maxdepth 1 -type f -iname 'TWIN6*.*' -exec cp {} "$HOME_DIR/" \;
 
-start_shell TWIN_QUIET=1 || exit 1
+# The shell's environment is its own: a data directory of the test's, no
+# home named from outside.
+start_shell TWIN_QUIET=1 XDG_DATA_HOME="$WORK_DIR/data" || exit 1
 type_line "cd '$HOME_DIR' && ./twin6; echo \"EXIT=\$?\""
 if ! wait_for '\[ TWIN Main Menu \]' 20; then
   echo "SKIP: twin6 does not show its main menu yet"

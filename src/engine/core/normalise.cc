@@ -206,7 +206,9 @@ void CcastInto(char field_type, const Value& value, int width, int decimals, std
       return;
     }
     case 'L':
-      out->assign(value.logical() ? "T" : "F");
+      // GCC 12 at -O3 reports a false overlap inside std::string for a
+      // one-letter literal assigned (GCC bug 105329), so a char is written.
+      out->assign(1, value.logical() ? 'T' : 'F');
       return;
     default:
       return;

@@ -190,6 +190,7 @@ DbStatus DbfTable::ParseHeader(const std::string& header, int64_t file_size) {
   }
   version_ = version;
   std::memcpy(date_, h + 1, 3);
+  language_driver_ = static_cast<uint8_t>(h[29]);
   uint32_t count = Get32(h + 4);
   header_length_ = Get16(h + 8);
   record_length_ = Get16(h + 10);

@@ -102,6 +102,10 @@ class DbfTable {
   bool read_only() const { return access_ == DbfAccess::kReadOnly; }
   bool shared() const { return shared_; }
   uint8_t version() const { return version_; }
+  // The language-driver byte of the header (byte 29): which code page the
+  // table's text is written in (platform/core/codepage.h); 0 when none is
+  // named.
+  uint8_t language_driver() const { return language_driver_; }
   int header_length() const { return header_length_; }
   int record_length() const { return record_length_; }
   int FieldCount() const { return static_cast<int>(fields_.size()); }
@@ -236,6 +240,7 @@ class DbfTable {
   DbfAccess access_ = DbfAccess::kReadOnly;
   bool shared_ = false;
   uint8_t version_ = 0x03;
+  uint8_t language_driver_ = 0;
   uint8_t date_[3] = {80, 1, 1};
   bool date_written_ = false;  // the update date was set during this open
   int header_length_ = 0;

@@ -147,7 +147,9 @@ bool DosWildMatch(std::string_view pattern, std::string_view name) {
 }
 
 DosFs::DosFs(Host* host) : host_(host) {
-  drives_['C' - 'A'].root = "/";
+  // GCC 12 at -O3 reports a false overlap inside std::string for a
+  // one-letter literal assigned (GCC bug 105329), so a char is assigned.
+  drives_['C' - 'A'].root = '/';
   if (std::optional<std::string> setting = host_->GetEnv("TWIN_DRIVES")) {
     std::string_view s = *setting;
     size_t i = 0;

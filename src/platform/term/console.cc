@@ -324,7 +324,7 @@ PlatformOptions ParsePlatformOptions(int argc, const char* const* argv) {
   PlatformOptions o;
   static constexpr std::string_view kKnown =
       " (the run-time options are --headless, --keys=SCRIPT, --keys-file=PATH, "
-      "--screen-out=PATH)";
+      "--screen-out=PATH, --pairs=FILE)";
   bool keys_given = false, file_given = false;
   for (int i = 0; i < argc; ++i) {
     std::string_view a = argv[i] == nullptr ? "" : argv[i];
@@ -343,11 +343,15 @@ PlatformOptions ParsePlatformOptions(int argc, const char* const* argv) {
       file_given = true;
     } else if (StartsWith(a, "--screen-out=") && a.size() > 13) {
       o.screen_out = std::string(a.substr(13));
+    } else if (StartsWith(a, "--pairs=") && a.size() > 8) {
+      o.pairs = std::string(a.substr(8));
     } else if (a == "--keys" || a == "--keys-file" || a == "--screen-out" || a == "--keys-file=" ||
-               a == "--screen-out=") {
+               a == "--screen-out=" || a == "--pairs" || a == "--pairs=") {
       std::string name(a.substr(0, a.find('=')));
       o.error = "the option " + name + " needs a value: " + name + "=" +
-                (name == "--keys" ? "SCRIPT" : "PATH");
+                (name == "--keys"    ? "SCRIPT"
+                 : name == "--pairs" ? "FILE"
+                                     : "PATH");
     } else {
       o.error = "unknown option " + std::string(a) + std::string(kKnown);
     }

@@ -28,6 +28,8 @@
 //   --keys-file=PATH    the same notation read from a file
 //   --screen-out=PATH   the screen is written to PATH.1, PATH.2, ... at each
 //                       {SNAP} and to PATH when the program ends
+//   --pairs=FILE        every check run also writes its listed pairs to FILE
+//                       (a host path; the program reads it from `pairs`)
 // A script without --headless is typed on the terminal: the screen is shown
 // as usual, the clock is real, the keyboard is not read.
 //
@@ -65,6 +67,7 @@ struct PlatformOptions {
   std::string keys;               // --keys=SCRIPT
   std::string keys_file;          // --keys-file=PATH
   std::string screen_out;         // --screen-out=PATH
+  std::string pairs;              // --pairs=FILE: the check runs' pairs file
   std::vector<std::string> args;  // the program's own arguments, argv[0] first
   std::string error;              // non-empty: the options were refused
   bool ok() const { return error.empty(); }

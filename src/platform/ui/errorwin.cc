@@ -120,12 +120,24 @@ std::string ErrorLogLine(const LocalTime& t, const RunError& e) {
   char stamp[40];
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day,
                 t.hour, t.minute, t.second);
+  // Appended piece by piece: GCC 12 at -O3 reports a false overlap inside
+  // std::string for a literal put in front of a temporary (GCC bug 105651).
   std::string line = stamp;
-  line +=
-      " " + Printable(e.subsystem.empty() ? "?" : e.subsystem, '?') + "/" + std::to_string(e.code);
-  if (!e.operation.empty()) line += " " + Printable(e.operation, '?');
-  line += ": " + Printable(e.message, '?');
-  if (!e.filename.empty()) line += " [" + Printable(e.filename, '?') + "]";
+  line += ' ';
+  line += Printable(e.subsystem.empty() ? "?" : e.subsystem, '?');
+  line += '/';
+  line += std::to_string(e.code);
+  if (!e.operation.empty()) {
+    line += ' ';
+    line += Printable(e.operation, '?');
+  }
+  line += ": ";
+  line += Printable(e.message, '?');
+  if (!e.filename.empty()) {
+    line += " [";
+    line += Printable(e.filename, '?');
+    line += ']';
+  }
   return line;
 }
 

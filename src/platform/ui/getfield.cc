@@ -85,8 +85,10 @@ Layout MakeLayout(const Picture& pic, const Value& v) {
     case ValueType::kLogical:
       l.kind = Kind::kLogical;
       l.width = 1;
-      l.mask = pic.tmpl.find('Y') != std::string::npos ? "Y" : "L";
-      l.fixed = " ";
+      // GCC 12 at -O3 reports a false overlap inside std::string for a
+      // one-letter literal assigned (GCC bug 105329), so a char is assigned.
+      l.mask = pic.tmpl.find('Y') != std::string::npos ? 'Y' : 'L';
+      l.fixed = ' ';
       break;
     default: {
       l.kind = Kind::kText;

@@ -11,6 +11,7 @@
 #include "platform/db/workarea.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/numbered.h"
 
 namespace twin {
 namespace {
@@ -552,7 +553,7 @@ std::string GoodTable(const DbEnv& env, const std::string& path) {
   EXPECT_TRUE(DbfTable::Create(env, path, {{"A", 'C', 4, 0}, {"B", 'N', 3, 0}}, true, &t).ok());
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(t->AppendBlank().ok());
-    EXPECT_TRUE(t->PutField(0, Value::Text("R" + std::to_string(i + 1))).ok());
+    EXPECT_TRUE(t->PutField(0, Value::Text(Numbered("R", i + 1))).ok());
   }
   EXPECT_TRUE(t->Close().ok());
   return ReadAll(path);
@@ -915,6 +916,34 @@ os.rename('theirs.dbt', 'THEIRS.DBT')
   EXPECT_TRUE(t->Deleted());
   EXPECT_EQ(t->GetField(2).day(), DayFromCivil(2000, 2, 29));
   EXPECT_EQ(t->GetField(4).text(), "x");
+}
+
+TEST_F(InteropTest, LanguageDriverOfATableWrittenElsewhere) {
+  if (!PythonHas("dbf")) GTEST_SKIP() << "/usr/bin/python3 has no dbf";
+  int status = 0;
+  std::string out = RunPython(dir, R"(
+import dbf
+for name, page in (('west', 'cp850'), ('win', 'cp1252')):
+    t = dbf.Table(name, 'CITY C(20)', dbf_type='db3', codepage=page)
+    t.open(dbf.READ_WRITE)
+    t.append(('Z\u00fcrich',))
+    t.close()
+)",
+                              &status);
+  ASSERT_EQ(status, 0) << out;
+  DbfOpenOptions o;
+  o.access = DbfAccess::kReadOnly;
+  const std::pair<const char*, int> cases[] = {{"west.dbf", 0x02}, {"win.dbf", 0x03}};
+  for (const auto& [name, driver] : cases) {
+    std::unique_ptr<DbfTable> t;
+    ASSERT_TRUE(DbfTable::Open(env, dir.File(name), o, &t).ok()) << name;
+    EXPECT_EQ(t->language_driver(), driver) << name;
+  }
+  // A table of ours names no driver.
+  WriteSample(dir.File("OURS.DBF"), false);
+  std::unique_ptr<DbfTable> ours;
+  ASSERT_TRUE(DbfTable::Open(env, dir.File("OURS.DBF"), o, &ours).ok());
+  EXPECT_EQ(ours->language_driver(), 0);
 }
 
 TEST_F(InteropTest, DbfreadReadsWideTextFields) {

@@ -10,6 +10,7 @@
 #include "platform/core/date.h"
 #include "platform/db/db_test_util.h"
 #include "support/forwarding_host.h"
+#include "support/numbered.h"
 
 namespace twin {
 namespace {
@@ -27,7 +28,7 @@ void MakeTable(const DbEnv& env, const std::string& path, int records) {
           .ok());
   for (int i = 1; i <= records; ++i) {
     ASSERT_TRUE(t->AppendBlank().ok());
-    ASSERT_TRUE(t->PutField(0, Value::Text("N" + std::to_string(i))).ok());
+    ASSERT_TRUE(t->PutField(0, Value::Text(Numbered("N", i))).ok());
     ASSERT_TRUE(t->PutField(1, Value::Text(std::to_string(10000 + i))).ok());
     ASSERT_TRUE(t->PutField(2, Value::Number(i)).ok());
   }

@@ -22,9 +22,10 @@ PlatformOptions Parse(std::vector<std::string> args) {
 }
 
 TEST(ParsePlatformOptionsTest, TakesOutTheRunTimeOptions) {
-  PlatformOptions o = Parse(
-      {"twin6", "-F", "--headless", "PEOPLE", "--keys=S{NOW}{ESC}", "--screen-out=/tmp/out", "-A"});
+  PlatformOptions o = Parse({"twin6", "-F", "--headless", "PEOPLE", "--keys=S{NOW}{ESC}",
+                             "--screen-out=/tmp/out", "--pairs=out/pairs.csv", "-A"});
   ASSERT_TRUE(o.ok()) << o.error;
+  EXPECT_EQ(o.pairs, "out/pairs.csv");
   EXPECT_EQ(o.args, (std::vector<std::string>{"twin6", "-F", "PEOPLE", "-A"}));
   EXPECT_TRUE(o.headless);
   EXPECT_TRUE(o.has_script);
@@ -77,6 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"KeysWithoutValue", {"twin6", "--keys"}, "--keys needs a value: --keys=SCRIPT"},
         RefusedCase{"ScreenOutEmpty", {"twin6", "--screen-out="}, "--screen-out needs a value"},
         RefusedCase{"KeysFileEmpty", {"twin6", "--keys-file="}, "--keys-file needs a value"},
+        RefusedCase{
+            "PairsWithoutFile", {"twin6", "--pairs"}, "--pairs needs a value: --pairs=FILE"},
+        RefusedCase{"PairsEmpty", {"twin6", "--pairs="}, "--pairs needs a value: --pairs=FILE"},
         RefusedCase{"BothScripts", {"twin6", "--keys=a", "--keys-file=k"}, "not both"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 

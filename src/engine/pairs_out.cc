@@ -1,0 +1,91 @@
+#include "engine/pairs_out.h"
+
+#include <string>
+#include <vector>
+
+namespace twin {
+namespace {
+
+std::string_view LevelName(DupeLevel level) {
+  switch (level) {
+    case DupeLevel::kExact:
+      return "exact";
+    case DupeLevel::kProbable:
+      return "probable";
+    case DupeLevel::kPossible:
+      return "possible";
+    case DupeLevel::kNone:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
+
+PairsOut::PairsOut(App& app, const CheckRun& run, const DbfTable& table, PairSink* next)
+    : app_(app),
+      run_(run),
+      table_(table),
+      next_(next),
+      page_(CodePageOfDriver(table.language_driver())) {}
+
+bool PairsOut::Start() {
+  file_.reset();
+  if (app_.pairs_path.empty()) return true;
+  std::vector<std::string> names;
+  for (const ReportColumn& c : run_.plan.listed) {
+    names.emplace_back();
+    AppendUtf8(page_, c.name, &names.back());
+  }
+  values_.assign(2 * names.size(), std::string());
+  return PairsFile::Start(app_, app_.pairs_path, names, &file_) != PairsFile::Outcome::kQuit;
+}
+
+bool PairsOut::OnPair(const WalkPair& pair) {
+  bool go_on = true;
+  const OptionSet& o = run_.opt;
+  const bool listed = (pair.level == DupeLevel::kExact && o.OPRN_EXACT) ||
+                      (pair.level == DupeLevel::kProbable && o.OPRN_PROB) ||
+                      (pair.level == DupeLevel::kPossible && o.OPRN_POSS);
+  if (listed && file_ != nullptr && !file_->given_up()) {
+    // The listed fields' values as the pass kept their bytes.
+    for (size_t c = 0; c * 2 < values_.size(); ++c) {
+      const int k =
+          pair.design != nullptr && c < pair.design->listed.size() ? pair.design->listed[c] : -1;
+      for (int which = 0; which < 2; ++which) {
+        std::string& out = values_[2 * c + static_cast<size_t>(which)];
+        out.clear();
+        if (k < 0) continue;
+        const int field = pair.design->kept[static_cast<size_t>(k)].field;
+        const std::string_view bytes = pair.ListedBytes(which == 1, c);
+        const char type = table_.field(field).type;
+        if (type == 'M') {
+          table_.DecodeField(field, bytes, &memo_);
+          AppendFieldValue('M', memo_.text(), page_, &out);
+        } else {
+          AppendFieldValue(type, bytes, page_, &out);
+        }
+      }
+    }
+    PairRow row;
+    row.original = pair.orig_recno;
+    row.duplicate = pair.dupe_recno;
+    row.level = LevelName(pair.level);
+    row.hits = pair.hits;
+    row.checks = run_.plan.tot_chks;
+    row.marked = pair.marked_now;
+    row.values = values_;
+    go_on = file_->Add(app_, row) != PairsFile::Outcome::kQuit;
+  }
+  if (next_ != nullptr && !next_->OnPair(pair)) go_on = false;
+  return go_on;
+}
+
+void PairsOut::Finish() {
+  if (file_ == nullptr) return;
+  // Quit here ends the program once the run is over, as it would anywhere.
+  (void)file_->Finish(app_);
+  file_.reset();
+}
+
+}  // namespace twin

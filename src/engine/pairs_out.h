@@ -1,0 +1,53 @@
+// The check run's side of the pairs file (reports/pairs_file.h): started
+// at the start of the run, handed by the walk each classified pair, of
+// which it writes those the listing's class switches select, and closed at
+// the end of the run. Nothing is written when the session names no pairs
+// file.
+#ifndef TWIN_ENGINE_PAIRS_OUT_H_
+#define TWIN_ENGINE_PAIRS_OUT_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "engine/check_run.h"
+#include "engine/walk.h"
+#include "platform/core/codepage.h"
+#include "platform/db/dbf.h"
+#include "reports/pairs_file.h"
+
+namespace twin {
+
+class PairsOut : public PairSink {
+ public:
+  // next (not owned, may be null) is handed every pair after this.
+  PairsOut(App& app, const CheckRun& run, const DbfTable& table, PairSink* next);
+  PairsOut(const PairsOut&) = delete;
+  PairsOut& operator=(const PairsOut&) = delete;
+
+  // Replaces the pairs file with the header for the plan's listed fields.
+  // False when the user chose Quit in the error window.
+  bool Start();
+  // Whether the walk has anything to hand pairs to.
+  bool wanted() const { return file_ != nullptr || next_ != nullptr; }
+  // Writes the pair when its class is listed. False when the user chose
+  // Quit in the error window, or next ended the walk.
+  bool OnPair(const WalkPair& pair) override;
+  // Writes the last group and closes the file.
+  void Finish();
+
+ private:
+  App& app_;
+  const CheckRun& run_;
+  const DbfTable& table_;
+  PairSink* next_;
+  const CodePage& page_;
+  std::unique_ptr<PairsFile> file_;
+  std::vector<std::string> values_;
+  Value memo_;
+};
+
+}  // namespace twin
+
+#endif  // TWIN_ENGINE_PAIRS_OUT_H_

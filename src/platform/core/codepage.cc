@@ -1,0 +1,72 @@
+#include "platform/core/codepage.h"
+
+#include <algorithm>
+
+namespace twin {
+namespace {
+
+struct Driver {
+  uint8_t id;
+  int page;
+};
+
+// The language drivers of the table format's published list, with the code
+// page each names.
+constexpr Driver kDrivers[] = {
+    {0x01, 437},   {0x02, 850},   {0x03, 1252}, {0x04, 10000}, {0x08, 865},  {0x09, 437},
+    {0x0A, 850},   {0x0B, 437},   {0x0D, 437},  {0x0E, 850},   {0x0F, 437},  {0x10, 850},
+    {0x11, 437},   {0x12, 850},   {0x13, 932},  {0x14, 850},   {0x15, 437},  {0x16, 850},
+    {0x17, 865},   {0x18, 437},   {0x19, 437},  {0x1A, 850},   {0x1B, 437},  {0x1C, 863},
+    {0x1D, 850},   {0x1F, 852},   {0x22, 852},  {0x23, 852},   {0x24, 860},  {0x25, 850},
+    {0x26, 866},   {0x37, 850},   {0x40, 852},  {0x4D, 936},   {0x4E, 949},  {0x4F, 950},
+    {0x50, 874},   {0x57, 1252},  {0x58, 1252}, {0x59, 1252},  {0x64, 852},  {0x65, 866},
+    {0x66, 865},   {0x67, 861},   {0x68, 895},  {0x69, 620},   {0x6A, 737},  {0x6B, 857},
+    {0x6C, 863},   {0x78, 950},   {0x79, 949},  {0x7A, 936},   {0x7B, 932},  {0x7C, 874},
+    {0x7D, 1255},  {0x7E, 1256},  {0x86, 737},  {0x87, 852},   {0x88, 857},  {0x96, 10007},
+    {0x97, 10029}, {0x98, 10006}, {0xC8, 1250}, {0xC9, 1251},  {0xCA, 1254}, {0xCB, 1253},
+    {0xCC, 1257},
+};
+
+void AppendChar(char16_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+}  // namespace
+
+const CodePage* FindCodePage(int number) {
+  for (const CodePage& p : CodePages()) {
+    if (p.number == number) return &p;
+  }
+  return nullptr;
+}
+
+const CodePage& CodePageOfDriver(uint8_t driver) {
+  static const CodePage& fallback = *FindCodePage(437);
+  const Driver* d = std::find_if(std::begin(kDrivers), std::end(kDrivers),
+                                 [driver](const Driver& x) { return x.id == driver; });
+  if (d == std::end(kDrivers)) return fallback;
+  const CodePage* page = FindCodePage(d->page);
+  return page != nullptr ? *page : fallback;
+}
+
+void AppendUtf8(const CodePage& page, std::string_view bytes, std::string* out) {
+  for (char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x80) {
+      out->push_back(ch);
+    } else {
+      AppendChar(page.high[b - 0x80], out);
+    }
+  }
+}
+
+}  // namespace twin

@@ -1,0 +1,186 @@
+#include "reports/core/pairs_csv.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/core/date.h"
+
+namespace twin {
+namespace {
+
+// Output gathered up to this size before it goes to the sink.
+constexpr size_t kWriteChunk = size_t{64} << 10;
+
+std::string_view TrimBlanks(std::string_view s, bool leading) {
+  size_t end = s.size();
+  while (end > 0 && (s[end - 1] == ' ' || s[end - 1] == '\0')) --end;
+  size_t begin = 0;
+  if (leading) {
+    while (begin < end && s[begin] == ' ') ++begin;
+  }
+  return s.substr(begin, end - begin);
+}
+
+void AppendNumber(uint64_t n, std::string* out) { out->append(std::to_string(n)); }
+
+void PutLength(uint32_t n, std::string* out) {
+  char b[4];
+  std::memcpy(b, &n, 4);
+  out->append(b, 4);
+}
+
+uint32_t GetLength(const char* p) {
+  uint32_t n;
+  std::memcpy(&n, p, 4);
+  return n;
+}
+
+}  // namespace
+
+void AppendCsvField(std::string_view text, std::string* out) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out->append(text);
+    return;
+  }
+  out->push_back('"');
+  for (char c : text) {
+    if (c == '"') out->push_back('"');
+    out->push_back(c);
+  }
+  out->push_back('"');
+}
+
+void AppendCsvLine(std::span<const std::string> fields, std::string* out) {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out->push_back(',');
+    AppendCsvField(fields[i], out);
+  }
+  out->append(kCsvLineEnd);
+}
+
+void AppendFieldValue(char type, std::string_view stored, const CodePage& page, std::string* out) {
+  switch (type) {
+    case 'N':
+    case 'F':
+      AppendUtf8(page, TrimBlanks(stored, true), out);
+      return;
+    case 'D': {
+      const int32_t day = DayFromDtos(stored);
+      if (day == 0) return;
+      const CivilDate c = CivilFromDay(day);
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", c.year, c.month, c.day);
+      out->append(buf);
+      return;
+    }
+    case 'L': {
+      const char c = stored.empty() ? ' ' : stored[0];
+      if (c == 'T' || c == 't' || c == 'Y' || c == 'y') out->append("true");
+      if (c == 'F' || c == 'f' || c == 'N' || c == 'n') out->append("false");
+      return;
+    }
+    default:
+      AppendUtf8(page, TrimBlanks(stored, false), out);
+      return;
+  }
+}
+
+std::string PairsHeaderLine(std::span<const std::string> listed_names) {
+  std::vector<std::string> names = {"group",  "group_size", "level",     "hits",
+                                    "checks", "original",   "duplicate", "marked"};
+  for (const std::string& n : listed_names) {
+    names.push_back(n + "_1");
+    names.push_back(n + "_2");
+  }
+  std::string line;
+  AppendCsvLine(names, &line);
+  return line;
+}
+
+bool PairGroups::Add(const PairRow& row) {
+  if (rows_ > 0 && row.original != last_duplicate_) {
+    if (!WriteGroup()) return false;
+  }
+  if (rows_ == 0) {
+    smallest_ = row.original;
+    records_ = 1;
+  }
+  smallest_ = std::min({smallest_, row.original, row.duplicate});
+  ++records_;
+  last_duplicate_ = row.duplicate;
+
+  row_.clear();
+  AppendCsvField(row.level, &row_);
+  row_.push_back(',');
+  row_.append(std::to_string(row.hits));
+  row_.push_back(',');
+  row_.append(std::to_string(row.checks));
+  row_.push_back(',');
+  AppendNumber(row.original, &row_);
+  row_.push_back(',');
+  AppendNumber(row.duplicate, &row_);
+  row_.append(row.marked ? ",true" : ",false");
+  for (const std::string& v : row.values) {
+    row_.push_back(',');
+    AppendCsvField(v, &row_);
+  }
+  row_.append(kCsvLineEnd);
+  PutLength(static_cast<uint32_t>(row_.size()), &held_);
+  held_.append(row_);
+  ++rows_;
+  if (held_.size() >= limit_) {
+    if (!sink_->Spill(held_)) return false;
+    held_.clear();
+    spilled_ = true;
+  }
+  return true;
+}
+
+bool PairGroups::WriteHeld(std::string_view held, std::string* carry) {
+  std::string prefix = std::to_string(smallest_) + "," + std::to_string(records_) + ",";
+  // A piece may end inside a row: the rest waits in carry for the next.
+  std::string_view rest = held;
+  if (!carry->empty()) {
+    carry->append(held);
+    rest = *carry;
+  }
+  size_t pos = 0;
+  while (rest.size() - pos >= 4) {
+    const uint32_t n = GetLength(rest.data() + pos);
+    if (rest.size() - pos - 4 < n) break;
+    out_.append(prefix);
+    out_.append(rest.substr(pos + 4, n));
+    pos += 4 + n;
+    if (out_.size() >= kWriteChunk) {
+      if (!sink_->Write(out_)) return false;
+      out_.clear();
+    }
+  }
+  std::string left(rest.substr(pos));
+  *carry = std::move(left);
+  return true;
+}
+
+bool PairGroups::WriteGroup() {
+  std::string carry;
+  if (spilled_) {
+    spilled_ = false;
+    if (!sink_->Unspill([&](std::string_view piece) { return WriteHeld(piece, &carry); }))
+      return false;
+  }
+  if (!WriteHeld(held_, &carry)) return false;
+  held_.clear();
+  rows_ = 0;
+  return true;
+}
+
+bool PairGroups::Close() {
+  if (rows_ > 0 && !WriteGroup()) return false;
+  if (out_.empty()) return true;
+  if (!sink_->Write(out_)) return false;
+  out_.clear();
+  return true;
+}
+
+}  // namespace twin

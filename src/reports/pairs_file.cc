@@ -1,0 +1,211 @@
+#include "reports/pairs_file.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "dialogs/run_errors.h"
+#include "platform/ui/errorwin.h"
+
+namespace twin {
+namespace {
+
+// Spilled rows come back in pieces of this size.
+constexpr size_t kUnspillPiece = size_t{1} << 20;
+
+RunError PairsError(const char* operation, int error, const std::string& path, const char* what) {
+  RunError e;
+  e.subsystem = "DOS";
+  e.code = error;
+  e.operation = operation;
+  e.message = std::string(what) + ": " + std::strerror(error);
+  e.filename = path;
+  return e;
+}
+
+// True when the file at path holds a dBase table, as its header tells: a
+// pairs file named after a table by mistake must not empty the table.
+bool HoldsTable(Host& host, const std::string& path) {
+  HostStat st;
+  if (host.Stat(path, &st) != 0 || !st.is_regular || st.size < 33) return false;
+  const int fd = host.Open(path, O_RDONLY);
+  if (fd < 0) return false;
+  unsigned char h[32];
+  const int64_t n = host.ReadAt(fd, h, sizeof h, 0);
+  host.Close(fd);
+  if (n != static_cast<int64_t>(sizeof h)) return false;
+  // The version bytes of dBase III to V, FoxPro and Visual FoxPro tables.
+  static constexpr unsigned char kVersions[] = {0x03, 0x04, 0x05, 0x30, 0x31, 0x32, 0x43,
+                                                0x63, 0x83, 0x8B, 0x8E, 0xCB, 0xF5, 0xFB};
+  if (std::find(std::begin(kVersions), std::end(kVersions), h[0]) == std::end(kVersions))
+    return false;
+  const int header = h[8] | (h[9] << 8);
+  const int record = h[10] | (h[11] << 8);
+  const bool date = h[2] >= 1 && h[2] <= 12 && h[3] >= 1 && h[3] <= 31;
+  return date && header >= 33 && record >= 1 && header <= st.size;
+}
+
+}  // namespace
+
+std::string PairsFilePath(const std::string& option, Host& host, const std::string& start_dir) {
+  std::string path = option;
+  if (path.empty()) path = host.GetEnv("TWIN_PAIRS").value_or("");
+  if (path.empty() || path.front() == '/') return path;
+  std::string dir = start_dir.empty() ? host.WorkingDirectory() : start_dir;
+  if (!dir.empty() && dir.back() != '/') dir.push_back('/');
+  return dir + path;
+}
+
+// The file and the spill store behind PairGroups, on the host. Every
+// failure asks the user through the error window; Retry tries again, any
+// other choice gives up (quit tells whether it was Quit).
+class PairsFile::Sink : public PairsSink {
+ public:
+  Sink(App& app, std::string path, int fd) : app_(app), path_(std::move(path)), fd_(fd) {}
+  ~Sink() override { CloseAll(); }
+
+  bool Write(std::string_view bytes) override {
+    return WriteAll(fd_, bytes, path_, "The pairs file cannot be written");
+  }
+  bool Spill(std::string_view bytes) override {
+    if (spill_fd_ < 0 && !OpenSpill()) return false;
+    return WriteAll(spill_fd_, bytes, spill_path_, "The pairs file's work file cannot be written");
+  }
+  bool Unspill(const std::function<bool(std::string_view)>& piece) override {
+    Host& host = *app_.host;
+    std::string buf(kUnspillPiece, '\0');
+    int64_t r = host.Seek(spill_fd_, 0, SEEK_SET);
+    while (r >= 0) {
+      r = host.Read(spill_fd_, buf.data(), buf.size());
+      if (r <= 0) break;
+      if (!piece(std::string_view(buf.data(), static_cast<size_t>(r)))) return false;
+    }
+    if (r == 0) r = host.Truncate(spill_fd_, 0);
+    if (r < 0) {
+      Ask("READ", static_cast<int>(-r), spill_path_, "The pairs file's work file cannot be read");
+      return false;  // a retry cannot know which rows came back
+    }
+    return true;
+  }
+
+  // Closes both files; the pairs file itself is removed when remove is set.
+  void CloseAll(bool remove = false) {
+    Host& host = *app_.host;
+    if (spill_fd_ >= 0) host.Close(spill_fd_);
+    spill_fd_ = -1;
+    if (fd_ >= 0) host.Close(fd_);
+    fd_ = -1;
+    // Only a file of our own making goes: a device or a pipe named as the
+    // pairs file stays.
+    HostStat st;
+    if (remove && host.Stat(path_, &st) == 0 && st.is_regular) host.Unlink(path_);
+  }
+
+  bool quit = false;
+
+ private:
+  // Shows the error; true when the user chose Retry.
+  bool Ask(const char* operation, int error, const std::string& file, const char* what) {
+    ErrorChoice c = RunErrorWindow(app_, PairsError(operation, error, file, what));
+    quit = c == ErrorChoice::kQuit;
+    return c == ErrorChoice::kRetry;
+  }
+
+  bool WriteAll(int fd, std::string_view bytes, const std::string& file, const char* what) {
+    Host& host = *app_.host;
+    while (!bytes.empty()) {
+      int64_t r = host.Write(fd, bytes.data(), bytes.size());
+      if (r > 0) {
+        bytes.remove_prefix(static_cast<size_t>(r));
+        continue;
+      }
+      if (!Ask("WRITE", r < 0 ? static_cast<int>(-r) : ENOSPC, file, what)) return false;
+    }
+    return true;
+  }
+
+  // A work file beside the pairs file, removed from the directory as soon
+  // as it is open, so that nothing of it is left whatever way the run ends.
+  bool OpenSpill() {
+    Host& host = *app_.host;
+    for (int n = 0;;) {
+      spill_path_ = path_ + ".spill" + (n == 0 ? std::string() : std::to_string(n));
+      int fd = host.Open(spill_path_, O_RDWR | O_CREAT | O_EXCL, 0600);
+      if (fd >= 0) {
+        host.Unlink(spill_path_);
+        spill_fd_ = fd;
+        return true;
+      }
+      if (fd == -EEXIST && n < 100) {
+        ++n;
+        continue;
+      }
+      if (!Ask("CREATE", -fd, spill_path_, "The pairs file's work file cannot be created"))
+        return false;
+    }
+  }
+
+  App& app_;
+  std::string path_;
+  int fd_;
+  std::string spill_path_;
+  int spill_fd_ = -1;
+};
+
+PairsFile::PairsFile(App& app, std::string path, int fd, size_t memory_limit)
+    : path_(std::move(path)),
+      sink_(std::make_unique<Sink>(app, path_, fd)),
+      groups_(std::make_unique<PairGroups>(sink_.get(), memory_limit)) {}
+
+PairsFile::~PairsFile() = default;
+
+PairsFile::Outcome PairsFile::Start(App& app, const std::string& path,
+                                    const std::vector<std::string>& listed_names,
+                                    std::unique_ptr<PairsFile>* file, size_t memory_limit) {
+  file->reset();
+  int fd = -1;
+  for (;;) {
+    RunError error;
+    if (HoldsTable(*app.host, path)) {
+      error = PairsError("CREATE", EEXIST, path, "");
+      error.message = "The pairs file names a dBase table, which is not replaced";
+    } else {
+      fd = app.host->Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) break;
+      error = PairsError("CREATE", -fd, path, "The pairs file cannot be created");
+    }
+    ErrorChoice c = RunErrorWindow(app, error);
+    if (c == ErrorChoice::kRetry) continue;
+    return c == ErrorChoice::kQuit ? Outcome::kQuit : Outcome::kGoOn;
+  }
+  std::unique_ptr<PairsFile> f(new PairsFile(app, path, fd, memory_limit));
+  Outcome o = f->GiveUpAfter(f->sink_->Write(PairsHeaderLine(listed_names)));
+  if (!f->given_up_) *file = std::move(f);
+  return o;
+}
+
+PairsFile::Outcome PairsFile::GiveUpAfter(bool ok) {
+  if (ok) return Outcome::kGoOn;
+  given_up_ = true;
+  sink_->CloseAll(true);
+  return sink_->quit ? Outcome::kQuit : Outcome::kGoOn;
+}
+
+PairsFile::Outcome PairsFile::Add(App& app, const PairRow& row) {
+  (void)app;
+  if (given_up_) return Outcome::kGoOn;
+  return GiveUpAfter(groups_->Add(row));
+}
+
+PairsFile::Outcome PairsFile::Finish(App& app) {
+  (void)app;
+  if (given_up_) return Outcome::kGoOn;
+  Outcome o = GiveUpAfter(groups_->Close());
+  if (!given_up_) sink_->CloseAll();
+  return o;
+}
+
+}  // namespace twin

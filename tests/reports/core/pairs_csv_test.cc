@@ -1,0 +1,180 @@
+#include "reports/core/pairs_csv.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace twin {
+namespace {
+
+struct FieldCase {
+  const char* name;
+  std::string text;
+  std::string csv;
+};
+
+TEST(CsvTest, FieldsAreQuotedOnlyWhenTheyMustBe) {
+  const FieldCase cases[] = {
+      {"plain", "Smith", "Smith"},
+      {"empty", "", ""},
+      {"blanks kept", "  a b ", "  a b "},
+      {"comma", "Smith, J.", "\"Smith, J.\""},
+      {"quote", "the \"Ace\"", "\"the \"\"Ace\"\"\""},
+      {"line feed", "a\nb", "\"a\nb\""},
+      {"carriage return", "a\r\nb", "\"a\r\nb\""},
+      {"only a quote", "\"", "\"\"\"\""},
+      {"utf-8", "Z\xC3\xBCrich", "Z\xC3\xBCrich"},
+  };
+  for (const FieldCase& c : cases) {
+    std::string out;
+    AppendCsvField(c.text, &out);
+    EXPECT_EQ(out, c.csv) << c.name;
+  }
+  std::string line;
+  AppendCsvLine(std::vector<std::string>{"a", "b,c", ""}, &line);
+  EXPECT_EQ(line, "a,\"b,c\",\r\n");
+}
+
+struct ValueCase {
+  char type;
+  std::string stored;
+  std::string shown;
+};
+
+TEST(CsvTest, FieldValuesAsTheTableHoldsThem) {
+  const ValueCase cases[] = {
+      {'C', "SMITH     ", "SMITH"},
+      {'C', "  SMITH   ", "  SMITH"},           // only the padding goes
+      {'C', std::string("AB\0\0\0", 5), "AB"},  // NUL padding of some writers
+      {'C', "          ", ""},
+      {'C', "Z\x81rich  ", "Z\xC3\xBCrich"},
+      {'M', "line 1\r\nline 2\r\n", "line 1\r\nline 2\r\n"},
+      {'N', "   12.50", "12.50"},
+      {'N', "  -0.5", "-0.5"},
+      {'N', "     ", ""},
+      {'N', "*****", "*****"},  // a number that did not fit, as written
+      {'D', "20240229", "2024-02-29"},
+      {'D', "20230229", ""},
+      {'D', "        ", ""},
+      {'D', "00000000", ""},
+      {'L', "T", "true"},
+      {'L', "y", "true"},
+      {'L', "F", "false"},
+      {'L', "n", "false"},
+      {'L', "?", ""},
+      {'L', " ", ""},
+  };
+  const CodePage& cp850 = CodePageOfDriver(0x02);
+  for (const ValueCase& c : cases) {
+    std::string out;
+    AppendFieldValue(c.type, c.stored, cp850, &out);
+    EXPECT_EQ(out, c.shown) << c.type << " \"" << c.stored << "\"";
+  }
+}
+
+TEST(CsvTest, HeaderNamesTwoColumnsPerListedField) {
+  EXPECT_EQ(PairsHeaderLine(std::vector<std::string>{"LASTNAME", "CITY"}),
+            "group,group_size,level,hits,checks,original,duplicate,marked,"
+            "LASTNAME_1,LASTNAME_2,CITY_1,CITY_2\r\n");
+  EXPECT_EQ(PairsHeaderLine({}),
+            "group,group_size,level,hits,checks,original,duplicate,marked\r\n");
+}
+
+// A sink in memory; it can give up after some writes, and hands spilled
+// bytes back in pieces of a chosen size.
+class MemorySink : public PairsSink {
+ public:
+  std::string written;
+  std::string spill;
+  size_t piece = 1 << 20;
+  int spills = 0;
+  int writes_left = 1 << 30;
+
+  bool Write(std::string_view bytes) override {
+    if (writes_left-- <= 0) return false;
+    written.append(bytes);
+    return true;
+  }
+  bool Spill(std::string_view bytes) override {
+    ++spills;
+    spill.append(bytes);
+    return true;
+  }
+  bool Unspill(const std::function<bool(std::string_view)>& f) override {
+    for (size_t i = 0; i < spill.size(); i += piece) {
+      if (!f(std::string_view(spill).substr(i, piece))) return false;
+    }
+    spill.clear();
+    return true;
+  }
+};
+
+struct P {
+  uint32_t orig, dupe;
+  const char* name1;
+  const char* name2;
+};
+
+// Adds the pairs (one listed field NAME, exact, 15 hits of 15) and closes.
+std::string Rows(const std::vector<P>& pairs, MemorySink* sink, size_t limit = 8 << 20) {
+  PairGroups groups(sink, limit);
+  for (const P& p : pairs) {
+    std::vector<std::string> values = {p.name1, p.name2};
+    PairRow row;
+    row.original = p.orig;
+    row.duplicate = p.dupe;
+    row.level = "exact";
+    row.hits = 15;
+    row.checks = 15;
+    row.marked = p.dupe % 2 == 0;
+    row.values = values;
+    EXPECT_TRUE(groups.Add(row));
+  }
+  EXPECT_TRUE(groups.Close());
+  EXPECT_EQ(groups.held_rows(), 0u);
+  return sink->written;
+}
+
+TEST(PairGroupsTest, ChainedPairsShareTheirGroupAndItsSize) {
+  MemorySink sink;
+  // Key order 7, 3, 5 chains; 9-2 stands alone; 2 is not followed by 4,
+  // so 4-6 opens a new group although 4 and 6 are close by number.
+  EXPECT_EQ(
+      Rows({{7, 3, "A", "A"}, {3, 5, "A", "A,"}, {9, 2, "B", "B"}, {4, 6, "C", "\"C\""}}, &sink),
+      "3,3,exact,15,15,7,3,false,A,A\r\n"
+      "3,3,exact,15,15,3,5,false,A,\"A,\"\r\n"
+      "2,2,exact,15,15,9,2,true,B,B\r\n"
+      "4,2,exact,15,15,4,6,true,C,\"\"\"C\"\"\"\r\n");
+}
+
+TEST(PairGroupsTest, LongGroupSpilledGivesTheSameRows) {
+  std::vector<P> pairs;
+  for (uint32_t r = 100; r > 1; --r) pairs.push_back({r, r - 1, "multi\r\nline", "x"});
+  pairs.push_back({500, 501, "y", "y"});
+  MemorySink in_memory;
+  const std::string want = Rows(pairs, &in_memory);
+  ASSERT_EQ(in_memory.spills, 0);
+  EXPECT_EQ(want.rfind("1,100,exact,15,15,100,99,", 0), 0u) << want.substr(0, 80);
+  for (size_t piece : {size_t{1}, size_t{3}, size_t{1000}}) {
+    MemorySink spilling;
+    spilling.piece = piece;
+    EXPECT_EQ(Rows(pairs, &spilling, 200), want) << "pieces of " << piece;
+    EXPECT_GT(spilling.spills, 5);
+    EXPECT_TRUE(spilling.spill.empty());
+  }
+}
+
+TEST(PairGroupsTest, SinkThatGivesUpStopsTheRows) {
+  MemorySink sink;
+  sink.writes_left = 0;
+  PairGroups groups(&sink);
+  std::vector<std::string> none;
+  PairRow row{1, 2, "possible", 13, 15, false, none};
+  EXPECT_TRUE(groups.Add(row));  // held: the group is still open
+  EXPECT_FALSE(groups.Close());
+  EXPECT_TRUE(sink.written.empty());
+}
+
+}  // namespace
+}  // namespace twin
