@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/normalise.h"
+#include "engine/core/raw_block.h"
 #include "platform/core/value.h"
 
 namespace twin {
@@ -57,31 +58,6 @@ struct PairScore {
   int error_field = -1;  // 0-based field whose COMPARE failed
   bool ok() const { return error == 0; }
 };
-
-// An allocator whose new elements are left uninitialised (unless given a
-// value), for blocks whose every byte is written before it is read: a
-// check's rows are filled by the pass on many threads, and clearing them
-// first on one would cost as much as filling them.
-template <typename T>
-struct UninitAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = UninitAllocator<U>;
-  };
-  UninitAllocator() = default;
-  template <typename U>
-  UninitAllocator(const UninitAllocator<U>&) noexcept {}
-  template <typename U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-template <typename T>
-using RawBlock = std::vector<T, UninitAllocator<T>>;
 
 // The compared parts of many records in one flat block, for a walk that
 // cuts every record once, while the table is read in one pass, instead of

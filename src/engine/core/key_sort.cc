@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/raw_block.h"
+
 namespace twin {
 namespace {
 
@@ -38,7 +40,7 @@ constexpr size_t kParallelFrom = 1 << 14;
 
 std::vector<uint32_t> SortKeys(const char* keys, size_t n, size_t key_len, uint32_t first_row,
                                int threads) {
-  std::vector<Entry> entries(n);
+  RawBlock<Entry> entries(n);  // every entry is filled before the sort
   const auto* base = reinterpret_cast<const unsigned char*>(keys);
   auto fill = [&](size_t lo, size_t hi) {
     for (size_t i = lo; i < hi; ++i) {
