@@ -6,6 +6,7 @@
 #include "platform/ui/kit.h"
 #include "platform/ui/menu.h"
 #include "util/screen_fn.h"
+#include "util/string_fn.h"
 
 namespace twin {
 namespace {
@@ -41,6 +42,10 @@ bool MSG(App& app, const std::vector<std::string>& all_lines) {
 
   std::vector<std::string> lines(all_lines.begin(),
                                  all_lines.begin() + std::min<size_t>(all_lines.size(), 9));
+  // The widest box that keeps its frame and shadow on the screen holds
+  // lines of 75 characters; a longer one (a long path) is shortened.
+  constexpr size_t kWidest = 75;
+  for (std::string& l : lines) l = FitWidth(l, kWidest);
   int longest = 0;
   for (const std::string& l : lines) longest = std::max(longest, Len(l));
   const int width = std::max(16, longest + 1);

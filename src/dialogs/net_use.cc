@@ -45,8 +45,35 @@ OpenRequest ParseOpenRequest(std::string_view request) {
   OpenRequest req;
   std::vector<std::string> w = Words(request);
   if (w.empty()) return req;
-  req.path = w[0];
-  for (size_t i = 1; i < w.size(); ++i) {
+  // The path runs up to the first keyword, so that a host name may hold
+  // blanks; without any keyword it is the first word.
+  size_t first_keyword = 1;
+  while (first_keyword < w.size() &&
+         !(IsKeyword(w[first_keyword], "ALIAS") || IsKeyword(w[first_keyword], "INDEX") ||
+           IsKeyword(w[first_keyword], "EXCLUSIVE") || IsKeyword(w[first_keyword], "SHARED") ||
+           IsKeyword(w[first_keyword], "READONLY"))) {
+    ++first_keyword;
+  }
+  {
+    const size_t begin = request.find_first_not_of(' ');
+    size_t end = request.size();
+    if (first_keyword < w.size()) {
+      // The keyword's place: count the words up to it.
+      size_t at = begin;
+      for (size_t k = 0; k < first_keyword; ++k) {
+        at = request.find_first_not_of(' ', at);
+        at = request.find(' ', at);
+      }
+      end = at;
+    }
+    req.path = std::string(request.substr(begin, end - begin));
+    req.path.erase(req.path.find_last_not_of(' ') + 1);
+  }
+  if (first_keyword == w.size()) {
+    req.path = w[0];
+    first_keyword = 1;
+  }
+  for (size_t i = first_keyword; i < w.size(); ++i) {
     const std::string& word = w[i];
     if (IsKeyword(word, "ALIAS")) {
       if (i + 1 < w.size()) req.alias = w[++i];
@@ -104,11 +131,14 @@ bool NET_USE(App& app, std::string_view request, int retries) {
   OpenRequest req = ParseOpenRequest(request);
   const std::string name = ALLTRIM(N_FNAME(req.path));
   if (N_USE(app, request)) return true;
+  // Waiting helps only while another user holds the file.
+  if (!app.areas->NetErr()) return false;
 
   Ui& ui = *app.ui;
   std::string saved = SAVESCREEN(ui, 10, 10, 13, 71);
   BOX(ui, 10, 10, 12, 70, kFrameSingle, app.session.info_box, 3, 8);
-  SPRINT(ui, 11, 15, "Waiting for file " + name + ".  Press [ESC] to cancel.",
+  // Columns 15 to 69 lie inside the frame: 42 of them are the fixed text.
+  SPRINT(ui, 11, 15, "Waiting for file " + FitWidth(name, 13) + ".  Press [ESC] to cancel.",
          app.session.info_col);
   bool open = false;
   for (int left = retries; retries == 0 || left > 0; --left) {

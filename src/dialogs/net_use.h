@@ -31,7 +31,10 @@ OpenRequest ParseOpenRequest(std::string_view request);
 // least one field). After a failure NETERR tells whether another user's use
 // of the file was the cause.
 bool N_USE(App& app, std::string_view request);
-// N_USE with retries and a waiting box; retries 0 means without limit.
+// N_USE with retries and a waiting box; retries 0 means without limit. Only
+// a refusal because another user holds the file (NETERR) is waited for; any
+// other refusal (not a table, damaged, read-only) returns false at once, its
+// reason in the work areas' last_open().
 bool NET_USE(App& app, std::string_view request, int retries = 10);
 // Writes the current record if changed and, when indexes are open, closes
 // and reopens them, keeping record, order and search result. True.

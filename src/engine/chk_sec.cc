@@ -25,6 +25,7 @@
 #include "platform/ui/timefn.h"
 #include "reports/core/listing.h"
 #include "reports/listing_out.h"
+#include "reports/report_printer.h"
 #include "reports/statprn.h"
 #include "util/file_fn.h"
 #include "util/string_fn.h"
@@ -68,6 +69,8 @@ class RecordFilter {
     env_.clock = app.ui->clock;
     env_.reading_only = true;
     text_ = app.files->GETE("TWNFLT");
+    // A setting of blanks only is no filter, as an empty one is.
+    if (text_.find_first_not_of(" \t\r\n") == std::string::npos) text_.clear();
     if (!text_.empty()) {
       ExprError error;
       compiled_ = CompiledExpr::Compile(text_, env_, &error);
@@ -188,11 +191,11 @@ void EndReports(App& app, CheckRun& run, RunListing* listing) {
       MSG(app, {"Error: writing to " + ShownName(TRIM(run.opt.ORPT_FNAME), 50) + ".",
                 "The report file is incomplete."});
     }
-    if (run.opt.OPRINT_RPT) app.printer->Eject();
+    if (run.opt.OPRINT_RPT) ReportPrinterEject(app);
   }
   if (run.opt.OPRINT_STA) {
     STATPRN(app, FiguresOf(run));
-    app.printer->Eject();
+    ReportPrinterEject(app);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "platform/fs/printer.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/timefn.h"
+#include "reports/report_printer.h"
 #include "util/file_fn.h"
 #include "util/printer_fn.h"
 #include "util/screen_fn.h"
@@ -204,8 +205,11 @@ void PrintScreen(App& app, bool plain) {
       printed = PRTSC(printer, *app.ui->screen);
       if (plain) PRTSC(printer, *app.ui->screen, "off");
     }
-    // A refused page eject is tried again alone; the screen is on paper.
-    if (printed && printer.Eject()) return;
+    // The end of the job: a refusal there is the eject's own error window.
+    if (printed) {
+      ReportPrinterEject(app);
+      return;
+    }
     RunError error;
     error.subsystem = "PRINTER";
     error.code = printer.last_error();
@@ -422,7 +426,8 @@ bool EOC(App& app, CheckRun& run) {
   const std::string saved = SAVESCREEN(ui, 9, 20, 19, 61);
   BOX(ui, 9, 20, 18, 60, kFrameDouble, app.session.active_box, kShadowLowerRight, kShadowAttr);
   SPRINT(ui, 11, 30, "Finished processing.");
-  const std::string name = app.areas != nullptr ? N_DBF(app) : std::string();
+  // Inside the frame: columns 21 to 59.
+  const std::string name = FitWidth(app.areas != nullptr ? N_DBF(app) : std::string(), 37);
   SPRINT(ui, 12, static_cast<int>(std::trunc(40 - static_cast<double>(name.size()) / 2)), name);
   SPRINT(ui, 14, 23, "Press V to view statistics screen.");
   SPRINT(ui, 15, 23, "Press P to print statistics screen.");

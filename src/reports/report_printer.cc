@@ -15,6 +15,48 @@ bool ReportPrinterReady(App& app) {
   return PRN_CHECK(app, [&app] { return PRNSTATUS(*app.printer); });
 }
 
+namespace {
+
+// The error window for a printer that refused the output, logged.
+ErrorChoice PrinterRefused(App& app) {
+  Printer& printer = *app.printer;
+  RunError error;
+  error.subsystem = "PRINTER";
+  error.code = printer.last_error();
+  error.operation = "WRITE";
+  error.message = printer.RefusalText();
+  error.filename = printer.DestinationName();
+  error.printer_refused = true;
+  // Quit sets MAINELEM to 6: the program ends through its normal shutdown
+  // once the run has given the screen back to the main menu.
+  return RunErrorWindow(app, error);
+}
+
+}  // namespace
+
+bool ReportPrinterEject(App& app) {
+  Printer& printer = *app.printer;
+  if (printer.Eject()) return true;
+  for (;;) {
+    switch (PrinterRefused(app)) {
+      case ErrorChoice::kRetry:
+        // A job the command refused goes to it again whole; a page eject
+        // the printer file refused is tried again.
+        if (printer.failed_job() ? printer.RetryJob() : printer.Eject()) return true;
+        break;
+      case ErrorChoice::kPrinterFile:
+        printer.RedirectToDosFile("PRINTER.TXT");
+        if (printer.EndJob()) return true;
+        break;
+      case ErrorChoice::kIgnore:
+      case ErrorChoice::kBreak:
+      case ErrorChoice::kQuit:
+        printer.DropJob();
+        return false;
+    }
+  }
+}
+
 bool ReportPrinterSay(App& app, int row, int col, std::string_view text) {
   Printer& printer = *app.printer;
   for (;;) {
@@ -25,18 +67,7 @@ bool ReportPrinterSay(App& app, int row, int col, std::string_view text) {
     printer.set_device_printer(false);
     if (ok) return true;
 
-    RunError error;
-    error.subsystem = "PRINTER";
-    error.code = printer.last_error();
-    error.operation = "WRITE";
-    error.message =
-        "Printer does not take the output (DOS error " + std::to_string(printer.last_error()) + ")";
-    error.filename = printer.DestinationName();
-    error.printer_refused = true;
-    // Quit sets MAINELEM to 6: the program ends through its normal shutdown
-    // once the run has given the screen back to the main menu.
-    ErrorChoice choice = RunErrorWindow(app, error);
-    switch (choice) {
+    switch (PrinterRefused(app)) {
       case ErrorChoice::kRetry:
         break;
       case ErrorChoice::kPrinterFile:

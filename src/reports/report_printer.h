@@ -26,6 +26,14 @@ bool ReportPrinterReady(App& app);
 // caller then prints nothing more.
 bool ReportPrinterSay(App& app, int row, int col, std::string_view text);
 
+// EJECT, ending the print job. A job the printer refuses at its end (a
+// printer command that cannot be started, does not take the whole job or
+// ends with a failure) goes to the run-time error window, logged: Retry
+// runs the command again with the whole job, PRINTER.TXT sends the whole
+// job to that file in the current directory (and all further output),
+// Ignore, Break and Quit give the job up. True when the job was printed.
+bool ReportPrinterEject(App& app);
+
 }  // namespace twin
 
 #endif  // TWIN_REPORTS_REPORT_PRINTER_H_

@@ -1,5 +1,9 @@
 #include "selection/filecheck.h"
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "dialogs/messages.h"
 #include "dialogs/net_use.h"
 #include "platform/db/workarea.h"
@@ -26,6 +30,71 @@ void AppendStructure(WorkArea& fields, const DbfTable& data) {
   fields.Flush();
 }
 
+// Writes the structure table of the data table (the current area) under a
+// name of its own in the program's home, created exclusively so that no
+// file is ever replaced. Returns its DOS path, or "" when none could be
+// written (then the field list comes straight from the open table).
+std::string WriteStructureTable(App& app, const WorkArea& data) {
+  const std::string home = app.session.home();
+  if (home.empty()) return "";
+  for (int n = 0; n < 100; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%s%05d.DBF", kStructureTablePrefix.data(), n);
+    const std::string dos = home + name;
+    if (FileExists(app, dos)) continue;
+    const std::string host = app.fs->HostPath(dos);
+    if (host.empty() || !data.CopyStructureExtended(host, /*overwrite=*/false).ok()) return "";
+    return dos;
+  }
+  return "";
+}
+
+// Why a field of the structure cannot be checked, or "" when it can: the
+// key and the comparison know text, number, date and logical fields, and
+// reach a field by a name of letters, digits and underscores that starts
+// with a letter or an underscore.
+std::string Unusable(std::string_view name, std::string_view type) {
+  if (type != "C" && type != "N" && type != "D" && type != "L")
+    return "its type " + std::string(type.empty() ? "(none)" : type) + " cannot be checked";
+  bool ok = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
+  for (char c : name) {
+    ok = ok &&
+         ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_');
+  }
+  return ok ? "" : "its name holds characters a key cannot use";
+}
+
+// Tells which fields were left out of the field list and why (at most
+// seven lines of them in the message box).
+void TellLeftOut(App& app, const std::vector<std::string>& left_out) {
+  if (left_out.empty()) return;
+  std::vector<std::string> lines = {"These fields cannot be checked and are left out:"};
+  constexpr size_t kShown = 7;
+  for (size_t i = 0; i < left_out.size() && i < kShown; ++i) lines.push_back(left_out[i]);
+  if (left_out.size() > kShown)
+    lines.back() = "... and " + std::to_string(left_out.size() - kShown + 1) + " more.";
+  MSG(app, lines);
+}
+
+// The message for a table that could not be opened: another user's hold
+// (after the wait) keeps the general text; any other refusal says at once
+// what is wrong with the file, in the table layer's words after its name.
+std::vector<std::string> OpenRefusal(App& app, const std::string& dos_path) {
+  const std::string unable = "TWIN was unable to USE " + N_FNAME(dos_path) + ".";
+  if (app.areas->NetErr()) return {unable};
+  const DbStatus& s = app.areas->last_open();
+  const std::string host = app.fs->HostPath(dos_path);
+  const std::string& m = s.message();
+  if (s.code() == DbCode::kIoError) {
+    // "Cannot read PATH: the host's reason"
+    const size_t colon = m.rfind(": ");
+    if (colon != std::string::npos) return {unable, m.substr(colon + 2) + "."};
+    return {unable};
+  }
+  if (s.ok() || host.empty() || m.compare(0, host.size(), host) != 0) return {unable};
+  return {N_FNAME(dos_path) + N_FEXT(dos_path) + m.substr(host.size()) + "."};
+}
+
 }  // namespace
 
 bool FileExists(App& app, std::string_view dos_path) {
@@ -46,7 +115,7 @@ bool FILECHECK(App& app, std::string_view name) {
   }
   app.areas->Select(kDataArea);
   if (!NET_USE(app, path + " ALIAS " + std::string(kDataAlias) + " EXCLUSIVE")) {
-    MSG(app, {"TWIN was unable to USE " + short_name + "."});
+    MSG(app, OpenRefusal(app, path));
     return false;
   }
   if (app.areas->Current().LastRec() < static_cast<uint32_t>(kMinRecords)) {
@@ -64,11 +133,13 @@ bool FILL_UP(App& app, std::string_view name) {
 
   const std::string saved = SAVESCREEN(ui, 9, 20, 15, 61);
   BOX(ui, 9, 20, 14, 60, kFrameDoubleAcross, s.info_box, 3, 8);
-  SPRINT(ui, 9, 26, "[ Verifying file: " + short_name + " ]", s.info_col);
+  // The title stands on the top border up to column 59.
+  SPRINT(ui, 9, 26, "[ Verifying file: " + FitWidth(short_name, 14) + " ]", s.info_col);
 
   WorkArea& data = areas.Current();
-  const std::string tmp = app.fs->HostPath(kStructureTable);
-  const bool have_tmp = !tmp.empty() && data.CopyStructureExtended(tmp).ok();
+  const std::string tmp_dos = WriteStructureTable(app, data);
+  const bool have_tmp = !tmp_dos.empty();
+  const std::string tmp = have_tmp ? app.fs->HostPath(tmp_dos) : std::string();
 
   areas.Select("FLDS_DAT");
   WorkArea& fields = areas.Current();
@@ -76,24 +147,32 @@ bool FILL_UP(App& app, std::string_view name) {
   fields.Zap();
   SPRINT(ui, 12, 26, "Generating field information.", s.info_col);
   if (!have_tmp || !fields.AppendFrom(tmp).ok()) {
-    // The current directory could not take the structure table: the same
-    // records come straight from the open table's structure.
+    // The home could not take the structure table: the same records come
+    // straight from the open table's structure.
     fields.Zap();
     if (data.table()) AppendStructure(fields, *data.table());
   }
+  std::vector<std::string> left_out;
   for (fields.GoTop(); !fields.Eof(); fields.Skip(1)) {
     fields.PutField("PICKED", Value::Logical(false));
     fields.PutField("CHK_STRT", Value::Number(0));
     fields.PutField("CHK_LEN", Value::Number(0));
     fields.PutField("PRINT_FLD", Value::Logical(false));
-    if (fields.GetField("FIELD_LEN").number() == 0 ||
-        ALLTRIM(fields.GetField("FIELD_TYPE").text()) == "M") {
+    const std::string type = ALLTRIM(fields.GetField("FIELD_TYPE").text());
+    if (fields.GetField("FIELD_LEN").number() == 0 || type == "M") {
+      fields.Delete();
+      continue;
+    }
+    const std::string field = TRIM(fields.GetField("FIELD_NAME").text());
+    const std::string why = Unusable(field, type);
+    if (!why.empty()) {
+      left_out.push_back(field + ": " + why);
       fields.Delete();
     }
   }
   fields.Pack();
   fields.GoTop();
-  if (have_tmp) app.files->FERASE(kStructureTable);
+  if (have_tmp) app.files->FERASE(tmp_dos);
 
   areas.Select("CONFIG");
   WorkArea& config = areas.Current();
@@ -108,6 +187,7 @@ bool FILL_UP(App& app, std::string_view name) {
   N_REREAD(app);
   areas.Select(kDataArea);
   RESTSCREEN(ui, 9, 20, 15, 61, saved);
+  TellLeftOut(app, left_out);
   return true;
 }
 

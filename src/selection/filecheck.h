@@ -24,8 +24,10 @@ inline constexpr int kDataArea = 9;
 inline constexpr std::string_view kDataAlias = "CHK_FILE";
 // The fewest records a table must hold to be checked.
 inline constexpr int kMinRecords = 10;
-// The structure table FILL_UP writes in the current directory.
-inline constexpr std::string_view kStructureTable = "TWIN_TMP.DBF";
+// The structure table FILL_UP writes while it runs: a new file in the
+// program's home named "T6S" + five digits + ".DBF", the first such name no
+// file there has yet.
+inline constexpr std::string_view kStructureTablePrefix = "T6S";
 
 // True when the named table exists, is opened exclusive as CHK_FILE in work
 // area 9 and holds at least 10 records. A name without a full stop gets

@@ -4,6 +4,7 @@
 #include "dialogs/messages.h"
 #include "platform/db/workarea.h"
 #include "platform/ui/kit.h"
+#include "selection/fil_sec.h"
 #include "selection/filecheck.h"
 #include "util/string_fn.h"
 
@@ -25,7 +26,10 @@ bool GET_ARGS(App& app) {
     const std::string arg = DOSARGS(ui, i);
     const std::string sw = _UPPER(LEFT(arg, 2));
     if (sw == "-F") {
-      const std::string name = _UPPER(arg.substr(2));
+      // Completed (drive, directory, extension) as file selection completes
+      // a typed name, so that the configuration records where the table is.
+      std::string name = _UPPER(arg.substr(2));
+      if (!ALLTRIM(name).empty()) name = CompleteName(app, name, "*.DBF", /*verified=*/true);
       WorkArea* data = app.areas->Area(kDataArea);
       const bool held = data != nullptr && data->used();
       const std::string held_as = app.opened_as[static_cast<size_t>(kDataArea)];

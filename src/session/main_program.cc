@@ -116,8 +116,9 @@ int RunProgram(int argc, char** argv) {
   app.pairs_path = PairsFilePath(opts.pairs, *host, host->WorkingDirectory());
   RegisterProgramFunctions(functions);
   // Ended from outside (a signal, or a key script that ran out): changed
-  // records reach the disk and the locks are given back before the exit.
-  console->SetInterruptHook([&areas](int) { areas.CloseAll(); });
+  // records reach the disk, the locks are given back and the work files
+  // are erased before the exit.
+  console->SetInterruptHook([&app](int) { LeaveFromOutside(app); });
   console->SetWaitTick([&ui] { ClockTick(ui); });
   InstallSections(app);
 

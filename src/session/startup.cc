@@ -195,6 +195,7 @@ int INITSYS(App& app) {
           app.host, file,
           {{"DOS_SCRN", Value::Text(vars.dos_scrn)}, {"DOS_ATTR", Value::Text(vars.dos_attr)}},
           "DOS_*");
+      s.owns_saved_screen = !vars.found_file.has_value();
     }
   }
 
@@ -232,6 +233,8 @@ int INITSYS(App& app) {
   OPN_DATA(app, vars, "TWIN6HIS.DBF", false, "HIST_DAT", 4);
   areas.Select(1);
   if (vars.retval != 0) GET_OUT(app, &vars);
+  // The control tables are this run's: so is the saved-screen file beside them.
+  s.owns_saved_screen = true;
 
   vars.montor = MONTYPE(ui);
   SetColourSets(app, vars.montor);
@@ -284,6 +287,13 @@ bool CLEAN_UP(App& app) {
 void CloseAllTables(App& app) {
   if (app.areas) app.areas->CloseAll();
   for (std::string& name : app.opened_as) name.clear();
+}
+
+void LeaveFromOutside(App& app) {
+  CloseAllTables(app);
+  if (FileExists(app, kTempIndexFile)) app.files->FERASE(kTempIndexFile);
+  const std::string saved = SavedScreenPath(app);
+  if (app.session.owns_saved_screen && FileExists(app, saved)) app.files->FERASE(saved);
 }
 
 void GET_OUT(App& app, const StartupVars* startup) {

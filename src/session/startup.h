@@ -75,6 +75,14 @@ bool CLEAN_UP(App& app);
 // Closes every table and index.
 void CloseAllTables(App& app);
 
+// For a run ended from outside (a signal, or a key script that ran out),
+// which does not come back to GET_OUT: closes every table, so that changed
+// records reach the disk and the locks are given back, and erases the work
+// files, the temporary index in the current directory and the saved-screen
+// file when it is this run's own (not a file of another copy found at the
+// start).
+void LeaveFromOutside(App& app);
+
 // Gives back the screen the program found, removes the saved-screen file
 // and the temporary index, restores the cursor and ends the program (throws
 // ProgramEnd). `startup` is given when the call comes from within INITSYS.

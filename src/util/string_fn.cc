@@ -35,6 +35,15 @@ std::string TRIM(std::string_view text) {
   return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
 }
 
+std::string FitWidth(std::string_view text, size_t width) {
+  if (width < 5) width = 5;
+  if (text.size() <= width) return std::string(text);
+  const size_t keep = width - 3;
+  const size_t head = keep / 3;
+  return std::string(text.substr(0, head)) + "..." +
+         std::string(text.substr(text.size() - (keep - head)));
+}
+
 int ALLTRIMLEN(std::string_view text) {
   size_t first, last;
   TrimBounds(text, &first, &last);

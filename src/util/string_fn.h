@@ -30,6 +30,10 @@ std::string ALLTRIM(std::string_view text);
 std::string TRIM(std::string_view text);
 // The length of ALLTRIM(text).
 int ALLTRIMLEN(std::string_view text);
+// The text in at most width characters, for a box it must not run out of:
+// as it stands when it fits, else its beginning, "..." and its end (the end
+// longer, since a path's file name stands there). Width at least 5.
+std::string FitWidth(std::string_view text, size_t width);
 // The first / last count characters; the whole text when count is at least
 // its length or negative; "" for 0.
 std::string LEFT(std::string_view text, int64_t count);

@@ -57,6 +57,25 @@ TEST_F(DialogTest, MsgOfNineLinesReachesRowTwentyAndTakesNoMore) {
   EXPECT_EQ(shown.RowText(19).find("line 10"), std::string::npos);
 }
 
+TEST_F(DialogTest, MsgLineLongerThanTheScreenIsShortenedInsideTheFrame) {
+  t.Pattern();
+  Screen before = t.screen;
+  SnapOnFirstWait();
+  t.keys.Add('x');
+  const std::string path = "C:\\" + std::string(120, 'D') + "\\PEOPLE.DBF";
+  MSG(t.app, {path + " is damaged: its header is cut short."});
+  EXPECT_EQ(t.screen.cells(), before.cells());
+  // W = 76: left = int(3/2 - 1) = 0, right = 78, the shadow in column 79.
+  EXPECT_EQ(shown.Get(8, 0).ch, 0xC9);
+  EXPECT_EQ(shown.Get(8, 78).ch, 0xBB);
+  EXPECT_EQ(shown.Get(10, 78).ch, 0xBA);
+  EXPECT_EQ(shown.Get(10, 79).attr, 8);
+  const std::string row = shown.RowText(10).substr(2, 75);
+  EXPECT_EQ(row.substr(0, 10), "C:\\DDDDDDD");
+  EXPECT_NE(row.find("..."), std::string::npos) << row;
+  EXPECT_EQ(row.substr(row.size() - 24), "its header is cut short.");
+}
+
 TEST_F(DialogTest, MsgOnMonochromeUsesBlackOnWhite) {
   t.ui.display_type = 7;
   SnapOnFirstWait();

@@ -58,6 +58,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     {"A.NTX", "B.NTX", "C.NTX"},
                     UseMode::kReadOnly},
+        RequestCase{"PathWithBlanks",
+                    "C:\\MY DATA\\MY  FILE.DBF ALIAS CHK_FILE EXCLUSIVE",
+                    "C:\\MY DATA\\MY  FILE.DBF",
+                    "CHK_FILE",
+                    {},
+                    UseMode::kExclusive},
+        RequestCase{"PathWithBlanksAndWordsLikeKeywords",
+                    "C:\\SHARED FILES\\ALIAS X.DBF shared",
+                    "C:\\SHARED FILES\\ALIAS X.DBF",
+                    "",
+                    {},
+                    UseMode::kShared},
         RequestCase{
             "AtMostFifteenIndexes",
             "X INDE 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16",
@@ -136,6 +148,24 @@ TEST_F(NetUseTest, WaitsAboutTenSecondsForALockedTableThenGivesUp) {
   EXPECT_EQ(t.keys.remaining(), 0u);
   EXPECT_EQ(shown.RowText(11).substr(15, 48), "Waiting for file PEOPLE.  Press [ESC] to cancel.");
   (void)start;
+}
+
+TEST_F(NetUseTest, LongNameInTheWaitingBoxKeepsItsFrame) {
+  const std::string long_path = (dir_ / "A_VERY_LONG_TABLE_NAME_INDEED.DBF").string();
+  std::filesystem::copy_file(path_, long_path);
+  areas_->Select(1);
+  ASSERT_TRUE(N_USE(t.app, long_path + " ALIAS FIRST EXCLUSIVE"));
+  areas_->Select(2);
+  t.Pattern();
+  Screen before = t.screen;
+  Screen shown;
+  t.keyboard.SetIdleHook([&] { shown = t.screen; });
+  t.keys = QueueKeySource{key::kEsc};
+  EXPECT_FALSE(NET_USE(t.app, long_path + " ALIAS SECOND EXCLUSIVE"));
+  EXPECT_EQ(shown.RowText(11).substr(15, 55),
+            "Waiting for file A_V..._INDEED.  Press [ESC] to cancel.");
+  EXPECT_EQ(shown.Get(11, 70).ch, 0xB3);  // the right side of the frame
+  EXPECT_EQ(t.screen.cells(), before.cells());
 }
 
 TEST_F(NetUseTest, EscEndsTheWaitAtOnce) {

@@ -643,6 +643,24 @@ TEST_F(ProgressTest, EndOfCheckBoxTextsAndTheTableName) {
   EXPECT_EQ(SAVESCREEN(ui()), before);
 }
 
+TEST_F(ProgressTest, EndOfCheckBoxShortensALongTableNameInsideItsFrame) {
+  OpenData();
+  // The table as its open request named it, far wider than the box.
+  app().opened_as[static_cast<size_t>(cs.areas->current_number())] =
+      "C:\\" + std::string(60, 'D') + "\\CUSTOMER.DBF";
+  SHOW_STAT(app(), run);
+  const std::string before = SAVESCREEN(ui());
+  cs.seen.clear();
+  cs.t.keys.Add('x');
+  EXPECT_TRUE(EOC(app(), run));
+  ASSERT_EQ(cs.seen.size(), 1u);
+  const std::string row = cs.seen[0].substr(12 * 81, 80);
+  EXPECT_EQ(static_cast<uint8_t>(row[20]), 0xBA) << row;
+  EXPECT_EQ(static_cast<uint8_t>(row[60]), 0xBA) << row;
+  EXPECT_EQ(row.substr(21, 37), "C:\\DDDDDDDD...DDDDDDDDDD\\CUSTOMER.DBF") << row;
+  EXPECT_EQ(SAVESCREEN(ui()), before);
+}
+
 TEST_F(ProgressTest, EndOfCheckWaitsInStepsAndOnlyAPositiveKeyEndsIt) {
   SHOW_STAT(app(), run);
   const std::string before = SAVESCREEN(ui());
@@ -757,6 +775,28 @@ TEST_F(EocPrintTest, RefusedPrintIgnoredLeavesTheScreenWhole) {
   EXPECT_TRUE(EOC(app(), run));
   EXPECT_EQ(cs.Seen("Printer does not take the statistics screen"), 1);
   EXPECT_FALSE(fs::exists(printer_file));
+  EXPECT_EQ(cs.t.keys.starved(), 0);
+  EXPECT_EQ(SAVESCREEN(ui()), before);
+}
+
+TEST_F(EocPrintTest, ScreenPrintRefusedByACommandIsRetriedWhole) {
+  // The command fails once, then takes its input.
+  const fs::path works = cs.dir / "works";
+  host_.SetEnv("TWIN_PRINTER", "|if [ -e '" + works.string() + "' ]; then cat >> '" +
+                                   printer_file.string() + "'; else touch '" + works.string() +
+                                   "'; cat > /dev/null; exit 1; fi");
+  printer = std::make_unique<Printer>(cs.fs.get());
+  app().printer = printer.get();
+  SHOW_STAT(app(), run);
+  const std::string before = SAVESCREEN(ui());
+  cs.t.keys.Add('P');
+  cs.t.keys.Add('R');  // the error window's "Retry"
+  EXPECT_TRUE(EOC(app(), run));
+  EXPECT_EQ(cs.Seen("The printer command failed with exit status 1"), 1);
+  const std::string out = ReadAll(printer_file);
+  EXPECT_EQ(out.find("Data file:"), out.rfind("Data file:"));  // once
+  EXPECT_NE(out.find("Data file:"), std::string::npos);
+  EXPECT_EQ(out.back(), '\f');
   EXPECT_EQ(cs.t.keys.starved(), 0);
   EXPECT_EQ(SAVESCREEN(ui()), before);
 }

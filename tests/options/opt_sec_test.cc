@@ -343,6 +343,54 @@ TEST_F(OptSecTest, AConfigurationThatCannotBeReadIsReported) {
   EXPECT_EQ(f.keys().starved(), 0);
 }
 
+// Keys typed before the list waits for them (fast typing, key repeat) act
+// as the same keys typed one by one: the list stays beside its status
+// column and the thumb where it belongs.
+TEST(OptSecTypeAhead, KeysTypedAheadActAsKeysTypedSlowly) {
+  std::vector<std::string> at_esc;  // every cell, character and attribute
+  for (bool ahead : {false, true}) {
+    OptionFixture f;
+    f.ListFields({{"NAME", 30}, {"CITY", 2}});
+    f.Levels(10, 10, 9, 9, 8, 8);
+    // Row 6 toggled, Home (the list puts Ctrl+PgUp in the buffer for it),
+    // row 9 toggled, Up past the first row (Ctrl+PgDn), Enter on row 11
+    // opens the report fields, Esc there and Esc on the list.
+    f.keys().SetTypeAhead(ahead);
+    f.Press(key::kDown, 5);
+    f.Press(key::kEnter);
+    f.Press(key::kHome);
+    f.Press(key::kDown, 8);
+    f.Press(key::kEnter);
+    f.Press(key::kHome);
+    f.Press(key::kUp);
+    f.Press(key::kEsc);
+    OPT_SEC(f.app());
+    EXPECT_EQ(f.keys().starved(), 0);
+    ASSERT_GE(f.screens.size(), 1u);
+    std::string cells;
+    for (int r = 0; r < Screen::kRows; ++r) {
+      for (int c = 0; c < Screen::kCols; ++c) {
+        cells.push_back(static_cast<char>(f.screens.back().Get(r, c).ch));
+        cells.push_back(static_cast<char>(f.screens.back().Get(r, c).attr));
+      }
+    }
+    at_esc.push_back(cells);
+    // Each option stands on its own row, beside its status.
+    const std::string& last = f.cs.seen.back();
+    EXPECT_EQ(last.substr(static_cast<size_t>(14) * 81 + 18, 27), "Print statistics to printer")
+        << (ahead ? "typed ahead" : "typed slowly") << "\n"
+        << last;
+    EXPECT_EQ(last.substr(static_cast<size_t>(17) * 81 + 18, 27), "Mark EXACT duplicates found");
+    EXPECT_EQ(last.substr(static_cast<size_t>(19) * 81 + 18, 31),
+              "Pick fields to use in report(s)");
+  }
+  ASSERT_EQ(at_esc.size(), 2u);
+  for (size_t i = 0; i < at_esc[0].size() && i < at_esc[1].size(); i += 2) {
+    EXPECT_EQ(at_esc[0].substr(i, 2), at_esc[1].substr(i, 2))
+        << "row " << i / 2 / Screen::kCols << ", column " << i / 2 % Screen::kCols;
+  }
+}
+
 TEST_F(OptSecTest, TheCallersWorkAreaStaysCurrent) {
   f.cs.areas->Select(9);
   f.Press(key::kEnter);

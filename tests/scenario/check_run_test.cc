@@ -221,5 +221,55 @@ TEST(CheckRunScenario, TwoRunsInOneSessionWriteOneReportAfterTheOther) {
   EXPECT_EQ(h.History(), "10 9 1 1 1 True _upper(NAME+ZIP)\n10 9 1 1 1 True _upper(NAME+ZIP)\n");
 }
 
+// A run ended from outside in the middle of a check, with the temporary
+// index open: a signal, or the key script running out (status 3).
+struct WayOut {
+  const char* name;
+  int sig;  // 0: the script runs out
+};
+
+class EndedFromOutsideTest : public ::testing::TestWithParam<WayOut> {};
+
+TEST_P(EndedFromOutsideTest, DuringACheckLeavesNoWorkFileAndTheTablesIntact) {
+  const WayOut& w = GetParam();
+  CheckHome h;
+  h.Design(NameZip(), NameZipRows(), {{"RPT_2_FILE", Value::Logical(false)}});
+  const std::string data = ReadFile(h.home.dir / "PEOPLE.DBF");
+  // Esc during the walk: the run stops at the stop question, held there
+  // by two snaps in a row; a signal comes while it is held at the second.
+  ScenarioRun run = h.home.Start(std::string("S{NOW}{ESC}{SNAP}{SNAP}") + (w.sig ? "{RIGHT}" : ""),
+                                 {}, Holding({1, 2}));
+  EXPECT_TRUE(Shows(run.TakeSnap(1), "[ Stop Checking? ]"));
+  EXPECT_TRUE(std::filesystem::exists(h.home.dir / "T_W_I_N_.NTX"));
+  EXPECT_TRUE(std::filesystem::exists(h.home.dir / "T6W1I0N0.TTP"));
+  if (w.sig) {
+    ASSERT_EQ(kill(run.pid(), w.sig), 0);
+  }
+  run.TakeSnap(2);
+  EXPECT_EQ(run.Wait(), w.sig ? 128 + w.sig : 3) << run.Output();
+  EXPECT_FALSE(std::filesystem::exists(h.home.dir / "T_W_I_N_.NTX"));
+  EXPECT_FALSE(std::filesystem::exists(h.home.dir / "T6W1I0N0.TTP"));
+  EXPECT_EQ(ReadFile(h.home.dir / "PEOPLE.DBF"), data);
+  // The control tables are free and whole for the next start.
+  ScenarioRun again = h.home.Start("R");
+  EXPECT_EQ(again.Wait(), 0) << again.Output();
+  EXPECT_EQ(h.History(), "10 None None None None True _upper(NAME+ZIP)\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EndedFromOutsideTest,
+                         ::testing::Values(WayOut{"ScriptRunsOut", 0}, WayOut{"Term", SIGTERM},
+                                           WayOut{"Hup", SIGHUP}, WayOut{"Int", SIGINT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CheckRunScenario, ScriptRunningOutAtTheMenuLeavesNoSavedScreenFile) {
+  CheckHome h;
+  ScenarioRun run = h.home.Start("{SNAP}{SNAP}", {}, Holding({1, 2}));
+  EXPECT_TRUE(Shows(run.TakeSnap(1), "TWIN Main Menu"));
+  EXPECT_TRUE(std::filesystem::exists(h.home.dir / "T6W1I0N0.TTP"));
+  run.TakeSnap(2);
+  EXPECT_EQ(run.Wait(), 3) << run.Output();
+  EXPECT_FALSE(std::filesystem::exists(h.home.dir / "T6W1I0N0.TTP"));
+}
+
 }  // namespace
 }  // namespace twin::scenario

@@ -209,6 +209,7 @@ class ScenarioRun {
   std::string Screen() const { return ReadFile(screen_); }
   std::string Output() const { return ReadFile(output_); }
   fs::path SnapPath(int n) const { return screen_.string() + "." + std::to_string(n); }
+  pid_t pid() const { return pid_; }
 
  private:
   bool Ended() {

@@ -258,7 +258,7 @@ TEST_P(ShutdownTest, SavesTheConfigurationOnlyWhenItChanged) {
   } else {
     const std::string dos = Upper(home.dos);
     EXPECT_EQ(ConfigRecords(home.dir / "TWIN6.CFG", "DBFNAME,DBFPATH"),
-              "2\nDBFNAME=NEW DBFPATH=" + dos + "\nDBFNAME=NEW DBFPATH=" + dos + "\n");
+              "2\nDBFNAME=NEW.DBF DBFPATH=" + dos + "\nDBFNAME=NEW.DBF DBFPATH=" + dos + "\n");
     // The field list of the new table, as another dBase reader sees it.
     EXPECT_EQ(ConfigRecords(home.dir / "TWIN6A.DAT", "FIELD_NAME,FIELD_TYPE,FIELD_LEN,PICKED"),
               "2\nFIELD_NAME=NAME FIELD_TYPE=C FIELD_LEN=20 PICKED=False\n"
@@ -310,6 +310,21 @@ TEST(Startup, SecondCopyOnTheSameTablesEndsAndTheFirstGoesOn) {
   EXPECT_EQ(first.Screen(), kBlankScreen);
   EXPECT_FALSE(fs::exists(home.dir / "T6W1I0N0.TTP"));
   EXPECT_EQ(ReadFile(home.dir / "TWIN6.CFG"), cfg);
+}
+
+TEST(Startup, SecondCopyEndedFromOutsideLeavesTheFirstCopysSavedScreenFile) {
+  ScenarioHome home;
+  ScenarioRun first = home.Start("{SNAP}{SNAP}{ESC}", {}, Holding({1, 2}));
+  first.TakeSnap(1);
+  ASSERT_TRUE(fs::exists(home.dir / "T6W1I0N0.TTP"));
+  // The second copy's script runs out at its first message: the files it
+  // found belong to the first copy and stay.
+  ScenarioRun second = home.Start("");
+  EXPECT_EQ(second.Wait(), 3) << second.Output();
+  EXPECT_TRUE(fs::exists(home.dir / "T6W1I0N0.TTP"));
+  first.TakeSnap(2);
+  EXPECT_EQ(first.Wait(), 0) << first.Output();
+  EXPECT_FALSE(fs::exists(home.dir / "T6W1I0N0.TTP"));
 }
 
 struct DamageCase {
@@ -403,7 +418,8 @@ TEST(Startup, ProgramWithoutTablesMakesTheUsersHomeOnItsFirstStartAndKeepsIt) {
             "twin6: made a new home with fresh control tables in " + data.string() + "\n");
   EXPECT_FALSE(fs::exists(data / "T6W1I0N0.TTP"));
   // The table named by -F went into the new home's configuration.
-  EXPECT_EQ(ConfigRecords(data / "TWIN6.CFG", "DBFNAME"), "2\nDBFNAME=PEOPLE\nDBFNAME=PEOPLE\n");
+  EXPECT_EQ(ConfigRecords(data / "TWIN6.CFG", "DBFNAME"),
+            "2\nDBFNAME=PEOPLE.DBF\nDBFNAME=PEOPLE.DBF\n");
   for (const char* table : {"TWIN6.CFG", "TWIN6A.DAT", "TWIN6B.DAT", "TWIN6HIS.DBF"})
     EXPECT_FALSE(fs::exists(home.dir / table)) << table;
 
@@ -414,7 +430,8 @@ TEST(Startup, ProgramWithoutTablesMakesTheUsersHomeOnItsFirstStartAndKeepsIt) {
   EXPECT_EQ(again.Wait(), 0) << again.Output();
   EXPECT_EQ(again.Output(), "");
   EXPECT_TRUE(Shows(again.Snap(1), "[ TWIN Main Menu ]")) << again.Snap(1);
-  EXPECT_EQ(ConfigRecords(data / "TWIN6.CFG", "DBFNAME"), "2\nDBFNAME=PEOPLE\nDBFNAME=PEOPLE\n");
+  EXPECT_EQ(ConfigRecords(data / "TWIN6.CFG", "DBFNAME"),
+            "2\nDBFNAME=PEOPLE.DBF\nDBFNAME=PEOPLE.DBF\n");
 }
 
 TEST(Startup, TwinHomeComesBeforeTheTablesBesideTheProgram) {

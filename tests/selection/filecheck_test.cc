@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 
 #include "platform/db/workarea.h"
 #include "session/control_set.h"
@@ -59,6 +63,17 @@ TEST(FileCheck, NameWithFullStopIsTakenAsItStands) {
   EXPECT_FALSE(FILECHECK(cs.app(), cs.dos_dir + "PEOPLE."));
 }
 
+TEST(FileCheck, HostNamesWithBlanksOrInUtf8CanBeUsed) {
+  ControlSet cs;
+  cs.MakeData("MY FILE.DBF", kPeople, 10);
+  cs.MakeData("caf\xC3\xA9.dbf", kPeople, 10);  // "café.dbf", é typed as code 130
+  EXPECT_TRUE(FILECHECK(cs.app(), cs.dos_dir + "MY FILE.DBF"));
+  EXPECT_EQ(cs.areas->Current().path(), (cs.dir / "MY FILE.DBF").string());
+  EXPECT_TRUE(FILECHECK(cs.app(), cs.dos_dir + "CAF\x82"));
+  EXPECT_EQ(cs.areas->Current().path(), (cs.dir / "caf\xC3\xA9.dbf").string());
+  EXPECT_TRUE(cs.seen.empty());
+}
+
 TEST(FileCheck, MissingFileSoundsAToneAndNamesTheFile) {
   ControlSet cs;
   int bells = 0;
@@ -91,16 +106,75 @@ TEST(FileCheck, TableInUseElsewhereCannotBeUsed) {
   WorkAreas other(DbEnv{DiskHost(), cs.t.clock.get()});
   ASSERT_TRUE(other.Use((cs.dir / "PEOPLE.DBF").string(), "P", UseMode::kExclusive).ok());
   EXPECT_FALSE(FILECHECK(cs.app(), path));
+  // Only a table held by another user is worth the wait.
+  EXPECT_GE(cs.Seen("Waiting for file PEOPLE.  Press [ESC] to cancel."), 1);
   EXPECT_EQ(cs.Seen("TWIN was unable to USE PEOPLE."), 1);
   EXPECT_EQ(cs.areas->AreaOf("CHK_FILE"), nullptr);
 }
 
-TEST(FileCheck, NotATableCannotBeUsed) {
-  ControlSet cs;
-  std::ofstream(cs.dir / "JUNK.DBF") << "this is not a table";
-  EXPECT_FALSE(FILECHECK(cs.app(), cs.dos_dir + "JUNK.DBF"));
-  EXPECT_EQ(cs.Seen("TWIN was unable to USE JUNK."), 1);
+// A file that can never be opened as a table is refused at once, without
+// the wait for another user, with a message that names it and says why; the
+// file is not written.
+struct Refused {
+  const char* name;
+  std::function<void(std::string&)> spoil;  // of a good two-field table of ten records
+  const char* message;
+  int open_error = 0;  // the host refuses to open it for writing with this
+};
+
+class FileCheckRefusedTest : public ::testing::TestWithParam<Refused> {};
+
+void SetU16(std::string& b, size_t at, int v) {
+  b[at] = static_cast<char>(v & 0xFF);
+  b[at + 1] = static_cast<char>(v >> 8);
 }
+
+TEST_P(FileCheckRefusedTest, SaysWhyAtOnce) {
+  const Refused& c = GetParam();
+  FaultHost host(DiskHost());
+  ControlSet cs(true, &host);
+  cs.MakeData("ODD.DBF", kPeople, 10);
+  std::string bytes;
+  {
+    std::ifstream in(cs.dir / "ODD.DBF", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  c.spoil(bytes);
+  std::ofstream(cs.dir / "ODD.DBF", std::ios::binary | std::ios::trunc) << bytes;
+  if (c.open_error) host.FailOpen((cs.dir / "ODD.DBF").string(), c.open_error);
+  EXPECT_FALSE(FILECHECK(cs.app(), cs.dos_dir + "ODD"));
+  EXPECT_EQ(cs.Seen(c.message), 1) << (cs.seen.empty() ? "" : cs.seen.back());
+  EXPECT_EQ(cs.Seen("Waiting for file"), 0);
+  EXPECT_EQ(cs.areas->AreaOf("CHK_FILE"), nullptr);
+  std::ifstream in(cs.dir / "ODD.DBF", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+}
+
+// The good table: header 32 + 2 * 32 + 1 = 97 bytes, records of 33 bytes.
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileCheckRefusedTest,
+    ::testing::Values(
+        Refused{"PlainText", [](std::string& b) { b = "NAME,CITY\nSMITH,LEEDS\n" + b; },
+                "ODD.DBF is not a dBase III table."},
+        Refused{"OtherVersion", [](std::string& b) { b[0] = '\x8B'; },
+                "ODD.DBF is a table of another dBase version (0x8B), not dBase III."},
+        Refused{"Empty", [](std::string& b) { b.clear(); }, "ODD.DBF is empty."},
+        Refused{"TooShort", [](std::string& b) { b.resize(20); },
+                "ODD.DBF is too short to be a dBase III table."},
+        Refused{"HeaderCutShort", [](std::string& b) { b.resize(60); },
+                "ODD.DBF is damaged: its header is cut short."},
+        Refused{"NoFields", [](std::string& b) { b[32] = 0x0D; }, "ODD.DBF has no fields."},
+        Refused{"HeaderLengthTooSmall", [](std::string& b) { SetU16(b, 8, 20); },
+                "ODD.DBF is damaged: its header gives impossible lengths."},
+        Refused{"FieldListPastHeader", [](std::string& b) { SetU16(b, 8, 70); },
+                "ODD.DBF is damaged: its field list runs past the header."},
+        Refused{"FieldsPastRecordLength", [](std::string& b) { SetU16(b, 10, 10); },
+                "ODD.DBF is damaged: its fields do not fit its record length."},
+        Refused{"ReadOnlyDisk", [](std::string&) {}, "ODD.DBF is read-only.", EROFS},
+        Refused{"NoWritePermission", [](std::string&) {},
+                "ODD.DBF cannot be opened for writing: permission denied.", EACCES},
+        Refused{"ReadFails", [](std::string&) {}, "Input/output error.", EIO}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The configuration's working record holds settings of a previous table.
 void DirtyConfig(ControlSet& cs) {
@@ -173,9 +247,11 @@ TEST(FillUp, ListsTheFieldsWithoutMemosAndResetsTheConfiguration) {
                                   {"ACTIVE", 'L', 1, 0},
                                   {"MORE", 'M', 10, 0}},
                                  10);
+  cs.app().session.SetHome(cs.dos_dir);
   ASSERT_TRUE(FILECHECK(cs.app(), path));
   cs.t.Pattern();
   std::string before = SAVESCREEN(cs.t.ui);
+  const size_t files = std::distance(std::filesystem::directory_iterator(cs.dir), {});
   EXPECT_TRUE(FILL_UP(cs.app(), path));
 
   std::vector<Listed> list = FieldList(cs);
@@ -189,7 +265,8 @@ TEST(FillUp, ListsTheFieldsWithoutMemosAndResetsTheConfiguration) {
   EXPECT_EQ(list[2].name, "BORN");
   EXPECT_EQ(list[3].name, "ACTIVE");
   ExpectConfigReset(cs, "PEOPLE.DBF", cs.dos_dir);
-  EXPECT_FALSE(std::filesystem::exists(cs.dir / "TWIN_TMP.DBF"));
+  // The structure table is gone again.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cs.dir), {}), files);
   EXPECT_EQ(cs.areas->current_number(), kDataArea);
   EXPECT_EQ(SAVESCREEN(cs.t.ui), before);
 }
@@ -209,6 +286,49 @@ TEST(FillUp, DropsFieldsOfLengthZero) {
   ExpectConfigReset(cs, "ODD", cs.dos_dir);
 }
 
+TEST(FillUp, LeavesOutFieldsThatCannotBeCheckedAndSaysWhy) {
+  ControlSet cs;
+  cs.OpenControlTables();
+  WriteRawDbf(cs.dir / "ODD.DBF",
+              {{"NAME", 'C', 5},
+               {"CAF\x82", 'C', 4},
+               {"MY FLD", 'C', 3},
+               {"ODD", 'Q', 4},
+               {"1ST", 'N', 2},
+               {"PIC", 'G', 10},
+               {"NOTES", 'M', 10},
+               {"CITY", 'C', 6}},
+              10);
+  ASSERT_TRUE(FILECHECK(cs.app(), cs.dos_dir + "ODD"));
+  FILL_UP(cs.app(), cs.dos_dir + "ODD");
+  std::vector<Listed> list = FieldList(cs);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].name, "NAME");
+  EXPECT_EQ(list[1].name, "CITY");
+  EXPECT_EQ(cs.Seen("These fields cannot be checked and are left out:"), 1);
+  EXPECT_EQ(cs.Seen("CAF\x82: its name holds characters a key cannot use"), 1);
+  EXPECT_EQ(cs.Seen("MY FLD: its name holds characters a key cannot use"), 1);
+  EXPECT_EQ(cs.Seen("1ST: its name holds characters a key cannot use"), 1);
+  EXPECT_EQ(cs.Seen("ODD: its type Q cannot be checked"), 1);
+  EXPECT_EQ(cs.Seen("PIC: its type G cannot be checked"), 1);
+  // Memo fields go without a word, as before.
+  EXPECT_EQ(cs.Seen("NOTES"), 0);
+}
+
+TEST(FillUp, ManyFieldsLeftOutFitTheMessageBox) {
+  ControlSet cs;
+  cs.OpenControlTables();
+  std::vector<RawField> fields = {{"NAME", 'C', 5}};
+  for (int i = 0; i < 9; ++i) fields.push_back({"X" + std::to_string(i), 'Q', 2});
+  WriteRawDbf(cs.dir / "ODD.DBF", fields, 10);
+  ASSERT_TRUE(FILECHECK(cs.app(), cs.dos_dir + "ODD"));
+  FILL_UP(cs.app(), cs.dos_dir + "ODD");
+  EXPECT_EQ(FieldList(cs).size(), 1u);
+  EXPECT_EQ(cs.Seen("X5: its type Q cannot be checked"), 1);
+  EXPECT_EQ(cs.Seen("X6: its type Q"), 0);
+  EXPECT_EQ(cs.Seen("... and 3 more."), 1);
+}
+
 TEST(FillUp, RelativeNameLeavesThePathEmpty) {
   ControlSet cs;
   cs.OpenControlTables();
@@ -219,10 +339,11 @@ TEST(FillUp, RelativeNameLeavesThePathEmpty) {
   EXPECT_EQ(FieldList(cs).size(), 2u);
 }
 
-TEST(FillUp, CurrentDirectoryThatRefusesTheStructureTableStillListsTheFields) {
+TEST(FillUp, HomeThatRefusesTheStructureTableStillListsTheFields) {
   FaultHost host(DiskHost());
   ControlSet cs(true, &host);
   cs.OpenControlTables();
+  cs.app().session.SetHome(cs.dos_dir);
   std::string path = cs.MakeData("PEOPLE.DBF", kPeople, 10);
   ASSERT_TRUE(FILECHECK(cs.app(), path));
   host.SetReadOnlyDir(cs.dir.string());
@@ -231,7 +352,48 @@ TEST(FillUp, CurrentDirectoryThatRefusesTheStructureTableStillListsTheFields) {
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].name, "NAME");
   EXPECT_EQ(list[1].name, "CITY");
-  EXPECT_FALSE(std::filesystem::exists(cs.dir / "TWIN_TMP.DBF"));
+  for (const auto& e : std::filesystem::directory_iterator(cs.dir))
+    EXPECT_NE(e.path().filename().string().rfind("T6S", 0), 0u) << e.path();
+}
+
+// Every file in a directory, name and bytes.
+std::map<std::string, std::string> Files(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    out[e.path().filename().string()] = std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+  return out;
+}
+
+TEST(FillUp, StructureTableNeverTouchesAUserFile) {
+  ControlSet cs;
+  cs.OpenControlTables();
+  // The home is a directory of its own; the user keeps tables named like the
+  // structure table in the current directory and in the home, and one of
+  // the name the program would take first.
+  std::filesystem::create_directory(cs.dir / "HOME");
+  cs.app().session.SetHome(cs.dos_dir + "HOME\\");
+  const std::vector<DbfFieldSpec> theirs = {{"MINE", 'C', 7, 0}};
+  cs.MakeData("TWIN_TMP.DBF", theirs, 3);
+  cs.MakeData("HOME/TWIN_TMP.DBF", theirs, 4);
+  cs.MakeData("HOME/T6S00000.DBF", theirs, 5);
+  std::string path = cs.MakeData("PEOPLE.DBF", kPeople, 10);
+  const auto here = Files(cs.dir), home = Files(cs.dir / "HOME");
+  ASSERT_TRUE(FILECHECK(cs.app(), path));
+  FILL_UP(cs.app(), path);
+  std::vector<Listed> list = FieldList(cs);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].name, "NAME");
+  EXPECT_EQ(list[1].name, "CITY");
+  cs.areas->CloseAll();
+  EXPECT_EQ(Files(cs.dir / "HOME"), home);
+  auto now = Files(cs.dir);
+  // The control tables changed; the user's files did not.
+  for (const char* name : {"TWIN_TMP.DBF", "PEOPLE.DBF"})
+    EXPECT_EQ(now[name], here.at(name)) << name;
+  EXPECT_EQ(now.size(), here.size());
 }
 
 }  // namespace

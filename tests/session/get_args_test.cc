@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  false,
                  {},
-                 "NEW"},
+                 "NEW.DBF"},
         ArgsCase{"FileMissingChangesNothing",
                  Stored::kChecked,
                  {"-F@NOPE"},
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  false,
                  {"TWIN will not check a file with less than 10 records in it."},
-                 "NEW"},
+                 "NEW.DBF"},
         ArgsCase{"RefusedFileAfterNonStopLeavesNoCheckToRun",
                  Stored::kChecked,
                  {"-N", "-F@SMALL"},
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  false,
                  {},
-                 "NEW"},
+                 "NEW.DBF"},
         ArgsCase{"NonStopWithConsistentConfiguration",
                  Stored::kChecked,
                  {"-N"},
@@ -315,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  false,
                  {"Invalid file specified in configuration for Non-Stop mode."},
-                 "NEW"},
+                 "NEW.DBF"},
         ArgsCase{"NonStopThenFile",
                  Stored::kChecked,
                  {"-N", "-F@NEW"},
@@ -325,8 +325,39 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  true,
                  {},
-                 "NEW"}),
+                 "NEW.DBF"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A name given without directory or extension is recorded complete, as
+// file selection records a typed name, so the report names the table in
+// full and a start from elsewhere finds it.
+struct GivenName {
+  const char* name;
+  const char* arg;
+};
+
+class GetArgsNameTest : public ::testing::TestWithParam<GivenName> {};
+
+TEST_P(GetArgsNameTest, IsRecordedWithDriveDirectoryAndExtension) {
+  ControlSet cs;
+  Prepare(cs, Stored::kNothing);
+  std::string arg = GetParam().arg;
+  // "@": the set's directory without its drive.
+  if (size_t at = arg.find('@'); at != std::string::npos) arg.replace(at, 1, cs.dos_dir.substr(2));
+  cs.t.ui.dos_args = {cs.dos_dir + "TWIN6.EXE", arg};
+  cs.app().session.homepath.clear();
+  ASSERT_NO_THROW(INITSYS(cs.app()));
+  EXPECT_EQ(cs.app().session.g_level, 2);
+  WorkArea& config = cs.Area("CONFIG");
+  EXPECT_EQ(ALLTRIM(config.GetField("DBFNAME").text()), "NEW.DBF");
+  EXPECT_EQ(_UPPER(ALLTRIM(config.GetField("DBFPATH").text())), _UPPER(cs.dos_dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, GetArgsNameTest,
+                         ::testing::Values(GivenName{"Bare", "-FNEW"},
+                                           GivenName{"WithExtension", "-Fnew.dbf"},
+                                           GivenName{"OnTheDrive", "-F@NEW"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GetArgs, QuestionOffersTheStoredName) {
   ControlSet cs;

@@ -1,7 +1,7 @@
 // The single-byte code pages that table text is written in, and the
 // language-driver byte of a table header (byte 29) that names the one a
 // table uses. Text leaves the program as UTF-8 through these tables; the
-// screen has its own code page 437 mapping (platform/term/cp437.h), which
+// screen has its own code page 437 mapping (platform/core/cp437.h), which
 // shows the control range as glyphs, while here bytes 0x00 to 0x7F are
 // ASCII as they are in every one of these code pages.
 #ifndef TWIN_PLATFORM_CORE_CODEPAGE_H_

@@ -7,18 +7,22 @@ namespace twin {
 int Keyboard::TakeFromSource(int64_t timeout_ms) {
   std::deque<int> pushed;
   int k = source_->Wait(timeout_ms, &pushed);
-  for (int p : pushed) buffer_.push_back(p);
+  for (int p : pushed) typed_.push_back(p);
   return k;
+}
+
+bool Keyboard::TakeWaiting(int* key) {
+  std::deque<int>* from = !buffer_.empty() ? &buffer_ : !typed_.empty() ? &typed_ : nullptr;
+  if (from == nullptr) return false;
+  *key = from->front();
+  from->pop_front();
+  last_key_ = *key;
+  return true;
 }
 
 int Keyboard::Inkey(double seconds) {
   Idle();
-  if (!buffer_.empty()) {
-    int k = buffer_.front();
-    buffer_.pop_front();
-    last_key_ = k;
-    return k;
-  }
+  if (int k = 0; TakeWaiting(&k)) return k;
   int64_t timeout = seconds > 0 ? static_cast<int64_t>(std::llround(seconds * 1000.0)) : -1;
   int k = TakeFromSource(timeout);
   if (k != 0) last_key_ = k;
@@ -27,25 +31,20 @@ int Keyboard::Inkey(double seconds) {
 
 int Keyboard::InkeyNow() {
   Idle();
-  if (buffer_.empty()) {
-    int k = source_->Poll();
-    if (k == 0) return 0;
-    last_key_ = k;
-    return k;
-  }
-  int k = buffer_.front();
-  buffer_.pop_front();
+  if (int k = 0; TakeWaiting(&k)) return k;
+  int k = source_->Poll();
+  if (k == 0) return 0;
   last_key_ = k;
   return k;
 }
 
 int Keyboard::NextKey() {
   Idle();
-  if (buffer_.empty()) {
+  if (buffer_.empty() && typed_.empty()) {
     int k = source_->Poll();
-    if (k != 0) buffer_.push_back(k);
+    if (k != 0) typed_.push_back(k);
   }
-  return buffer_.empty() ? 0 : buffer_.front();
+  return !buffer_.empty() ? buffer_.front() : typed_.empty() ? 0 : typed_.front();
 }
 
 void Keyboard::PushText(std::string_view text) {

@@ -59,10 +59,15 @@ class Keyboard {
   int LastKey() const { return last_key_; }
   void SetLastKey(int code) { last_key_ = code; }
 
-  // KEYBOARD: puts keys at the end of the buffer.
+  // KEYBOARD: puts keys at the end of the buffer. Keys the program puts
+  // there come before keys the user typed ahead (already seen by NextKey, or
+  // arriving during a wait), as they would if the user had typed slowly.
   void Push(int code) { buffer_.push_back(code); }
   void PushText(std::string_view text);
-  void ClearBuffer() { buffer_.clear(); }
+  void ClearBuffer() {
+    buffer_.clear();
+    typed_.clear();
+  }
 
   // The wait of a menu, pick list or input field: waits without limit; a hot
   // key runs its handler (not re-entered while it runs) and the wait goes on.
@@ -78,13 +83,16 @@ class Keyboard {
 
  private:
   int TakeFromSource(int64_t timeout_ms);
+  // The program's keys first, then keys typed ahead; false when none waits.
+  bool TakeWaiting(int* key);
   void Idle() {
     if (idle_) idle_();
   }
 
   KeySource* source_;
   Clock* clock_;
-  std::deque<int> buffer_;
+  std::deque<int> buffer_;  // keys the program put into the buffer
+  std::deque<int> typed_;   // keys the user typed ahead
   int last_key_ = 0;
   struct HotKey {
     int code;
@@ -119,13 +127,22 @@ class QueueKeySource : public KeySource {
     keys_.pop_front();
     return k;
   }
-  int Poll() override { return 0; }
+  // With type-ahead on, every key is already typed: a look that does not
+  // wait takes it, as a terminal's does.
+  int Poll() override {
+    if (!type_ahead_ || keys_.empty()) return 0;
+    int k = keys_.front();
+    keys_.pop_front();
+    return k;
+  }
+  void SetTypeAhead(bool on) { type_ahead_ = on; }
   size_t remaining() const { return keys_.size(); }
   int starved() const { return starved_; }
 
  private:
   std::deque<int> keys_;
   int starved_ = 0;
+  bool type_ahead_ = false;
 };
 
 }  // namespace twin

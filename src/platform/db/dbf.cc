@@ -186,7 +186,16 @@ DbStatus DbfTable::ParseHeader(const std::string& header, int64_t file_size) {
   const char* h = header.data();
   uint8_t version = static_cast<uint8_t>(h[0]);
   if (version != 0x03 && version != 0x83) {
-    return DbStatus::Error(DbCode::kNotTable, path_ + " is not a dBase III table");
+    // Version bytes of the other members of the dBase family of tables.
+    static constexpr uint8_t kOther[] = {0x02, 0x04, 0x05, 0x30, 0x31, 0x32, 0x43, 0x63,
+                                         0x7B, 0x8B, 0x8E, 0xB3, 0xCB, 0xE5, 0xF5, 0xFB};
+    if (std::find(std::begin(kOther), std::end(kOther), version) == std::end(kOther)) {
+      return DbStatus::Error(DbCode::kNotTable, path_ + " is not a dBase III table");
+    }
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", version);
+    return DbStatus::Error(DbCode::kNotTable, path_ + " is a table of another dBase version (" +
+                                                  byte + "), not dBase III");
   }
   version_ = version;
   std::memcpy(date_, h + 1, 3);
@@ -195,11 +204,11 @@ DbStatus DbfTable::ParseHeader(const std::string& header, int64_t file_size) {
   header_length_ = Get16(h + 8);
   record_length_ = Get16(h + 10);
   if (header_length_ < kPreambleSize + 1 || record_length_ < 1) {
-    return DbStatus::Error(DbCode::kNotTable, path_ + " is not a dBase III table (bad header)");
+    return DbStatus::Error(DbCode::kNotTable,
+                           path_ + " is damaged: its header gives impossible lengths");
   }
   if (file_size < header_length_) {
-    return DbStatus::Error(DbCode::kNotTable,
-                           path_ + " is damaged: the file ends inside its header");
+    return DbStatus::Error(DbCode::kNotTable, path_ + " is damaged: its header is cut short");
   }
   // Field descriptors from byte 32 until the 0x0D mark, all inside the header.
   fields_.clear();
@@ -225,7 +234,7 @@ DbStatus DbfTable::ParseHeader(const std::string& header, int64_t file_size) {
     f.length = static_cast<uint8_t>(d[16]);
     f.decimals = static_cast<uint8_t>(d[17]);
     if (f.type == 'C') {
-      // Clipper stores the high byte of a wide text field's length here;
+      // A text field wider than 254 keeps the high byte of its length here;
       // taken so only when the wider field fits the record.
       if (f.decimals > 0 && offset + f.length + f.decimals * 256 <= record_length_) {
         f.length += f.decimals * 256;
@@ -248,7 +257,7 @@ DbStatus DbfTable::ParseHeader(const std::string& header, int64_t file_size) {
     }
   }
   if (fields_.empty()) {
-    return DbStatus::Error(DbCode::kNotTable, path_ + " is not a dBase III table (no fields)");
+    return DbStatus::Error(DbCode::kNotTable, path_ + " has no fields");
   }
   // Only the records that are really in the file are read.
   int64_t there = (file_size - header_length_) / record_length_;
@@ -272,6 +281,13 @@ DbStatus DbfTable::Open(const DbEnv& env, const std::string& path, const DbfOpen
   if (!st.is_regular) return DbStatus::Error(DbCode::kNotTable, path + " is not a file");
   int flags = options.access == DbfAccess::kReadOnly ? O_RDONLY : O_RDWR;
   int fd = host->Open(path, flags);
+  if (fd == -EROFS) return DbStatus::Error(DbCode::kReadOnly, path + " is read-only");
+  if (fd == -EACCES || fd == -EPERM) {
+    return DbStatus::Error(
+        DbCode::kReadOnly,
+        path + (flags == O_RDWR ? " cannot be opened for writing: permission denied"
+                                : " cannot be read: permission denied"));
+  }
   if (fd < 0) {
     return DbStatus::Error(fd == -ENOENT ? DbCode::kNotFound : DbCode::kIoError,
                            "Cannot open " + path + ": " + std::strerror(-fd));
@@ -279,8 +295,9 @@ DbStatus DbfTable::Open(const DbEnv& env, const std::string& path, const DbfOpen
   t->fd_ = fd;
   int64_t size = host->FileSize(fd);
   if (size < 0) return t->IoError("read", size);
+  if (size == 0) return DbStatus::Error(DbCode::kNotTable, path + " is empty");
   if (size < kPreambleSize + 1) {
-    return DbStatus::Error(DbCode::kNotTable, path + " is not a dBase III table (too short)");
+    return DbStatus::Error(DbCode::kNotTable, path + " is too short to be a dBase III table");
   }
   char pre[kPreambleSize];
   int64_t r = host->ReadAt(fd, pre, kPreambleSize, 0);
@@ -996,10 +1013,10 @@ DbStatus DbfTable::Flush() {
   if (access_ == DbfAccess::kReadOnly) return DbStatus::Ok();
   DbStatus s = WriteRecord();
   if (!s.ok()) return s;
-  if (date_written_) {
-    s = WriteHeaderCount();
-    if (!s.ok()) return s;
-  }
+  // The header is already on the file: the date is written when a record
+  // changes and the count when records are added or removed. Writing the
+  // count again here would turn a header that disagrees with the file's
+  // size (or counts records another user appended) into our own count.
   int r = env_.host->Sync(fd_);
   if (r < 0) return IoError("flush", r);
   if (memo_fd_ >= 0) {

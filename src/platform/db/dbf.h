@@ -10,8 +10,8 @@
 // Field types: C text, N number, F float (treated as N everywhere: the field
 // reports type 'N' and keeps 'F' only in stored_type), D date "YYYYMMDD",
 // L logical, M memo (ten characters holding a block number of the memo
-// file). A text field wider than 254 is read the Clipper way (the decimals
-// byte is the high byte of the length) and can be created that way.
+// file). A text field wider than 254 keeps the high byte of its length in the
+// decimals byte; such fields are read and can be created that way.
 //
 // A DbfTable holds one current record in a buffer. Reads of a table opened
 // for exclusive or read-only use go through a read-ahead block; a table
@@ -198,8 +198,10 @@ class DbfTable {
   // Removes the records that carry the deletion mark, keeping the others in
   // their order. Memo blocks are left where they are, as dBase III does.
   DbStatus Pack();
-  // Writes a changed record and the header, and asks the host to put the
-  // file on disk.
+  // Writes a changed record and asks the host to put the file on disk. The
+  // header's record count is written only by the calls that change it
+  // (AppendBlank, Zap, Pack), so a table whose count disagrees with its
+  // size keeps the count it had.
   DbStatus Flush();
   // Flushes and closes; the table cannot be used afterwards.
   DbStatus Close();

@@ -376,20 +376,21 @@ DbStatus WorkArea::SaveIndexes() {
   return first;
 }
 
-DbStatus WorkArea::CopyStructureExtended(const std::string& path) const {
+DbStatus WorkArea::CopyStructureExtended(const std::string& path, bool overwrite) const {
   if (!table_) return NoTable();
   std::vector<DbfFieldSpec> spec = {{"FIELD_NAME", 'C', 10, 0},
                                     {"FIELD_TYPE", 'C', 1, 0},
                                     {"FIELD_LEN", 'N', 3, 0},
                                     {"FIELD_DEC", 'N', 3, 0}};
   std::unique_ptr<DbfTable> out;
-  DbStatus s = DbfTable::Create(owner_->env(), path, spec, /*overwrite=*/true, &out);
+  DbStatus s = DbfTable::Create(owner_->env(), path, spec, overwrite, &out);
   if (!s.ok()) return s;
   for (const DbfField& f : table_->fields()) {
     s = out->AppendBlank();
     int length = f.length, decimals = f.decimals;
-    // A wide Clipper text field does not fit three digits: the width is
-    // listed as its low byte and high byte, as Clipper lists it.
+    // A text field wider than 999 does not fit three digits: the width is
+    // listed as its low byte, and the decimals as its high byte, the way
+    // the table itself stores a text field wider than 254.
     if (f.type == 'C' && length > 999) {
       decimals = length >> 8;
       length &= 0xFF;
@@ -401,6 +402,7 @@ DbStatus WorkArea::CopyStructureExtended(const std::string& path) const {
     if (!s.ok()) break;
   }
   DbStatus c = out->Close();
+  if (!s.ok() || !c.ok()) (void)owner_->env().host->Unlink(path);
   return s.ok() ? c : s;
 }
 
@@ -625,6 +627,11 @@ int WorkAreas::FreeArea() const {
 }
 
 DbStatus WorkAreas::Use(const std::string& path, std::string_view alias, UseMode mode) {
+  last_open_ = OpenTable(path, alias, mode);
+  return last_open_;
+}
+
+DbStatus WorkAreas::OpenTable(const std::string& path, std::string_view alias, UseMode mode) {
   net_err_ = false;
   WorkArea& area = Current();
   DbStatus s = CloseArea();

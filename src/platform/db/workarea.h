@@ -108,8 +108,9 @@ class WorkArea {
 
   // COPY STRUCTURE EXTENDED TO path: a new table with FIELD_NAME C10,
   // FIELD_TYPE C1, FIELD_LEN N3, FIELD_DEC N3 and one record per field
-  // (an F field is listed as N). The file is replaced if it exists.
-  DbStatus CopyStructureExtended(const std::string& path) const;
+  // (an F field is listed as N). An existing file is replaced only when
+  // overwrite is true. A copy that cannot be written whole is removed.
+  DbStatus CopyStructureExtended(const std::string& path, bool overwrite = true) const;
   // APPEND FROM path: every record of that table (deleted ones too, as
   // dBase III does with SET DELETED OFF) appended here, fields matched by
   // name; values are converted where the types differ as dBase does
@@ -215,6 +216,8 @@ class WorkAreas {
   // another user holds the file or record.
   bool NetErr() const { return net_err_; }
   void SetNetErr(bool v) { net_err_ = v; }
+  // Why the last USE failed (its message begins with the host path), or ok.
+  const DbStatus& last_open() const { return last_open_; }
 
   // --- Areas ---------------------------------------------------------------
   // SELECT n; 0 selects the lowest unused area. False when n is out of range.
@@ -249,12 +252,15 @@ class WorkAreas {
   Value GetAliasField(std::string_view alias, std::string_view field);
 
  private:
+  DbStatus OpenTable(const std::string& path, std::string_view alias, UseMode mode);
+
   DbEnv env_;
   std::array<std::unique_ptr<WorkArea>, kAreaCount> areas_;
   int current_ = 1;
   bool standalone_ = false;
   bool exclusive_default_ = true;
   bool net_err_ = false;
+  DbStatus last_open_;
 };
 
 }  // namespace twin

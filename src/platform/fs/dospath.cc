@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/core/cp437.h"
+
 namespace twin {
 namespace {
 
@@ -239,7 +241,7 @@ std::optional<std::string> DosFs::CurrentDir(char letter) const {
   std::string out;
   for (const std::string& c : d->cwd) {
     if (!out.empty()) out += '\\';
-    out += c;
+    out += DosNameOfHost(c);
   }
   return out;
 }
@@ -283,6 +285,22 @@ int DosFs::Split(std::string_view dos_path, char* drive, std::vector<std::string
   return 0;
 }
 
+std::string DosNameOfHost(std::string_view host_name) {
+  bool plain = true;
+  for (char c : host_name) plain = plain && static_cast<unsigned char>(c) < 0x80;
+  if (plain) return std::string(host_name);
+  std::string out;
+  size_t pos = 0;
+  while (pos < host_name.size()) {
+    char32_t ch = 0;
+    // Bytes that are not UTF-8 are taken as code page 437 already.
+    if (!DecodeUtf8(host_name, &pos, &ch)) return std::string(host_name);
+    const int code = UnicodeToCp437(ch);
+    out.push_back(code >= 0x20 ? static_cast<char>(code) : '?');
+  }
+  return out;
+}
+
 std::optional<std::string> DosFs::Lookup(const std::string& dir, const std::string& name) const {
   HostStat st;
   if (host_->Stat(Join(dir, name), &st) == 0 && st.exists) return name;
@@ -290,6 +308,11 @@ std::optional<std::string> DosFs::Lookup(const std::string& dir, const std::stri
   if (host_->ListNames(dir, &entries) != 0) return std::nullopt;
   for (const HostDirEntry& e : entries) {
     if (EqualNoCase(e.name, name)) return e.name;
+  }
+  // A name as the program sees it: a host name in UTF-8 shown in code
+  // page 437 (typed UTF-8 arrives as code page 437 too).
+  for (const HostDirEntry& e : entries) {
+    if (EqualNoCase(DosNameOfHost(e.name), name)) return e.name;
   }
   return std::nullopt;
 }
@@ -307,13 +330,17 @@ int DosFs::Resolve(std::string_view dos_path, DosResolved* out) const {
   if (host_->Stat(host, &root) != 0 || !root.is_dir) return dos_error::kDriveNotReady;
   for (size_t k = 0; k < parts.size(); ++k) {
     bool last = k + 1 == parts.size();
-    if (HasWildcards(parts[k])) {
+    std::optional<std::string> found;
+    // A "?" may stand for a character of a host name that code page 437
+    // lacks: such a name is the entry it was listed for, not a pattern.
+    if (HasWildcards(parts[k])) found = Lookup(host, parts[k]);
+    if (!found && HasWildcards(parts[k])) {
       if (!last) return dos_error::kPathNotFound;
       out->wild = true;
       host = Join(host, parts[k]);
       break;
     }
-    std::optional<std::string> found = Lookup(host, parts[k]);
+    if (!found) found = Lookup(host, parts[k]);
     if (!found) {
       if (!last) return dos_error::kPathNotFound;
       host = Join(host, parts[k]);
@@ -360,7 +387,7 @@ std::optional<std::string> DosFs::DosPathOfHost(std::string_view host_path) cons
   out += ":\\";
   for (size_t k = best_len; k < path.size(); ++k) {
     if (k > best_len) out += '\\';
-    out += path[k];
+    out += DosNameOfHost(path[k]);
   }
   return out;
 }
@@ -414,8 +441,9 @@ int DosFs::Find(std::string_view pattern, bool with_dirs, std::vector<DosEntry>*
     if (h.name.empty() || h.name.front() == '.') continue;
     if (h.name.find('\\') != std::string::npos || HasControlByte(h.name)) continue;
     if (h.is_dir ? !with_dirs : !h.is_regular) continue;
-    if (!DosWildMatch(name_part, h.name)) continue;
-    out->push_back(DosEntry{h.name, h.is_dir, h.size, h.mtime});
+    const std::string shown = DosNameOfHost(h.name);
+    if (!DosWildMatch(name_part, shown)) continue;
+    out->push_back(DosEntry{shown, h.is_dir, h.size, h.mtime});
   }
   return 0;
 }

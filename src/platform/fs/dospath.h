@@ -24,6 +24,15 @@
 // bytes and pass to the host unchanged (code page 437 letters are not
 // translated), so every name the host lists can be given back.
 //
+// Host names in UTF-8. The program sees a host name that holds UTF-8 in
+// code page 437: each character the code page has is its code, any other
+// is "?" (DosNameOfHost). Searches, current directories and DOS paths of
+// host paths give those names, and a component that matches no host name
+// as spelled matches the host name whose code page 437 form it is (also
+// when it holds a "?"), so a listed or typed name finds its file. Two host
+// names that differ only in characters the code page lacks look the same;
+// the first in directory order is the one found.
+//
 // Names. Wildcards "*" and "?" match the name part and the extension part
 // (after the last full stop) separately, without regard to case: "*" matches
 // the rest of its part, "?" one character or the end of its part. A name
@@ -77,6 +86,10 @@ inline constexpr int kFileExists = 80;
 //   EBUSY, ETXTBSY 32; EAGAIN, EWOULDBLOCK, EDEADLK, ENOLCK 33; EEXIST 80;
 //   0 is 0; anything else 31 (general failure).
 int DosErrorFromErrno(int err);
+
+// A host name as the program sees it (see the file comment): unchanged when
+// it is plain ASCII or not UTF-8.
+std::string DosNameOfHost(std::string_view host_name);
 
 // True when name matches the DOS pattern (see the file comment).
 bool DosWildMatch(std::string_view pattern, std::string_view name);

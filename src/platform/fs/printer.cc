@@ -103,22 +103,27 @@ int Printer::StatusByte() {
 }
 
 void Printer::RedirectToDosFile(std::string_view dos_name) {
+  std::string held;
+  if (failed_) {
+    held = std::move(job_);
+    DropJob();
+  }
   EndJob();
+  DropJob();
   setting_.clear();
   dos_file_ = std::string(dos_name);
+  if (!held.empty()) Emit(held);
 }
 
 bool Printer::OpenJob() {
-  if (fd_ >= 0) return true;
+  if (fd_ >= 0 || collecting_) return true;
   Host* host = fs_->host();
   if (!setting_.empty() && setting_.front() == '|') {
-    int fd = host->StartCommand(setting_.substr(1));
-    if (fd < 0) {
-      last_error_ = DosErrorFromErrno(fd);
-      return false;
-    }
-    fd_ = fd;
-    fd_is_command_ = true;
+    // The job is held until it ends; output while a refused job is held is
+    // part of that job.
+    if (!failed_) job_.clear();
+    failed_ = false;
+    collecting_ = true;
     return true;
   }
   std::string path;
@@ -138,23 +143,71 @@ bool Printer::OpenJob() {
     return false;
   }
   fd_ = fd;
-  fd_is_command_ = false;
   return true;
 }
 
+bool Printer::SendJob() {
+  Host* host = fs_->host();
+  int fd = host->StartCommand(setting_.substr(1));
+  if (fd < 0) {
+    command_status_ = fd;
+    last_error_ = DosErrorFromErrno(fd);
+    failed_ = true;
+    return false;
+  }
+  size_t done = 0;
+  while (done < job_.size()) {
+    int64_t r = host->Write(fd, job_.data() + done, job_.size() - done);
+    if (r <= 0) break;  // the command stopped reading
+    done += static_cast<size_t>(r);
+  }
+  int status = host->FinishCommand(fd);
+  command_status_ = status;
+  if (status == 0 && done < job_.size()) {
+    // Ended well without taking the whole job: the rest is lost to it.
+    command_status_ = -EPIPE;
+    status = -EPIPE;
+  }
+  if (status != 0) {
+    last_error_ = dos_error::kGeneralFailure;
+    failed_ = true;
+    return false;
+  }
+  job_.clear();
+  failed_ = false;
+  last_error_ = 0;
+  return true;
+}
+
+bool Printer::RetryJob() {
+  if (!failed_) return true;
+  return SendJob();
+}
+
+void Printer::DropJob() {
+  job_.clear();
+  failed_ = false;
+  collecting_ = false;
+}
+
+std::string Printer::RefusalText() const {
+  const std::string dos = " (DOS error " + std::to_string(last_error_) + ")";
+  if (setting_.empty() || setting_.front() != '|') return "Printer does not take the output" + dos;
+  if (command_status_ > 0)
+    return "The printer command failed with exit status " + std::to_string(command_status_);
+  if (command_status_ == -EPIPE) return "The printer command did not take the whole job";
+  return "The printer command cannot be started" + dos;
+}
+
 bool Printer::EndJob() {
+  if (collecting_) {
+    collecting_ = false;
+    return SendJob();
+  }
   if (fd_ < 0) return true;
   Host* host = fs_->host();
   int fd = fd_;
   fd_ = -1;
-  if (fd_is_command_) {
-    int status = host->FinishCommand(fd);
-    if (status != 0) {
-      last_error_ = status < 0 ? DosErrorFromErrno(status) : dos_error::kGeneralFailure;
-      return false;
-    }
-    return true;
-  }
   int r = host->Close(fd);
   if (r < 0) {
     last_error_ = DosErrorFromErrno(r);
@@ -166,6 +219,10 @@ bool Printer::EndJob() {
 bool Printer::Emit(const std::string& bytes) {
   if (bytes.empty()) return true;
   if (!OpenJob()) return false;
+  if (collecting_) {
+    job_ += bytes;
+    return true;
+  }
   int64_t r = fs_->host()->Write(fd_, bytes.data(), bytes.size());
   if (r < 0 || static_cast<size_t>(r) < bytes.size()) {
     last_error_ = r < 0 ? DosErrorFromErrno(static_cast<int>(r)) : dos_error::kWriteFault;

@@ -11,9 +11,12 @@
 //   - not set or empty: the file "PRINTER.PRN" in the current DOS directory
 //     at the moment a print job starts.
 // A print job starts with the first output and ends with EJECT (or EndJob,
-// or the end of the Printer): then a file is closed and a command is given
-// its end of input and waited for, so each ejected report reaches the
-// command as one job.
+// or the end of the Printer): then a file is closed. A job for a command is
+// held in memory until it ends and then given to the command whole, so each
+// ejected report reaches the command as one job. A command that cannot be
+// started, does not take the whole job or ends with a failure refuses it:
+// the job stays held (failed_job()) until RetryJob() runs the command again
+// with it, RedirectToDosFile() sends it to a file, or DropJob() forgets it.
 //
 // Output is bytes as the program holds them (code page 437), with CR LF line
 // ends and a form feed (12) for a new page.
@@ -53,8 +56,9 @@ class Printer {
   // Ends the current job and sends all further output to a DOS file
   // (resolved, relative to the current directory, when the next job
   // starts), appended to like the printer file: the run-time error
-  // window's answer "PRINTER.TXT" to a printer that refuses data. Row and
-  // column stay.
+  // window's answer "PRINTER.TXT" to a printer that refuses data. A job
+  // the command refused goes to the file first, as the start of the job
+  // there (EndJob ends it). Row and column stay.
   void RedirectToDosFile(std::string_view dos_name);
   // The BIOS status byte of port 1 to 3 (see above).
   int StatusByte();
@@ -82,10 +86,19 @@ class Printer {
   int pcol() const { return pcol_; }
 
   // Ends the current job (see above). False when closing failed or the
-  // command reported failure (last_error() 31, general failure).
+  // command refused the job (last_error() 31, general failure, when it
+  // ended with a failure; the mapped host error when it could not start).
   bool EndJob();
-  bool job_open() const { return fd_ >= 0; }
+  bool job_open() const { return fd_ >= 0 || collecting_; }
   int last_error() const { return last_error_; }
+  // A job the command refused, held for RetryJob(), RedirectToDosFile()
+  // or DropJob(). Output while one is held is added to it.
+  bool failed_job() const { return failed_; }
+  // Runs the command again with the whole held job; true when it took it.
+  bool RetryJob();
+  void DropJob();
+  // Why the destination refused the last output, for the error window.
+  std::string RefusalText() const;
 
   // SET DEVICE TO PRINTER / SCREEN: where the run time's positioned output
   // (@ ... SAY) goes. The printer does not route anything itself; the
@@ -103,12 +116,16 @@ class Printer {
  private:
   bool Emit(const std::string& bytes);
   bool OpenJob();
+  bool SendJob();  // the held job to the command
 
   DosFs* fs_;
   std::string setting_;                   // TWIN_PRINTER as given; "" for the DOS file
   std::string dos_file_ = "PRINTER.PRN";  // DOS name of the file used without setting
   int fd_ = -1;
-  bool fd_is_command_ = false;
+  std::string job_;          // the job for the command
+  bool collecting_ = false;  // a job for the command is open
+  bool failed_ = false;      // job_ was refused by the command
+  int command_status_ = 0;   // exit status of the command's last run; -errno when it did not run
   int prow_ = 0;
   int pcol_ = 0;
   int last_error_ = 0;

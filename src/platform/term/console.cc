@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <deque>
+#include <functional>
 #include <utility>
 
-#include "platform/term/cp437.h"
+#include "platform/core/cp437.h"
 #include "platform/term/display.h"
 #include "platform/term/keyscript.h"
 #include "platform/term/terminal_keys.h"
@@ -19,6 +21,9 @@ namespace twin {
 namespace {
 
 constexpr int kScriptExhaustedStatus = 3;
+// The longest key script taken, from --keys or --keys-file.
+constexpr size_t kMaxScriptBytes = 1024 * 1024;
+const char* const kScriptTooLong = "the key script is longer than 1 MB";
 
 bool StartsWith(std::string_view s, std::string_view head) {
   return s.substr(0, head.size()) == head;
@@ -62,6 +67,12 @@ bool ReadWholeFile(Host* host, const std::string& path, std::string* out, std::s
     }
     if (n == 0) break;
     out->append(buf, static_cast<size_t>(n));
+    if (out->size() > kMaxScriptBytes) {
+      // A device such as /dev/zero never ends: stop at the limit.
+      host->Close(fd);
+      *error = std::string(kScriptTooLong) + " (" + path + ")";
+      return false;
+    }
   }
   host->Close(fd);
   return true;
@@ -163,13 +174,46 @@ class ConsoleBase : public Console {
   int snaps_ = 0;
 };
 
+// Keys of a run without a terminal, with a look at the interrupt signals
+// before and after each wait and at each look that does not wait, so that a
+// signal during a long run acts as soon as the run looks at the keyboard.
+class InterruptibleKeySource : public KeySource {
+ public:
+  InterruptibleKeySource(std::unique_ptr<KeySource> inner, std::function<void(int)> interrupted)
+      : inner_(std::move(inner)), interrupted_(std::move(interrupted)) {}
+  int Wait(int64_t timeout_ms, std::deque<int>* push) override {
+    Check();
+    int key = inner_->Wait(timeout_ms, push);
+    Check();
+    return key;
+  }
+  int Poll() override {
+    Check();
+    return inner_->Poll();
+  }
+
+ private:
+  void Check() {
+    PendingSignals p = TakePendingSignals();
+    if (p.interrupt != 0) interrupted_(p.interrupt);
+  }
+  std::unique_ptr<KeySource> inner_;
+  std::function<void(int)> interrupted_;
+};
+
 class HeadlessConsole : public ConsoleBase {
  public:
   HeadlessConsole(Screen* screen, Host* host, std::string screen_out, std::vector<ScriptItem> items)
       : ConsoleBase(screen, host, std::move(screen_out)),
         clock_(NewVirtualClock()),
-        keys_(MakeScriptSource(std::move(items), clock_.get())),
-        display_type_(HeadlessDisplayType(host)) {}
+        keys_(std::make_unique<InterruptibleKeySource>(
+            MakeScriptSource(std::move(items), clock_.get()),
+            [this](int sig) { Interrupted(sig); })),
+        display_type_(HeadlessDisplayType(host)) {
+    // SIGTERM, SIGHUP and SIGINT end a headless run as they end a terminal
+    // run: through the interrupt hook, at the next look at the keyboard.
+    if (!interrupts_.Install()) Complain("cannot install the signal handlers");
+  }
 
   KeySource* keys() override { return keys_.get(); }
   Clock* clock() override { return clock_.get(); }
@@ -179,9 +223,16 @@ class HeadlessConsole : public ConsoleBase {
   void Present(bool) override {}
 
  private:
+  [[noreturn]] void Interrupted(int sig) {
+    finished_ = true;
+    RunHook(sig);
+    std::exit(128 + sig);
+  }
+
   std::unique_ptr<Clock> clock_;
-  std::unique_ptr<ScriptKeySource> keys_;
+  std::unique_ptr<KeySource> keys_;
   int display_type_;
+  InterruptCatcher interrupts_;
 };
 
 // A script typed on a terminal: the screen is shown before each key.
@@ -372,6 +423,10 @@ std::unique_ptr<Console> Console::Open(const PlatformOptions& options, Screen* s
     std::string text = options.keys;
     if (!options.keys_file.empty() && !ReadWholeFile(host, options.keys_file, &text, error))
       return nullptr;
+    if (text.size() > kMaxScriptBytes) {
+      *error = kScriptTooLong;
+      return nullptr;
+    }
     if (!ParseKeyScript(text, &items, error)) return nullptr;
   }
   if (options.headless)

@@ -41,10 +41,12 @@
 // time limit (or goes on waiting with time limits for a minute of virtual
 // time after it ran out), the console writes the screen file (--screen-out),
 // runs the interrupt hook (with 0) and ends the process with exit status 3.
-// SIGTERM, SIGHUP and SIGINT end a terminal run: the interrupt hook runs
-// (with the signal's number), the terminal is given back and the process
-// exits with status 128 + the signal's number. The hook is where the program closes its
-// tables, since the process ends without returning to main().
+// SIGTERM, SIGHUP and SIGINT end a run, headless or not, at the program's
+// next look at the keyboard: the interrupt hook runs (with the signal's
+// number), the terminal is given back and the process exits with status
+// 128 + the signal's number. The hook is where the program closes its
+// tables and removes its work files, since the process ends without
+// returning to main().
 #ifndef TWIN_PLATFORM_TERM_CONSOLE_H_
 #define TWIN_PLATFORM_TERM_CONSOLE_H_
 

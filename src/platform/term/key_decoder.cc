@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "platform/core/cp437.h"
 #include "platform/core/keyboard.h"
-#include "platform/term/cp437.h"
 
 namespace twin {
 namespace {

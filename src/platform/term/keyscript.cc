@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/term/cp437.h"
+#include "platform/core/cp437.h"
 
 namespace twin {
 namespace {

@@ -111,6 +111,23 @@ PendingSignals TakePendingSignals() {
   return p;
 }
 
+bool InterruptCatcher::Install() {
+  for (int sig : kInterruptSignals) {
+    struct sigaction sa {};
+    sa.sa_handler = OnInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    Saved old{sig, {}};
+    if (sigaction(sig, &sa, &old.old) != 0) return false;
+    saved_.push_back(old);
+  }
+  return true;
+}
+
+InterruptCatcher::~InterruptCatcher() {
+  for (const Saved& s : saved_) sigaction(s.sig, &s.old, nullptr);
+}
+
 bool PosixTty::Write(std::string_view bytes) { return WriteAll(out_fd_, bytes); }
 
 int64_t PosixTty::Read(char* buf, size_t n) {

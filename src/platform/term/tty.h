@@ -15,6 +15,7 @@
 #ifndef TWIN_PLATFORM_TERM_TTY_H_
 #define TWIN_PLATFORM_TERM_TTY_H_
 
+#include <signal.h>
 #include <termios.h>
 
 #include <cstdint>
@@ -51,6 +52,25 @@ struct PendingSignals {
 };
 // Takes the pending signals (clearing them). One atomic read when none came.
 PendingSignals TakePendingSignals();
+// For a run without a terminal: while it lives, SIGTERM, SIGHUP and SIGINT
+// only set the flag that TakePendingSignals() reads; the handlers that were
+// there before come back when it goes.
+class InterruptCatcher {
+ public:
+  InterruptCatcher() = default;
+  ~InterruptCatcher();
+  InterruptCatcher(const InterruptCatcher&) = delete;
+  InterruptCatcher& operator=(const InterruptCatcher&) = delete;
+  // False when the handlers cannot be installed.
+  bool Install();
+
+ private:
+  struct Saved {
+    int sig;
+    struct sigaction old;
+  };
+  std::vector<Saved> saved_;
+};
 
 // The real terminal: reads `in_fd`, writes `out_fd`; waits also watch the
 // pipe the signal handlers write to.

@@ -175,7 +175,9 @@ int ACHOICE(Ui& ui, int top, int left, int bottom, int right, const std::vector<
   auto result = [&](Step s) { return s == Step::kChoose ? list.element() : 0; };
   for (;;) {
     list.Draw(true);
-    if (fn && kb.NextKey() == 0) {
+    // The idle call comes before every key, also one typed ahead, so that
+    // keys typed ahead act as the same keys typed one by one.
+    if (fn) {
       Step s = Answer(list, kb, fn(achoice::kIdle, list.element(), list.row()));
       if (s != Step::kGoOn) return result(s);
       list.Draw(true);

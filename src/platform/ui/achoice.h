@@ -7,7 +7,9 @@
 // Enter and Esc among them, goes to that function with status 3. The user
 // function is called with (status, current element 1-based, window row
 // 0-based):
-//   0  idle: no key is waiting (after the list opened or the bar moved);
+//   0  idle: before each key is taken (after the list opened or the bar
+//      moved), also when the key was typed ahead, so that typing ahead
+//      acts as typing slowly;
 //   1  Up or PgUp on the first selectable line;
 //   2  Down or PgDn on the last selectable line;
 //   3  a key the control does not handle (LASTKEY() tells which);

@@ -305,6 +305,33 @@ TEST_F(DbfTest, RecordsReadByNumberAreTheStoredBytes) {
   EXPECT_TRUE(t->ReadRecordsAt(6, 0, raw.data()).ok());
 }
 
+TEST_F(DbfTest, DeletionMarkAndFlushKeepACountThatDisagreesWithTheFile) {
+  std::string path = dir.File("ODD.DBF");
+  clock.SetDay(2020, 1, 2);
+  CreatePeople(path, 3)->Close();
+  std::string before = ReadAll(path);
+  before[4] = 100;  // the header claims 100 records; 3 are there
+  WriteAll(path, before);
+  clock.SetDay(2024, 3, 15);
+  auto t = OpenWrite(path);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->RecordCount(), 3u);
+  ASSERT_TRUE(t->Go(2).ok());
+  ASSERT_TRUE(t->SetDeleted(true).ok());
+  ASSERT_TRUE(t->Flush().ok());
+  ASSERT_TRUE(t->MarkDeletedAt(3).ok());
+  ASSERT_TRUE(t->Flush().ok());
+  ASSERT_TRUE(t->Close().ok());
+  std::string after = ReadAll(path);
+  ASSERT_EQ(before.size(), after.size());
+  size_t mark = static_cast<size_t>(t->header_length() + t->record_length());
+  std::vector<size_t> changed;
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (before[i] != after[i]) changed.push_back(i);
+  }
+  EXPECT_EQ(changed, (std::vector<size_t>{1, 2, 3, mark, mark + static_cast<size_t>(t->record_length())}));
+}
+
 TEST_F(DbfTest, ReadOnlyTableIsNeverWritten) {
   std::string path = dir.File("RO.DBF");
   CreatePeople(path, 2)->Close();
@@ -396,7 +423,7 @@ TEST_F(DbfTest, SharedReaderSeesAnotherWriter) {
   EXPECT_EQ(reader->RecordCount(), 3u);
 }
 
-TEST_F(DbfTest, WideClipperTextFieldRoundTrips) {
+TEST_F(DbfTest, WideTextFieldWithItsLengthHighByteInTheDecimalsRoundTrips) {
   std::string path = dir.File("WIDE.DBF");
   std::unique_ptr<DbfTable> t;
   ASSERT_TRUE(

@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <memory>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "platform/fs/temp_tree.h"
 #include "support/fault_host.h"
@@ -257,6 +260,40 @@ TEST_F(DosFsTest, FindWithoutDirectoryUsesTheDrivesCurrentDirectory) {
   EXPECT_EQ(found[0].name, "Report.txt");
   ASSERT_EQ(fs->Find("D:*.TXT", false, &found), 0);
   EXPECT_EQ(found.size(), 1u);
+}
+
+// Host names in UTF-8 are shown in code page 437, "?" for what it lacks,
+// and each shown or typed (code page 437) name finds its own file.
+TEST_F(DosFsTest, Utf8HostNamesAreSeenInCodePage437AndFindTheirFiles) {
+  tree_.Dir("d/CAF\xC3\xA9S");                         // "CAFéS"
+  tree_.File("d/CAF\xC3\xA9S/caf\xC3\xA9.dbf", "1");   // "café.dbf"
+  tree_.File("d/CAF\xC3\xA9S/na\xC5\x91ve.dbf", "2");  // "naőve.dbf": ő is not in code page 437
+  tree_.File("d/CAF\xC3\xA9S/MY FILE.DBF", "3");
+  auto fs = MakeFs();
+  std::vector<DosEntry> found;
+  ASSERT_EQ(fs->Find("D:\\CAF\x82S\\*.DBF", false, &found), 0);
+  std::set<std::string> names;
+  for (const DosEntry& e : found) names.insert(e.name);
+  EXPECT_EQ(names, (std::set<std::string>{"caf\x82.dbf", "na?ve.dbf", "MY FILE.DBF"}));
+  for (const auto& [dos, host] : std::vector<std::pair<std::string, std::string>>{
+           {"D:\\CAF\x82S\\CAF\x82.DBF", "caf\xC3\xA9.dbf"},
+           {"D:\\caf\x82s\\na?ve.dbf", "na\xC5\x91ve.dbf"},
+           {"D:\\CAF\x82S\\my file.dbf", "MY FILE.DBF"}}) {
+    DosResolved r;
+    ASSERT_EQ(fs->Resolve(dos, &r), 0) << dos;
+    EXPECT_FALSE(r.wild) << dos;
+    EXPECT_TRUE(r.stat.exists) << dos;
+    EXPECT_EQ(r.host_path, tree_.Path("d/CAF\xC3\xA9S/" + host)) << dos;
+  }
+  // The current directory and DOS paths of host paths show the same names.
+  ASSERT_EQ(fs->ChangeDir("D:\\CAF\x82S"), 0);
+  EXPECT_EQ(fs->CurrentDir('D'), "CAF\x82S");
+  EXPECT_EQ(fs->DosPathOfHost(tree_.Path("d/CAF\xC3\xA9S/caf\xC3\xA9.dbf")),
+            "D:\\CAF\x82S\\caf\x82.dbf");
+  // A real pattern still matches as a pattern.
+  DosResolved wild;
+  ASSERT_EQ(fs->Resolve("D:\\CAF\x82S\\N?VE.DBF", &wild), 0);
+  EXPECT_TRUE(wild.wild);
 }
 
 TEST_F(DosFsTest, FreeSpaceIsTheHostsForTheMappedDirectory) {

@@ -120,20 +120,100 @@ TEST_F(PrinterTest, CommandReceivesEachJobOnItsInput) {
   EXPECT_EQ(tree_.Read("from-command.txt"), "page one\f");
 }
 
-TEST_F(PrinterTest, FailingCommandIsReported) {
-  host_.SetEnv("TWIN_PRINTER", "|cat >/dev/null; exit 3");
+// A printer command that refuses a job: the job is held whole, and a retry
+// runs the command again with all of it, once it works.
+struct Refusal {
+  const char* name;
+  // The command, given the file it appends its input to and a file whose
+  // presence makes it work.
+  std::string (*command)(const std::string& out, const std::string& works);
+  bool cannot_start;  // the host cannot start commands at first
+  int error;          // last_error() after the refusal
+  const char* text;   // RefusalText()
+};
+
+class PrinterRefusalTest : public PrinterTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(PrinterRefusalTest, HoldsTheWholeJobForARetry) {
+  const Refusal& c = GetParam();
+  const std::string out = tree_.Path("out.txt"), works = tree_.Path("works");
+  host_.SetEnv("TWIN_PRINTER", "|" + c.command(out, works));
+  if (c.cannot_start) host_.FailCommands(EAGAIN);
   Make();
-  ASSERT_TRUE(printer_->Say(0, 0, "x"));
+  // A job larger than a pipe holds, so that a command that stops reading
+  // is seen.
+  const std::string line(200, 'x');
+  for (int r = 0; r < 1000; ++r) ASSERT_TRUE(printer_->Say(r, 0, line));
   EXPECT_FALSE(printer_->Eject());
-  EXPECT_EQ(printer_->last_error(), 31);
+  EXPECT_EQ(printer_->last_error(), c.error);
+  EXPECT_EQ(printer_->RefusalText(), c.text);
+  EXPECT_TRUE(printer_->failed_job());
+  EXPECT_FALSE(printer_->job_open());
+  tree_.File("works", "");
+  host_.FailCommands(0);
+  ASSERT_TRUE(printer_->RetryJob());
+  EXPECT_FALSE(printer_->failed_job());
+  const std::string got = tree_.Read("out.txt");
+  EXPECT_EQ(got.size(), 1000u * 200 + 999 * 2 + 1);
+  EXPECT_EQ(got.substr(0, 202), line + "\r\n");
+  EXPECT_EQ(got.back(), '\f');
+  // The next job is a job of its own.
+  ASSERT_TRUE(printer_->Say(0, 0, "next"));
+  ASSERT_TRUE(printer_->Eject());
+  EXPECT_EQ(tree_.Read("out.txt"), got + "next\f");
 }
 
-TEST_F(PrinterTest, CommandThatCannotStartIsReported) {
-  host_.SetEnv("TWIN_PRINTER", "|lpr");
+INSTANTIATE_TEST_SUITE_P(
+    Commands, PrinterRefusalTest,
+    ::testing::Values(Refusal{"ExitsWithAFailure",
+                              [](const std::string& out, const std::string& works) {
+                                return "if [ -e '" + works + "' ]; then cat >> '" + out +
+                                       "'; else cat > /dev/null; exit 3; fi";
+                              },
+                              false, 31, "The printer command failed with exit status 3"},
+                      Refusal{"StopsReading",
+                              [](const std::string& out, const std::string& works) {
+                                return "if [ -e '" + works + "' ]; then cat >> '" + out +
+                                       "'; else head -c 10 > /dev/null; fi";
+                              },
+                              false, 31, "The printer command did not take the whole job"},
+                      Refusal{"IsNotThere",
+                              [](const std::string& out, const std::string& works) {
+                                return "if [ -e '" + works + "' ]; then cat >> '" + out +
+                                       "'; else twin-no-such-command; fi";
+                              },
+                              false, 31, "The printer command failed with exit status 127"},
+                      Refusal{"CannotStart",
+                              [](const std::string& out, const std::string&) {
+                                return "cat >> '" + out + "'";
+                              },
+                              true, 33, "The printer command cannot be started (DOS error 33)"}),
+    [](const ::testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
+
+TEST_F(PrinterTest, RefusedCommandJobCanGoToAFileWhole) {
+  host_.SetEnv("TWIN_PRINTER", "|cat > /dev/null; exit 1");
+  Make();
+  ASSERT_TRUE(printer_->Say(0, 0, "one"));
+  ASSERT_TRUE(printer_->Say(1, 0, "two"));
+  EXPECT_FALSE(printer_->Eject());
+  printer_->RedirectToDosFile("PRINTER.TXT");
+  EXPECT_FALSE(printer_->failed_job());
+  ASSERT_TRUE(printer_->EndJob());
+  EXPECT_EQ(tree_.Read("d/WORK/PRINTER.TXT"), "one\r\ntwo\f");
+}
+
+TEST_F(PrinterTest, DroppedJobIsForgotten) {
+  std::string out = tree_.Path("out.txt");
+  host_.SetEnv("TWIN_PRINTER", "|cat >> '" + out + "'");
   host_.FailCommands(EAGAIN);
   Make();
-  EXPECT_FALSE(printer_->Say(0, 0, "x"));
-  EXPECT_EQ(printer_->last_error(), 33);
+  ASSERT_TRUE(printer_->Say(0, 0, "lost"));
+  EXPECT_FALSE(printer_->Eject());
+  printer_->DropJob();
+  host_.FailCommands(0);
+  ASSERT_TRUE(printer_->Say(0, 0, "kept"));
+  ASSERT_TRUE(printer_->Eject());
+  EXPECT_EQ(tree_.Read("out.txt"), "kept\f");
 }
 
 TEST_F(PrinterTest, ShortWriteIsAWriteFaultAndTheNextOutputStartsAgain) {

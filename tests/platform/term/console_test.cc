@@ -1,6 +1,7 @@
 #include "platform/term/console.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -191,6 +192,34 @@ TEST_F(HeadlessConsoleTest, ScriptRunningOutEndsWithStatusThreeAndAScreenFile) {
   EXPECT_EQ(ReadFile(out).substr(0, 7), "waiting");
 }
 
+// A signal that comes while a headless run computes ends it at its next
+// look at the keyboard, through the interrupt hook, with 128 + the signal.
+class HeadlessSignalTest : public HeadlessConsoleTest, public testing::WithParamInterface<int> {};
+
+TEST_P(HeadlessSignalTest, EndsTheRunThroughTheHook) {
+  const int sig = GetParam();
+  EXPECT_EXIT(
+      {
+        std::string error;
+        auto c = Open({"--headless", "--keys=abc"}, &error);
+        if (!c) _exit(9);
+        c->SetInterruptHook([](int s) { fprintf(stderr, "hook %d\n", s); });
+        Keyboard keyboard(c->keys(), c->clock());
+        if (keyboard.Inkey(0) != 'a') _exit(7);
+        raise(sig);
+        keyboard.InkeyNow();  // the look once per record of a long run
+        _exit(8);
+      },
+      testing::ExitedWithCode(128 + sig), "hook " + std::to_string(sig) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HeadlessSignalTest, testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const testing::TestParamInfo<int>& i) {
+                           return std::string(i.param == SIGTERM  ? "Term"
+                                              : i.param == SIGHUP ? "Hup"
+                                                                  : "Int");
+                         });
+
 TEST_F(HeadlessConsoleTest, KeysFromAFile) {
   std::string path = dir_ + "/keys.txt";
   std::ofstream(path) << "ab\n{ENTER}\n";
@@ -207,6 +236,22 @@ TEST_F(HeadlessConsoleTest, MissingKeysFileIsRefused) {
   std::string error;
   EXPECT_EQ(Open({"--headless", "--keys-file=" + dir_ + "/none.txt"}, &error), nullptr);
   EXPECT_NE(error.find("cannot read the key file"), std::string::npos) << error;
+}
+
+TEST_F(HeadlessConsoleTest, KeyScriptLongerThanOneMegabyteIsRefused) {
+  const std::string big = dir_ + "/big.txt";
+  std::ofstream(big) << std::string(1024 * 1024 + 1, 'a');
+  const std::string just = dir_ + "/just.txt";
+  std::ofstream(just) << std::string(1024 * 1024, 'a');
+  for (const std::string& arg :
+       std::vector<std::string>{"--keys-file=/dev/zero", "--keys-file=" + big,
+                                "--keys=" + std::string(1024 * 1024 + 1, 'a')}) {
+    std::string error;
+    EXPECT_EQ(Open({"--headless", arg}, &error), nullptr) << arg.substr(0, 30);
+    EXPECT_NE(error.find("the key script is longer than 1 MB"), std::string::npos) << error;
+  }
+  std::string error;
+  EXPECT_NE(Open({"--headless", "--keys-file=" + just}, &error), nullptr) << error;
 }
 
 TEST_F(HeadlessConsoleTest, WrongScriptIsRefused) {

@@ -139,13 +139,23 @@ TEST_F(AchoiceTest, UserFunctionSeesEveryStatusItsLineAndRow) {
                                        {3, 3, 1, key::kEnter}}));
 }
 
-TEST_F(AchoiceTest, KeysPushedByTheUserFunctionComeBeforeIdle) {
-  Keys({key::kUp, key::kEsc});
-  EXPECT_EQ(ACHOICE(ui_, 5, 10, 7, 20, kFruit, {}, Handler(), 1, 0), 0);
-  EXPECT_EQ(
-      calls_,
-      (std::vector<Call>{
-          {0, 1, 0, 0}, {1, 1, 0, key::kUp}, {0, 5, 2, key::kCtrlPgDn}, {3, 5, 2, key::kEsc}}));
+// The idle call comes before every key, also one that is already waiting
+// (typed ahead, or put into the buffer by the user function), and a key the
+// user function puts into the buffer comes before keys typed ahead.
+TEST_F(AchoiceTest, IdleComesBeforeEveryKeyAndPushedKeysBeforeTypedOnes) {
+  for (bool ahead : {false, true}) {
+    calls_.clear();
+    keyboard_.SetLastKey(0);
+    keys_.SetTypeAhead(ahead);
+    Keys({key::kUp, key::kEsc});
+    EXPECT_EQ(ACHOICE(ui_, 5, 10, 7, 20, kFruit, {}, Handler(), 1, 0), 0);
+    EXPECT_EQ(calls_, (std::vector<Call>{{0, 1, 0, 0},
+                                         {1, 1, 0, key::kUp},
+                                         {0, 1, 0, key::kUp},
+                                         {0, 5, 2, key::kCtrlPgDn},
+                                         {3, 5, 2, key::kEsc}}))
+        << (ahead ? "typed ahead" : "typed slowly");
+  }
 }
 
 TEST_F(AchoiceTest, DrawsTheWindowWithTheHighlight) {

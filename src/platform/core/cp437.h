@@ -3,8 +3,8 @@
 // to come back as code page 437. For terminals whose locale is not UTF-8,
 // each code also has a readable stand-in: the terminal's own line-drawing set
 // (DEC special graphics) for the box characters, plain ASCII for the rest.
-#ifndef TWIN_PLATFORM_TERM_CP437_H_
-#define TWIN_PLATFORM_TERM_CP437_H_
+#ifndef TWIN_PLATFORM_CORE_CP437_H_
+#define TWIN_PLATFORM_CORE_CP437_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -56,4 +56,4 @@ FallbackGlyph Cp437Fallback(uint8_t code, bool dec_graphics);
 
 }  // namespace twin
 
-#endif  // TWIN_PLATFORM_TERM_CP437_H_
+#endif  // TWIN_PLATFORM_CORE_CP437_H_
