@@ -221,8 +221,8 @@ TEST(CheckRunScenario, TwoRunsInOneSessionWriteOneReportAfterTheOther) {
   EXPECT_EQ(h.History(), "10 9 1 1 1 True _upper(NAME+ZIP)\n10 9 1 1 1 True _upper(NAME+ZIP)\n");
 }
 
-// A run ended from outside in the middle of a check, with the temporary
-// index open: a signal, or the key script running out (status 3).
+// A run ended from outside in the middle of a check: a signal, or the key
+// script running out (status 3).
 struct WayOut {
   const char* name;
   int sig;  // 0: the script runs out
@@ -240,7 +240,8 @@ TEST_P(EndedFromOutsideTest, DuringACheckLeavesNoWorkFileAndTheTablesIntact) {
   ScenarioRun run = h.home.Start(std::string("S{NOW}{ESC}{SNAP}{SNAP}") + (w.sig ? "{RIGHT}" : ""),
                                  {}, Holding({1, 2}));
   EXPECT_TRUE(Shows(run.TakeSnap(1), "[ Stop Checking? ]"));
-  EXPECT_TRUE(std::filesystem::exists(h.home.dir / "T_W_I_N_.NTX"));
+  // A check whose records fit in memory writes no work file at all.
+  EXPECT_FALSE(std::filesystem::exists(h.home.dir / "T_W_I_N_.NTX"));
   EXPECT_TRUE(std::filesystem::exists(h.home.dir / "T6W1I0N0.TTP"));
   if (w.sig) {
     ASSERT_EQ(kill(run.pid(), w.sig), 0);
