@@ -33,8 +33,8 @@ MemoryPlan PlanMemory(size_t records, size_t key_len, size_t row_len, int64_t bu
   // In memory: key and row of every record, a 16-byte sort entry while the
   // keys are sorted, and 4 bytes of order.
   const int64_t per_record = static_cast<int64_t>(key_len + row_len + 16 + 4);
-  // A budget too small for the overhead (only a test sets one) is taken
-  // as it is, halved.
+  // A budget not much above the overhead (TWIN_MEMORY's least, or a test's)
+  // gives the records half of itself.
   const int64_t room =
       budget > 2 * kCheckOverhead ? budget - kCheckOverhead : std::max<int64_t>(budget / 2, 1);
   if (static_cast<int64_t>(records) * per_record <= room) return plan;
