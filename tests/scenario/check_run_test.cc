@@ -4,6 +4,7 @@
 // tables are read back afterwards (the tables with dbfread).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -160,7 +161,10 @@ TEST(CheckRunScenario, EscDuringTheIndexBuildAsksWhetherToStop) {
   CheckHome h;
   std::vector<std::vector<Value>> rows;
   for (int i = 0; i < 120000; ++i) {
-    rows.push_back({T(("N" + std::to_string(i % 5003)).c_str()), T(std::to_string(i).c_str())});
+    char name[16], zip[16];
+    std::snprintf(name, sizeof name, "N%d", i % 5003);
+    std::snprintf(zip, sizeof zip, "%d", i);
+    rows.push_back({T(name), T(zip)});
   }
   h.Design(NameZip(), rows);
   StartOptions o;
