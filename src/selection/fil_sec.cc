@@ -155,10 +155,12 @@ std::string CompleteName(App& app, const std::string& name, const std::string& p
   } else if (n.find(':') == std::string::npos) {
     n = CURDRIVE(fs) + n;
   }
-  if (n.find('.') == std::string::npos) {
-    if (verified) {
-      n += ".DBF";
-    } else if (!app.files->ISFILE(n)) {
+  if (verified) {
+    // A table named without an extension is a .DBF, whatever full stops
+    // the directories it lies in hold.
+    if (N_FEXT(n).empty()) n += ".DBF";
+  } else if (n.find('.') == std::string::npos) {
+    if (!app.files->ISFILE(n)) {
       const std::string spec = ALLTRIM(pattern);
       const size_t dot = spec.find('.');
       if (dot != std::string::npos) n += spec.substr(dot);
