@@ -25,6 +25,9 @@ add_custom_command(OUTPUT ${_twin_man}
   COMMAND ${TWIN_GZIP} -9nf ${PROJECT_BINARY_DIR}/twin6.1
   DEPENDS ${PROJECT_SOURCE_DIR}/doc/twin6.1 COMMENT "Compressing the manual page" VERBATIM)
 add_custom_target(man_page ALL DEPENDS ${_twin_man})
+# Whatever builds twin6 builds its page too, so that `cmake --install` works
+# after a build of the program alone (./scripts/run.sh builds no more).
+add_dependencies(twin6 man_page)
 
 install(TARGETS twin6 twin6-mktables twin6-mksample RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${_twin_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -69,9 +69,9 @@ struct WalkInput {
   PairSink* sink = nullptr;           // the per-pair hook; may be null
 };
 
-// The walk. Changes run.numdone, the counts, run.origrec, run.duperec,
-// run.num_hits and run.thits, and the run's options as the dialogs and the
-// listing change them.
+// The walk. Changes run.numdone, the counts, run.origrec, run.duperec and
+// run.num_hits, and the run's options as the dialogs and the listing change
+// them.
 void WalkPairs(App& app, CheckRun& run, const WalkInput& in);
 
 // Puts the deletion mark on record recno of the data table (unless it

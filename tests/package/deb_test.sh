@@ -3,7 +3,8 @@
 # what it holds and needs, and the programs unpacked into a scratch root
 # (dpkg -x; nothing is installed on this machine) run from there: their
 # --version, the manual page, and headless starts of twin6 on a fresh user
-# home. Needs no terminal; works as root.
+# home; then an install after a build of the programs alone. Needs no
+# terminal; works as root.
 #
 # Usage: deb_test.sh BUILD_DIR
 set -u
@@ -92,6 +93,17 @@ status=$?
 [[ ! -s "$work/out" ]] || fail "the second start said: $(cat "$work/out")"
 grep -q '\[ TWIN Main Menu \]' "$work/screen.1" 2>/dev/null || fail "the second start shows no main menu"
 grep -q 'PEOPLE' "$data/TWIN6.CFG" || fail "the table named by -F is not in the home's configuration"
+
+# cmake --install after a build of only what ./scripts/run.sh builds: the
+# manual page comes with the program, so the install finds every file.
+rm -f "$build/twin6.1.gz"
+if cmake --build "$build" --target twin6 twin6-mktables twin6-mksample >"$work/build.log" 2>&1 &&
+  cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1; then
+  [[ -f "$work/prefix/share/man/man1/twin6.1.gz" ]] || fail "the install lacks the manual page"
+else
+  cat "$work/build.log" "$work/install.log"
+  fail "cmake --install after a build of twin6 and its tools alone"
+fi
 
 if ((failures > 0)); then
   echo "$failures check(s) failed"
