@@ -2,15 +2,16 @@
 // control tables, and the result of the run read back from its history.
 //
 //   twin6-bench-design design HOME TABLE.DBF REPORT [--keep-case]
-//       [--keep-space] [--keep-punct] [--no-report] [FIELD[:START:CHECKS] ...]
+//       [--keep-space] [--keep-punct] [--no-report] [--mark]
+//       [FIELD[:START:CHECKS] ...]
 // writes a fresh set of the four control tables into the host directory
 // HOME (replacing one that is there) whose configuration names TABLE.DBF
 // as the data table, picks the fields (default LASTNAME FIRSTNAME ADDRESS
 // ZIP, each compared in full; a date compares its 8 characters), lists
 // them in the report, sets the default duplicate levels, the ignore options
 // (all on unless switched off), the report to the file REPORT (unless
-// --no-report, to see what the listing costs) and every other option off
-// (no printer, no statistics screen, no marking). The
+// --no-report, to see what the listing costs), marking of exact pairs with
+// --mark, and every other option off (no printer, no statistics screen). The
 // field list is the table's, as the file selection would build it.
 //
 //   twin6-bench-design result HOME
@@ -45,7 +46,7 @@ int Fail(const std::string& what) {
 int Usage() {
   std::fprintf(stderr,
                "usage: twin6-bench-design design HOME TABLE.DBF REPORT [--keep-case] "
-               "[--keep-space] [--keep-punct] [--no-report] [FIELD[:START:CHECKS] ...]\n"
+               "[--keep-space] [--keep-punct] [--no-report] [--mark] [FIELD[:START:CHECKS] ...]\n"
                "       twin6-bench-design result HOME\n");
   return 2;
 }
@@ -75,7 +76,7 @@ int Design(int argc, char** argv) {
   const std::string home = argv[2];
   const std::string table_path = argv[3];
   const std::string report = argv[4];
-  bool ign_case = true, ign_space = true, ign_punct = true, to_file = true;
+  bool ign_case = true, ign_space = true, ign_punct = true, to_file = true, mark = false;
   std::vector<Picked> picked;
   for (int i = 5; i < argc; ++i) {
     std::string a = argv[i];
@@ -87,6 +88,8 @@ int Design(int argc, char** argv) {
       ign_punct = false;
     } else if (a == "--no-report") {
       to_file = false;
+    } else if (a == "--mark") {
+      mark = true;
     } else if (a.rfind("--", 0) == 0) {
       return Usage();
     } else {
@@ -171,7 +174,7 @@ int Design(int argc, char** argv) {
     st.Update(config.PutField("PRINT_RPT", Value::Logical(false)));
     st.Update(config.PutField("PRINT_STAT", Value::Logical(false)));
     st.Update(config.PutField("SHOW_STATS", Value::Logical(false)));
-    st.Update(config.PutField("MARK_EXACT", Value::Logical(false)));
+    st.Update(config.PutField("MARK_EXACT", Value::Logical(mark)));
     st.Update(config.PutField("RPT_2_FILE", Value::Logical(to_file)));
     st.Update(config.PutField("RPT_FNAME", Value::Text(DosPath(report))));
     st.Update(config.PutField("PRN_EXACT", Value::Logical(true)));

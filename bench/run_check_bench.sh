@@ -1,186 +1,329 @@
 #!/bin/sh
-# Times a complete check on one sample table, side by side:
-#   floor     bench/floor.cc: the least work a check needs (stdio, sort, compare)
-#   pipeline  bench/check_bench.cc: engine core over the table layer and the
-#             index store, walk reading every pair (--cut-once variant too)
-#   twin6     the full program, headless: start-up, index build, walk, the
-#             listing of every pair found in a report file, shutdown
-#   baseline  bench/pandas_baseline.py: the analyst's pandas version
-#   +pairs    twin6 again, also writing every pair to a pairs file
-#             (--pairs=FILE), as a ratio to twin6 without it
-# and prints each time as a ratio to the floor measured in the same run, then
-# the goals: twin6 within 2 x the floor, the baseline at least 20 x twin6,
-# the split of twin6's time between index build and walk, and twin6's peak
-# memory against the table's size plus twice the key array. The pair counts
-# of all of them must agree; a difference is reported (exit status 1).
+# Whole-process benchmark of a check run, judged against its goals.
 #
-# Usage: bench/run_check_bench.sh [BUILD_DIR] [RECORDS] [SEED]
+# Every figure is a whole process, start-up included, timed from outside:
+#   floor     bench/floor.cc: the least work a check needs, single-threaded
+#   twin6     the full program, headless, in a home of its own: start-up,
+#             index build, walk, every pair listed to a report file, end
+#   baseline  bench/pandas_baseline.py (dbfread and pandas), at a size
+#             where it fits in memory
+#   +pairs    twin6 at 1 M also writing every pair to a pairs file
+#             (--pairs=FILE), as a ratio to twin6 without it (no goal)
+# on generated people tables (twin6-mksample) with a design under which
+# the same share of pairs qualifies at every size (8.6 %: the planted
+# near-duplicates), all three duplicate levels present. (Designs that
+# compare less qualify more pairs as the tables grow denser: with
+# CHECK_ARGS="LASTNAME FIRSTNAME ADDRESS:1:3 ZIP:1:2" a fifth of the pairs
+# qualify at 1 M records but half at 10 M.) Each program runs RUNS times; the table shows
+# the minimum and the median of the wall time, the cores used ((user +
+# system CPU time) / wall time) and the peak resident memory as
+# /usr/bin/time reports it (mapped table pages included). Goals are judged
+# on the medians:
+#   - 1 M records: twin6 <= 0.35 x the floor; both under taskset -c 0
+#     (one core): twin6 <= 1.0 x the floor
+#   - 10 M records: twin6 <= 10.5 x its 1 M time; peak memory at 1 M and
+#     10 M <= the table's size + 100 bytes per record
+#   - 10 M records under TWIN_MEMORY=512M: a report byte-identical to the
+#     unlimited run's, peak memory <= 512 MB + 64 MB
+#   - 200 k records: the baseline >= 40 x twin6
+#   - results unchanged: with REFERENCE set to a build of the code before a
+#     change, twin6 of both builds checks a copy of each table of 1 M
+#     records and more with marking on; the reports (their date and time
+#     lines aside), the history's counts and the marked tables (their
+#     last-update date aside) must be equal byte for byte
+#   - the pair counts of the floor, the baseline and twin6 agree
+# The exit status is 1 when a goal is missed, 0 when every judged goal is
+# met; a goal that could not be judged is said so.
+#
+# Usage: bench/run_check_bench.sh [BUILD_DIR]
 #   BUILD_DIR  a configured and built tree (default: build)
-#   RECORDS    sample size (default 1000000)
 # Settings:
-#   RUNS=N      run each program N times and keep its fastest run (default 1)
-#   CHECK_ARGS  checker arguments (fields, --keep-*) for all of them, e.g.
-#               CHECK_ARGS="--keep-space LASTNAME:1:6 BIRTHDATE ZIP"
-# The floor's and the baseline's times are their own timing lines (without
-# process start and, for the baseline, without starting Python and loading
-# pandas); twin6's is the wall time of the whole process.
+#   SIZES="100000 1000000 10000000"  table sizes for twin6 and the floor
+#   RUNS=3                           runs of each program
+#   PANDAS_RECORDS=200000            the baseline's size (0: not run)
+#   CHECK_ARGS="..."                 fields and --keep-* options for all
+#                                    (default LASTNAME FIRSTNAME ADDRESS:1:8 ZIP:1:3)
+#   SPILL_MEMORY=512M                TWIN_MEMORY of the bounded 10 M run ("" skips it)
+#   REFERENCE=DIR                    a build whose twin6 gives the reference results
+#   SEED=1                           seed of the generated tables
+#   BENCH_DIR=DIR                    keep tables and results there (default: a
+#                                    temporary directory, removed at the end)
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/../scripts/deps.sh" --bench
-build=${1:-build}
-records=${2:-1000000}
-seed=${3:-1}
-args=${CHECK_ARGS:-}
-runs=${RUNS:-1}
+build=$(cd "${1:-build}" && pwd)
+sizes=${SIZES:-"100000 1000000 10000000"}
+runs=${RUNS:-3}
+pandas_records=${PANDAS_RECORDS:-200000}
+args=${CHECK_ARGS:-"LASTNAME FIRSTNAME ADDRESS:1:8 ZIP:1:3"}
+spill_memory=${SPILL_MEMORY-512M}
+reference=${REFERENCE:-}
+seed=${SEED:-1}
 
 for tool in "$build/twin6" "$build/twin6-mksample" "$build/bench/twin6-floor" \
-  "$build/bench/twin6-check-bench" "$build/bench/twin6-bench-design"; do
+  "$build/bench/twin6-bench-design"; do
   if [ ! -x "$tool" ]; then
     echo "run_check_bench: $tool is missing; build it first:" >&2
-    echo "  cmake --build $build --target twin6 twin6-mksample twin6-floor twin6-check-bench twin6-bench-design" >&2
+    echo "  cmake --build $build --target twin6 twin6-mksample twin6-floor twin6-bench-design" >&2
     exit 2
   fi
 done
+if [ -n "$reference" ]; then
+  reference=$(cd "$reference" && pwd)
+  if [ ! -x "$reference/twin6" ] || [ ! -x "$reference/bench/twin6-bench-design" ]; then
+    echo "run_check_bench: REFERENCE=$reference lacks twin6 or bench/twin6-bench-design" >&2
+    exit 2
+  fi
+fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/twin6-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
-table="$work/SAMPLE.DBF"
-"$build/twin6-mksample" --force "$table" "$records" "$seed" >/dev/null
+if [ -n "${BENCH_DIR:-}" ]; then
+  work=$BENCH_DIR
+  mkdir -p "$work"
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/twin6-bench.XXXXXX")
+  trap 'rm -rf "$work"' EXIT INT TERM
+fi
+times="$work/times"
+: >"$times"
+status=0
+unjudged=0
 
-# name=value of one KEY= line of a run's output.
-seconds() { sed -n "s/^$1=//p" "$2"; }
-# The pair counts of a run, without the program's own name.
-counts() { sed -n 's/^[a-z0-9]*: \(records=.*\)$/\1/p' "$1"; }
+echo "load at start: $(uptime)"
+echo "design: $args; $runs runs each; build $build"
 
-# best KEY OUT COMMAND...: runs COMMAND $runs times; OUT keeps the output of
-# the run with the smallest KEY= seconds.
-best() {
-  key=$1
-  out=$2
-  shift 2
-  rm -f "$out"
-  i=0
-  while [ "$i" -lt "$runs" ]; do
-    "$@" >"$out.try"
-    if [ ! -s "$out" ] || [ "$(awk -v a="$(seconds "$key" "$out.try")" \
-      -v b="$(seconds "$key" "$out")" 'BEGIN { print (a < b) }')" = 1 ]; then
-      mv "$out.try" "$out"
-    fi
-    i=$((i + 1))
-  done
-  rm -f "$out.try"
+# table N: the path of the generated table of N records (made once).
+table() {
+  t="$work/T$1.DBF"
+  if [ ! -f "$t" ]; then "$build/twin6-mksample" --force "$t" "$1" "$seed" >/dev/null; fi
+  echo "$t"
 }
 
-# twin6 in a home of its own: the executable beside a fresh set of control
-# tables whose configuration holds the same design as the other programs'
-# (bench/bench_design.cc: the same fields and ignore options, default
-# levels, every pair listed to the report file, no printer, no statistics
-# screen, no marking), started from the main menu with the key script "SR":
-# Start Checking, then Return to DOS.
-home="$work/home"
-mkdir "$home"
-cp "$build/twin6" "$home/twin6"
-design() {
-  # shellcheck disable=SC2086  # CHECK_ARGS is a list of words
-  "$build/bench/twin6-bench-design" design "$home" "$table" "$work/REPORT.TXT" $args
-}
-
-# One timed run: wall time and peak memory (/usr/bin/time), the counts from
-# the run's history record. Arguments go to twin6.
-# shellcheck disable=SC2317  # called through best
-twin6_once() {
-  design
-  t0=$(date +%s.%N)
-  if ! (cd "$work" && /usr/bin/time -v -o "$work/twin6.time" "$home/twin6" --headless --keys=SR \
-    --screen-out="$work/twin6.screen" "$@" >"$work/twin6.log" 2>&1); then
-    echo "run_check_bench: twin6 did not end normally; its last screen:" >&2
-    cat "$work/twin6.screen" >&2
+# timed NAME COMMAND...: runs COMMAND once, its output to $work/NAME.out,
+# and adds "NAME wall user system peak_kb" to the times file.
+timed() {
+  _tn=$1
+  shift
+  _t0=$(date +%s.%N)
+  if ! /usr/bin/time -f "%U %S %M" -o "$work/$_tn.time" "$@" >"$work/$_tn.out" 2>&1; then
+    echo "run_check_bench: $_tn did not end normally:" >&2
+    tail -5 "$work/$_tn.out" >&2
     exit 1
   fi
-  t1=$(date +%s.%N)
-  "$build/bench/twin6-bench-design" result "$home"
-  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "TWIN6_SECONDS=%.3f\n", b - a }'
-  sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): /TWIN6_PEAK_KB=/p' "$work/twin6.time"
+  _t1=$(date +%s.%N)
+  echo "$_tn $(awk -v a="$_t0" -v b="$_t1" 'BEGIN { printf "%.4f", b - a }') $(tail -1 "$work/$_tn.time")" >>"$times"
 }
 
-# The split, from a run under strace that traces only the start, the
-# opening and removal of files and the end (so that the run is not slowed):
-# the index phase runs from the opening of the data table to the opening of
-# the report file (the index is built and written), the walk from there to
-# the removal of the index (the walk, the listing and its footer); the rest
-# is start-up and shutdown.
-twin6_split() {
-  design
-  (cd "$work" && strace -f --seccomp-bpf -ttt -e trace=execve,openat,unlink,unlinkat,exit_group \
-    -o "$work/twin6.trace" "$home/twin6" --headless --keys=SR >/dev/null 2>&1) || return 0
-  awk -v table="$table" '
-    /execve\(/ && !t_start { t_start = $2 }
-    /openat\(/ && index($0, "\"" table "\"") && !t_open { t_open = $2 }
-    /openat\(/ && /REPORT\.TXT"/ && !t_report { t_report = $2 }
-    /unlink/ && /T_W_I_N_\.NTX"/ { t_unlink = $2 }
-    /exit_group\(/ { t_end = $2 }
+# A home for twin6 of build DIR: the executable beside a fresh set of
+# control tables whose configuration holds the benchmark's design for
+# TABLE, reporting to REPORT (bench/bench_design.cc). Started from the main
+# menu with "SR": Start Checking, then Return to DOS.
+# design DIR HOME TABLE REPORT [--mark]
+design() {
+  mkdir -p "$2"
+  # A new file moved in place: the old one may still be running as it ends.
+  cp "$1/twin6" "$2/twin6.new" && mv -f "$2/twin6.new" "$2/twin6"
+  # shellcheck disable=SC2086  # CHECK_ARGS is a list of words
+  "$1/bench/twin6-bench-design" design "$2" "$3" "$4" ${5:-} $args
+}
+twin6_run() {  # NAME HOME [PREFIX...]: one timed run from the work directory
+  _rn=$1
+  _rh=$2
+  shift 2
+  # shellcheck disable=SC2086  # twin6_args is a list of words
+  (cd "$work" && timed "$_rn" "$@" "$_rh/twin6" --headless --keys=SR \
+    --screen-out="$work/$_rn.screen" ${twin6_args:-})
+}
+
+# The pair counts a program printed, without the program's name.
+counts() { sed -n 's/^[a-z0-9]*: \(records=.*\)$/\1/p' "$1" | head -1; }
+
+# figure NAME FIELD: the minimum or median (of runs) of a column of the times
+# file: wall, cores ((user + sys) / wall) or peak (bytes).
+figure() {
+  awk -v n="$1" -v what="$2" '
+    $1 ~ "^" n "\\.[0-9]+$" {
+      v = what == "wall" ? $2 : what == "cores" ? ($3 + $4) / $2 : $5 * 1024
+      x[k++] = v
+    }
     END {
-      if (t_start && t_open && t_report && t_unlink && t_end)
-        printf "TWIN6_INDEX_SECONDS=%.3f\nTWIN6_WALK_SECONDS=%.3f\nTWIN6_REST_SECONDS=%.3f\n",
-          t_report - t_open, t_unlink - t_report, (t_end - t_start) - (t_unlink - t_open)
-    }' "$work/twin6.trace"
+      for (i = 0; i < k; i++) for (j = i + 1; j < k; j++) if (x[j] < x[i]) { t = x[i]; x[i] = x[j]; x[j] = t }
+      if (k == 0) print ""
+      else if (mode == "min") print x[0]
+      else print (k % 2 ? x[int(k / 2)] : (x[k / 2 - 1] + x[k / 2]) / 2)
+    }' mode="${3:-median}" "$times"
 }
 
-# shellcheck disable=SC2086  # CHECK_ARGS is a list of words
-best FLOOR_SECONDS "$work/floor.out" "$build/bench/twin6-floor" "$table" $args
-# shellcheck disable=SC2086
-best CHECK_SECONDS "$work/pipeline.out" "$build/bench/twin6-check-bench" "$table" $args
-# shellcheck disable=SC2086
-best CHECK_SECONDS "$work/cutonce.out" "$build/bench/twin6-check-bench" --cut-once "$table" $args
-best TWIN6_SECONDS "$work/twin6.out" twin6_once
-best TWIN6_SECONDS "$work/pairs.out" twin6_once --pairs="$work/PAIRS.CSV"
-if command -v strace >/dev/null 2>&1; then twin6_split >"$work/split.out"; else : >"$work/split.out"; fi
-# shellcheck disable=SC2086
-best BASELINE_SECONDS "$work/baseline.out" /usr/bin/python3 "$here/pandas_baseline.py" "$table" $args
+# series NAME COMMAND...: RUNS timed runs NAME.1 ... NAME.RUNS.
+series() {
+  _sn=$1
+  shift
+  _si=1
+  while [ "$_si" -le "$runs" ]; do
+    "$@" "$_sn.$_si"
+    _si=$((_si + 1))
+  done
+}
+# The last argument of each is the run's name; the ones before it, after
+# the table (and home), a command prefix such as "taskset -c 0".
+floor_once() {  # TABLE [PREFIX...] NAME
+  _ft=$1
+  shift
+  _pre=""
+  while [ $# -gt 1 ]; do _pre="$_pre $1"; shift; done
+  # shellcheck disable=SC2086
+  timed "$1" $_pre "$build/bench/twin6-floor" "$_ft" $args
+}
+twin6_once() {  # TABLE HOME [PREFIX...] NAME
+  _wt=$1
+  _wh=$2
+  shift 2
+  _pre=""
+  while [ $# -gt 1 ]; do _pre="$_pre $1"; shift; done
+  design "$build" "$_wh" "$_wt" "$work/REPORT-$1.TXT"
+  # shellcheck disable=SC2086
+  twin6_run "$1" "$_wh" $_pre
+  "$build/bench/twin6-bench-design" result "$_wh" >"$work/$1.result"
+}
+baseline_once() {  # TABLE NAME
+  # shellcheck disable=SC2086
+  timed "$2" /usr/bin/python3 "$here/pandas_baseline.py" "$1" $args
+}
 
-floor=$(seconds FLOOR_SECONDS "$work/floor.out")
-echo "table: $records records (seed $seed)${args:+, arguments: $args}${RUNS:+, fastest of $runs runs}"
-counts "$work/floor.out"
-status=0
-report() {  # name, seconds, output file
-  ratio=$(awk -v t="$2" -v f="$floor" 'BEGIN { if (f > 0) printf "%.2f", t / f; else print "n/a" }')
-  printf '%-10s %8.3f s  %6s x floor\n' "$1" "$2" "$ratio"
-  if [ "$(counts "$3")" != "$(counts "$work/floor.out")" ]; then
-    echo "  COUNTS DIFFER: $(counts "$3")"
+row() {  # LABEL NAME RECORDS TABLE_BYTES
+  awk -v l="$1" -v mn="$(figure "$2" wall min)" -v md="$(figure "$2" wall)" -v c="$(figure "$2" cores)" \
+    -v p="$(figure "$2" peak)" -v n="$3" -v tb="$4" 'BEGIN {
+    printf "  %-24s %9.3f %9.3f %6.1f %9.1f %8.1f\n", l, mn, md, c, p / 1e6, (p - tb) / n
+  }'
+}
+check_counts() {  # NAME REFERENCE_OUT: the counts of NAME.1 against the floor's
+  if [ "$(counts "$1")" != "$(counts "$2")" ]; then
+    echo "  COUNTS DIFFER: $(counts "$1") against $(counts "$2")"
     status=1
   fi
 }
-report floor "$floor" "$work/floor.out"
-report pipeline "$(seconds CHECK_SECONDS "$work/pipeline.out")" "$work/pipeline.out"
-report cut-once "$(seconds CHECK_SECONDS "$work/cutonce.out")" "$work/cutonce.out"
-report twin6 "$(seconds TWIN6_SECONDS "$work/twin6.out")" "$work/twin6.out"
-report baseline "$(seconds BASELINE_SECONDS "$work/baseline.out")" "$work/baseline.out"
-report +pairs "$(seconds TWIN6_SECONDS "$work/pairs.out")" "$work/pairs.out"
+# judge TEXT VALUE OP LIMIT: prints the goal and met/MISSED.
+judge() {
+  if [ -z "$2" ] || [ -z "$4" ]; then
+    printf '  %-58s not measured\n' "$1"
+    unjudged=1
+    return
+  fi
+  ok=$(awk -v v="$2" -v l="$4" -v op="$3" 'BEGIN { print (op == "<=" ? v <= l : v >= l) }')
+  verdict=met
+  if [ "$ok" != 1 ]; then verdict=MISSED; status=1; fi
+  printf '  %-58s %10.3f %s %-10.3f %s\n' "$1" "$2" "$3" "$4" "$verdict"
+}
 
-pairs_listed=$(grep -c '^     EXCT\|^     Prob\|^     Poss' "$work/REPORT.TXT" || true)
+# The report without the date and time of its page headers.
+masked() { sed 's/Date: .* Time: .* Page:/Date Time Page:/' "$1"; }
+
 echo
-echo "twin6, whole process (start-up, index, walk, $pairs_listed pairs listed in a report file of $(wc -c <"$work/REPORT.TXT") bytes, shutdown):"
-awk -v t="$(seconds TWIN6_SECONDS "$work/twin6.out")" -v f="$floor" \
-  -v b="$(seconds BASELINE_SECONDS "$work/baseline.out")" \
-  -v i="$(seconds TWIN6_INDEX_SECONDS "$work/split.out")" \
-  -v w="$(seconds TWIN6_WALK_SECONDS "$work/split.out")" \
-  -v r="$(seconds TWIN6_REST_SECONDS "$work/split.out")" \
-  -v kb="$(seconds TWIN6_PEAK_KB "$work/twin6.out")" -v tb="$(wc -c <"$table")" -v n="$records" \
-  -v p="$(seconds TWIN6_SECONDS "$work/pairs.out")" -v pn="$(($(wc -l <"$work/PAIRS.CSV") - 1))" \
-  -v kl="$(sed -n 's/.* key_len=\([0-9]*\).*/\1/p' "$work/floor.out")" 'BEGIN {
-  v1 = "MISSED"; if (t / f <= 2) v1 = "met"
-  v2 = "MISSED"; if (b / t >= 20) v2 = "met"
-  printf "  twin6/floor     %6.2f   (goal: at most 2)    %s\n", t / f, v1
-  printf "  baseline/twin6  %6.2f   (goal: at least 20)  %s\n", b / t, v2
-  if (i != "" && w != "")
-    printf "  split (traced)  index %.3f s, walk with listing %.3f s, start-up and shutdown %.3f s\n", i, w, r
-  else
-    printf "  split           not measured (strace is not available)\n"
-  printf "  +pairs/twin6    %6.2f   (%d rows in the pairs file; no goal)\n", p / t, pn
-  limit = tb + 2 * n * kl
-  v3 = "MISSED"; if (kb * 1024 <= limit) v3 = "met"
-  printf "  peak memory     %.1f MB   (goal: table %.1f MB + 2 x keys %.1f MB = %.1f MB)  %s\n",
-    kb * 1024 / 1e6, tb / 1e6, n * kl / 1e6, limit / 1e6, v3
-}'
+echo "                             wall min  wall med  cores  peak MB  B/record over table"
+for n in $sizes; do
+  t=$(table "$n")
+  tb=$(wc -c <"$t")
+  echo "$n records (table $(awk -v b="$tb" 'BEGIN { printf "%.1f", b / 1e6 }') MB):"
+  series "floor-$n" floor_once "$t"
+  series "twin6-$n" twin6_once "$t" "$work/home"
+  row floor "floor-$n" "$n" "$tb"
+  row twin6 "twin6-$n" "$n" "$tb"
+  check_counts "$work/twin6-$n.1.result" "$work/floor-$n.1.out"
+  if [ "$n" = 1000000 ]; then
+    series "floor1-$n" floor_once "$t" taskset -c 0
+    series "twin61-$n" twin6_once "$t" "$work/home" taskset -c 0
+    row "floor (taskset -c 0)" "floor1-$n" "$n" "$tb"
+    row "twin6 (taskset -c 0)" "twin61-$n" "$n" "$tb"
+    # The same run also writing every pair to a pairs file: no goal.
+    twin6_args="--pairs=$work/PAIRS.CSV"
+    series "twin6p-$n" twin6_once "$t" "$work/home"
+    twin6_args=""
+    row "twin6 +pairs" "twin6p-$n" "$n" "$tb"
+    echo "  +pairs / twin6: $(awk -v a="$(figure "twin6p-$n" wall)" -v b="$(figure "twin6-$n" wall)" \
+      'BEGIN { printf "%.2f", a / b }') ($(($(wc -l <"$work/PAIRS.CSV") - 1)) rows in the pairs file)"
+  fi
+  if [ "$n" = 10000000 ] && [ -n "$spill_memory" ]; then
+    series "twin6m-$n" twin6_once "$t" "$work/home" env TWIN_MEMORY="$spill_memory"
+    row "twin6 TWIN_MEMORY=$spill_memory" "twin6m-$n" "$n" "$tb"
+    for f in "$work"/REPORT-twin6m-"$n".*.TXT; do
+      if ! cmp -s "$(masked "$f" >"$f.m"; echo "$f.m")" \
+        "$(masked "$work/REPORT-twin6-$n.1.TXT" >"$work/unlimited.m"; echo "$work/unlimited.m")"; then
+        echo "  REPORT UNDER TWIN_MEMORY=$spill_memory DIFFERS from the unlimited run's ($f)"
+        status=1
+      fi
+      rm -f "$f.m" "$work/unlimited.m"
+    done
+  fi
+  rm -f "$work"/REPORT-*-"$n".[2-9].TXT
+done
+if [ "$pandas_records" -gt 0 ]; then
+  n=$pandas_records
+  t=$(table "$n")
+  tb=$(wc -c <"$t")
+  echo "$n records (table $(awk -v b="$tb" 'BEGIN { printf "%.1f", b / 1e6 }') MB):"
+  series "twin6-$n" twin6_once "$t" "$work/home"
+  series "baseline-$n" baseline_once "$t"
+  row twin6 "twin6-$n" "$n" "$tb"
+  row "pandas baseline" "baseline-$n" "$n" "$tb"
+  check_counts "$work/baseline-$n.1.out" "$work/twin6-$n.1.result"
+fi
+
+# Results against the reference build: marking on, a fresh copy of the
+# table for each program.
+compare_reference() {  # N
+  _ct=$(table "$1")
+  for who in ref new; do
+    dir=$build
+    [ "$who" = ref ] && dir=$reference
+    # The same paths for both: the report's header names the table.
+    cp "$_ct" "$work/MARKED.DBF"
+    design "$dir" "$work/home-$who" "$work/MARKED.DBF" "$work/REPORT-MARKED.TXT" --mark
+    (cd "$work" && "$work/home-$who/twin6" --headless --keys=SR >/dev/null 2>&1)
+    "$dir/bench/twin6-bench-design" result "$work/home-$who" | head -1 | sed 's/^twin6: //' >"$work/$who.counts"
+    masked "$work/REPORT-MARKED.TXT" >"$work/$who.report"
+    mv "$work/MARKED.DBF" "$work/MARKED-$who.DBF"
+  done
+  same=yes
+  cmp -s "$work/ref.report" "$work/new.report" || { same=no; echo "  $1: REPORTS DIFFER"; }
+  cmp -s "$work/ref.counts" "$work/new.counts" || { same=no; echo "  $1: HISTORY COUNTS DIFFER"; }
+  # Bytes 1 to 3 of a table hold its last-update date.
+  cmp -s -i 4 "$work/MARKED-ref.DBF" "$work/MARKED-new.DBF" || { same=no; echo "  $1: MARKED TABLES DIFFER"; }
+  echo "  $1 records: reports, history counts and marks $([ $same = yes ] && echo equal || echo DIFFER) ($(cat "$work/new.counts"))"
+  [ $same = yes ] || status=1
+  rm -f "$work"/MARKED-*.DBF "$work/REPORT-MARKED.TXT" "$work/ref.report" "$work/new.report"
+}
+
+echo
+echo "goals (medians of $runs runs):"
+f1=$(figure floor-1000000 wall)
+w1=$(figure twin6-1000000 wall)
+judge "1 M: twin6 / floor" "$(awk -v a="$w1" -v b="$f1" 'BEGIN { if (b > 0) print a / b }')" "<=" 0.35
+judge "1 M on one core: twin6 / floor" "$(awk -v a="$(figure twin61-1000000 wall)" \
+  -v b="$(figure floor1-1000000 wall)" 'BEGIN { if (b > 0) print a / b }')" "<=" 1.0
+judge "10 M / 1 M time of twin6" "$(awk -v a="$(figure twin6-10000000 wall)" -v b="$w1" \
+  'BEGIN { if (a != "" && b > 0) print a / b }')" "<=" 10.5
+for n in 1000000 10000000; do
+  p=$(figure "twin6-$n" peak)
+  if [ -f "$work/T$n.DBF" ]; then tb=$(wc -c <"$work/T$n.DBF"); else tb=""; fi
+  judge "$n: peak MB <= table + 100 B/record" "$(awk -v p="$p" 'BEGIN { if (p != "") print p / 1e6 }')" \
+    "<=" "$(awk -v t="$tb" -v n="$n" 'BEGIN { if (t != "") print (t + 100 * n) / 1e6 }')"
+done
+if [ -n "$spill_memory" ]; then
+  budget=$(echo "$spill_memory" | awk '{ v = $0 + 0; u = toupper(substr($0, length($0)))
+    print v * (u == "G" ? 1024 : u == "K" ? 1 / 1024 : 1) + 64 }')
+  judge "10 M, TWIN_MEMORY=$spill_memory: peak MiB <= budget + 64" \
+    "$(awk -v p="$(figure twin6m-10000000 peak)" 'BEGIN { if (p != "") print p / 1048576 }')" "<=" "$budget"
+fi
+judge "$pandas_records: baseline / twin6" "$(awk -v a="$(figure "baseline-$pandas_records" wall)" \
+  -v b="$(figure "twin6-$pandas_records" wall)" 'BEGIN { if (a != "" && b > 0) print a / b }')" ">=" 40
+if [ -n "$reference" ]; then
+  for n in $sizes; do
+    [ "$n" -ge 1000000 ] && compare_reference "$n"
+  done
+else
+  echo "  results unchanged: not judged (set REFERENCE to a build of the code before)"
+  unjudged=1
+fi
+echo "load at end: $(uptime)"
+[ $unjudged = 0 ] || echo "some goals were not judged"
 exit $status

@@ -2,11 +2,12 @@
 # Installs the Debian packages the build and the tests need, when missing.
 # Needs root (apt-get); otherwise says what to install.
 set -euo pipefail
-# The build (cmake, ninja, g++, clang for the test command's second compiler),
+# The build (cmake, ninja, g++, clang for the test command's second compiler,
+# oneTBB for the check's threads),
 # the tests (googletest, tmux, the independent dBase readers, pandas for the
 # pairs file, groff and man-db for the manual page) and the package (dpkg-dev
 # for dpkg-shlibdeps, file, which CPack runs on the programs).
-want=(cmake ninja-build g++ clang googletest libgtest-dev libgmock-dev tmux python3 python3-dbf
+want=(cmake ninja-build g++ clang googletest libgtest-dev libgmock-dev libtbb-dev tmux python3 python3-dbf
   python3-dbfread python3-pandas groff-base man-db dpkg-dev file)
 if [ "${1:-}" = "--bench" ]; then want+=(strace time); fi
 missing=()

@@ -288,7 +288,7 @@ TablesResult MakeControlTables(const DbEnv& env, const std::string& dir,
   if (!st.is_dir) return Fail(TablesResult::kNoDir, dir + " is not a directory");
 
   std::vector<HostDirEntry> entries;
-  r = host->ListDir(dir, &entries);
+  r = host->ListNames(dir, &entries);
   if (r < 0) return Fail(TablesResult::kFailed, "Cannot list " + dir + ": " + HostError(r));
   const std::vector<std::string> files = ControlSetFiles();
   std::string present;

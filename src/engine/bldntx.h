@@ -13,12 +13,15 @@
 #define TWIN_ENGINE_BLDNTX_H_
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "app/app.h"
+#include "engine/check_order.h"
 #include "engine/check_plan.h"
 #include "engine/record_pass.h"
+#include "platform/core/resources.h"
 
 namespace twin {
 
@@ -27,21 +30,32 @@ enum class KeyMethod { kDirect, kExpression };
 
 // What BLDNTX gives the run.
 struct BuiltIndex {
-  std::vector<uint32_t> order;  // the record numbers in key order
-  std::string ntxtimer;         // NTXTIMER: how long the build took
+  std::unique_ptr<CheckOrder> order;  // the records in key order
+  std::string ntxtimer;               // NTXTIMER: how long the build took
 };
 
+enum class BuildEnd { kBuilt, kFailed, kStopped };
+
+// Called on the run's thread while the pass goes on, with the records done
+// so far of all, and once more when the keys are being sorted; false stops
+// the build (the user confirmed stopping the run).
+using BuildProgress = std::function<bool(size_t done, size_t total, bool sorting)>;
+
 // BLDNTX: with the keyboard restart switched off, erases an old
-// "T_W_I_N_.NTX", fills every record's row of rows by the one pass over the
-// data table (work area data_area), puts the records in key order and
-// writes them to "T_W_I_N_.NTX". A failure (a picked field the table does
-// not have, a key expression that does not compile or evaluate, a record
-// that cannot be read, an index file that cannot be written) goes to the
-// error window, where Retry builds again; any other answer erases the
-// index file and returns false. Draws nothing of its own: the caller shows
-// the indexing box.
-bool BLDNTX(App& app, int data_area, const CheckPlan& plan, const PassDesign& design,
-            CheckRows* rows, BuiltIndex* built, KeyMethod method = KeyMethod::kDirect);
+// "T_W_I_N_.NTX", builds every record's row by the one pass over the data
+// table (work area data_area) on the threads `resources` allows, and puts
+// the records in key order. When the rows do not fit in the memory
+// `resources` allows, the table is taken in pieces, each sorted and kept in
+// "T_W_I_N_.NTX", and the order is their merge; the file lives as long as
+// the order. A failure (a picked field the table does not have, a key
+// expression that does not compile or evaluate, a record that cannot be
+// read, a work file that cannot be written) goes to the error window, where
+// Retry builds again; any other answer erases the work file and gives
+// kFailed. Draws nothing of its own: the caller shows the indexing box and
+// its progress.
+BuildEnd BLDNTX(App& app, int data_area, const CheckPlan& plan, const PassDesign& design,
+                const Resources& resources, const BuildProgress& progress, BuiltIndex* built,
+                KeyMethod method = KeyMethod::kDirect);
 
 }  // namespace twin
 

@@ -1,5 +1,6 @@
 #include "engine/chk_sec.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/record_data.h"
 #include "engine/walk.h"
 #include "platform/core/keyboard.h"
+#include "platform/core/resources.h"
 #include "platform/db/workarea.h"
 #include "platform/expr/expr.h"
 #include "platform/fs/printer.h"
@@ -80,20 +82,23 @@ class RecordFilter {
   // FLTSET: the filter is a valid logical expression on the first record in
   // key order. When it is set but not valid, says so; false when the user
   // then ends the run with Esc.
-  bool Judge(App& app, const CheckRows& rows, const std::vector<uint32_t>& order,
-             const DbfTable& table) {
+  bool Judge(App& app, CheckOrder& order, const DbfTable& table) {
     if (text_.empty()) return true;
+    CheckRows& rows = order.rows();
     data_.SetKept([&rows, this](size_t row, int field, std::string_view* bytes) {
       const int k = design_ != nullptr ? design_->KeptIndexOf(field) : -1;
       if (k < 0) return false;
       *bytes = rows.Kept(row, static_cast<size_t>(k));
       return true;
     });
-    if (order.empty()) {
+    uint32_t first = 0;
+    size_t row = 0;
+    Status error;
+    if (order.size() == 0 || !order.At(0, &first, &row, &error)) {
       blank_.assign(static_cast<size_t>(table.record_length()), ' ');
       data_.StandOnBytes(0, blank_);
     } else {
-      data_.StandOnRow(order[0], order[0] - 1, rows.Deleted(order[0] - 1));
+      data_.StandOnRow(first, row, rows.Deleted(row));
     }
     set_ = compiled_ != nullptr && ExprType(text_, env_) == "L";
     if (set_) return true;
@@ -120,44 +125,29 @@ class RecordFilter {
   std::string blank_;
 };
 
-// The rows of every record, or null after telling the user that they do
-// not fit in memory; then nothing has been changed.
-std::unique_ptr<CheckRows> AllocateRows(App& app, const CheckRun& run, const PassDesign& design,
-                                        size_t records, const CheckSettings& settings) {
-  // Each record also takes a sort entry while the index is put in order.
-  const double need = static_cast<double>(records) *
-                      static_cast<double>(design.BytesPerRecord() + 16 + sizeof(uint32_t));
-  std::unique_ptr<CheckRows> rows;
-  if (settings.memory_budget == 0 || need <= static_cast<double>(settings.memory_budget)) {
-    try {
-      rows = std::make_unique<CheckRows>(design, records);
-    } catch (const std::bad_alloc&) {
-      rows.reset();
-    }
-  }
-  if (!rows) {
-    const double mb = need / (1024.0 * 1024.0);
-    MSG(app, {"Not enough memory to check " + TRIM(run.plan.dbfname) + ":",
-              "its keys and compared parts need about " +
-                  std::to_string(static_cast<int64_t>(mb + 0.999)) + " MB.",
-              "Nothing was changed."});
-  }
-  return rows;
-}
-
-// BLDNTX under the indexing box, and the history's first stage once the
-// index stands. False when no field is picked (nothing shown) or the build
-// failed.
-bool BuildIndex(App& app, CheckRun& run, const PassDesign& design, CheckRows* rows,
-                BuiltIndex* built, const CheckSettings& settings) {
-  if (!run.plan.key.ok) return false;
+// BLDNTX under the indexing box, which shows how far the pass has come;
+// between its waves the keyboard is looked at as the walk does, so that Esc
+// asks whether to stop. The history's first stage once the index stands.
+BuildEnd BuildIndex(App& app, CheckRun& run, const PassDesign& design, BuiltIndex* built,
+                    const CheckSettings& settings) {
+  if (!run.plan.key.ok) return BuildEnd::kFailed;
   IndexingBox box(app, run.plan.dbfname);
-  const bool ok = BLDNTX(app, kCheckDataArea, run.plan, design, rows, built,
-                         settings.keys_by_expression ? KeyMethod::kExpression : KeyMethod::kDirect);
+  Resources resources = CheckResources(*app.host);
+  if (settings.memory_budget > 0) resources.memory = static_cast<int64_t>(settings.memory_budget);
+  if (settings.threads > 0) resources.threads = std::min(resources.threads, settings.threads);
+  auto progress = [&](size_t done, size_t total, bool sorting) {
+    box.Progress(done, total, sorting);
+    if (done < total && BuildAbort(app)) return false;
+    return true;
+  };
+  const BuildEnd end =
+      BLDNTX(app, kCheckDataArea, run.plan, design, resources, progress, built,
+             settings.keys_by_expression ? KeyMethod::kExpression : KeyMethod::kDirect);
   run.ntxtimer = built->ntxtimer;
-  if (ok) LOGHISTORY(app, run, 1);
+  if (end == BuildEnd::kBuilt) LOGHISTORY(app, run, 1);
   box.Close();
-  return ok && !app.areas->NetErr();
+  if (end == BuildEnd::kBuilt && app.areas->NetErr()) return BuildEnd::kFailed;
+  return end;
 }
 
 ListingDescription ListingOf(const CheckRun& run) {
@@ -279,18 +269,14 @@ void CHK_SEC(App& app, const CheckSettings& settings) {
     return;
   }
 
-  std::unique_ptr<CheckRows> rows;
-  if (run.plan.key.ok) {
-    rows = AllocateRows(app, run, design, table.RecordCount(), settings);
-    if (!rows) {
-      RestoreMainScreen(app);
-      return;
-    }
-  }
   TempIndex index(app);
   BuiltIndex built;
-  if (!BuildIndex(app, run, design, rows.get(), &built, settings)) {
-    MSG(app, {"Problem with creating index..."});
+  const BuildEnd end = BuildIndex(app, run, design, &built, settings);
+  if (end != BuildEnd::kBuilt) {
+    // A run the user stopped during the build ends without a word.
+    if (end == BuildEnd::kFailed) MSG(app, {"Problem with creating index..."});
+    built.order.reset();
+    index.Remove();
     RestoreMainScreen(app);
     return;
   }
@@ -299,7 +285,7 @@ void CHK_SEC(App& app, const CheckSettings& settings) {
   }
   H_PACK();
 
-  if (!filter.Judge(app, *rows, built.order, table)) {
+  if (!filter.Judge(app, *built.order, table)) {
     index.Remove();
     RestoreMainScreen(app);
     return;
@@ -327,8 +313,7 @@ void CHK_SEC(App& app, const CheckSettings& settings) {
   WalkInput walk;
   walk.plan = &run.plan;
   walk.design = &design;
-  walk.rows = rows.get();
-  walk.order = &built.order;
+  walk.order = built.order.get();
   walk.data = data;
   walk.filter = filter.in_force();
   walk.filter_data = filter.data();
@@ -340,6 +325,7 @@ void CHK_SEC(App& app, const CheckSettings& settings) {
   LOGHISTORY(app, run, 3);
   EndReports(app, run, listing.get());
   if (run.opt.OSHOW_STAT) CLOCK(*app.ui, "off");
+  built.order.reset();
   index.Remove();
   areas.Select(kCheckDataArea);
   EOC(app, run);

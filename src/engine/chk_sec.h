@@ -32,8 +32,11 @@ struct CheckSettings {
   // created and RPT_HANDLE set. Unset: the report file is given up.
   std::function<bool(App& app, std::string& orpt_fname)> report_name;
   // The most the rows of the pass may take, in bytes; 0 leaves it to the
-  // memory there is.
+  // memory there is (TWIN_MEMORY). Beyond it they go through the work file.
   size_t memory_budget = 0;
+  // The most threads the run may use; 0 leaves it to the machine
+  // (TWIN_THREADS and the CPU affinity).
+  int threads = 0;
   // The pass computes every key by the key expression instead of directly.
   bool keys_by_expression = false;
   // Receives every classified pair; may be null.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -544,6 +545,23 @@ IndexingBox::IndexingBox(App& app, const std::string& dbfname) : app_(app) {
   SPRINT(ui, 9, 38, AMPM(TIME(*ui.clock)), col);
   SPRINT(ui, 13, 24, "The keyboard has been disabled", col);
   SPRINT(ui, 14, 25, "during the indexing process.", col);
+}
+
+void IndexingBox::Progress(size_t done, size_t total, bool sorting) {
+  if (closed_) return;
+  Ui& ui = *app_.ui;
+  const std::string& col = app_.session.info_col;
+  char line[32];
+  std::snprintf(line, sizeof line, "%10zu of %-10zu", done, total);
+  SPRINT(ui, 10, 24, "Records:", col);
+  SPRINT(ui, 10, 32, std::string_view(line, std::min<size_t>(std::strlen(line), 23)), col);
+  SPRINT(ui, 11, 24, sorting ? "Sorting the keys..." : "                   ", col);
+}
+
+bool BuildAbort(App& app) {
+  Ui& ui = *app.ui;
+  if (NEXTKEY(ui) == 0) return false;
+  return ui.keyboard->InkeyNow() == key::kEsc && ABORT(app);
 }
 
 IndexingBox::~IndexingBox() { Close(); }

@@ -64,12 +64,21 @@ class IndexingBox {
   IndexingBox(const IndexingBox&) = delete;
   IndexingBox& operator=(const IndexingBox&) = delete;
   void Close();
+  // How far the build has come: the records read of all, and whether the
+  // keys are being sorted.
+  void Progress(size_t done, size_t total, bool sorting);
 
  private:
   App& app_;
   std::string saved_;
   bool closed_ = false;
 };
+
+// The keyboard look of the index build, made between the waves of its
+// pass: Esc asks whether to stop the run (true when the user confirmed);
+// any other key is taken and ignored. Costs next to nothing when no key is
+// waiting.
+bool BuildAbort(App& app);
 
 }  // namespace twin
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/core/key_sort.h"
 #include "platform/db/workarea.h"
 #include "util/string_fn.h"
 
@@ -12,21 +13,6 @@ namespace {
 
 // Records read from the file at a time by one builder.
 constexpr uint32_t kBlockBytes = 256 * 1024;
-
-// The first eight key bytes as one number whose order is the bytes' order,
-// so that most comparisons of the sort touch only the sort entries.
-uint64_t Prefix(std::string_view key) {
-  uint64_t v = 0;
-  for (size_t i = 0; i < 8; ++i) {
-    v = (v << 8) | (i < key.size() ? static_cast<uint8_t>(key[i]) : 0u);
-  }
-  return v;
-}
-
-struct SortEntry {
-  uint64_t prefix;
-  uint32_t row;
-};
 
 }  // namespace
 
@@ -84,11 +70,26 @@ CheckRows::CheckRows(const PassDesign& design, size_t records)
       key_len_(design.key_len),
       kept_len_(design.kept_len),
       kept_(&design.kept),
-      keys_(records * static_cast<size_t>(design.key_len), ' '),
-      kept_block_(records * design.kept_len, ' '),
-      deleted_(records, 0),
+      keys_(records * static_cast<size_t>(design.key_len)),
+      kept_block_(records * design.kept_len),
+      deleted_(records),
       parts_(design.design, design.ignore) {
-  parts_.Resize(records);
+  parts_.ResizeForWriting(records);
+}
+
+void CheckRows::CopyWalkBytes(size_t row, char* dst) const {
+  const std::string_view parts = parts_.Row(row);
+  parts.copy(dst, parts.size());
+  dst += parts.size();
+  std::copy(kept_block_.data() + row * kept_len_, kept_block_.data() + (row + 1) * kept_len_, dst);
+  dst[kept_len_] = static_cast<char>(deleted_[row]);
+}
+
+void CheckRows::SetWalkBytes(size_t row, const char* src) {
+  parts_.SetBytes(row, src);
+  src += parts_.total_checks();
+  std::copy(src, src + kept_len_, kept_block_.data() + row * kept_len_);
+  deleted_[row] = static_cast<uint8_t>(src[kept_len_]);
 }
 
 void FieldComparisonText(const DbfTable& table, int field, std::string_view bytes, Value* scratch,
@@ -173,7 +174,7 @@ void RowBuilder::DirectKey(std::string_view raw, std::string* key) {
 }
 
 Status RowBuilder::BuildRecord(uint32_t recno, std::string_view raw, CheckRows* rows) {
-  const size_t row = recno - 1;
+  const size_t row = recno - first_recno_;
   // The key: KEY_LEN bytes, cut or blank-padded. The direct key decodes
   // the picked fields, which their compared parts then take as they are.
   const bool decoded = expression_ == nullptr;
@@ -230,23 +231,10 @@ Status RowBuilder::Build(uint32_t first, uint32_t count, CheckRows* rows) {
   return Status::Ok();
 }
 
-std::vector<uint32_t> KeyOrder(const CheckRows& rows) {
-  const size_t n = rows.size();
-  std::vector<SortEntry> order(n);
-  for (size_t i = 0; i < n; ++i)
-    order[i] = SortEntry{Prefix(rows.Key(i)), static_cast<uint32_t>(i)};
-  const size_t k = static_cast<size_t>(rows.key_len());
-  std::sort(order.begin(), order.end(), [&rows, k](const SortEntry& a, const SortEntry& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (k > 8) {
-      int c = std::memcmp(rows.Key(a.row).data() + 8, rows.Key(b.row).data() + 8, k - 8);
-      if (c != 0) return c < 0;
-    }
-    return a.row < b.row;
-  });
-  std::vector<uint32_t> recnos(n);
-  for (size_t i = 0; i < n; ++i) recnos[i] = order[i].row + 1;
-  return recnos;
+std::vector<uint32_t> KeyOrder(const CheckRows& rows, int threads) {
+  if (rows.size() == 0) return {};
+  // Rows counted from 1 are the record numbers.
+  return SortKeys(rows.Key(0).data(), rows.size(), static_cast<size_t>(rows.key_len()), 1, threads);
 }
 
 }  // namespace twin

@@ -67,7 +67,8 @@ PassDesign MakePassDesign(const CheckPlan& plan, const DbfTable& table,
 // The slots of every record of the table, row r for record r + 1.
 class CheckRows {
  public:
-  // Allocates every slot; throws std::bad_alloc when they do not fit.
+  // Allocates every slot, unset (the pass writes every byte of a row);
+  // throws std::bad_alloc when they do not fit.
   CheckRows(const PassDesign& design, size_t records);
   CheckRows(const CheckRows&) = delete;
   CheckRows& operator=(const CheckRows&) = delete;
@@ -93,6 +94,12 @@ class CheckRows {
   bool Deleted(size_t row) const { return deleted_[row] != 0; }
   void SetDeleted(size_t row, bool on) { deleted_[row] = on ? 1 : 0; }
 
+  // What the walk needs of a row as one run of bytes (the compared parts,
+  // the kept fields, the deletion mark), to keep it in the work file.
+  size_t walk_bytes() const { return static_cast<size_t>(parts_.total_checks()) + kept_len_ + 1; }
+  void CopyWalkBytes(size_t row, char* dst) const;
+  void SetWalkBytes(size_t row, const char* src);
+
  private:
   size_t key_stride() const { return static_cast<size_t>(key_len_); }
 
@@ -100,9 +107,10 @@ class CheckRows {
   int key_len_;
   size_t kept_len_;
   const std::vector<KeptField>* kept_;
-  std::vector<char> keys_;
-  std::vector<char> kept_block_;
-  std::vector<uint8_t> deleted_;
+  // Filled by the pass, every byte of a row, so they start unset.
+  RawBlock<char> keys_;
+  RawBlock<char> kept_block_;
+  RawBlock<uint8_t> deleted_;
   PartRows parts_;
 };
 
@@ -160,6 +168,10 @@ class RowBuilder {
   // between builders running at the same time).
   void UseExpression(KeyExpression* expression) { expression_ = expression; }
 
+  // Record recno goes into row recno - first_recno (1 unless set): a
+  // piece of the table fills rows of its own.
+  void set_first_recno(uint32_t first) { first_recno_ = first; }
+
   // Reads records first to first + count - 1 and fills their rows.
   Status Build(uint32_t first, uint32_t count, CheckRows* rows);
   // Fills the row of record recno from its raw bytes.
@@ -178,11 +190,13 @@ class RowBuilder {
   std::string key_;
   std::string part_;
   std::vector<char> block_;
+  uint32_t first_recno_ = 1;
 };
 
 // The records in key order: the record numbers of the rows sorted by key,
 // bytes compared as unsigned, equal keys in record-number order.
-std::vector<uint32_t> KeyOrder(const CheckRows& rows);
+// Sorted on `threads` threads.
+std::vector<uint32_t> KeyOrder(const CheckRows& rows, int threads = 1);
 
 }  // namespace twin
 

@@ -39,9 +39,6 @@ FilterAnswer EvalFilter(App& app, CompiledExpr& filter, uint32_t recno, const Wo
   }
 }
 
-// How many pairs ahead the walk asks for a row.
-constexpr size_t kRowsAhead = 8;
-
 ListingCounts CountsOf(const CheckRun& run) {
   return {run.plan.tot_chks, run.counts.exact, run.counts.probable, run.counts.possible};
 }
@@ -52,7 +49,7 @@ std::string_view WalkPair::ListedBytes(bool dupe, size_t column) const {
   if (design == nullptr || rows == nullptr || column >= design->listed.size()) return {};
   const int k = design->listed[column];
   if (k < 0) return {};
-  return rows->Kept((dupe ? dupe_recno : orig_recno) - 1, static_cast<size_t>(k));
+  return rows->Kept(dupe ? dupe_row : orig_row, static_cast<size_t>(k));
 }
 
 bool MarkDuplicate(App& app, WorkArea& data, uint32_t recno, bool* marked) {
@@ -70,9 +67,10 @@ bool MarkDuplicate(App& app, WorkArea& data, uint32_t recno, bool* marked) {
 }
 
 void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
-  const std::vector<uint32_t>& order = *in.order;
-  CheckRows& rows = *in.rows;
+  CheckOrder& order = *in.order;
+  CheckRows& rows = order.rows();
   const DupeLevels levels = run.plan.levels();
+  order.set_listed_from(levels.poss_lo);
   const size_t size = order.size();
   // The listed fields' comparison texts of the pair's two records.
   std::vector<std::string> texts[2];
@@ -80,13 +78,23 @@ void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
   Value scratch;
   const DbfTable& table = *in.data->table();
 
+  // Makes position pos of the order ready; a work file that cannot be read
+  // ends the walk after the error window.
+  Status read_error;
+  auto at = [&](size_t pos, uint32_t* recno, size_t* row) {
+    if (order.At(pos, recno, row, &read_error)) return true;
+    (void)RunErrorWindow(app, DbRunError(read_error, "NTX", "READ", order.work_file()));
+    return false;
+  };
   size_t pos = 0;
+  uint32_t recno = 0;
+  size_t orig_row = 0, dupe_row = 0;
   while (pos < size && run.numdone < run.nbr_recs) {
     if (run.opt.OSHOW_STAT) StatRefresh(app, run);
     if (CHKABORT(app, run)) break;
+    if (!at(pos, &recno, &orig_row)) break;
     if (in.filter != nullptr) {
-      const uint32_t recno = order[pos];
-      in.filter_data->StandOnRow(recno, recno - 1, rows.Deleted(recno - 1));
+      in.filter_data->StandOnRow(recno, orig_row, rows.Deleted(orig_row));
       FilterAnswer a = EvalFilter(app, *in.filter, recno, *in.data);
       if (a == FilterAnswer::kStop) break;
       if (a == FilterAnswer::kPassOver) {
@@ -100,19 +108,12 @@ void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
       }
       StatFilterState(app, run, false);
     }
-    run.origrec = order[pos];
+    run.origrec = recno;
     if (++pos >= size) break;
-    run.duperec = order[pos];
-    // The rows lie in record order and the walk goes in key order: ask for
-    // a row some pairs ahead, so that it is in the cache when its pair
-    // comes.
-    if (pos + kRowsAhead < size) {
-      __builtin_prefetch(rows.parts().Row(order[pos + kRowsAhead] - 1).data());
-    }
+    if (!at(pos, &recno, &dupe_row)) break;
+    run.duperec = recno;
     if (run.opt.OSHOW_STAT) StatPairNumbers(app, run);
-    const size_t orig_row = static_cast<size_t>(run.origrec - 1);
-    const size_t dupe_row = static_cast<size_t>(run.duperec - 1);
-    const PairScore score = rows.parts().Score(orig_row, dupe_row);
+    const PairScore score = order.Score(pos - 1, orig_row, dupe_row);
     run.num_hits += score.hits;
     if (!score.ok()) {
       MSG(app, {CompareErrorMessage(score.error)});
@@ -168,6 +169,8 @@ void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
         pair.marked_now = marked_now;
         pair.design = in.design;
         pair.rows = &rows;
+        pair.orig_row = orig_row;
+        pair.dupe_row = dupe_row;
         pair.orig_texts = &texts[0];
         pair.dupe_texts = &texts[1];
         if (!in.sink->OnPair(pair)) go_on = false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "engine/check_order.h"
 #include "engine/check_plan.h"
 #include "engine/check_run.h"
 #include "engine/core/compare.h"
@@ -42,6 +43,7 @@ struct WalkPair {
   // holds them, dates with their century) and their comparison texts.
   const PassDesign* design = nullptr;
   const CheckRows* rows = nullptr;
+  size_t orig_row = 0, dupe_row = 0;  // the two records' rows of `rows`
   std::string_view ListedBytes(bool dupe, size_t column) const;
   const std::vector<std::string>* orig_texts = nullptr;
   const std::vector<std::string>* dupe_texts = nullptr;
@@ -58,13 +60,13 @@ class PairSink {
 struct WalkInput {
   const CheckPlan* plan = nullptr;
   const PassDesign* design = nullptr;
-  CheckRows* rows = nullptr;                     // the deletion marks are kept up to date
-  const std::vector<uint32_t>* order = nullptr;  // record numbers in key order
-  WorkArea* data = nullptr;                      // the data table, for the deletion mark
-  CompiledExpr* filter = nullptr;                // the record filter, when in force
-  RecordData* filter_data = nullptr;             // the view the filter was compiled with
-  RunListing* listing = nullptr;                 // the duplicate listing, when wanted
-  PairSink* sink = nullptr;                      // the per-pair hook; may be null
+  CheckOrder* order = nullptr;        // the records in key order; their rows'
+                                      // deletion marks are kept up to date
+  WorkArea* data = nullptr;           // the data table, for the deletion mark
+  CompiledExpr* filter = nullptr;     // the record filter, when in force
+  RecordData* filter_data = nullptr;  // the view the filter was compiled with
+  RunListing* listing = nullptr;      // the duplicate listing, when wanted
+  PairSink* sink = nullptr;           // the per-pair hook; may be null
 };
 
 // The walk. Changes run.numdone, the counts, run.origrec, run.duperec and

@@ -9,15 +9,19 @@
 #include "util/file_fn.h"
 
 namespace twin {
-
 namespace {
+
+// The report file's lines are gathered up to this many bytes and written
+// with one FWRITELINE.
+constexpr size_t kReportBuffer = 256 * 1024;
 
 // The listing's destinations as the run time offers them: the printer
 // through the readiness check and the printer output, the report file
-// through FWRITELINE on RPT_HANDLE. The report-file lines of one output (a
-// header, a pair's block, a footer, or a block with the footer and header
-// of a page break) are gathered and written with one FWRITELINE, so that
-// the file gets the same bytes with a third of the writes.
+// through FWRITELINE on RPT_HANDLE. The report file's lines go through a
+// buffer, written when it is full and at the header and the footer, so
+// that a run with many pairs writes a few large blocks: the file gets the
+// same bytes, and a write that fails (a full disk) is noticed at that
+// write, as before.
 class RunListingOutput : public ListingOutput {
  public:
   explicit RunListingOutput(App& app) : app_(app) {}
@@ -37,9 +41,11 @@ class RunListingOutput : public ListingOutput {
     has_pending_ = true;
     return true;
   }
-  // Writes the gathered lines; false when the write failed (a full disk).
-  bool FlushFile() {
-    if (!has_pending_) return true;
+  bool file_open() const { return app_.session.rpt_handle != 0; }
+  // Writes the gathered lines when the buffer is full, or always with
+  // `all`; false when the write failed (a full disk).
+  bool FlushFile(bool all) {
+    if (!has_pending_ || (!all && pending_.size() < kReportBuffer)) return true;
     bool ok = app_.files->FWRITELINE(app_.session.rpt_handle, pending_);
     pending_.clear();
     has_pending_ = false;
@@ -78,6 +84,7 @@ struct RunListing::State {
   RunListingOutput output;
   DuplicateListing listing;
   bool write_failed = false;
+  bool output_open() const { return output.file_open(); }
   // The give-up was answered with false once; later outputs go on without
   // the printer.
   bool give_up_reported = false;
@@ -85,10 +92,19 @@ struct RunListing::State {
 
 RunListing::RunListing(App& app, const ListingDescription& description)
     : state_(std::make_unique<State>(app, description)) {}
-RunListing::~RunListing() = default;
+// What is still gathered goes to the file when the run gives its listing
+// up without a footer; after the abort's "Delete" no file is open, and the
+// write does nothing.
+RunListing::~RunListing() {
+  if (state_->output_open()) (void)state_->output.FlushFile(true);
+}
 
 bool RunListing::write_failed() const { return state_->write_failed; }
 int RunListing::page_number() const { return state_->listing.page_number(); }
+
+void RunListing::Flush() {
+  if (!state_->output.FlushFile(true)) state_->write_failed = true;
+}
 
 namespace {
 
@@ -102,8 +118,8 @@ DuplicateListing& Prepare(RunListing::State& state, const OptionSet& opt) {
 
 // Takes back what the output changed: a printer given up on is off for
 // the rest of the run.
-bool Finish(RunListing::State& state, OptionSet& opt, bool result) {
-  if (!state.output.FlushFile() || state.listing.file_write_failed()) state.write_failed = true;
+bool Finish(RunListing::State& state, OptionSet& opt, bool result, bool all = false) {
+  if (!state.output.FlushFile(all) || state.listing.file_write_failed()) state.write_failed = true;
   if (state.output.printer_given_up && !state.give_up_reported) {
     state.give_up_reported = true;
     opt.OPRINT_RPT = false;
@@ -116,7 +132,8 @@ bool Finish(RunListing::State& state, OptionSet& opt, bool result) {
 
 bool OUT_HEADER(RunListing& listing, OptionSet& opt) {
   RunListing::State& state = *listing.state_;
-  return Finish(state, opt, Prepare(state, opt).OutHeader());
+  // Written at once: a run may end here (the printer was given up).
+  return Finish(state, opt, Prepare(state, opt).OutHeader(), true);
 }
 
 bool LST_REC(RunListing& listing, OptionSet& opt, const ListedPair& pair,
@@ -127,7 +144,7 @@ bool LST_REC(RunListing& listing, OptionSet& opt, const ListedPair& pair,
 
 bool OUT_FOOTER(RunListing& listing, OptionSet& opt, const ListingCounts& counts) {
   RunListing::State& state = *listing.state_;
-  return Finish(state, opt, Prepare(state, opt).OutFooter(counts));
+  return Finish(state, opt, Prepare(state, opt).OutFooter(counts), true);
 }
 
 }  // namespace twin

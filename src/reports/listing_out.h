@@ -40,6 +40,9 @@ class RunListing {
   bool write_failed() const;
   // PGNUM: the number the next header shows; 1 at the start of the run.
   int page_number() const;
+  // Writes what the report file's buffer holds (the header and the footer
+  // do so themselves); a failed write counts in write_failed().
+  void Flush();
 
   struct State;
 

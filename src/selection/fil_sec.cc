@@ -157,10 +157,12 @@ std::string CompleteName(App& app, const std::string& name, const std::string& p
   } else if (n.find(':') == std::string::npos) {
     n = CURDRIVE(fs) + n;
   }
-  if (n.find('.') == std::string::npos) {
-    if (verified) {
-      n += ".DBF";
-    } else if (!app.files->ISFILE(n)) {
+  if (verified) {
+    // A table named without an extension is a .DBF, whatever full stops
+    // the directories it lies in hold.
+    if (N_FEXT(n).empty()) n += ".DBF";
+  } else if (n.find('.') == std::string::npos) {
+    if (!app.files->ISFILE(n)) {
       const std::string spec = ALLTRIM(pattern);
       const size_t dot = spec.find('.');
       if (dot != std::string::npos) n += spec.substr(dot);
@@ -176,22 +178,22 @@ std::string OPN_FILE(App& app, const std::string& pattern) {
   std::string result;
   PickState pick;
 
-  const int count = SDIR(*app.fs, spec, "count");
+  // One directory search gives both the count and the names, so that each
+  // file is looked up once. Each shown name keeps its host file: names that
+  // differ only in characters code page 437 lacks look the same, and the
+  // chosen one must be the file opened.
+  std::vector<std::string> names, host_paths;
+  for (DirEntryInfo& e : ADIR(*app.fs, spec, false)) {
+    names.push_back(std::move(e.name));
+    host_paths.push_back(std::move(e.host_path));
+  }
+  const int count = static_cast<int>(names.size());
   const std::string saved = SAVESCREEN(ui, 0, 0, 24, 66);
   const std::string curdir = app.files->CURDIR();
   const std::string dir = curdir.size() > 2 ? curdir.substr(2) : std::string("\\");
   if (count == 0) {
     MSG(app, {"No files matching " + spec + " were found."});
     return result;
-  }
-  // Each shown name keeps its host file: names that differ only in
-  // characters code page 437 lacks look the same, and the chosen one must
-  // be the file opened.
-  std::vector<std::string> names, host_paths;
-  for (DirEntryInfo& e : ADIR(*app.fs, spec, false)) {
-    if (static_cast<int>(names.size()) == count) break;
-    names.push_back(std::move(e.name));
-    host_paths.push_back(std::move(e.host_path));
   }
 
   const std::string& ic = s.inst_col;

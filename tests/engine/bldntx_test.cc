@@ -127,14 +127,38 @@ INSTANTIATE_TEST_SUITE_P(
                 true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Bldntx, WritesTheIndexInKeyOrderAndDrawsNothing) {
+// What the run may use in these tests: several threads, and memory enough
+// unless a test gives less.
+Resources Machine(int64_t memory = int64_t{1} << 30) {
+  Resources r;
+  r.threads = 4;
+  r.memory = memory;
+  return r;
+}
+
+bool GoOn(size_t, size_t, bool) { return true; }
+
+// The record numbers of an order, position by position.
+std::vector<uint32_t> RecnosOf(CheckOrder& order) {
+  std::vector<uint32_t> out;
+  for (size_t pos = 0; pos < order.size(); ++pos) {
+    uint32_t recno = 0;
+    size_t row = 0;
+    Status error;
+    EXPECT_TRUE(order.At(pos, &recno, &row, &error)) << error.message();
+    out.push_back(recno);
+  }
+  return out;
+}
+
+TEST(Bldntx, PutsTheRecordsInKeyOrderWithoutAWorkFileAndDrawsNothing) {
   CheckFixture f;
   f.MakeTable({Field("LASTNAME", 'C', 15), Field("BIRTH", 'D', 8), Field("BAL", 'N', 9, 2),
                Field("ACTIVE", 'L', 1)},
               {{T("zeta"), Value::Date(0), Value::Number(1), Value::Logical(true)},
                {T("Alpha"), Value::Date(0), Value::Number(2), Value::Logical(false)},
                {T("beta"), Value::Date(0), Value::Number(3), Value::Logical(true)}});
-  // A leftover index of an earlier run is replaced.
+  // A leftover work file of an earlier run is erased.
   { std::ofstream(f.cs.dir / "T_W_I_N_.NTX") << "left behind"; }
   Planned p(f);
   EXPECT_EQ(p.plan.key.key_len, 33);
@@ -144,26 +168,90 @@ TEST(Bldntx, WritesTheIndexInKeyOrderAndDrawsNothing) {
   f.cs.t.Pattern();
   const std::string screen = f.cs.ScreenText();
   const uint32_t history = f.HistoryCount();
-  CheckRows rows(p.design, 3);
   BuiltIndex built;
-  ASSERT_TRUE(BLDNTX(f.app(), 9, p.plan, p.design, &rows, &built));
+  std::vector<size_t> progress;
+  auto seen = [&](size_t done, size_t total, bool sorting) {
+    EXPECT_EQ(total, 3u);
+    if (!sorting) progress.push_back(done);
+    return true;
+  };
+  ASSERT_EQ(BLDNTX(f.app(), 9, p.plan, p.design, Machine(), seen, &built), BuildEnd::kBuilt);
   EXPECT_EQ(built.ntxtimer, "00:00:00");
+  EXPECT_EQ(progress, (std::vector<size_t>{3}));
   // Key order is upper case, whatever the case option says.
-  EXPECT_EQ(built.order, (std::vector<uint32_t>{2, 3, 1}));
-  std::unique_ptr<IndexFile> ix;
-  ASSERT_TRUE(IndexFile::Open(DiskHost(), (f.cs.dir / "T_W_I_N_.NTX").string(), &ix).ok());
-  EXPECT_EQ(ix->key_expression(), p.plan.key.key_expression);
-  ASSERT_EQ(ix->size(), 3u);
-  for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(ix->RecNoAt(i), built.order[i]);
-    EXPECT_EQ(ix->KeyAt(i), rows.Key(built.order[i] - 1));
-  }
-  EXPECT_EQ(rows.Key(1).substr(0, 6), "ALPHA ");
+  ASSERT_TRUE(built.order);
+  EXPECT_EQ(RecnosOf(*built.order), (std::vector<uint32_t>{2, 3, 1}));
+  EXPECT_EQ(built.order->rows().Key(1).substr(0, 6), "ALPHA ");
+  // All of it fits in memory: no work file.
+  EXPECT_FALSE(f.IndexFileThere());
   // The data table's record pointer and order are left alone, and the
   // history is the driver's.
   EXPECT_EQ(f.Data().IndexCount(), 0);
   EXPECT_EQ(f.HistoryCount(), history);
   EXPECT_EQ(f.cs.ScreenText(), screen);
+}
+
+// A budget too small for the rows: sorted pieces in the work file, merged
+// into the order of the whole table, the rows' bytes travelling with them;
+// the file goes with the order.
+TEST(Bldntx, RowsOverTheBudgetGoThroughTheWorkFileInTheSameOrder) {
+  CheckFixture f;
+  std::vector<std::vector<Value>> rows;
+  const char* names[] = {"mc donald", "McDonald", "O'NEIL", "oneil", "Smith", "smyth", "", "a"};
+  for (int i = 0; i < 60; ++i) rows.push_back({T(names[(i * 5) % 8]), Value::Number(i % 4)});
+  f.MakeTable({Field("NAME", 'C', 10), Field("BAL", 'N', 6, 1)}, rows);
+  f.Config("IGN_SPACES", Value::Logical(true));
+  Planned p(f);
+  BuiltIndex memory, spilled;
+  ASSERT_EQ(BLDNTX(f.app(), 9, p.plan, p.design, Machine(), GoOn, &memory), BuildEnd::kBuilt);
+  EXPECT_FALSE(f.IndexFileThere());
+  const std::vector<uint32_t> want = RecnosOf(*memory.order);
+  ASSERT_EQ(BLDNTX(f.app(), 9, p.plan, p.design, Machine(2000), GoOn, &spilled), BuildEnd::kBuilt);
+  EXPECT_TRUE(f.IndexFileThere());
+  CheckOrder& order = *spilled.order;
+  ASSERT_EQ(order.size(), 60u);
+  for (size_t pos = 0; pos < 60; ++pos) {
+    uint32_t recno = 0, mem_recno = 0;
+    size_t row = 0, mem_row = 0, before_row = 0;
+    Status error;
+    ASSERT_TRUE(order.At(pos, &recno, &row, &error)) << error.message();
+    ASSERT_TRUE(memory.order->At(pos, &mem_recno, &mem_row, &error));
+    EXPECT_EQ(recno, want[pos]) << pos;
+    EXPECT_EQ(order.rows().parts().Row(row), memory.order->rows().parts().Row(mem_row));
+    EXPECT_EQ(order.rows().Kept(row, 0), memory.order->rows().Kept(mem_row, 0));
+    if (pos > 0) {
+      // The pair: this position and the one before it are both at hand.
+      ASSERT_TRUE(order.At(pos - 1, &recno, &before_row, &error));
+      EXPECT_EQ(recno, want[pos - 1]);
+      EXPECT_EQ(order.Score(pos - 1, before_row, row).hits,
+                memory.order->Score(pos - 1, 0, 0).hits);
+    }
+  }
+  spilled.order.reset();
+  EXPECT_FALSE(f.IndexFileThere());
+}
+
+// The progress callback answering false (the user confirmed stopping)
+// ends the build: no order, no work file, nothing drawn.
+TEST(Bldntx, StoppedBetweenWavesLeavesNoWorkFile) {
+  CheckFixture f;
+  std::vector<std::vector<Value>> rows;
+  for (int i = 0; i < 100000; ++i) rows.push_back({T(std::to_string(i % 977).c_str())});
+  f.MakeTable({Field("NAME", 'C', 10)}, rows);
+  Planned p(f);
+  for (int64_t memory : {int64_t{1} << 30, int64_t{200000}}) {
+    BuiltIndex built;
+    size_t calls = 0;
+    auto stop = [&](size_t done, size_t total, bool) {
+      ++calls;
+      return done == total;  // stops at the first look before the end
+    };
+    EXPECT_EQ(BLDNTX(f.app(), 9, p.plan, p.design, Machine(memory), stop, &built),
+              BuildEnd::kStopped);
+    EXPECT_EQ(calls, 1u);
+    EXPECT_FALSE(built.order);
+    EXPECT_FALSE(f.IndexFileThere()) << memory;
+  }
 }
 
 TEST(Bldntx, FailedBuildShowsTheErrorWindowOverTheIndexingBox) {
@@ -179,11 +267,10 @@ TEST(Bldntx, FailedBuildShowsTheErrorWindowOverTheIndexingBox) {
   f.cs.t.keys.Add('R');  // Retry: the same failure
   f.cs.t.keys.Add('B');  // Break
   Planned p(f);
-  CheckRows rows(p.design, 1);
   BuiltIndex built;
   {
     IndexingBox box(f.app(), p.plan.dbfname);
-    EXPECT_FALSE(BLDNTX(f.app(), 9, p.plan, p.design, &rows, &built));
+    EXPECT_EQ(BLDNTX(f.app(), 9, p.plan, p.design, Machine(), GoOn, &built), BuildEnd::kFailed);
   }
   ASSERT_EQ(f.cs.seen.size(), 2u);
   for (const std::string& s : f.cs.seen) {
@@ -207,9 +294,8 @@ TEST(Bldntx, NoPickedFieldReturnsFalseWithoutDrawing) {
   EXPECT_FALSE(p.plan.key.ok);
   EXPECT_EQ(p.plan.key.key_len, 0);
   EXPECT_EQ(p.plan.key.express, "");
-  CheckRows rows(p.design, 1);
   BuiltIndex built;
-  EXPECT_FALSE(BLDNTX(f.app(), 9, p.plan, p.design, &rows, &built));
+  EXPECT_EQ(BLDNTX(f.app(), 9, p.plan, p.design, Machine(), GoOn, &built), BuildEnd::kFailed);
   EXPECT_EQ(f.cs.ScreenText(), screen);
   EXPECT_FALSE(f.IndexFileThere());
 }

@@ -323,27 +323,60 @@ TEST(CheckRun, FilterSeesTheMarksOfThisRun) {
   EXPECT_EQ(MarksByDbfread(f.DataPath(), "ID"), "deleted=2;live=1,3,4,5,6,7,8,9,10");
 }
 
-// Rows that do not fit in the memory the run may take: a clear message,
-// and nothing is written anywhere.
-TEST(CheckRun, RowsThatDoNotFitInMemoryChangeNothing) {
-  CheckFixture f;
-  f.MakeTable(NameZip(), NameZipRows());
-  f.ReportToFile();
-  f.cs.t.keys.Add(key::kEnter);
-  const std::string bytes = FileBytes(f.DataPath());
-  const uint32_t history = f.HistoryCount();
-  CheckSettings settings = MenuSettings();
-  settings.memory_budget = 100;
-  Check(f.app(), settings);
-  EXPECT_EQ(f.cs.Seen("Not enough memory to check PEOPLE.DBF:"), 1);
-  EXPECT_EQ(f.cs.Seen("Nothing was changed."), 1);
-  EXPECT_EQ(f.cs.Seen("I N D E X I N G"), 0);
-  EXPECT_EQ(f.HistoryCount(), history);
-  EXPECT_FALSE(f.IndexFileThere());
-  EXPECT_FALSE(std::filesystem::exists(f.cs.dir / "REPORT.TXT"));
-  EXPECT_EQ(f.app().session.rpt_handle, 0);
-  EXPECT_EQ(FileBytes(f.DataPath()), bytes);
-  EXPECT_EQ(f.cs.t.keys.starved(), 0);
+// Rows that do not fit in the memory the run may take go through the work
+// file in sorted pieces: the same listing, counts and marks as a run in
+// memory, the work file there during the walk and gone after it.
+class WorkFileSeen : public PairSink {
+ public:
+  explicit WorkFileSeen(CheckFixture& f) : f_(f) {}
+  bool OnPair(const WalkPair&) override {
+    there = there || f_.IndexFileThere();
+    return true;
+  }
+  bool there = false;
+
+ private:
+  CheckFixture& f_;
+};
+
+TEST(CheckRun, RowsOverTheMemoryBudgetGiveTheSameResultsThroughTheWorkFile) {
+  std::vector<std::vector<Value>> rows = NameZipRows();
+  for (int i = 0; i < 3; ++i) rows.push_back({T("SMITH"), T("12345")});
+  std::vector<DesignField> fields = NameZip();
+  fields.push_back(DesignField{{"ID", 'C', 2, 0}, false, 0, 0, false});
+  for (size_t r = 0; r < rows.size(); ++r) rows[r].push_back(T(std::to_string(r + 1).c_str()));
+  std::string report[2], marks[2];
+  double exact[2] = {0, 0};
+  for (int spill = 0; spill < 2; ++spill) {
+    CheckFixture f;
+    f.MakeTable(fields, rows);
+    f.ReportToFile();
+    f.Config("MARK_EXACT", Value::Logical(true));
+    // DELETED() sees the marks put so far, also when the rows come back
+    // from the work file.
+    ::setenv("TWNFLT", "DELETED() .AND. ZIP = \"1\"", 1);
+    CheckSettings settings = MenuSettings();
+    WorkFileSeen seen(f);
+    settings.pairs = &seen;
+    if (spill) settings.memory_budget = 100;  // pieces of one record
+    Check(f.app(), settings);
+    ::unsetenv("TWNFLT");
+    EXPECT_EQ(seen.there, spill == 1);
+    EXPECT_FALSE(f.IndexFileThere());
+    std::vector<std::string> lines = f.ReportLines();
+    ASSERT_GT(lines.size(), 3u);
+    lines[2].clear();  // the date and time
+    for (const std::string& l : lines) report[spill] += l + "\n";
+    exact[spill] = f.History("EXCT_FND").number();
+    EXPECT_OK(f.cs.areas->CloseAll());
+    marks[spill] = MarksByDbfread(f.DataPath(), "ID");
+    EXPECT_EQ(f.cs.t.keys.starved(), 0);
+  }
+  EXPECT_EQ(report[1], report[0]);
+  EXPECT_EQ(marks[1], marks[0]);
+  EXPECT_EQ(exact[1], exact[0]);
+  EXPECT_GE(exact[0], 2);
+  EXPECT_NE(marks[0].find("deleted=2,"), std::string::npos) << marks[0];
 }
 
 TEST(CheckRun, NumericFilterIsRefusedAndEscEndsTheRunBeforeTheWalk) {
@@ -601,7 +634,9 @@ TEST(CheckRun, SimpleProgressBoxShowsTheRecordsDone) {
 }
 
 // Allocations of a whole run over n records, with a filter that is false
-// for most of them and no listing, and nothing watching the keyboard.
+// for most of them and no listing, and nothing watching the keyboard. On
+// one thread: each thread that joins the pass has scratch of its own, a
+// cost per thread, not per record.
 long AllocationsOfARun(int n) {
   CheckFixture f;
   std::vector<std::vector<Value>> rows;
@@ -612,8 +647,10 @@ long AllocationsOfARun(int n) {
   f.Config("MARK_EXACT", Value::Logical(true));
   ::setenv("TWNFLT", "ZIP = \"7\"", 1);
   f.cs.t.keyboard.SetIdleHook({});
+  CheckSettings settings = MenuSettings();
+  settings.threads = 1;
   const long before = g_allocations;
-  Check(f.app());
+  Check(f.app(), settings);
   return g_allocations - before;
 }
 

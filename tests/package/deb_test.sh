@@ -37,7 +37,7 @@ echo "package: $(basename "$deb")"
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "depends: $depends"
 names="$(tr ',' '\n' <<<"$depends" | awk '{print $1}')"
-for lib in libc6 libstdc++6; do
+for lib in libc6 libstdc++6 libtbb12; do
   grep -qxF -- "$lib" <<<"$names" || fail "Depends lacks $lib (from dpkg-shlibdeps)"
 done
 contents="$(dpkg-deb -c "$deb" | awk '{print $NF}')"

@@ -194,6 +194,21 @@ TEST_F(ListingOutTest, FileAloneHoldsOneHeaderAndOneFooter) {
   EXPECT_EQ(Listing().page_number(), 2);
 }
 
+// The report file's lines go through a buffer: a long listing takes a few
+// large writes, not one a pair (the other tests see its bytes).
+TEST_F(ListingOutTest, ManyPairsTakeAFewLargeWrites) {
+  OpenReportFile();
+  opt_.ORPT_2_FIL = true;
+  ASSERT_TRUE(OutHeader());
+  host_.ResetCounts();
+  ListPairs(1500);
+  ASSERT_TRUE(OutFooter());
+  EXPECT_LE(host_.write_sizes().size(), 6u);
+  // The header's 7 lines, 3 a pair, the footer's 2.
+  EXPECT_EQ(ReportLines().size(), 7u + 3u * 1500u + 2u);
+  EXPECT_FALSE(Listing().write_failed());
+}
+
 TEST_F(ListingOutTest, PairListsItsRecordsWhateverTheirOrder) {
   OpenReportFile();
   opt_.ORPT_2_FIL = true;
@@ -201,6 +216,7 @@ TEST_F(ListingOutTest, PairListsItsRecordsWhateverTheirOrder) {
   dupe_ = 4;
   hits_ = 15;
   ASSERT_TRUE(ListRec("EXCT"));
+  Listing().Flush();
   std::vector<std::string> lines = ReportLines();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "       15          9   PERSON 9               T        9.50       ");
@@ -237,6 +253,7 @@ TEST_F(ListingOutTest, PrinterNotReadyThenEsc) {
   EXPECT_EQ(cs_->t.keys.remaining(), 0u);
   EXPECT_GT(cs_->Seen("Printer offline/unselected.  Please select."), 0);
   EXPECT_EQ(Printed(), "");
+  Listing().Flush();
   EXPECT_EQ(ReportLines().size(), 7u + 3u);
   // The printer dialog leaves the screen as it found it.
   EXPECT_EQ(cs_->ScreenText().find("PRINTER NOT READY"), std::string::npos);
@@ -251,19 +268,23 @@ TEST_F(ListingOutTest, PrinterNotReadyThenEsc) {
   EXPECT_EQ(pages[0][1], PrintedRecord("15", 2, Name(2), Active(2), Amount(2)));
 }
 
-// A full disk under the report file: every later line fails, the footer
-// still tries, the run learns the file is incomplete, the table is untouched.
+// A full disk under the report file: the blocks gathered since the header
+// and the footer go in one write, which fails; the run learns the file is
+// incomplete, the file holds what fitted, the table is untouched.
 TEST_F(ListingOutTest, FullDiskOnTheReportFile) {
   OpenReportFile();
   opt_.ORPT_2_FIL = true;
   std::string table_before = Read(HostFile("PEOPLE.DBF"));
   ASSERT_TRUE(OutHeader());
   ListPairs(2);
+  Listing().Flush();
   host_.FailWritesAfter(10);
   host_.ResetCounts();
   ListPairs(3);
+  EXPECT_TRUE(host_.write_sizes().empty());  // the blocks wait in the buffer
+  EXPECT_FALSE(Listing().write_failed());
   EXPECT_TRUE(OutFooter());
-  EXPECT_EQ(host_.write_sizes().size(), 3u + 1u);  // each block and the footer were tried
+  EXPECT_EQ(host_.write_sizes().size(), 1u);
   EXPECT_TRUE(Listing().write_failed());
   host_.FailWritesAfter(-1);
   EXPECT_EQ(Read(HostFile("PEOPLE.DBF")), table_before);
@@ -299,6 +320,7 @@ TEST_F(ListingOutTest, RefusingPrinterGivenUpWithBreak) {
   dupe_ = 2;
   EXPECT_TRUE(ListRec("EXCT"));  // the file alone goes on
   EXPECT_EQ(cs_->t.keys.remaining(), 0u);
+  Listing().Flush();
   EXPECT_EQ(ReportLines().size(), 7u + 3u);
 }
 
@@ -314,6 +336,7 @@ TEST_F(ListingOutTest, HeaderLinesCutToTheirFieldWidth) {
   orig_ = 1;
   dupe_ = 2;
   ASSERT_TRUE(ListRec("EXCT"));
+  Listing().Flush();
   std::vector<std::string> lines = ReportLines();
   ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines[3], "     " + std::string(249, '_'));

@@ -4,6 +4,7 @@
 // tables are read back afterwards (the tables with dbfread).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -152,6 +153,34 @@ TEST(CheckRunScenario, EscAbortCheckDeleteErasesTheReportFile) {
   EXPECT_EQ(h.History(), "10 0 0 0 0 True _upper(NAME+ZIP)\n");
 }
 
+// A table large enough that the index build looks at the keyboard before
+// it ends: Esc brings the stop question over the indexing box with its
+// progress, and " Abort Check " ends the run there: no report, no history
+// record, no work file.
+TEST(CheckRunScenario, EscDuringTheIndexBuildAsksWhetherToStop) {
+  CheckHome h;
+  std::vector<std::vector<Value>> rows;
+  for (int i = 0; i < 120000; ++i) {
+    char name[16], zip[16];
+    std::snprintf(name, sizeof name, "N%d", i % 5003);
+    std::snprintf(zip, sizeof zip, "%d", i);
+    rows.push_back({T(name), T(zip)});
+  }
+  h.Design(NameZip(), rows);
+  StartOptions o;
+  o.env["TWIN_THREADS"] = "2";
+  ScenarioRun run = h.home.Start("S{NOW}{ESC}{SNAP}{LEFT}{ENTER}{SNAP}R", {}, o);
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_TRUE(Shows(run.Snap(1), "[ Stop Checking? ]")) << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(1), "I N D E X I N G")) << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(1), " of 120000")) << run.Snap(1);  // records read so far
+  EXPECT_FALSE(Shows(run.Snap(1), "Processing, please wait.")) << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(2), "TWIN Main Menu")) << run.Snap(2);
+  EXPECT_FALSE(std::filesystem::exists(h.home.dir / "REPORT.TXT"));
+  EXPECT_FALSE(std::filesystem::exists(h.home.dir / "T_W_I_N_.NTX"));
+  EXPECT_EQ(h.History(), "");
+}
+
 TEST(CheckRunScenario, F10TwiceRunsToTheEndOnTheSimpleBox) {
   CheckHome h;
   h.Design(NameZip(), NameZipRows());
@@ -196,8 +225,8 @@ TEST(CheckRunScenario, TwoRunsInOneSessionWriteOneReportAfterTheOther) {
   EXPECT_EQ(h.History(), "10 9 1 1 1 True _upper(NAME+ZIP)\n10 9 1 1 1 True _upper(NAME+ZIP)\n");
 }
 
-// A run ended from outside in the middle of a check, with the temporary
-// index open: a signal, or the key script running out (status 3).
+// A run ended from outside in the middle of a check: a signal, or the key
+// script running out (status 3).
 struct WayOut {
   const char* name;
   int sig;  // 0: the script runs out
@@ -215,7 +244,8 @@ TEST_P(EndedFromOutsideTest, DuringACheckLeavesNoWorkFileAndTheTablesIntact) {
   ScenarioRun run = h.home.Start(std::string("S{NOW}{ESC}{SNAP}{SNAP}") + (w.sig ? "{RIGHT}" : ""),
                                  {}, Holding({1, 2}));
   EXPECT_TRUE(Shows(run.TakeSnap(1), "[ Stop Checking? ]"));
-  EXPECT_TRUE(std::filesystem::exists(h.home.dir / "T_W_I_N_.NTX"));
+  // A check whose records fit in memory writes no work file at all.
+  EXPECT_FALSE(std::filesystem::exists(h.home.dir / "T_W_I_N_.NTX"));
   EXPECT_TRUE(std::filesystem::exists(h.home.dir / "T6W1I0N0.TTP"));
   if (w.sig) {
     ASSERT_EQ(kill(run.pid(), w.sig), 0);

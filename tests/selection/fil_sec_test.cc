@@ -514,6 +514,8 @@ INSTANTIATE_TEST_SUITE_P(
         CompleteCase{"VerifiedGetsDbf", "\\", "README", "*.DAT", true, "D:\\README.DBF"},
         CompleteCase{"FullStopInDirectory", "\\", "\\GAMMA.OLD\\P", "*.DAT", false,
                      "D:\\GAMMA.OLD\\P"},
+        CompleteCase{"VerifiedFullStopInDirectoryGetsDbf", "\\GAMMA.OLD", "P", "*.DBF", true,
+                     "D:\\GAMMA.OLD\\P.DBF"},
         CompleteCase{"PatternWithoutFullStop", "\\", "PEOPLE", "*", false, "D:\\PEOPLE"}),
     [](const auto& info) { return std::string(info.param.name); });
 

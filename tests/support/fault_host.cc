@@ -24,6 +24,8 @@ void FaultHost::ResetCounts() {
   write_sizes_.clear();
   read_sizes_.clear();
   open_count_ = 0;
+  stat_count_ = 0;
+  entries_looked_up_ = 0;
 }
 
 size_t FaultHost::Allow(int64_t* budget, size_t n, bool* fail) {
@@ -92,6 +94,7 @@ int FaultHost::Lock(int fd, int64_t start, int64_t length, HostLock kind) {
 }
 
 int FaultHost::Stat(const std::string& path, HostStat* out) {
+  ++stat_count_;
   int r = base()->Stat(path, out);
   if (r == 0 && read_only_dirs_.count(path)) out->writable = false;
   return r;

@@ -69,6 +69,9 @@ class FaultHost : public ForwardingHost {
   // The size asked for by every Read/ReadAt call, in order.
   const std::vector<size_t>& read_sizes() const { return read_sizes_; }
   int open_count() const { return open_count_; }
+  // Files looked up one by one: Stat calls plus entries listed with their
+  // details (ListDir; ListNames reads names only).
+  int64_t lookups() const { return stat_count_ + entries_looked_up_; }
   void ResetCounts();
 
   // --- Host (the calls not listed go to the base unchanged) ---
@@ -79,6 +82,11 @@ class FaultHost : public ForwardingHost {
   int64_t WriteAt(int fd, const void* buf, size_t n, int64_t offset) override;
   int Lock(int fd, int64_t start, int64_t length, HostLock kind) override;
   int Stat(const std::string& path, HostStat* out) override;
+  int ListDir(const std::string& path, std::vector<HostDirEntry>* out) override {
+    int r = base()->ListDir(path, out);
+    if (r == 0) entries_looked_up_ += static_cast<int64_t>(out->size());
+    return r;
+  }
   int Unlink(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
   int MakeDir(const std::string& path) override;
@@ -97,6 +105,8 @@ class FaultHost : public ForwardingHost {
 
   std::map<std::string, std::optional<std::string>> env_;
   bool inherit_env_ = false;
+  int64_t stat_count_ = 0;
+  int64_t entries_looked_up_ = 0;
   std::optional<std::string> working_dir_;
   std::optional<std::string> executable_;
   std::optional<int64_t> free_space_;

@@ -47,6 +47,9 @@ class ForwardingHost : public Host {
   int ListDir(const std::string& path, std::vector<HostDirEntry>* out) override {
     return base_->ListDir(path, out);
   }
+  int ListNames(const std::string& path, std::vector<HostDirEntry>* out) override {
+    return base_->ListNames(path, out);
+  }
   int Unlink(const std::string& path) override { return base_->Unlink(path); }
   int Rename(const std::string& from, const std::string& to) override {
     return base_->Rename(from, to);
@@ -64,6 +67,7 @@ class ForwardingHost : public Host {
   bool MemoryUse(int64_t* resident, int64_t* available) override {
     return base_->MemoryUse(resident, available);
   }
+  int CpuCount() override { return base_->CpuCount(); }
 
  private:
   Host* base_;

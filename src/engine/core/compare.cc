@@ -62,6 +62,11 @@ void PartRows::Resize(size_t count) {
   data_.resize(count * static_cast<size_t>(row_len_), kFillChar);  // a blank part
 }
 
+void PartRows::ResizeForWriting(size_t count) {
+  rows_ = count;
+  data_.resize(count * static_cast<size_t>(row_len_));
+}
+
 void PartRows::Set(size_t row, std::span<const std::string_view> ccast) { Set(row, ccast, &part_); }
 
 void PartRows::Set(size_t row, std::span<const std::string_view> ccast, std::string* scratch) {
@@ -78,6 +83,10 @@ void PartRows::Set(size_t row, std::span<const std::string_view> ccast, std::str
 std::string_view PartRows::Row(size_t row) const {
   return std::string_view(data_.data() + row * static_cast<size_t>(row_len_),
                           static_cast<size_t>(row_len_));
+}
+
+void PartRows::SetBytes(size_t row, const char* bytes) {
+  std::copy(bytes, bytes + row_len_, data_.data() + row * static_cast<size_t>(row_len_));
 }
 
 PairScore PartRows::Score(size_t a, size_t b) const {

@@ -9,12 +9,15 @@
 #define TWIN_ENGINE_CORE_COMPARE_H_
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/normalise.h"
+#include "engine/core/raw_block.h"
 #include "platform/core/value.h"
 
 namespace twin {
@@ -69,6 +72,9 @@ class PartRows {
 
   // Makes room for rows 0 to count - 1; new rows hold blank parts (all fill).
   void Resize(size_t count);
+  // The same, leaving the new rows' bytes unset: each must be Set before
+  // it is read.
+  void ResizeForWriting(size_t count);
   // Cuts the parts of row from the record's comparison texts (CCAST), one
   // per picked field in design order.
   void Set(size_t row, std::span<const std::string_view> ccast);
@@ -76,6 +82,8 @@ class PartRows {
   // rows share nothing but the rows' block.
   void Set(size_t row, std::span<const std::string_view> ccast, std::string* scratch);
   std::string_view Row(size_t row) const;
+  // Puts a row's bytes back as Row gave them (total_checks() bytes).
+  void SetBytes(size_t row, const char* bytes);
 
   // Scores row a (the first record) against row b.
   PairScore Score(size_t a, size_t b) const;
@@ -85,7 +93,7 @@ class PartRows {
   IgnoreOptions options_;
   int64_t row_len_ = 0;
   size_t rows_ = 0;
-  std::vector<char> data_;
+  RawBlock<char> data_;
   std::string part_;
 };
 

@@ -63,6 +63,11 @@ class Host {
   virtual int Stat(const std::string& path, HostStat* out) = 0;
   // Entries of a directory in the order the host lists them, without "." and "..".
   virtual int ListDir(const std::string& path, std::vector<HostDirEntry>* out) = 0;
+  // The same entries' names only, without looking each one up (the type,
+  // size and time stay unset): for a search by name.
+  virtual int ListNames(const std::string& path, std::vector<HostDirEntry>* out) {
+    return ListDir(path, out);
+  }
   virtual int Unlink(const std::string& path) = 0;
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   virtual int MakeDir(const std::string& path) = 0;
@@ -97,6 +102,9 @@ class Host {
     (void)available;
     return false;
   }
+  // How many processors this process may run on (its CPU affinity); 1
+  // when the host cannot tell.
+  virtual int CpuCount() { return 1; }
 };
 
 // The host this program runs on.

@@ -1,6 +1,7 @@
 // The real host: thin wrappers over POSIX calls.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -122,26 +123,10 @@ class PosixHost : public Host {
     return 0;
   }
   int ListDir(const std::string& path, std::vector<HostDirEntry>* out) override {
-    out->clear();
-    DIR* d = ::opendir(path.c_str());
-    if (!d) return -errno;
-    while (struct dirent* e = ::readdir(d)) {
-      std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
-      HostDirEntry entry;
-      entry.name = name;
-      struct stat st;
-      std::string full = path.empty() || path.back() == '/' ? path + name : path + "/" + name;
-      if (::stat(full.c_str(), &st) == 0) {
-        entry.is_dir = S_ISDIR(st.st_mode);
-        entry.is_regular = S_ISREG(st.st_mode);
-        entry.size = st.st_size;
-        entry.mtime = st.st_mtime;
-      }
-      out->push_back(std::move(entry));
-    }
-    ::closedir(d);
-    return 0;
+    return List(path, true, out);
+  }
+  int ListNames(const std::string& path, std::vector<HostDirEntry>* out) override {
+    return List(path, false, out);
   }
   int Unlink(const std::string& path) override {
     return static_cast<int>(Result(::unlink(path.c_str())));
@@ -193,6 +178,40 @@ class PosixHost : public Host {
       std::fclose(m);
     }
     return true;
+  }
+  // The entries of a directory; with details, each one looked up once for
+  // its type, size and time.
+  static int List(const std::string& path, bool details, std::vector<HostDirEntry>* out) {
+    out->clear();
+    DIR* d = ::opendir(path.c_str());
+    if (!d) return -errno;
+    const int dir_fd = ::dirfd(d);
+    while (struct dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      HostDirEntry entry;
+      entry.name = name;
+      struct stat st;
+      if (details && ::fstatat(dir_fd, e->d_name, &st, 0) == 0) {
+        entry.is_dir = S_ISDIR(st.st_mode);
+        entry.is_regular = S_ISREG(st.st_mode);
+        entry.size = st.st_size;
+        entry.mtime = st.st_mtime;
+      }
+      out->push_back(std::move(entry));
+    }
+    ::closedir(d);
+    return 0;
+  }
+  int CpuCount() override {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+      int n = CPU_COUNT(&set);
+      if (n > 0) return n;
+    }
+    long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
   }
   int StartCommand(const std::string& command) override {
     // A command that ends before reading all its input must give the writer

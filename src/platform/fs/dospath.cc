@@ -305,7 +305,7 @@ std::optional<std::string> DosFs::Lookup(const std::string& dir, const std::stri
   HostStat st;
   if (host_->Stat(Join(dir, name), &st) == 0 && st.exists) return name;
   std::vector<HostDirEntry> entries;
-  if (host_->ListDir(dir, &entries) != 0) return std::nullopt;
+  if (host_->ListNames(dir, &entries) != 0) return std::nullopt;
   for (const HostDirEntry& e : entries) {
     if (EqualNoCase(e.name, name)) return e.name;
   }

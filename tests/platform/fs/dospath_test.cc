@@ -385,3 +385,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace twin
+
+namespace twin {
+namespace {
+
+// A directory of many files: a name found without regard to case costs no
+// look-up per file, and a listing looks each file up once.
+TEST_F(DosFsTest, EachFileOfADirectoryIsLookedUpAtMostOnce) {
+  constexpr int kFiles = 40;
+  for (int i = 0; i < kFiles; ++i) tree_.File("e/Tables/T" + std::to_string(i) + ".dbf", "x");
+  auto fs = MakeFs();
+  host_.ResetCounts();
+  DosResolved r;
+  ASSERT_EQ(fs->Resolve("E:\\TABLES\\t7.DBF", &r), 0);
+  EXPECT_EQ(r.host_path, tree_.Path("e/Tables/T7.dbf"));
+  EXPECT_LT(host_.lookups(), 10);
+  host_.ResetCounts();
+  std::vector<DosEntry> found;
+  ASSERT_EQ(fs->Find("E:\\TABLES\\*.DBF", false, &found), 0);
+  EXPECT_EQ(found.size(), static_cast<size_t>(kFiles));
+  EXPECT_LE(host_.lookups(), kFiles + 6);
+}
+
+}  // namespace
+}  // namespace twin

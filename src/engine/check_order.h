@@ -1,0 +1,83 @@
+// The records of a check run in key order, as the walk takes them: from
+// memory (every record's row, and the record numbers sorted by key), or
+// from the sorted runs of the work file, merged as the walk goes.
+#ifndef TWIN_ENGINE_CHECK_ORDER_H_
+#define TWIN_ENGINE_CHECK_ORDER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/compare.h"
+#include "engine/core/pair_scores.h"
+#include "engine/core/sorted_runs.h"
+#include "engine/record_pass.h"
+#include "platform/core/status.h"
+
+namespace twin {
+
+class CheckOrder {
+ public:
+  virtual ~CheckOrder() = default;
+  // The least hits of a pair the walk may list (OPOSS_LO), so that an
+  // order can fetch what such pairs need ahead; 0 by default.
+  virtual void set_listed_from(int64_t hits) { (void)hits; }
+  // The number of records in the order.
+  virtual size_t size() const = 0;
+  // Makes position pos ready: *recno is its record and *row the row of
+  // rows() that holds what the pass built of it. Positions are asked for
+  // in ascending order; a ready position and the one before it stay ready.
+  // False with *error when the work file cannot be read.
+  virtual bool At(size_t pos, uint32_t* recno, size_t* row, Status* error) = 0;
+  virtual CheckRows& rows() = 0;
+  // The score of the records at pos and pos + 1 (both ready, in those rows).
+  virtual PairScore Score(size_t pos, size_t orig_row, size_t dupe_row) = 0;
+  // The host path of the work file when the order comes from it, else "".
+  virtual std::string work_file() const { return std::string(); }
+};
+
+// Every record's row in memory and the record numbers in key order; the
+// pairs' scores are worked out ahead on `threads` threads.
+class MemoryOrder : public CheckOrder {
+ public:
+  MemoryOrder(std::unique_ptr<CheckRows> rows, std::vector<uint32_t> order, int threads);
+  size_t size() const override { return order_.size(); }
+  bool At(size_t pos, uint32_t* recno, size_t* row, Status* error) override;
+  CheckRows& rows() override { return *rows_; }
+  PairScore Score(size_t pos, size_t orig_row, size_t dupe_row) override;
+  const std::vector<uint32_t>& order() const { return order_; }
+  void set_listed_from(int64_t hits) override { listed_from_ = hits; }
+
+ private:
+  std::unique_ptr<CheckRows> rows_;
+  std::vector<uint32_t> order_;
+  NeighbourScores scores_;
+  int64_t listed_from_ = 0;
+};
+
+// The merge of the sorted runs: two rows of memory, for the pair the walk
+// stands on.
+class SpilledOrder : public CheckOrder {
+ public:
+  // runs: merging already started; records: how many entries it holds.
+  SpilledOrder(const PassDesign& design, std::unique_ptr<SortedRuns> runs, size_t records,
+               std::string path);
+  size_t size() const override { return records_; }
+  bool At(size_t pos, uint32_t* recno, size_t* row, Status* error) override;
+  CheckRows& rows() override { return window_; }
+  PairScore Score(size_t pos, size_t orig_row, size_t dupe_row) override;
+  std::string work_file() const override { return path_; }
+
+ private:
+  std::unique_ptr<SortedRuns> runs_;
+  size_t records_;
+  std::string path_;
+  CheckRows window_;
+  size_t next_ = 0;  // the next position the merge gives
+  uint32_t recnos_[2] = {0, 0};
+};
+
+}  // namespace twin
+
+#endif  // TWIN_ENGINE_CHECK_ORDER_H_

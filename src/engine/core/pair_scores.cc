@@ -1,0 +1,42 @@
+#include "engine/core/pair_scores.h"
+
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace twin {
+
+NeighbourScores::NeighbourScores(const PartRows& rows, const uint32_t* recnos, size_t n,
+                                 int threads, size_t batch)
+    : rows_(rows),
+      recnos_(recnos),
+      n_(n),
+      threads_(std::max(1, threads)),
+      batch_(std::max<size_t>(1, batch)) {}
+
+void NeighbourScores::Fill(size_t pos) {
+  const size_t pairs = n_ > 0 ? n_ - 1 : 0;
+  first_ = pos;
+  const size_t count = pos < pairs ? std::min(batch_, pairs - pos) : 0;
+  hits_.resize(count);
+  auto score = [this](size_t lo, size_t hi) {
+    for (size_t i = lo; i < hi; ++i) {
+      const size_t p = first_ + i;
+      const PairScore s = rows_.Score(recnos_[p] - 1, recnos_[p + 1] - 1);
+      hits_[i] = s.ok() && s.hits < INT32_MAX ? static_cast<int32_t>(s.hits) : kFailed;
+    }
+  };
+  if (threads_ == 1 || count < 4096) {
+    score(0, count);
+    return;
+  }
+  tbb::task_arena arena(threads_);
+  arena.execute([&] {
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, count, 1024),
+                      [&](const tbb::blocked_range<size_t>& r) { score(r.begin(), r.end()); });
+  });
+}
+
+}  // namespace twin

@@ -1,0 +1,52 @@
+// The scores of neighbouring records in key order, worked out ahead of the
+// walk in batches on several threads (4 bytes a pair). The walk still takes
+// the pairs one by one, in order, and decides about each itself; it only
+// finds the pair's hits ready.
+#ifndef TWIN_ENGINE_CORE_PAIR_SCORES_H_
+#define TWIN_ENGINE_CORE_PAIR_SCORES_H_
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/compare.h"
+
+namespace twin {
+
+class NeighbourScores {
+ public:
+  // recnos: the n record numbers in key order (record r is row r - 1 of
+  // rows). Neither is owned; both must outlive this object.
+  NeighbourScores(const PartRows& rows, const uint32_t* recnos, size_t n, int threads,
+                  size_t batch = static_cast<size_t>(-1));
+
+  // The score of record recnos[pos] against recnos[pos + 1] (pos + 1 < n).
+  // Asking in ascending order costs one batch every `batch` pairs.
+  PairScore At(size_t pos) {
+    if (pos < first_ || pos >= first_ + hits_.size()) Fill(pos);
+    const int32_t h = hits_[pos - first_];
+    if (h == kFailed) return rows_.Score(recnos_[pos] - 1, recnos_[pos + 1] - 1);
+    PairScore s;
+    s.hits = h;
+    return s;
+  }
+
+ private:
+  void Fill(size_t pos);
+  // A pair whose COMPARE failed (or whose hits do not fit): scored again
+  // when it is asked for, for the whole answer.
+  static constexpr int32_t kFailed = INT32_MIN;
+
+  const PartRows& rows_;
+  const uint32_t* recnos_;
+  size_t n_;
+  int threads_;
+  size_t batch_;
+  size_t first_ = 0;
+  std::vector<int32_t> hits_;
+};
+
+}  // namespace twin
+
+#endif  // TWIN_ENGINE_CORE_PAIR_SCORES_H_

@@ -1,0 +1,83 @@
+#include "platform/core/resources.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+namespace twin {
+namespace {
+
+std::string_view Trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+int64_t ParseMemorySize(std::string_view text) {
+  std::string_view s = Trimmed(text);
+  if (!s.empty() && (s.back() == 'B' || s.back() == 'b')) s.remove_suffix(1);
+  int shift = 0;
+  if (!s.empty()) {
+    switch (s.back()) {
+      case 'K':
+      case 'k':
+        shift = 10;
+        break;
+      case 'M':
+      case 'm':
+        shift = 20;
+        break;
+      case 'G':
+      case 'g':
+        shift = 30;
+        break;
+      case 'T':
+      case 't':
+        shift = 40;
+        break;
+      default:
+        break;
+    }
+    if (shift != 0) s.remove_suffix(1);
+  }
+  if (s.empty()) return -1;
+  int64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return -1;
+    if (v > (INT64_MAX >> shift) / 10) return -1;
+    v = v * 10 + (c - '0');
+  }
+  if (v > (INT64_MAX >> shift)) return -1;
+  v <<= shift;
+  return v > 0 ? v : -1;
+}
+
+Resources CheckResources(Host& host) {
+  Resources r;
+  r.threads = std::max(1, host.CpuCount());
+  if (std::optional<std::string> t = host.GetEnv("TWIN_THREADS")) {
+    std::string_view s = Trimmed(*t);
+    int64_t n = 0;
+    bool ok = !s.empty() && s.size() <= 6;
+    for (char c : s) {
+      if (c < '0' || c > '9') ok = false;
+      if (ok) n = n * 10 + (c - '0');
+    }
+    if (ok && n > 0) r.threads = static_cast<int>(std::min<int64_t>(n, r.threads));
+  }
+  int64_t memory = -1;
+  if (std::optional<std::string> m = host.GetEnv("TWIN_MEMORY")) memory = ParseMemorySize(*m);
+  if (memory > 0) {
+    r.memory_given = true;
+  } else {
+    int64_t resident = 0, available = 0;
+    memory = host.MemoryUse(&resident, &available) && available > 0 ? available / 2
+                                                                    : kDefaultCheckMemory;
+  }
+  r.memory = std::max(memory, kMinCheckMemory);
+  return r;
+}
+
+}  // namespace twin

@@ -1,0 +1,152 @@
+// Sorted runs in the work file merged back into the order one sort of all
+// the keys gives, the rows travelling with their keys; the file exists only
+// while the runs do, also when writing or reading it fails.
+#include "engine/core/sorted_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/key_sort.h"
+#include "platform/fs/temp_tree.h"
+#include "support/fault_host.h"
+
+namespace twin {
+namespace {
+
+struct Table {
+  size_t key_len, row_len, n;
+  std::string keys, rows;
+};
+
+Table Make(size_t n, size_t key_len, size_t row_len, unsigned seed) {
+  std::mt19937 rng(seed);
+  Table t{key_len, row_len, n, std::string(n * key_len, ' '), std::string(n * row_len, ' ')};
+  for (size_t i = 0; i < n * key_len; ++i) t.keys[i] = "AB\xF5"[rng() % 3];
+  for (size_t i = 0; i < n; ++i) {
+    std::string r = std::to_string(i);
+    t.rows.replace(i * row_len, std::min(row_len, r.size()), r.substr(0, row_len));
+  }
+  return t;
+}
+
+// Merges the table cut into pieces of `piece` records; returns rows in
+// merge order and checks each row's bytes.
+std::vector<uint32_t> SpillAndMerge(Host* host, const std::string& path, const Table& t,
+                                    size_t piece, size_t buffer) {
+  SortedRuns runs(host, path, t.key_len, t.row_len);
+  for (size_t first = 0; first < t.n; first += piece) {
+    size_t m = std::min(piece, t.n - first);
+    EXPECT_TRUE(
+        runs.Add(t.keys.data() + first * t.key_len, m, static_cast<uint32_t>(first), 3,
+                 [&](size_t i, char* dst) { t.rows.copy(dst, t.row_len, (first + i) * t.row_len); })
+            .ok());
+  }
+  EXPECT_TRUE(runs.StartMerge(buffer).ok());
+  std::vector<uint32_t> order;
+  uint32_t row = 0;
+  const char* bytes = nullptr;
+  const char* before = nullptr;
+  uint32_t before_row = 0;
+  Status st;
+  while (runs.Next(&row, &bytes, &st)) {
+    EXPECT_EQ(std::string(bytes, t.row_len), t.rows.substr(row * t.row_len, t.row_len));
+    // The previous entry's bytes are still there.
+    if (before != nullptr) {
+      EXPECT_EQ(std::string(before, t.row_len), t.rows.substr(before_row * t.row_len, t.row_len));
+    }
+    before = bytes;
+    before_row = row;
+    order.push_back(row);
+  }
+  EXPECT_TRUE(st.ok()) << st.message();
+  // Written only when there was a run to write.
+  EXPECT_EQ(std::filesystem::exists(path), t.n > 0);
+  return order;
+}
+
+TEST(SortedRuns, MergeGivesTheOrderOfOneSort) {
+  testing::TempTree tmp;
+  const std::string path = tmp.Path("T_W_I_N_.NTX");
+  struct Case {
+    size_t n, key_len, row_len, piece, buffer;
+  } cases[] = {
+      {1000, 3, 6, 1000, 1 << 16},  // one run
+      {1000, 3, 6, 77, 100},        // many runs, buffers of one entry
+      {5000, 14, 9, 1200, 4096},    // keys past the sort entry's bytes
+      {10, 2, 0, 3, 64},            // no row bytes
+      {0, 5, 5, 10, 64},            // no records
+  };
+  for (const Case& c : cases) {
+    Table t = Make(c.n, c.key_len, c.row_len, static_cast<unsigned>(c.n + c.piece));
+    std::vector<uint32_t> want = SortKeys(t.keys.data(), t.n, t.key_len, 0, 1);
+    EXPECT_EQ(SpillAndMerge(RealHost(), path, t, c.piece, c.buffer), want)
+        << c.n << " records in pieces of " << c.piece;
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the work file is left behind";
+  }
+}
+
+TEST(SortedRuns, FailedWriteOrReadIsReportedAndTheFileStillGoes) {
+  testing::TempTree tmp;
+  const std::string path = tmp.Path("T_W_I_N_.NTX");
+  Table t = Make(3000, 8, 8, 5);
+  {
+    FaultHost host(RealHost());
+    host.FailWritesAfter(10000);  // a full disk
+    SortedRuns runs(&host, path, 8, 8);
+    auto rows = [&](size_t first) {
+      return [&t, first](size_t i, char* dst) { t.rows.copy(dst, 8, (first + i) * 8); };
+    };
+    Status s = runs.Add(t.keys.data(), 1000, 0, 2, rows(0));
+    if (s.ok()) s = runs.Add(t.keys.data() + 8000, 2000, 1000, 2, rows(1000));
+    EXPECT_FALSE(s.ok());
+    EXPECT_NE(s.message().find("T_W_I_N_.NTX"), std::string::npos) << s.message();
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+  {
+    FaultHost host(RealHost());
+    SortedRuns runs(&host, path, 8, 8);
+    ASSERT_TRUE(runs.Add(t.keys.data(), 3000, 0, 2,
+                         [&](size_t i, char* dst) { t.rows.copy(dst, 8, i * 8); })
+                    .ok());
+    host.FailReadsAfter(5000);
+    ASSERT_TRUE(runs.StartMerge(1000).ok());
+    uint32_t row;
+    const char* bytes;
+    Status st;
+    size_t got = 0;
+    while (runs.Next(&row, &bytes, &st)) ++got;
+    EXPECT_FALSE(st.ok());
+    EXPECT_LT(got, 3000u);
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(PlanMemory, InMemoryWhenItFitsElsePiecesWithinTheBudget) {
+  const int64_t budget = int64_t{512} << 20;
+  // 1 M records of a 75-byte key and 116 bytes of row fit in 512 MB.
+  EXPECT_FALSE(PlanMemory(1000000, 75, 116, budget).spill);
+  MemoryPlan p = PlanMemory(10000000, 75, 116, budget);
+  ASSERT_TRUE(p.spill);
+  const size_t runs = (10000000 + p.piece - 1) / p.piece;
+  // A piece in memory and the merge's buffers stay within the budget.
+  EXPECT_LE(static_cast<int64_t>(p.piece * (75 + 116 + 20)) + kCheckOverhead, budget);
+  EXPECT_LE(static_cast<int64_t>(runs * p.read_buffer), budget / 8);
+  EXPECT_GE(p.read_buffer, 75u + 4 + 116);
+  EXPECT_LT(runs, 20u);
+  // A budget below the overhead still gets pieces, however small.
+  p = PlanMemory(1000000, 10, 10, 1 << 20);
+  EXPECT_TRUE(p.spill);
+  EXPECT_GE(p.piece, 1u);
+  EXPECT_LE(p.piece * 40, size_t{1} << 20);
+  p = PlanMemory(10, 10, 10, 100);
+  EXPECT_TRUE(p.spill);
+  EXPECT_EQ(p.piece, 1u);
+  EXPECT_FALSE(PlanMemory(0, 10, 10, 1 << 20).spill);
+}
+
+}  // namespace
+}  // namespace twin
