@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -164,10 +165,10 @@ int main(int argc, char** argv) {
   auto t1 = std::chrono::steady_clock::now();
 
   // The engine: compiled once, evaluated per record.
-  twin::ExprError error;
-  auto key = twin::CompiledExpr::Compile(kKey, env, &error);
-  if (!key) {
-    std::fprintf(stderr, "compile: %s\n", error.ToString().c_str());
+  std::unique_ptr<twin::CompiledExpr> key;
+  const twin::Status compiled = twin::CompiledExpr::Compile(kKey, env, &key);
+  if (!compiled.ok()) {
+    std::fprintf(stderr, "compile: %s\n", compiled.message().c_str());
     return 1;
   }
   uint64_t sum_expr = 0;
@@ -176,7 +177,7 @@ int main(int argc, char** argv) {
     data.current = i;
     const Value* v = key->Evaluate();
     if (!v) {
-      std::fprintf(stderr, "evaluate: %s\n", key->error().ToString().c_str());
+      std::fprintf(stderr, "evaluate: %s\n", key->error().message().c_str());
       return 1;
     }
     for (char ch : v->text()) sum_expr = sum_expr * 31 + static_cast<unsigned char>(ch);
@@ -189,7 +190,7 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < m; ++i) {
     data.current = i;
     Value v;
-    if (!twin::EvaluateText(kKey, env, &v, &error)) return 1;
+    if (!twin::EvaluateText(kKey, env, &v).ok()) return 1;
   }
   auto t5 = std::chrono::steady_clock::now();
 

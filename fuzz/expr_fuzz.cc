@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -104,14 +105,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   env.functions = functions;
 
   std::string_view text(reinterpret_cast<const char*>(bytes), size);
-  twin::ExprError error;
   data.record = 1;
-  auto e = twin::CompiledExpr::Compile(text, env, &error);
+  std::unique_ptr<twin::CompiledExpr> e;
+  size_t position = 0;
+  const twin::Status compiled = twin::CompiledExpr::Compile(text, env, &e, &position);
+  if (compiled.ok() != (e != nullptr)) std::abort();
   if (e) {
     Check(e->Evaluate());
     data.record = 2;
     Check(e->Evaluate());
-  } else if (error.message.empty() || error.position > size + 1) {
+  } else if (compiled.message().empty() || position > size + 1) {
     std::abort();
   }
   std::string type = twin::ExprType(text, env);

@@ -72,8 +72,8 @@ class RecordFilter {
     // A setting of blanks only is no filter, as an empty one is.
     if (text_.find_first_not_of(" \t\r\n") == std::string::npos) text_.clear();
     if (!text_.empty()) {
-      ExprError error;
-      compiled_ = CompiledExpr::Compile(text_, env_, &error);
+      IgnoreError(CompiledExpr::Compile(text_, env_, &compiled_),
+                  "a filter that does not compile is reported by Judge as invalid");
     }
   }
   // The data table's fields the filter reads.

@@ -138,10 +138,9 @@ KeyExpression::KeyExpression(App& app, int data_area, const IgnoreOptions& optio
 }
 
 bool KeyExpression::Compile(std::string_view key_expression, std::string* error) {
-  ExprError e;
-  expr_ = CompiledExpr::Compile(key_expression, env_, &e);
-  if (!expr_) *error = "Index key: " + e.ToString();
-  return expr_ != nullptr;
+  Status status = CompiledExpr::Compile(key_expression, env_, &expr_);
+  if (!status.ok()) *error = "Index key: " + status.message();
+  return status.ok();
 }
 
 Status KeyExpression::Key(uint32_t recno, std::string_view raw, std::string* key) {
@@ -149,7 +148,7 @@ Status KeyExpression::Key(uint32_t recno, std::string_view raw, std::string* key
   const Value* v = expr_ ? expr_->Evaluate() : nullptr;
   if (v == nullptr) {
     return Status::Error(StatusCode::kInvalid,
-                         "Index key: " + (expr_ ? expr_->error().ToString() : std::string()));
+                         "Index key: " + (expr_ ? expr_->error().message() : std::string()));
   }
   if (!v->is_text()) return Status::Error(StatusCode::kInvalid, "Index key is not a text");
   key->assign(v->text());

@@ -26,7 +26,7 @@ FilterAnswer EvalFilter(App& app, CompiledExpr& filter, uint32_t recno, const Wo
     e.subsystem = "EXPR";
     e.operation = "FILTER";
     e.message = "Record filter on record " + std::to_string(recno) + ": " +
-                (v == nullptr ? filter.error().ToString() : std::string("not a logical value"));
+                (v == nullptr ? filter.error().message() : std::string("not a logical value"));
     e.filename = data.path();
     switch (RunErrorWindow(app, e)) {
       case ErrorChoice::kRetry:

@@ -67,8 +67,9 @@ std::string Upper(std::string_view s) {
 
 class Parser {
  public:
-  Parser(std::string_view text, const ExprEnv& env, Program* program, ExprError* error)
-      : text_(text), env_(env), p_(program), error_(error) {}
+  Parser(std::string_view text, const ExprEnv& env, Program* program, Status* error,
+         size_t* position)
+      : text_(text), env_(env), p_(program), error_(error), position_(position) {}
 
   bool Run() {
     if (!Next()) return false;
@@ -86,8 +87,8 @@ class Parser {
   bool Fail(size_t position, std::string message) {
     if (!failed_) {
       failed_ = true;
-      error_->position = position;
-      error_->message = std::move(message);
+      *position_ = position;
+      *error_ = ExprFailure(std::move(message), position);
     }
     return false;
   }
@@ -537,7 +538,8 @@ class Parser {
   std::string_view text_;
   const ExprEnv& env_;
   Program* p_;
-  ExprError* error_;
+  Status* error_;
+  size_t* position_;
   Token tok_;
   size_t at_ = 0;
   int nesting_ = 0;
@@ -547,11 +549,15 @@ class Parser {
 
 }  // namespace
 
-bool CompileProgram(std::string_view text, const ExprEnv& env, Program* program, ExprError* error) {
+Status CompileProgram(std::string_view text, const ExprEnv& env, Program* program,
+                      size_t* position) {
   program->text.assign(text);
   program->env = env;
-  Parser parser(text, env, program, error);
-  return parser.Run();
+  Status error;
+  *position = 0;
+  Parser parser(text, env, program, &error, position);
+  if (!parser.Run() && error.ok()) error = ExprFailure("Invalid expression", 0);
+  return error;
 }
 
 }  // namespace twin::expr_internal

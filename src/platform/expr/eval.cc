@@ -65,12 +65,12 @@ const ExprFunctions::Entry* ExprFunctions::Find(std::string_view name) const {
   return it == entries_.end() ? nullptr : &it->second;
 }
 
-std::string ExprError::ToString() const {
-  if (position == 0) return message;
-  return message + " at position " + std::to_string(position);
-}
-
 namespace expr_internal {
+
+Status ExprFailure(std::string message, size_t position) {
+  if (position != 0) message += " at position " + std::to_string(position);
+  return Status::Error(StatusCode::kInvalid, std::move(message));
+}
 namespace {
 
 const int32_t kFirstDay = DayFromCivil(1, 1, 1);
@@ -143,7 +143,8 @@ const char* OpName(Op op) {
 
 class Evaluator {
  public:
-  Evaluator(Program* p, ExprError* error) : p_(p), error_(error) {}
+  Evaluator(Program* p, Status* error, size_t* position)
+      : p_(p), error_(error), position_(position) {}
 
   const Value* Eval(int32_t i) {
     const Node& n = p_->nodes[static_cast<size_t>(i)];
@@ -252,8 +253,8 @@ class Evaluator {
   }
 
   const Value* Fail(const Node& n, std::string message) {
-    error_->position = n.pos;
-    error_->message = std::move(message);
+    *position_ = n.pos;
+    *error_ = ExprFailure(std::move(message), n.pos);
     return nullptr;
   }
   const Value* Mismatch(const Node& n) {
@@ -418,15 +419,17 @@ class Evaluator {
   }
 
   Program* p_;
-  ExprError* error_;
+  Status* error_;
+  size_t* position_;
   size_t built_ = 0;
 };
 
 }  // namespace
 
-const Value* EvaluateProgram(Program* program, ExprError* error) {
-  *error = ExprError();
-  Evaluator ev(program, error);
+const Value* EvaluateProgram(Program* program, Status* error, size_t* position) {
+  *error = Status::Ok();
+  *position = 0;
+  Evaluator ev(program, error, position);
   return ev.Eval(program->root);
 }
 
@@ -436,9 +439,9 @@ constexpr int kMaxTypeNesting = 16;
 
 std::string TypeOfText(std::string_view text, const ExprEnv& env, int nesting) {
   if (nesting >= kMaxTypeNesting) return "U";
-  ExprError error;
-  auto e = CompiledExpr::Compile(text, env, &error, nesting + 1);
-  if (!e) return "U";
+  std::unique_ptr<CompiledExpr> e;
+  // A text that does not compile is of type "U"; the reason is not shown.
+  if (!CompiledExpr::Compile(text, env, &e, nullptr, nesting + 1).ok()) return "U";
   const Value* v = e->Evaluate();
   if (!v) return "U";
   return std::string(1, static_cast<char>(v->type()));
@@ -453,24 +456,20 @@ CompiledExpr::CompiledExpr(std::unique_ptr<expr_internal::Program> program)
 
 CompiledExpr::~CompiledExpr() = default;
 
-std::unique_ptr<CompiledExpr> CompiledExpr::Compile(std::string_view text, const ExprEnv& env,
-                                                    ExprError* error) {
-  return Compile(text, env, error, 0);
-}
-
-std::unique_ptr<CompiledExpr> CompiledExpr::Compile(std::string_view text, const ExprEnv& env,
-                                                    ExprError* error, int nesting) {
-  ExprError local;
-  if (!error) error = &local;
-  *error = ExprError();
+Status CompiledExpr::Compile(std::string_view text, const ExprEnv& env,
+                             std::unique_ptr<CompiledExpr>* out, size_t* position, int nesting) {
+  out->reset();
+  size_t local = 0;
+  if (!position) position = &local;
   auto program = std::make_unique<expr_internal::Program>();
   program->nesting = nesting;
-  if (!expr_internal::CompileProgram(text, env, program.get(), error)) return nullptr;
-  return std::unique_ptr<CompiledExpr>(new CompiledExpr(std::move(program)));
+  Status status = expr_internal::CompileProgram(text, env, program.get(), position);
+  if (status.ok()) out->reset(new CompiledExpr(std::move(program)));
+  return status;
 }
 
 const Value* CompiledExpr::Evaluate() {
-  return expr_internal::EvaluateProgram(program_.get(), &error_);
+  return expr_internal::EvaluateProgram(program_.get(), &error_, &error_position_);
 }
 
 const std::string& CompiledExpr::text() const { return program_->text; }
@@ -479,18 +478,14 @@ std::string ExprType(std::string_view text, const ExprEnv& env) {
   return expr_internal::TypeOfText(text, env, 0);
 }
 
-bool EvaluateText(std::string_view text, const ExprEnv& env, Value* out, ExprError* error) {
-  ExprError local;
-  if (!error) error = &local;
-  auto e = CompiledExpr::Compile(text, env, error);
-  if (!e) return false;
+Status EvaluateText(std::string_view text, const ExprEnv& env, Value* out) {
+  std::unique_ptr<CompiledExpr> e;
+  Status status = CompiledExpr::Compile(text, env, &e);
+  if (!status.ok()) return status;
   const Value* v = e->Evaluate();
-  if (!v) {
-    *error = e->error();
-    return false;
-  }
+  if (!v) return e->error();
   *out = *v;
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace twin

@@ -10,7 +10,9 @@
 //
 // Errors are values, never crashes: compiling reports the position and what
 // was wrong; evaluating reports a run-time error (type mismatch, division by
-// zero, a text too long, a missing variable) that the caller can show.
+// zero, a text too long, a missing variable) that the caller can show. Both
+// come as a Status of code kInvalid whose message is the text to show:
+// "message at position N", or the message alone when no position applies.
 #ifndef TWIN_PLATFORM_EXPR_EXPR_H_
 #define TWIN_PLATFORM_EXPR_EXPR_H_
 
@@ -23,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/status.h"
 #include "platform/core/value.h"
 
 namespace twin {
@@ -162,15 +165,6 @@ struct ExprEnv {
   bool reading_only = false;
 };
 
-// What went wrong: a message and the 1-based position in the expression text
-// where it was found (0 when no position applies).
-struct ExprError {
-  size_t position = 0;
-  std::string message;
-  // "message at position N", or the message alone.
-  std::string ToString() const;
-};
-
 namespace expr_internal {
 struct Program;
 }
@@ -185,16 +179,19 @@ class CompiledExpr {
   CompiledExpr& operator=(const CompiledExpr&) = delete;
 
   // Compiles TEXT against ENV (field names are resolved now, against the
-  // tables ENV's data shows). On failure returns nullptr and fills *error.
-  static std::unique_ptr<CompiledExpr> Compile(std::string_view text, const ExprEnv& env,
-                                               ExprError* error);
-  // As above, inside NESTING enclosing TYPE() evaluations.
-  static std::unique_ptr<CompiledExpr> Compile(std::string_view text, const ExprEnv& env,
-                                               ExprError* error, int nesting);
+  // tables ENV's data shows) into *out, inside NESTING enclosing TYPE()
+  // evaluations. On failure *out is null and *position (when given) holds
+  // the 1-based position in TEXT where the fault was found, 0 when none
+  // applies.
+  static Status Compile(std::string_view text, const ExprEnv& env,
+                        std::unique_ptr<CompiledExpr>* out, size_t* position = nullptr,
+                        int nesting = 0);
 
-  // The value on the current record, or nullptr with error() set.
+  // The value on the current record, or nullptr with error() set and
+  // error_position() the position of the failing part (0 when none applies).
   const Value* Evaluate();
-  const ExprError& error() const { return error_; }
+  const Status& error() const { return error_; }
+  size_t error_position() const { return error_position_; }
 
   // The text it was compiled from.
   const std::string& text() const;
@@ -202,15 +199,16 @@ class CompiledExpr {
  private:
   explicit CompiledExpr(std::unique_ptr<expr_internal::Program> program);
   std::unique_ptr<expr_internal::Program> program_;
-  ExprError error_;
+  Status error_;
+  size_t error_position_ = 0;
 };
 
 // TYPE(text): "C", "N", "D" or "L" for the type of the value TEXT has on the
 // current record, "U" when the text does not compile or cannot be evaluated.
 std::string ExprType(std::string_view text, const ExprEnv& env);
 
-// Compiles and evaluates TEXT once. On failure returns false with *error set.
-bool EvaluateText(std::string_view text, const ExprEnv& env, Value* out, ExprError* error);
+// Compiles and evaluates TEXT once into *out.
+Status EvaluateText(std::string_view text, const ExprEnv& env, Value* out);
 
 }  // namespace twin
 

@@ -70,12 +70,18 @@ struct Program {
   int32_t root = -1;
 };
 
-// Parses TEXT into *program; false with *error set when it is not a valid
-// expression.
-bool CompileProgram(std::string_view text, const ExprEnv& env, Program* program, ExprError* error);
+// The failure MESSAGE found at the 1-based POSITION of the text (0: none
+// applies), as the user reads it.
+Status ExprFailure(std::string message, size_t position);
 
-// Evaluates the tree; nullptr with *error set on a run-time error.
-const Value* EvaluateProgram(Program* program, ExprError* error);
+// Parses TEXT into *program; on failure, when it is not a valid expression,
+// *position holds where the fault was found.
+Status CompileProgram(std::string_view text, const ExprEnv& env, Program* program,
+                      size_t* position);
+
+// Evaluates the tree; nullptr with *error and *position set on a run-time
+// error.
+const Value* EvaluateProgram(Program* program, Status* error, size_t* position);
 
 // TYPE() inside NESTING enclosing TYPE() evaluations.
 std::string TypeOfText(std::string_view text, const ExprEnv& env, int nesting);

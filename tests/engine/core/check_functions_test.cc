@@ -9,6 +9,7 @@
 
 #include "engine/core/normalise.h"
 #include "platform/core/date.h"
+#include "support/status_matchers.h"
 
 namespace twin {
 namespace {
@@ -50,7 +51,7 @@ class CheckVariables : public ExprVariables {
   }
 };
 
-class CheckFunctions : public testing::Test {
+class CheckFunctions : public ::testing::Test {
  protected:
   CheckFunctions()
       : data_({{"LASTNAME", Value::Text("o'Neil    ")},
@@ -72,8 +73,7 @@ class CheckFunctions : public testing::Test {
 
   Value Eval(const std::string& text) {
     Value out;
-    ExprError error;
-    EXPECT_TRUE(EvaluateText(text, env_, &out, &error)) << text << ": " << error.ToString();
+    EXPECT_OK(EvaluateText(text, env_, &out)) << text;
     return out;
   }
 
@@ -100,14 +100,12 @@ TEST_F(CheckFunctions, KeyExpressionMatchesTheKeyBuilder) {
     IgnoreOptions o{(mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0};
     SetOptions(o, design.key_len);
     std::unique_ptr<CompiledExpr> expr;
-    ExprError error;
-    expr = CompiledExpr::Compile(design.key_expression, env_, &error);
-    ASSERT_TRUE(expr) << error.ToString();
+    ASSERT_OK(CompiledExpr::Compile(design.key_expression, env_, &expr));
     KeyBuilder kb(o, design.key_len);
     for (const std::vector<Value>& rec : records) {
       for (size_t i = 0; i < rec.size(); ++i) data_.Set(i, rec[i]);
       const Value* v = expr->Evaluate();
-      ASSERT_TRUE(v) << expr->error().ToString();
+      ASSERT_TRUE(v) << expr->error().message();
       kb.Begin();
       for (size_t i = 0; i < rec.size(); ++i) kb.Add(picked[i], rec[i]);
       std::string key;
@@ -129,9 +127,9 @@ TEST_F(CheckFunctions, UntrimAndUpper) {
   EXPECT_EQ(Eval("untrim(\"ABC\", 5, \"*\")").text(), "ABC**");
   EXPECT_EQ(Eval("_upper(\"abc-xyz\")").text(), "ABC-XYZ");
   Value out;
-  ExprError error;
-  EXPECT_FALSE(EvaluateText("untrim(\"ABC\", 100000000)", env_, &out, &error));
-  EXPECT_NE(error.message.find("UNTRIM"), std::string::npos) << error.message;
+  const Status status = EvaluateText("untrim(\"ABC\", 100000000)", env_, &out);
+  EXPECT_FALSE(status.ok());
+  EXPECT_NE(status.message().find("UNTRIM"), std::string::npos) << status.message();
 }
 
 TEST_F(CheckFunctions, CompareResultsAndErrors) {

@@ -5,12 +5,14 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 
 #include "platform/core/date.h"
 #include "platform/expr/expr.h"
 #include "platform/expr/fake_data.h"
+#include "support/status_matchers.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TWIN_COUNT_ALLOCATIONS 0
@@ -90,17 +92,17 @@ class EvalTest : public ::testing::Test {
   // Heap allocations made by one evaluation after a first one on the same
   // record has sized the buffers.
   long AllocationsOfSecondEvaluation(const char* text) {
-    ExprError error;
+    std::unique_ptr<CompiledExpr> e;
 #if TWIN_COUNT_ALLOCATIONS
     long at_start = g_allocations.load();
 #endif
-    auto e = CompiledExpr::Compile(text, env_, &error);
+    const Status compiled = CompiledExpr::Compile(text, env_, &e);
 #if TWIN_COUNT_ALLOCATIONS
     EXPECT_GT(g_allocations.load(), at_start);  // the counter sees the compiler's memory
 #endif
-    EXPECT_NE(e, nullptr) << error.ToString();
+    EXPECT_OK(compiled);
     if (!e) return -1;
-    EXPECT_NE(e->Evaluate(), nullptr) << e->error().ToString();
+    EXPECT_NE(e->Evaluate(), nullptr) << e->error().message();
 #if TWIN_COUNT_ALLOCATIONS
     long before = g_allocations.load();
     const Value* v = e->Evaluate();
@@ -134,12 +136,10 @@ TEST_F(EvalTest, FilterNeedsNoHeapPerRecord) {
 
 TEST_F(EvalTest, KeyValueIsRight) {
   Value v;
-  ExprError error;
-  ASSERT_TRUE(
+  ASSERT_OK(
       EvaluateText("untrim(strip(_upper(LASTNAME+DTOS(BIRTH)+STR(BAL)+IIF(ACTIVE,\"T\",\"F\")),"
                    "oign_case,oign_space,oign_punct),key_len)",
-                   env_, &v, &error))
-      << error.ToString();
+                   env_, &v));
   EXPECT_EQ(v.text(), "ONEILJONATHAN19610517123450T" + std::string(10, ' '));
 }
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/core/date.h"
 #include "platform/expr/fake_data.h"
+#include "support/status_matchers.h"
 
 namespace twin {
 namespace {
@@ -192,10 +194,15 @@ struct SyntaxCase {
 class ExprSyntaxTest : public ExprTest, public ::testing::WithParamInterface<SyntaxCase> {};
 
 TEST_P(ExprSyntaxTest, ReportsWhereAndWhat) {
-  ExprError error;
-  EXPECT_EQ(CompiledExpr::Compile(GetParam().text, env_, &error), nullptr);
-  EXPECT_EQ(error.message, GetParam().message);
-  EXPECT_EQ(error.position, GetParam().position);
+  std::unique_ptr<CompiledExpr> e;
+  size_t position = 0;
+  const Status status = CompiledExpr::Compile(GetParam().text, env_, &e, &position);
+  EXPECT_EQ(e, nullptr);
+  EXPECT_EQ(status.code(), StatusCode::kInvalid);
+  EXPECT_EQ(position, GetParam().position);
+  std::string shown = GetParam().message;
+  if (GetParam().position != 0) shown += " at position " + std::to_string(GetParam().position);
+  EXPECT_EQ(status.message(), shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -225,18 +232,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ExprTest, DeepNestingIsAnErrorNotACrash) {
   std::string deep(5000, '(');
-  ExprError error;
-  EXPECT_EQ(CompiledExpr::Compile(deep + "1", env_, &error), nullptr);
-  EXPECT_EQ(error.message, "Expression too complex");
+  EXPECT_EQ(EvalText(deep + "1", env_), "ERR:Expression too complex");
 
   std::string unary(5000, '-');
-  EXPECT_EQ(CompiledExpr::Compile(unary + "1", env_, &error), nullptr);
-  EXPECT_EQ(error.message, "Expression too complex");
+  EXPECT_EQ(EvalText(unary + "1", env_), "ERR:Expression too complex");
 
   std::string nots;
   for (int i = 0; i < 3000; ++i) nots += ".NOT.";
-  EXPECT_EQ(CompiledExpr::Compile(nots + ".T.", env_, &error), nullptr);
-  EXPECT_EQ(error.message, "Expression too complex");
+  EXPECT_EQ(EvalText(nots + ".T.", env_), "ERR:Expression too complex");
 }
 
 TEST_F(ExprTest, LongChainsCompileUpToTheTreeLimit) {
@@ -246,9 +249,7 @@ TEST_F(ExprTest, LongChainsCompileUpToTheTreeLimit) {
     return s;
   };
   EXPECT_EQ(Eval(chain(500)), "N:500");
-  ExprError error;
-  EXPECT_EQ(CompiledExpr::Compile(chain(5000), env_, &error), nullptr);
-  EXPECT_EQ(error.message, "Expression too complex");
+  EXPECT_EQ(EvalText(chain(5000), env_), "ERR:Expression too complex");
 }
 
 // Many long texts side by side: each within the length limit, together
@@ -263,9 +264,8 @@ TEST_F(ExprTest, WideTreeOfLongTextsStops) {
 }
 
 TEST_F(ExprTest, CompiledOnceEvaluatedPerRecord) {
-  ExprError error;
-  auto e = CompiledExpr::Compile("TRIM(LASTNAME)+STR(QTY,3)", env_, &error);
-  ASSERT_NE(e, nullptr) << error.ToString();
+  std::unique_ptr<CompiledExpr> e;
+  ASSERT_OK(CompiledExpr::Compile("TRIM(LASTNAME)+STR(QTY,3)", env_, &e));
   ASSERT_NE(e->Evaluate(), nullptr);
   EXPECT_EQ(e->Evaluate()->text(), "Smith 42");
   data_.Set("LASTNAME", Value::Text("Jones          "));
@@ -274,13 +274,12 @@ TEST_F(ExprTest, CompiledOnceEvaluatedPerRecord) {
 }
 
 TEST_F(ExprTest, ErrorCarriesPositionOfTheFailingOperator) {
-  ExprError error;
-  auto e = CompiledExpr::Compile("QTY + 10/(QTY-42)", env_, &error);
-  ASSERT_NE(e, nullptr);
+  std::unique_ptr<CompiledExpr> e;
+  ASSERT_OK(CompiledExpr::Compile("QTY + 10/(QTY-42)", env_, &e));
   EXPECT_EQ(e->Evaluate(), nullptr);
-  EXPECT_EQ(e->error().message, "Division by zero");
-  EXPECT_EQ(e->error().position, 9u);
-  EXPECT_EQ(e->error().ToString(), "Division by zero at position 9");
+  EXPECT_EQ(e->error().code(), StatusCode::kInvalid);
+  EXPECT_EQ(e->error_position(), 9u);
+  EXPECT_EQ(e->error().message(), "Division by zero at position 9");
   // The next record may evaluate again.
   data_.Set("QTY", Value::Number(40, 5, 0));
   ASSERT_NE(e->Evaluate(), nullptr);
@@ -303,8 +302,9 @@ TEST_F(ExprTest, NoDataMeansNamesAreVariables) {
   ExprEnv bare;
   EXPECT_EQ(EvalText("LASTNAME", bare), "ERR:Variable not found: LASTNAME");
   EXPECT_EQ(EvalText("DELETED() .OR. RECNO() > 0", bare), "L:.F.");
-  ExprError error;
-  EXPECT_EQ(CompiledExpr::Compile("A->B", bare, &error), nullptr);
+  std::unique_ptr<CompiledExpr> e;
+  EXPECT_FALSE(CompiledExpr::Compile("A->B", bare, &e).ok());
+  EXPECT_EQ(e, nullptr);
 }
 
 struct TypeCase {
@@ -360,9 +360,7 @@ TEST_F(ExprTest, ProgramFunctionsByName) {
   EXPECT_EQ(Eval("ccast('ZIP')"), "C:\"53111\"");
   EXPECT_EQ(Eval("CCAST('NOPE')"), "ERR:No field NOPE");
   EXPECT_EQ(Eval("_UPPER(1)"), "ERR:Type mismatch in _UPPER()");
-  ExprError error;
-  EXPECT_EQ(CompiledExpr::Compile("_UPPER()", env_, &error), nullptr);
-  EXPECT_EQ(error.message, "Wrong number of arguments: _UPPER()");
+  EXPECT_EQ(Eval("_UPPER()"), "ERR:Wrong number of arguments: _UPPER()");
 }
 
 // A VALID clause is an expression that calls a program function.
@@ -394,9 +392,10 @@ TEST_F(ExprTest, ReadingOnlyRefusesStateChangingFunctions) {
       },
       ExprEffect::kReadsOnly);
   env_.reading_only = true;
-  ExprError error;
-  EXPECT_EQ(CompiledExpr::Compile("VAL_D_SETS() .AND. .T.", env_, &error), nullptr);
-  EXPECT_EQ(error.ToString(), "Function not allowed here: VAL_D_SETS() at position 1");
+  std::unique_ptr<CompiledExpr> e;
+  EXPECT_EQ(CompiledExpr::Compile("VAL_D_SETS() .AND. .T.", env_, &e).message(),
+            "Function not allowed here: VAL_D_SETS() at position 1");
+  EXPECT_EQ(e, nullptr);
   EXPECT_EQ(ExprType("VAL_D_SETS()", env_), "U");
   EXPECT_EQ(Eval("TYPE('VAL_D_SETS()')"), "C:\"U\"");
   EXPECT_EQ(changes, 0);
@@ -467,13 +466,11 @@ TEST_F(ExprTest, ComparisonKeyExpression) {
 
 TEST_F(ExprTest, EvaluateTextOnce) {
   Value v;
-  ExprError error;
-  EXPECT_TRUE(EvaluateText("QTY*2", env_, &v, &error));
+  EXPECT_OK(EvaluateText("QTY*2", env_, &v));
   EXPECT_EQ(v.number(), 84);
-  EXPECT_FALSE(EvaluateText("QTY/0", env_, &v, &error));
-  EXPECT_EQ(error.message, "Division by zero");
-  EXPECT_FALSE(EvaluateText("QTY+", env_, &v, &error));
-  EXPECT_EQ(error.ToString(), "Operand expected at end of expression at position 5");
+  EXPECT_EQ(EvaluateText("QTY/0", env_, &v).message(), "Division by zero at position 4");
+  EXPECT_EQ(EvaluateText("QTY+", env_, &v).message(),
+            "Operand expected at end of expression at position 5");
 }
 
 }  // namespace

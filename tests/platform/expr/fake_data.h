@@ -4,6 +4,7 @@
 #define TWIN_TESTS_PLATFORM_EXPR_FAKE_DATA_H_
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,13 +106,23 @@ inline std::string Render(const Value& v) {
   return "?";
 }
 
+// The message of an expression failure without the " at position N" that
+// ends it, for tests about what went wrong rather than where.
+inline std::string WhatFailed(const Status& status, size_t position) {
+  std::string message = status.message();
+  const std::string where = " at position " + std::to_string(position);
+  if (position != 0 && message.ends_with(where)) message.resize(message.size() - where.size());
+  return message;
+}
+
 // Compiles and evaluates TEXT: its rendered value, or "ERR:" and the message.
 inline std::string EvalText(std::string_view text, const ExprEnv& env) {
-  ExprError error;
-  auto e = CompiledExpr::Compile(text, env, &error);
-  if (!e) return "ERR:" + error.message;
+  std::unique_ptr<CompiledExpr> e;
+  size_t position = 0;
+  const Status compiled = CompiledExpr::Compile(text, env, &e, &position);
+  if (!compiled.ok()) return "ERR:" + WhatFailed(compiled, position);
   const Value* v = e->Evaluate();
-  if (!v) return "ERR:" + e->error().message;
+  if (!v) return "ERR:" + WhatFailed(e->error(), e->error_position());
   return Render(*v);
 }
 

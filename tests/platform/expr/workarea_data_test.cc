@@ -14,6 +14,7 @@
 #include "platform/expr/expr.h"
 #include "platform/expr/fake_data.h"
 #include "support/mem_host.h"
+#include "support/status_matchers.h"
 
 namespace twin {
 namespace {
@@ -97,36 +98,35 @@ TEST_F(WorkAreaDataTest, FieldsOfEachType) {
 }
 
 TEST_F(WorkAreaDataTest, OneCompiledKeyFollowsTheRecords) {
-  ExprError error;
-  auto key = CompiledExpr::Compile("UPPER(LASTNAME+DTOS(BIRTH)+STR(BAL)+IIF(ACTIVE,\"T\",\"F\"))",
-                                   expr_env_, &error);
-  ASSERT_NE(key, nullptr) << error.ToString();
+  std::unique_ptr<CompiledExpr> key;
+  ASSERT_OK(CompiledExpr::Compile("UPPER(LASTNAME+DTOS(BIRTH)+STR(BAL)+IIF(ACTIVE,\"T\",\"F\"))",
+                                  expr_env_, &key));
   const Value* v = key->Evaluate();
-  ASSERT_NE(v, nullptr) << key->error().ToString();
+  ASSERT_NE(v, nullptr) << key->error().message();
   EXPECT_EQ(v->text(), "SMITH     19610517  1234.50T");
   ASSERT_TRUE(areas_->Current().Skip(1).ok());
   v = key->Evaluate();
-  ASSERT_NE(v, nullptr) << key->error().ToString();
+  ASSERT_NE(v, nullptr) << key->error().message();
   EXPECT_EQ(v->text(), "JONES     " + std::string(8, ' ') + "    -7.00" + "F");
 }
 
 TEST_F(WorkAreaDataTest, AliasFieldOfAnotherArea) {
   EXPECT_EQ(Eval("TRIM(towns->town) + '/' + TRIM(chk_file->lastname)"), "C:\"Springfield/Smith\"");
-  ExprError error;
-  EXPECT_EQ(CompiledExpr::Compile("TOWNS->NOSUCH", expr_env_, &error), nullptr);
-  EXPECT_EQ(error.message, "Unknown field: TOWNS->NOSUCH");
-  EXPECT_EQ(CompiledExpr::Compile("NOWHERE->TOWN", expr_env_, &error), nullptr);
+  EXPECT_EQ(Eval("TOWNS->NOSUCH"), "ERR:Unknown field: TOWNS->NOSUCH");
+  std::unique_ptr<CompiledExpr> e;
+  EXPECT_FALSE(CompiledExpr::Compile("NOWHERE->TOWN", expr_env_, &e).ok());
+  EXPECT_EQ(e, nullptr);
   // Area letters: B is area 2.
   EXPECT_EQ(Eval("b->town"), "C:\"Springfield \"");
-  EXPECT_EQ(CompiledExpr::Compile("C->TOWN", expr_env_, &error), nullptr);
+  EXPECT_FALSE(CompiledExpr::Compile("C->TOWN", expr_env_, &e).ok());
+  EXPECT_EQ(e, nullptr);
   // TOWN is not a field of the current area, so it is taken for a variable.
   EXPECT_EQ(Eval("TOWN"), "ERR:Variable not found: TOWN");
 }
 
 TEST_F(WorkAreaDataTest, DeletedAndRecnoOfTheCurrentRecord) {
-  ExprError error;
-  auto e = CompiledExpr::Compile("STR(RECNO(),1) + IIF(DELETED(), '*', ' ')", expr_env_, &error);
-  ASSERT_NE(e, nullptr);
+  std::unique_ptr<CompiledExpr> e;
+  ASSERT_OK(CompiledExpr::Compile("STR(RECNO(),1) + IIF(DELETED(), '*', ' ')", expr_env_, &e));
   ASSERT_TRUE(areas_->Current().GoTo(2).ok());
   ASSERT_TRUE(areas_->Current().Delete().ok());
   EXPECT_EQ(e->Evaluate()->text(), "2*");
@@ -143,15 +143,15 @@ TEST_F(WorkAreaDataTest, EmptyDateFieldGivesBlanks) {
 // A compiled expression outliving its table reports it instead of reading
 // whatever now sits in the area.
 TEST_F(WorkAreaDataTest, ClosedAreaIsAnErrorNotAStaleRead) {
-  ExprError error;
-  auto e = CompiledExpr::Compile("TOWNS->TOWN", expr_env_, &error);
-  ASSERT_NE(e, nullptr);
+  std::unique_ptr<CompiledExpr> e;
+  ASSERT_OK(CompiledExpr::Compile("TOWNS->TOWN", expr_env_, &e));
   ASSERT_TRUE(areas_->Select(2));
   ASSERT_TRUE(areas_->CloseArea().ok());
   MakeTable(dir_ + "/OTHER.DBF", {{"CODE", 'N', 3, 0}}, {{Value::Number(7)}});
   ASSERT_TRUE(areas_->Use(dir_ + "/OTHER.DBF", "TOWNS", UseMode::kExclusive).ok());
   EXPECT_EQ(e->Evaluate(), nullptr);
-  EXPECT_EQ(e->error().message, "Field no longer available: TOWNS->TOWN");
+  EXPECT_EQ(testing::WhatFailed(e->error(), e->error_position()),
+            "Field no longer available: TOWNS->TOWN");
 }
 
 }  // namespace
