@@ -71,6 +71,7 @@ Status ExprFailure(std::string message, size_t position) {
   if (position != 0) message += " at position " + std::to_string(position);
   return Status::Error(StatusCode::kInvalid, std::move(message));
 }
+
 namespace {
 
 const int32_t kFirstDay = DayFromCivil(1, 1, 1);
