@@ -26,6 +26,7 @@
 #include "platform/expr/expr.h"
 #include "platform/fs/printer.h"
 #include "session/control_set.h"
+#include "support/crlf_lines.h"
 #include "support/forwarding_host.h"
 #include "support/status_matchers.h"
 
@@ -151,18 +152,7 @@ struct CheckFixture {
   std::vector<std::string> ReportLines(const std::string& name = "REPORT.TXT") {
     std::ifstream in(cs.dir / name, std::ios::binary);
     std::string all((std::istreambuf_iterator<char>(in)), {});
-    std::vector<std::string> lines;
-    size_t pos = 0;
-    while (pos < all.size()) {
-      size_t end = all.find("\r\n", pos);
-      if (end == std::string::npos) {
-        lines.push_back(all.substr(pos) + "<no line end>");
-        break;
-      }
-      lines.push_back(all.substr(pos, end - pos));
-      pos = end + 2;
-    }
-    return lines;
+    return twin::testing::CrLfLines(all);
   }
 
   // The last history record's field.

@@ -17,6 +17,7 @@
 #include "platform/core/value.h"
 #include "platform/db/dbf.h"
 #include "scenario/scenario_util.h"
+#include "support/crlf_lines.h"
 #include "support/forwarding_host.h"
 
 namespace twin::scenario {
@@ -122,18 +123,7 @@ class CheckHome {
 
   std::vector<std::string> Report(const std::string& name = "REPORT.TXT") {
     std::string all = ReadFile(home.dir / name);
-    std::vector<std::string> lines;
-    size_t pos = 0;
-    while (pos < all.size()) {
-      size_t end = all.find("\r\n", pos);
-      if (end == std::string::npos) {
-        lines.push_back(all.substr(pos) + "<no line end>");
-        break;
-      }
-      lines.push_back(all.substr(pos, end - pos));
-      pos = end + 2;
-    }
-    return lines;
+    return twin::testing::CrLfLines(all);
   }
 
   // The history table's records as dbfread reads them, one line each:
