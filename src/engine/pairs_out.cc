@@ -43,11 +43,7 @@ bool PairsOut::Start() {
 
 bool PairsOut::OnPair(const WalkPair& pair) {
   bool go_on = true;
-  const OptionSet& o = run_.opt;
-  const bool listed = (pair.level == DupeLevel::kExact && o.OPRN_EXACT) ||
-                      (pair.level == DupeLevel::kProbable && o.OPRN_PROB) ||
-                      (pair.level == DupeLevel::kPossible && o.OPRN_POSS);
-  if (listed && file_ != nullptr && !file_->given_up()) {
+  if (pair.selected && file_ != nullptr && !file_->given_up()) {
     // The listed fields' values as the pass kept their bytes.
     for (size_t c = 0; c * 2 < values_.size(); ++c) {
       const int k =

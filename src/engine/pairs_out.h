@@ -34,6 +34,8 @@ class PairsOut : public PairSink {
   // Writes the pair when its class is listed. False when the user chose
   // Quit in the error window, or next ended the walk.
   bool OnPair(const WalkPair& pair) override;
+  // The file is written from the kept bytes; only next may read the texts.
+  bool WantsTexts() const override { return next_ != nullptr && next_->WantsTexts(); }
   // Writes the last group and closes the file.
   void Finish();
 

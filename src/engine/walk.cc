@@ -129,7 +129,7 @@ void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
     if (decision.level != DupeLevel::kNone) {
       bool go_on = true;
       run.counts.Add(decision.level);
-      const bool want_texts = decision.list || in.sink != nullptr;
+      const bool want_texts = decision.list || (in.sink != nullptr && in.sink->WantsTexts());
       if (want_texts) {
         for (int i = 0; i < 2; ++i) {
           ListedTexts(*in.design, table, rows, i == 0 ? orig_row : dupe_row, &texts[i], &scratch);
@@ -167,6 +167,7 @@ void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
         pair.dupe_recno = static_cast<uint32_t>(run.duperec);
         pair.marked = marked;
         pair.marked_now = marked_now;
+        pair.selected = decision.selected;
         pair.design = in.design;
         pair.rows = &rows;
         pair.orig_row = orig_row;

@@ -39,6 +39,9 @@ struct WalkPair {
   bool marked = false;
   // This pair set the mark (it was not there before).
   bool marked_now = false;
+  // The pair's class is chosen for listing (its PRN_ switch), whether or
+  // not a report file or the printer is on.
+  bool selected = false;
   // The listed fields of both records: their stored bytes (as the table
   // holds them, dates with their century) and their comparison texts.
   const PassDesign* design = nullptr;
@@ -54,6 +57,9 @@ class PairSink {
  public:
   virtual ~PairSink() = default;
   virtual bool OnPair(const WalkPair& pair) = 0;
+  // Whether OnPair reads the pair's comparison texts; when not, the walk
+  // makes them only for the pairs it lists.
+  virtual bool WantsTexts() const { return true; }
 };
 
 // What the walk works on.

@@ -140,21 +140,21 @@ DupeDecision DecidePair(int64_t hits, const DupeLevels& levels, const DupeSwitch
   DupeDecision decision;
   if (!ReachesPossibleLow(hits, levels)) return decision;
   decision.level = LevelOfHits(hits, levels);
-  const bool listing = switches.print_rpt || switches.rpt_2_fil;
   switch (decision.level) {
     case DupeLevel::kExact:
-      decision.list = listing && switches.prn_exact;
+      decision.selected = switches.prn_exact;
       decision.mark = switches.mark_exact;
       break;
     case DupeLevel::kProbable:
-      decision.list = listing && switches.prn_prob;
+      decision.selected = switches.prn_prob;
       break;
     case DupeLevel::kPossible:
-      decision.list = listing && switches.prn_poss;
+      decision.selected = switches.prn_poss;
       break;
     case DupeLevel::kNone:
       break;
   }
+  decision.list = decision.selected && (switches.print_rpt || switches.rpt_2_fil);
   return decision;
 }
 

@@ -138,8 +138,9 @@ struct DupeSwitches {
 // What to do with one pair after scoring.
 struct DupeDecision {
   DupeLevel level = DupeLevel::kNone;
-  bool list = false;  // write the pair to the listing (LST_REC with the class text)
-  bool mark = false;  // put the deletion mark on the second record, unless it has it already
+  bool selected = false;  // the class is chosen for listing (its PRN_ switch)
+  bool list = false;      // write the pair to the listing: selected, and a listing is wanted
+  bool mark = false;      // put the deletion mark on the second record, unless it has it already
 };
 
 // The whole decision of the walk for a scored pair: nothing below poss_lo,
