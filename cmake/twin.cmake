@@ -16,21 +16,36 @@ function(twin_library name dir)
   endif()
 endfunction()
 
-# twin_test(NAME DIR LIBS...): one GoogleTest executable from every *_test.cc in DIR.
+# twin_test(NAME DIR [SHARDS N] LIBS...): one GoogleTest executable from
+# every *_test.cc in DIR, registered with CTest as N shards (GoogleTest's own
+# GTEST_TOTAL_SHARDS / GTEST_SHARD_INDEX), each running every Nth test of the
+# executable in one process. Every test still runs, once; CTest starts a few
+# dozen processes instead of one per test, which is where most of the
+# suite's time went. A failing shard's output names the failing tests; run
+# one test alone with `tests/NAME --gtest_filter=Suite.Test`.
 function(twin_test name dir)
+  cmake_parse_arguments(PARSE_ARGV 2 _test "" "SHARDS" "")
   file(GLOB _srcs CONFIGURE_DEPENDS ${dir}/*_test.cc)
   if(NOT _srcs)
     return()
   endif()
   add_executable(${name} ${_srcs})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${_test_UNPARSED_ARGUMENTS} GTest::gtest GTest::gtest_main)
   if(TARGET twin_test_support)
     target_link_libraries(${name} PRIVATE twin_test_support)
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   # The source tree, for tests that read the sources and the documents.
   target_compile_definitions(${name} PRIVATE TWIN_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  # One variable only: gtest_discover_tests splits a list of them.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TWIN_BIN_DIR=${PROJECT_BINARY_DIR}")
+  set(_shards 1)
+  if(_test_SHARDS)
+    set(_shards ${_test_SHARDS})
+  endif()
+  math(EXPR _last "${_shards} - 1")
+  foreach(_i RANGE 0 ${_last})
+    set(_test ${name}/${_i})
+    add_test(NAME ${_test} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${_test} PROPERTIES ENVIRONMENT
+      "TWIN_BIN_DIR=${PROJECT_BINARY_DIR};GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_i}")
+  endforeach()
 endfunction()

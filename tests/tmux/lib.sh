@@ -54,9 +54,9 @@ screen_text() { t capture-pane -p -t "$PANE"; }
 # wait_for REGEX [SECONDS]: polls the pane until a line matches.
 wait_for() {
   local pattern="$1" limit="${2:-15}" i
-  for ((i = 0; i < limit * 20; i++)); do
+  for ((i = 0; i < limit * 100; i++)); do
     if screen_text | grep -Eq -- "$pattern"; then return 0; fi
-    sleep 0.05
+    sleep 0.01
   done
   return 1
 }
@@ -64,9 +64,9 @@ wait_for() {
 # wait_gone REGEX [SECONDS]: polls until no line matches.
 wait_gone() {
   local pattern="$1" limit="${2:-15}" i
-  for ((i = 0; i < limit * 20; i++)); do
+  for ((i = 0; i < limit * 100; i++)); do
     if ! screen_text | grep -Eq -- "$pattern"; then return 0; fi
-    sleep 0.05
+    sleep 0.01
   done
   return 1
 }
@@ -74,9 +74,9 @@ wait_gone() {
 # wait_format FORMAT VALUE [SECONDS]: polls a tmux format until it has VALUE.
 wait_format() {
   local format="$1" want="$2" limit="${3:-15}" i
-  for ((i = 0; i < limit * 20; i++)); do
+  for ((i = 0; i < limit * 100; i++)); do
     if [[ "$(t display -p -t "$PANE" "$format")" == "$want" ]]; then return 0; fi
-    sleep 0.05
+    sleep 0.01
   done
   return 1
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -107,6 +108,10 @@ class HeadlessConsoleTest : public testing::Test {
     std::string tmpl = testing::TempDir() + "console_test_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
   }
   std::unique_ptr<Console> Open(std::vector<std::string> args, std::string* error) {
     args.insert(args.begin(), "twin6");
