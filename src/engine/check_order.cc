@@ -24,8 +24,14 @@ bool MemoryOrder::At(size_t pos, uint32_t* recno, size_t* row, Status* error) {
   // least a listed pair has, so that they are in the cache when it is
   // listed. (Asking for every record's would cost more than it saves when
   // few pairs are listed.)
+  // Only a score already worked out is looked at: asking ahead must not
+  // start a batch that the pair at pos is not in.
+  // The walk stands on most positions twice (as a pair's second record,
+  // then as the next pair's first): each is asked for once.
   const size_t ahead = pos + kRowsAhead;
-  if (ahead + 1 < order_.size() && scores_.At(ahead).hits >= listed_from_) {
+  if (ahead <= asked_ahead_ && asked_ahead_ != 0) return true;
+  asked_ahead_ = ahead;
+  if (ahead + 1 < order_.size() && scores_.Ready(ahead) && scores_.At(ahead).hits >= listed_from_) {
     for (size_t p : {ahead, ahead + 1}) {
       const char* kept = rows_->KeptSlot(order_[p] - 1);
       __builtin_prefetch(kept);
@@ -52,7 +58,7 @@ bool SpilledOrder::At(size_t pos, uint32_t* recno, size_t* row, Status* error) {
     Status s;
     if (!runs_->Next(&r, &bytes, &s)) {
       *error = s.ok() ? Status::Error(StatusCode::kCorrupt,
-                                        "The work file " + path_ + " ended before its last record")
+                                      "The work file " + path_ + " ended before its last record")
                       : s;
       return false;
     }

@@ -54,6 +54,7 @@ class MemoryOrder : public CheckOrder {
   std::vector<uint32_t> order_;
   NeighbourScores scores_;
   int64_t listed_from_ = 0;
+  size_t asked_ahead_ = 0;  // the last position whose rows were asked for
 };
 
 // The merge of the sorted runs: two rows of memory, for the pair the walk

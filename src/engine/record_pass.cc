@@ -163,12 +163,16 @@ RowBuilder::RowBuilder(const PassDesign& design, const DbfTable& table)
       texts_(design.picked.size()),
       views_(design.picked.size()) {}
 
-void RowBuilder::DirectKey(std::string_view raw, std::string* key) {
+void RowBuilder::DecodePicked(std::string_view raw) {
   builder_.Begin();
   for (size_t i = 0; i < design_.picked.size(); ++i) {
     table_.ReadFieldOf(raw, design_.picked_fields[i], &values_[i]);
     builder_.Add(design_.picked[i], values_[i]);
   }
+}
+
+void RowBuilder::DirectKey(std::string_view raw, std::string* key) {
+  DecodePicked(raw);
   builder_.Finish(key);
 }
 
@@ -177,21 +181,26 @@ Status RowBuilder::BuildRecord(uint32_t recno, std::string_view raw, CheckRows* 
   // The key: KEY_LEN bytes, cut or blank-padded. The direct key decodes
   // the picked fields, which their compared parts then take as they are.
   const bool decoded = expression_ == nullptr;
+  char* slot = rows->KeySlot(row);
   if (decoded) {
-    DirectKey(raw, &key_);
+    DecodePicked(raw);
+    builder_.Finish(slot);  // KEY_LEN is the builder's length
   } else {
     Status s = expression_->Key(recno, raw, &key_);
     if (!s.ok()) return s;
+    const size_t k = static_cast<size_t>(rows->key_len());
+    const size_t n = std::min(k, key_.size());
+    std::memcpy(slot, key_.data(), n);
+    std::memset(slot + n, ' ', k - n);
   }
-  const size_t k = static_cast<size_t>(rows->key_len());
-  char* slot = rows->KeySlot(row);
-  const size_t n = std::min(k, key_.size());
-  std::memcpy(slot, key_.data(), n);
-  std::memset(slot + n, ' ', k - n);
   // The compared parts of the picked fields.
   for (size_t i = 0; i < design_.picked.size(); ++i) {
     const int field = design_.picked_fields[i];
     const DbfField& f = table_.field(field);
+    if (decoded && f.type == 'C') {
+      views_[i] = values_[i].text();  // CCAST of a text is the text itself
+      continue;
+    }
     if (decoded) {
       ComparisonTextOf(f, values_[i], &texts_[i]);
     } else {
@@ -201,7 +210,7 @@ Status RowBuilder::BuildRecord(uint32_t recno, std::string_view raw, CheckRows* 
     }
     views_[i] = texts_[i];
   }
-  rows->parts().Set(row, views_, &part_);
+  rows->parts().Set(row, views_);
   // The kept fields' bytes and the deletion mark.
   char* kept = rows->KeptSlot(row);
   for (const KeptField& f : design_.kept) {

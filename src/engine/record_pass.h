@@ -180,6 +180,10 @@ class RowBuilder {
   void DirectKey(std::string_view raw, std::string* key);
 
  private:
+  // Decodes the picked fields into values_ and gives them to the key
+  // builder.
+  void DecodePicked(std::string_view raw);
+
   const PassDesign& design_;
   const DbfTable& table_;
   KeyExpression* expression_ = nullptr;
@@ -188,7 +192,6 @@ class RowBuilder {
   std::vector<std::string> texts_;
   std::vector<std::string_view> views_;
   std::string key_;
-  std::string part_;
   std::vector<char> block_;
   uint32_t first_recno_ = 1;
 };

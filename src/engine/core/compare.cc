@@ -67,16 +67,13 @@ void PartRows::ResizeForWriting(size_t count) {
   data_.resize(count * static_cast<size_t>(row_len_));
 }
 
-void PartRows::Set(size_t row, std::span<const std::string_view> ccast) { Set(row, ccast, &part_); }
-
-void PartRows::Set(size_t row, std::span<const std::string_view> ccast, std::string* scratch) {
+void PartRows::Set(size_t row, std::span<const std::string_view> ccast) {
   // Each row is its own bytes of the block: writing one touches no other.
   char* out = data_.data() + row * static_cast<size_t>(row_len_);
   for (size_t i = 0; i < design_.size(); ++i) {
     std::string_view text = i < ccast.size() ? ccast[i] : std::string_view();
-    ParseStrInto(text, design_[i].chk_strt, design_[i].chk_len, options_, scratch);
-    scratch->copy(out, scratch->size());
-    out += scratch->size();
+    ParseStrTo(text, design_[i].chk_strt, design_[i].chk_len, options_, out);
+    out += design_[i].chk_len;
   }
 }
 

@@ -77,10 +77,9 @@ class PartRows {
   void ResizeForWriting(size_t count);
   // Cuts the parts of row from the record's comparison texts (CCAST), one
   // per picked field in design order.
+  // The parts are cut straight into the row, so builders of different rows
+  // share nothing but the rows' block.
   void Set(size_t row, std::span<const std::string_view> ccast);
-  // The same with the caller's scratch text, so that builders of different
-  // rows share nothing but the rows' block.
-  void Set(size_t row, std::span<const std::string_view> ccast, std::string* scratch);
   std::string_view Row(size_t row) const;
   // Puts a row's bytes back as Row gave them (total_checks() bytes).
   void SetBytes(size_t row, const char* bytes);
@@ -94,7 +93,6 @@ class PartRows {
   int64_t row_len_ = 0;
   size_t rows_ = 0;
   RawBlock<char> data_;
-  std::string part_;
 };
 
 // The classes of a pair.

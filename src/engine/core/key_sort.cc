@@ -35,35 +35,84 @@ T BigEndian(const unsigned char* key, size_t key_len, size_t from) {
 constexpr size_t kEntryBytes = 12;
 // Below this many keys one thread sorts them: starting tasks costs more.
 constexpr size_t kParallelFrom = 1 << 14;
+// The entries one task looks through for runs to order.
+constexpr size_t kChunk = 4096;
+
+bool ByBytes(const Entry& a, const Entry& b) {
+  return a.head != b.head ? a.head < b.head : a.next < b.next;
+}
+bool SameBytes(const Entry& a, const Entry& b) { return a.head == b.head && a.next == b.next; }
+
+// The keys of the entries, by row.
+struct KeySource {
+  const unsigned char* base;
+  size_t key_len;
+  uint32_t first_row;
+
+  // Key bytes [from, from + 12) of the entry's row into the entry.
+  void Load(Entry& e, size_t from) const {
+    const unsigned char* k = base + size_t{e.row - first_row} * key_len;
+    e.head = BigEndian<uint64_t>(k, key_len, from);
+    e.next = BigEndian<uint32_t>(k, key_len, from + 8);
+  }
+};
+
+// Orders [first, last), entries that agree on key bytes [0, from), by the
+// rest of their keys and then by row: the entries are sorted on the twelve
+// key bytes they hold, and every run that agrees on those as well takes
+// the next twelve and is sorted again, until the key ends. Each key is
+// looked at once for each twelve bytes it shares with another, instead of
+// being compared in full at every step of one sort.
+void SortRest(Entry* first, Entry* last, size_t from, const KeySource& keys) {
+  for (;;) {
+    if (last - first < 2) return;
+    if (from >= keys.key_len) {
+      std::sort(first, last, [](const Entry& a, const Entry& b) { return a.row < b.row; });
+      return;
+    }
+    if (from > 0) {
+      for (Entry* e = first; e != last; ++e) keys.Load(*e, from);
+    }
+    std::sort(first, last, ByBytes);
+    from += kEntryBytes;
+    // Runs that still agree go on with the next bytes; the longest is left
+    // to this loop, so that a table of one key takes no deep recursion.
+    Entry* run = first;
+    Entry* longest = first;
+    Entry* longest_end = first;
+    while (run != last) {
+      Entry* end = run + 1;
+      while (end != last && SameBytes(*end, *run)) ++end;
+      if (end - run > longest_end - longest) {
+        SortRest(longest, longest_end, from, keys);
+        longest = run;
+        longest_end = end;
+      } else {
+        SortRest(run, end, from, keys);
+      }
+      run = end;
+    }
+    first = longest;
+    last = longest_end;
+  }
+}
 
 }  // namespace
 
 std::vector<uint32_t> SortKeys(const char* keys, size_t n, size_t key_len, uint32_t first_row,
                                int threads) {
   RawBlock<Entry> entries(n);  // every entry is filled before the sort
-  const auto* base = reinterpret_cast<const unsigned char*>(keys);
+  const KeySource source{reinterpret_cast<const unsigned char*>(keys), key_len, first_row};
   auto fill = [&](size_t lo, size_t hi) {
     for (size_t i = lo; i < hi; ++i) {
-      const unsigned char* k = base + i * key_len;
-      entries[i] = Entry{BigEndian<uint64_t>(k, key_len, 0), BigEndian<uint32_t>(k, key_len, 8),
-                         first_row + static_cast<uint32_t>(i)};
+      entries[i].row = first_row + static_cast<uint32_t>(i);
+      source.Load(entries[i], 0);
     }
-  };
-  const size_t rest = key_len > kEntryBytes ? key_len - kEntryBytes : 0;
-  auto less = [base, key_len, rest, first_row](const Entry& a, const Entry& b) {
-    if (a.head != b.head) return a.head < b.head;
-    if (a.next != b.next) return a.next < b.next;
-    if (rest > 0) {
-      int c = std::memcmp(base + (a.row - first_row) * key_len + kEntryBytes,
-                          base + (b.row - first_row) * key_len + kEntryBytes, rest);
-      if (c != 0) return c < 0;
-    }
-    return a.row < b.row;
   };
   std::vector<uint32_t> rows(n);
   if (threads <= 1 || n < kParallelFrom) {
     fill(0, n);
-    std::sort(entries.begin(), entries.end(), less);
+    SortRest(entries.data(), entries.data() + n, 0, source);
     for (size_t i = 0; i < n; ++i) rows[i] = entries[i].row;
     return rows;
   }
@@ -71,9 +120,32 @@ std::vector<uint32_t> SortKeys(const char* keys, size_t n, size_t key_len, uint3
   arena.execute([&] {
     tbb::parallel_for(tbb::blocked_range<size_t>(0, n, 4096),
                       [&](const tbb::blocked_range<size_t>& r) { fill(r.begin(), r.end()); });
-    // The comparison is a total order (the row decides between equal
-    // keys), so the unstable parallel sort gives the one stable order.
-    tbb::parallel_sort(entries.begin(), entries.end(), less);
+    tbb::parallel_sort(entries.begin(), entries.end(), ByBytes);
+    // The runs that agree on the first twelve bytes are ordered apart from
+    // each other, in parallel. Ordering a run rewrites its entries, so
+    // where the runs start is found first: firsts[c] is the first run start
+    // at or after chunk c's beginning, and chunk c orders the runs that
+    // start before firsts[c + 1] (none when it lies inside one long run).
+    Entry* all = entries.data();
+    const size_t chunks = (n + kChunk - 1) / kChunk;
+    std::vector<size_t> firsts(chunks + 1, n);
+    tbb::parallel_for(size_t{0}, chunks, [&](size_t c) {
+      size_t i = c * kChunk;
+      const size_t end = std::min(n, i + kChunk);
+      while (i > 0 && i < end && SameBytes(all[i], all[i - 1])) ++i;
+      firsts[c] = i;  // end when no run starts in the chunk
+    });
+    for (size_t c = chunks; c-- > 0;) {
+      if (firsts[c] == std::min(n, (c + 1) * kChunk)) firsts[c] = firsts[c + 1];
+    }
+    tbb::parallel_for(size_t{0}, chunks, [&](size_t c) {
+      for (size_t i = firsts[c]; i < firsts[c + 1];) {
+        size_t end = i + 1;
+        while (end < n && SameBytes(all[end], all[i])) ++end;
+        SortRest(all + i, all + end, kEntryBytes, source);
+        i = end;
+      }
+    });
     tbb::parallel_for(tbb::blocked_range<size_t>(0, n, 4096),
                       [&](const tbb::blocked_range<size_t>& r) {
                         for (size_t i = r.begin(); i < r.end(); ++i) rows[i] = entries[i].row;

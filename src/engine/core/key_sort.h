@@ -3,8 +3,9 @@
 // the run may use.
 //
 // Each key's first twelve bytes go into a 16-byte sort entry with the
-// record's row, so that most comparisons touch only the entries; keys that
-// agree there are compared on the rest of their bytes.
+// record's row, so that comparisons touch only the entries; keys that agree
+// there take their next twelve bytes into the entries and are sorted again
+// among themselves, and so on to the key's end.
 #ifndef TWIN_ENGINE_CORE_KEY_SORT_H_
 #define TWIN_ENGINE_CORE_KEY_SORT_H_
 

@@ -152,17 +152,30 @@ void TrailCharInPlace(std::string* text, char pad) {
   for (size_t i = text->size(); i > 0 && (*text)[i - 1] == ' '; --i) (*text)[i - 1] = pad;
 }
 
-void ParseStrInto(std::string_view text, int64_t start, int64_t length,
-                  const IgnoreOptions& options, std::string* out) {
+void ParseStrTo(std::string_view text, int64_t start, int64_t length, const IgnoreOptions& options,
+                char* dst) {
   size_t want = length > 0 ? static_cast<size_t>(length) : 0;
   size_t from = start > 1 ? static_cast<size_t>(start - 1) : 0;
   // STRIP and the cut in one pass: characters past the length never count.
-  out->resize(want);
-  size_t got = from < text.size() ? StripTo(text.substr(from), options, out->data(), want) : 0;
+  size_t got = from < text.size() ? StripTo(text.substr(from), options, dst, want) : 0;
   // Blanks added to reach the length and the part's own trailing blanks
   // alike become fill characters.
-  while (got > 0 && (*out)[got - 1] == ' ') --got;
-  std::fill(out->begin() + static_cast<std::ptrdiff_t>(got), out->end(), kFillChar);
+  while (got > 0 && dst[got - 1] == ' ') --got;
+  std::fill(dst + got, dst + want, kFillChar);
+}
+
+void ParseStrInto(std::string_view text, int64_t start, int64_t length,
+                  const IgnoreOptions& options, std::string* out) {
+  out->resize(length > 0 ? static_cast<size_t>(length) : 0);
+  // text may lie in *out itself: ParseStrTo then reads what it writes.
+  const std::less<const char*> before;
+  if (!text.empty() && !before(text.data(), out->data()) &&
+      before(text.data(), out->data() + out->size())) {
+    std::string copy(text);
+    ParseStrTo(copy, start, length, options, out->data());
+    return;
+  }
+  ParseStrTo(text, start, length, options, out->data());
 }
 
 std::string ParseStr(std::string_view text, int64_t start, int64_t length,
@@ -308,14 +321,19 @@ void KeyBuilder::Add(const PickedField& field, const Value& value) {
 }
 
 void KeyBuilder::Finish(std::string* key) {
-  UpperInPlace(&concat_);
-  StripInto(concat_, options_, key);
-  size_t w = static_cast<size_t>(key_len_);
-  if (key->size() > w) {
-    key->resize(w);
-  } else {
-    key->append(w - key->size(), ' ');
-  }
+  key->resize(static_cast<size_t>(key_len_));
+  Finish(key->data());
+}
+
+void KeyBuilder::Finish(char* dst) {
+  // Upper-casing and STRIP in one pass: a letter is neither blank nor
+  // punctuation in either case, so folding first or while copying is the
+  // same.
+  IgnoreOptions upper = options_;
+  upper.ign_case = true;
+  const size_t w = static_cast<size_t>(key_len_);
+  const size_t got = StripTo(concat_, upper, dst, w);
+  std::fill(dst + got, dst + w, ' ');
 }
 
 }  // namespace twin

@@ -85,6 +85,9 @@ void TrailCharInPlace(std::string* text, char pad);
 // the length after it. A start below 1 counts as 1; a length below 0 as 0.
 void ParseStrInto(std::string_view text, int64_t start, int64_t length,
                   const IgnoreOptions& options, std::string* out);
+// The same into dst, which has room for exactly max(length, 0) characters.
+void ParseStrTo(std::string_view text, int64_t start, int64_t length, const IgnoreOptions& options,
+                char* dst);
 std::string ParseStr(std::string_view text, int64_t start, int64_t length,
                      const IgnoreOptions& options);
 
@@ -150,6 +153,8 @@ class KeyBuilder {
   void Add(const PickedField& field, const Value& value);
   // Writes the finished key (exactly key_len characters) into *key.
   void Finish(std::string* key);
+  // The same into dst, which has room for key_len characters.
+  void Finish(char* dst);
 
   int key_len() const { return key_len_; }
 

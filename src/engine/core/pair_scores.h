@@ -22,15 +22,18 @@ class NeighbourScores {
                   size_t batch = static_cast<size_t>(-1));
 
   // The score of record recnos[pos] against recnos[pos + 1] (pos + 1 < n).
-  // Asking in ascending order costs one batch every `batch` pairs.
+  // Batches start at multiples of `batch`; asking in ascending order costs
+  // one batch every `batch` pairs.
   PairScore At(size_t pos) {
-    if (pos < first_ || pos >= first_ + hits_.size()) Fill(pos);
+    if (!Ready(pos)) Fill(pos);
     const int32_t h = hits_[pos - first_];
     if (h == kFailed) return rows_.Score(recnos_[pos] - 1, recnos_[pos + 1] - 1);
     PairScore s;
     s.hits = h;
     return s;
   }
+  // Whether the score at pos is worked out already (At costs no batch).
+  bool Ready(size_t pos) const { return pos >= first_ && pos - first_ < hits_.size(); }
 
  private:
   void Fill(size_t pos);

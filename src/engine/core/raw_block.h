@@ -2,8 +2,10 @@
 // uninitialised (unless given a value), for blocks whose every byte is
 // written before it is read. A check's rows are filled by the pass on many
 // threads, and clearing them first on one would cost as much as filling
-// them. Large blocks are asked to be backed by huge pages where the host
-// offers them, which makes filling and freeing them far cheaper.
+// them. (Asking for huge pages for the large blocks was tried: on hosts
+// that hand freed memory back to their hypervisor, each new huge page
+// costs more to clear than the small pages it saves, and one run in two
+// took half as long again.)
 #ifndef TWIN_ENGINE_CORE_RAW_BLOCK_H_
 #define TWIN_ENGINE_CORE_RAW_BLOCK_H_
 
@@ -14,8 +16,8 @@
 
 namespace twin {
 
-// Memory for n bytes, aligned for huge pages when n is large; released by
-// FreeRawBytes with the same n. Throws std::bad_alloc.
+// Memory for n bytes, released by FreeRawBytes with the same n. Throws
+// std::bad_alloc.
 void* AllocateRawBytes(size_t n);
 void FreeRawBytes(void* p, size_t n) noexcept;
 

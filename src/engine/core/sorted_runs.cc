@@ -72,7 +72,7 @@ void SortedRuns::Remove() {
 }
 
 Status SortedRuns::Add(const char* keys, size_t n, uint32_t first_row, int threads,
-                         const RowBytes& row_bytes) {
+                       const RowBytes& row_bytes) {
   if (fd_ < 0) {
     fd_ = host_->Open(path_, O_RDWR | O_CREAT | O_TRUNC);
     if (fd_ < 0) {

@@ -53,7 +53,7 @@ class SortedRuns {
   // dst. Pieces are added in row order.
   using RowBytes = std::function<void(size_t i, char* dst)>;
   Status Add(const char* keys, size_t n, uint32_t first_row, int threads,
-               const RowBytes& row_bytes);
+             const RowBytes& row_bytes);
   // Ends the writing; the merge reads each run through read_buffer bytes.
   Status StartMerge(size_t read_buffer);
   // The next entry in key order: its row, and its row bytes, which stay

@@ -105,8 +105,7 @@ TEST_P(PairScoreTest, Hits) {
   PartRows rows(c.design, c.options);
   rows.Resize(2);
   rows.Set(0, orig);
-  std::string scratch;
-  rows.Set(1, dupe, &scratch);
+  rows.Set(1, dupe);
   PairScore score = rows.Score(0, 1);
   EXPECT_TRUE(score.ok());
   EXPECT_EQ(score.hits, c.want_hits);

@@ -37,7 +37,7 @@ std::string Keys(size_t n, size_t len, unsigned seed) {
 }
 
 TEST(SortKeys, EqualsAStableSortOnEveryThreadCountAndKeyLength) {
-  for (size_t len : {1, 5, 8, 12, 13, 75}) {
+  for (size_t len : {1, 5, 8, 12, 13, 24, 75}) {
     for (size_t n : {0, 1, 2, 1000, 40000}) {
       const std::string keys = Keys(n, len, static_cast<unsigned>(len * 7 + n));
       const std::vector<uint32_t> want = Reference(keys, n, len, 1);

@@ -45,5 +45,25 @@ TEST(NeighbourScores, EqualPairByPairScoresInAnyBatchAndThreadCount) {
   }
 }
 
+// Batches start at multiples of the batch size, so that a look ahead of the
+// pair the walk stands on and the pair itself share one batch.
+TEST(NeighbourScores, BatchesStartAtMultiplesOfTheirSize) {
+  const std::vector<CheckDesign> design = {{1, 2}};
+  PartRows rows(design, IgnoreOptions{});
+  rows.Resize(100);
+  std::vector<uint32_t> recnos(100);
+  std::iota(recnos.begin(), recnos.end(), 1u);
+  NeighbourScores scores(rows, recnos.data(), recnos.size(), 1, 10);
+  EXPECT_FALSE(scores.Ready(0));
+  (void)scores.At(15);
+  for (size_t pos = 10; pos < 20; ++pos) EXPECT_TRUE(scores.Ready(pos)) << pos;
+  EXPECT_FALSE(scores.Ready(9));
+  EXPECT_FALSE(scores.Ready(20));
+  (void)scores.At(98);  // the last batch holds the pairs that are left
+  EXPECT_TRUE(scores.Ready(90));
+  EXPECT_TRUE(scores.Ready(98));
+  EXPECT_FALSE(scores.Ready(99));
+}
+
 }  // namespace
 }  // namespace twin

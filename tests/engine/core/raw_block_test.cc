@@ -1,5 +1,4 @@
-// Raw blocks: any size can be had and given back; large ones start on a
-// huge-page boundary; a value given still fills.
+// Raw blocks: any size can be had and given back; a value given still fills.
 #include "engine/core/raw_block.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +14,6 @@ TEST(RawBlock, SmallAndLargeBlocksAreUsableToTheirLastByte) {
   for (size_t n : {size_t{0}, size_t{1}, size_t{4096}, size_t{40} << 20}) {
     void* p = AllocateRawBytes(n);
     ASSERT_NE(p, nullptr);
-    if (n >= (size_t{32} << 20)) {
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (size_t{2} << 20), 0u) << n;
-    }
     if (n > 0) std::memset(p, 0x5A, n);
     FreeRawBytes(p, n);
   }
