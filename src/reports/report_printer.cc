@@ -73,11 +73,14 @@ bool ReportPrinterSay(App& app, int row, int col, std::string_view text) {
       case ErrorChoice::kPrinterFile:
         printer.RedirectToDosFile("PRINTER.TXT");
         break;
+      // The refused output (this text, and output gathered before it that
+      // the printer did not take) is given up.
       case ErrorChoice::kIgnore:
+        printer.DropJob();
         return true;
       case ErrorChoice::kBreak:
-        return false;
       case ErrorChoice::kQuit:
+        printer.DropJob();
         return false;
     }
     // The refused bytes never reached the printer: print them again from

@@ -299,6 +299,7 @@ TEST_F(ListingOutTest, RefusingPrinterSentToPrinterTxt) {
   cs_->t.keys.AddText("P");
   ASSERT_TRUE(OutHeader());
   EXPECT_GT(cs_->Seen("PRINTER.TXT"), 0);
+  ASSERT_TRUE(printer_->Flush());
   std::vector<std::string> rows = SplitRows(Read(HostFile("PRINTER.TXT")));
   ASSERT_GE(rows.size(), 8u);
   EXPECT_EQ(rows[0], "");

@@ -147,7 +147,10 @@ class ReportFixture : public ::testing::Test {
   // The printed output: the bytes, cut into pages at each form feed and
   // each page into its rows. A form feed at the very end makes an empty
   // last page.
-  std::string Printed() const { return Read(printer_path_); }
+  std::string Printed() const {
+    EXPECT_TRUE(printer_->Flush());  // the printer gathers its output
+    return Read(printer_path_);
+  }
   std::vector<std::vector<std::string>> PrintedPages() const {
     std::vector<std::vector<std::string>> pages;
     std::string bytes = Printed();

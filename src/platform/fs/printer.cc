@@ -103,10 +103,16 @@ int Printer::StatusByte() {
 }
 
 void Printer::RedirectToDosFile(std::string_view dos_name) {
+  // What the old destination refused goes to the file first: a command's
+  // whole job, or the output gathered for the old file that it does not
+  // take now either.
   std::string held;
   if (failed_) {
     held = std::move(job_);
     DropJob();
+  } else if (!Flush()) {
+    held = std::move(pending_);
+    pending_.clear();
   }
   EndJob();
   DropJob();
@@ -185,6 +191,7 @@ bool Printer::RetryJob() {
 }
 
 void Printer::DropJob() {
+  pending_.clear();
   job_.clear();
   failed_ = false;
   collecting_ = false;
@@ -204,6 +211,7 @@ bool Printer::EndJob() {
     collecting_ = false;
     return SendJob();
   }
+  if (!Flush()) return false;
   if (fd_ < 0) return true;
   Host* host = fs_->host();
   int fd = fd_;
@@ -216,20 +224,44 @@ bool Printer::EndJob() {
   return true;
 }
 
-bool Printer::Emit(const std::string& bytes) {
+bool Printer::Flush() {
+  if (pending_.empty()) return true;
+  if (!OpenJob()) return false;
+  int64_t r = fs_->host()->Write(fd_, pending_.data(), pending_.size());
+  if (r < 0 || static_cast<size_t>(r) < pending_.size()) {
+    last_error_ = r < 0 ? DosErrorFromErrno(static_cast<int>(r)) : dos_error::kWriteFault;
+    // What was written stays written; the rest waits for the next try.
+    if (r > 0) pending_.erase(0, static_cast<size_t>(r));
+    const int keep = last_error_;
+    const int fd = fd_;
+    fd_ = -1;
+    (void)fs_->host()->Close(fd);  // the write's failure is the one to tell
+    last_error_ = keep;
+    return false;
+  }
+  pending_.clear();
+  last_error_ = 0;
+  return true;
+}
+
+bool Printer::Emit(const std::string& bytes, bool now) {
   if (bytes.empty()) return true;
   if (!OpenJob()) return false;
   if (collecting_) {
     job_ += bytes;
     return true;
   }
-  int64_t r = fs_->host()->Write(fd_, bytes.data(), bytes.size());
-  if (r < 0 || static_cast<size_t>(r) < bytes.size()) {
-    last_error_ = r < 0 ? DosErrorFromErrno(static_cast<int>(r)) : dos_error::kWriteFault;
-    int keep = last_error_;
-    EndJob();
-    last_error_ = keep;
-    return false;
+  // Output earlier refused, or a full buffer, goes first; when it fails
+  // these bytes are not taken, so that the caller can send them again.
+  if ((now || pending_.size() + bytes.size() > kBufferBytes) && !Flush()) return false;
+  pending_ += bytes;
+  if (now || pending_.size() >= kBufferBytes) {
+    // The buffer held only these bytes: those not written are the caller's
+    // to send again, as they were before any buffer.
+    if (!Flush()) {
+      pending_.clear();
+      return false;
+    }
   }
   last_error_ = 0;
   return true;
@@ -275,7 +307,9 @@ bool Printer::Text(std::string_view text) {
 bool Printer::Eject() {
   prow_ = 0;
   pcol_ = 0;
-  if (!Emit("\f")) return false;
+  // Written at once, after what is buffered: a refused form feed is not
+  // kept, so that trying the eject again gives one.
+  if (!Emit("\f", /*now=*/true)) return false;
   return EndJob();
 }
 

@@ -19,7 +19,11 @@
 // with it, RedirectToDosFile() sends it to a file, or DropJob() forgets it.
 //
 // Output is bytes as the program holds them (code page 437), with CR LF line
-// ends and a form feed (12) for a new page.
+// ends and a form feed (12) for a new page. Output to a file or device is
+// gathered (64 KiB) and written when the buffer fills, at EJECT and when
+// the job ends; the destination is opened by the first output, so a
+// missing one is seen at once, and a write the destination refuses is
+// seen at the output that fills the buffer or at the end of the job.
 //
 // Status: the BIOS status byte of the port. 0x90 (ready) when the
 // destination can be written, 0x18 (off line) when it exists but cannot be
@@ -63,10 +67,14 @@ class Printer {
   // The BIOS status byte of port 1 to 3 (see above).
   int StatusByte();
 
-  // Output. Each returns false when the destination refused the bytes;
+  // Output. Each returns false when the destination refused the bytes (its
+  // own, or output buffered before them that could not be written);
   // last_error() then holds the DOS error code (29 write fault for a short
   // write, the mapped host error otherwise) and the job is ended, so the
-  // next output starts a new one. Row and column move as asked either way.
+  // next output starts a new one. The bytes of the refused call are not
+  // kept (the caller may send them again); earlier buffered output that
+  // was refused is kept and written first by the next output, unless
+  // DropJob() forgets it. Row and column move as asked either way.
   //
   // Text at printer row, column (@ ... SAY with the device set to the
   // printer): a row above the current one first ejects the page (form feed,
@@ -89,10 +97,15 @@ class Printer {
   // command refused the job (last_error() 31, general failure, when it
   // ended with a failure; the mapped host error when it could not start).
   bool EndJob();
+  // Writes the output gathered for a file or device, keeping the job open;
+  // false (and the job ended) when the destination refused it, which then
+  // stays gathered as after a refused output.
+  bool Flush();
   bool job_open() const { return fd_ >= 0 || collecting_; }
   int last_error() const { return last_error_; }
   // A job the command refused, held for RetryJob(), RedirectToDosFile()
-  // or DropJob(). Output while one is held is added to it.
+  // or DropJob() (which also forgets refused output of a file). Output
+  // while one is held is added to it.
   bool failed_job() const { return failed_; }
   // Runs the command again with the whole held job; true when it took it.
   bool RetryJob();
@@ -114,14 +127,17 @@ class Printer {
   bool plain_box_chars() const { return plain_box_chars_; }
 
  private:
-  bool Emit(const std::string& bytes);
+  // now: write the bytes at once instead of gathering them.
+  bool Emit(const std::string& bytes, bool now = false);
   bool OpenJob();
   bool SendJob();  // the held job to the command
 
   DosFs* fs_;
   std::string setting_;                   // TWIN_PRINTER as given; "" for the DOS file
   std::string dos_file_ = "PRINTER.PRN";  // DOS name of the file used without setting
+  static constexpr size_t kBufferBytes = size_t{64} << 10;
   int fd_ = -1;
+  std::string pending_;      // output for the file not written yet
   std::string job_;          // the job for the command
   bool collecting_ = false;  // a job for the command is open
   bool failed_ = false;      // job_ was refused by the command

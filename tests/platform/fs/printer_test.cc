@@ -216,18 +216,56 @@ TEST_F(PrinterTest, DroppedJobIsForgotten) {
   EXPECT_EQ(tree_.Read("out.txt"), "kept\f");
 }
 
-TEST_F(PrinterTest, ShortWriteIsAWriteFaultAndTheNextOutputStartsAgain) {
+// Output to a file is gathered and written in large pieces: a short write
+// is a write fault seen when the buffer is written, here at the eject; the
+// bytes not written are kept and go first when the eject is tried again,
+// with one form feed.
+TEST_F(PrinterTest, ShortWriteIsAWriteFaultAndTheRestGoesFirstNextTime) {
   std::string out = tree_.Path("out.prn");
   host_.SetEnv("TWIN_PRINTER", out);
   Make();
   host_.FailWritesAfter(3);
-  EXPECT_FALSE(printer_->Say(0, 0, "hello"));
+  EXPECT_TRUE(printer_->Say(0, 0, "hello"));  // gathered, not written yet
+  EXPECT_TRUE(printer_->Say(1, 0, "world"));
+  EXPECT_FALSE(printer_->Eject());
   EXPECT_EQ(printer_->last_error(), 29);
   EXPECT_FALSE(printer_->job_open());
+  EXPECT_EQ(tree_.Read("out.prn"), "hel");
   host_.FailWritesAfter(-1);
-  EXPECT_TRUE(printer_->Say(1, 0, "again"));
-  printer_.reset();
-  EXPECT_EQ(tree_.Read("out.prn"), "hel\r\nagain");
+  EXPECT_TRUE(printer_->Eject());
+  EXPECT_EQ(tree_.Read("out.prn"), "hello\r\nworld\f");
+  EXPECT_EQ(host_.write_sizes(), (std::vector<size_t>{12, 9, 1}));  // asked for
+}
+
+TEST_F(PrinterTest, RefusedOutputIsForgottenWithTheJob) {
+  std::string out = tree_.Path("out.prn");
+  host_.SetEnv("TWIN_PRINTER", out);
+  Make();
+  host_.FailWritesAfter(0);
+  EXPECT_TRUE(printer_->Say(0, 0, "lost"));
+  EXPECT_FALSE(printer_->Eject());
+  printer_->DropJob();
+  host_.FailWritesAfter(-1);
+  EXPECT_TRUE(printer_->Say(0, 0, "kept"));
+  printer_.reset();  // the end of the printer writes what is gathered
+  EXPECT_EQ(tree_.Read("out.prn"), "kept");
+}
+
+// A long listing reaches the file in a few writes, each output's bytes
+// whole and in order.
+TEST_F(PrinterTest, ManyLinesTakeAFewLargeWrites) {
+  std::string out = tree_.Path("out.prn");
+  host_.SetEnv("TWIN_PRINTER", out);
+  Make();
+  std::string want;
+  for (int i = 0; i < 5000; ++i) {
+    const std::string line = "line " + std::to_string(i) + std::string(40, '.');
+    ASSERT_TRUE(printer_->NewLineText(line));
+    want += "\r\n" + line;
+  }
+  ASSERT_TRUE(printer_->Eject());
+  EXPECT_EQ(tree_.Read("out.prn"), want + "\f");
+  EXPECT_LE(host_.write_sizes().size(), 6u);
 }
 
 TEST_F(PrinterTest, RefusedOutputCanGoToAFileInstead) {
