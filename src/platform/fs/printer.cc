@@ -113,6 +113,7 @@ void Printer::RedirectToDosFile(std::string_view dos_name) {
   } else if (!Flush()) {
     held = std::move(pending_);
     pending_.clear();
+    refused_ = false;
   }
   EndJob();
   DropJob();
@@ -192,6 +193,7 @@ bool Printer::RetryJob() {
 
 void Printer::DropJob() {
   pending_.clear();
+  refused_ = false;
   job_.clear();
   failed_ = false;
   collecting_ = false;
@@ -237,9 +239,11 @@ bool Printer::Flush() {
     fd_ = -1;
     (void)fs_->host()->Close(fd);  // the write's failure is the one to tell
     last_error_ = keep;
+    refused_ = !pending_.empty();
     return false;
   }
   pending_.clear();
+  refused_ = false;
   last_error_ = 0;
   return true;
 }
@@ -251,9 +255,10 @@ bool Printer::Emit(const std::string& bytes, bool now) {
     job_ += bytes;
     return true;
   }
-  // Output earlier refused, or a full buffer, goes first; when it fails
-  // these bytes are not taken, so that the caller can send them again.
-  if ((now || pending_.size() + bytes.size() > kBufferBytes) && !Flush()) return false;
+  // Output refused before (tried again at once, so that a retry is one),
+  // or a full buffer, goes first; when it fails these bytes are not taken,
+  // so that the caller can send them again.
+  if ((now || refused_ || pending_.size() + bytes.size() > kBufferBytes) && !Flush()) return false;
   pending_ += bytes;
   if (now || pending_.size() >= kBufferBytes) {
     // The buffer held only these bytes: those not written are the caller's

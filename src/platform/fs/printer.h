@@ -138,6 +138,7 @@ class Printer {
   static constexpr size_t kBufferBytes = size_t{64} << 10;
   int fd_ = -1;
   std::string pending_;      // output for the file not written yet
+  bool refused_ = false;     // pending_ holds output the file refused
   std::string job_;          // the job for the command
   bool collecting_ = false;  // a job for the command is open
   bool failed_ = false;      // job_ was refused by the command

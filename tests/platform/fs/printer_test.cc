@@ -231,10 +231,12 @@ TEST_F(PrinterTest, ShortWriteIsAWriteFaultAndTheRestGoesFirstNextTime) {
   EXPECT_EQ(printer_->last_error(), 29);
   EXPECT_FALSE(printer_->job_open());
   EXPECT_EQ(tree_.Read("out.prn"), "hel");
+  // Output after a refusal tries the refused bytes again at once.
+  EXPECT_FALSE(printer_->Text("!"));
   host_.FailWritesAfter(-1);
   EXPECT_TRUE(printer_->Eject());
   EXPECT_EQ(tree_.Read("out.prn"), "hello\r\nworld\f");
-  EXPECT_EQ(host_.write_sizes(), (std::vector<size_t>{12, 9, 1}));  // asked for
+  EXPECT_EQ(host_.write_sizes(), (std::vector<size_t>{12, 9, 9, 1}));  // asked for
 }
 
 TEST_F(PrinterTest, RefusedOutputIsForgottenWithTheJob) {
