@@ -7,6 +7,7 @@
 #ifndef TWIN_PLATFORM_CORE_SCREEN_H_
 #define TWIN_PLATFORM_CORE_SCREEN_H_
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -50,10 +51,19 @@ class Screen {
     c.ch = ch;
     c.attr = attr;
   }
-  // Writes text from (row, col) rightwards, clipped at the right edge.
+  // Writes text from (row, col) rightwards, clipped at the edges (as Put
+  // would one cell at a time, without looking at each cell's position).
   void PutText(int row, int col, std::string_view text, uint8_t attr) {
-    for (size_t i = 0; i < text.size(); ++i)
-      Put(row, col + static_cast<int>(i), static_cast<uint8_t>(text[i]), attr);
+    if (row < 0 || row >= kRows) return;
+    const int64_t first = col < 0 ? -static_cast<int64_t>(col) : 0;
+    const int64_t end = std::min<int64_t>(static_cast<int64_t>(text.size()), int64_t{kCols} - col);
+    if (first >= end) return;
+    Cell* out = &cells_[static_cast<size_t>(row * kCols + col + first)];
+    for (int64_t i = first; i < end; ++i, ++out) {
+      out->ch = static_cast<uint8_t>(text[static_cast<size_t>(i)]);
+      out->attr = attr;
+    }
+    ++version_;
   }
   void Clear(uint8_t attr) {
     for (Cell& c : cells_) c = Cell{' ', attr};
