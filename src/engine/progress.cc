@@ -556,6 +556,8 @@ void IndexingBox::Progress(size_t done, size_t total, bool sorting) {
   SPRINT(ui, 10, 24, "Records:", col);
   SPRINT(ui, 10, 32, std::string_view(line, std::min<size_t>(std::strlen(line), 23)), col);
   SPRINT(ui, 11, 24, sorting ? "Sorting the keys..." : "                   ", col);
+  // The sort looks at no key: the box is shown as it stands before it.
+  if (sorting && ui.present) ui.present();
 }
 
 bool BuildAbort(App& app) {

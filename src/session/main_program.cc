@@ -92,6 +92,7 @@ int RunProgram(int argc, char** argv) {
   ui.headless = console->headless();
   ui.quiet = host->GetEnv("TWIN_QUIET").value_or("") == "1";
   ui.bell = [&console] { console->Bell(); };
+  ui.present = [&console] { console->Present(true); };
   ui.dos_args = std::move(dos_args);
   keyboard.SetIdleHook([&ui, &console] {
     ClockTick(ui);

@@ -47,6 +47,10 @@ struct Ui {
   bool quiet = false;          // tones make no sound
   bool headless = false;       // tones keep no pause
   std::function<void()> bell;  // rings the terminal bell once
+  // Shows the grid on the terminal now, whatever the frame rate: for a
+  // screen that must be seen before a long piece of work that looks at no
+  // key (the screen is otherwise shown when the keyboard is looked at).
+  std::function<void()> present;
   // Command-line arguments as DOSARGS gives them; [0] is the program's full DOS path.
   std::vector<std::string> dos_args;
   ScreenClock screen_clock;  // CLOCK
