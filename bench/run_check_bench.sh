@@ -261,8 +261,14 @@ if [ "$pandas_records" -gt 0 ]; then
   t=$(table "$n")
   tb=$(wc -c <"$t")
   echo "$n records (table $(awk -v b="$tb" 'BEGIN { printf "%.1f", b / 1e6 }') MB):"
-  series "twin6-$n" twin6_once "$t" "$work/home"
-  series "baseline-$n" baseline_once "$t"
+  # Taken in turns, so that both programs meet the same state of the
+  # machine (the runs before free gigabytes that the host takes back).
+  _bi=1
+  while [ "$_bi" -le "$runs" ]; do
+    twin6_once "$t" "$work/home" "twin6-$n.$_bi"
+    baseline_once "$t" "baseline-$n.$_bi"
+    _bi=$((_bi + 1))
+  done
   row twin6 "twin6-$n" "$n" "$tb"
   row "pandas baseline" "baseline-$n" "$n" "$tb"
   check_counts "$work/baseline-$n.1.out" "$work/twin6-$n.1.result"
