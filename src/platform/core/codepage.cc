@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/cp437.h"
+
 namespace twin {
 namespace {
 
@@ -27,19 +29,6 @@ constexpr Driver kDrivers[] = {
     {0xCC, 1257},
 };
 
-void AppendChar(char16_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 }  // namespace
 
 const CodePage* FindCodePage(int number) {
@@ -64,7 +53,7 @@ void AppendUtf8(const CodePage& page, std::string_view bytes, std::string* out) 
     if (b < 0x80) {
       out->push_back(ch);
     } else {
-      AppendChar(page.high[b - 0x80], out);
+      AppendUtf8(out, page.high[b - 0x80]);
     }
   }
 }
