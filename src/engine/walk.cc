@@ -1,6 +1,8 @@
 #include "engine/walk.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "dialogs/messages.h"
 #include "dialogs/run_errors.h"
@@ -39,10 +41,6 @@ FilterAnswer EvalFilter(App& app, CompiledExpr& filter, uint32_t recno, const Wo
   }
 }
 
-ListingCounts CountsOf(const CheckRun& run) {
-  return {run.plan.tot_chks, run.counts.exact, run.counts.probable, run.counts.possible};
-}
-
 }  // namespace
 
 std::string_view WalkPair::ListedBytes(bool dupe, size_t column) const {
@@ -75,6 +73,9 @@ void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
   // The listed fields' comparison texts of the pair's two records.
   std::vector<std::string> texts[2];
   std::vector<std::string_view> views[2];
+  // The order position each of texts holds, so that a record listed as a
+  // pair's second and then as the next pair's first is read once.
+  size_t texts_at[2] = {SIZE_MAX, SIZE_MAX};
   Value scratch;
   const DbfTable& table = *in.data->table();
 
@@ -131,8 +132,17 @@ void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
       run.counts.Add(decision.level);
       const bool want_texts = decision.list || (in.sink != nullptr && in.sink->WantsTexts());
       if (want_texts) {
+        const size_t at[2] = {pos - 1, pos};
+        if (texts_at[1] == at[0]) {
+          std::swap(texts[0], texts[1]);
+          texts_at[0] = at[0];
+          texts_at[1] = SIZE_MAX;
+        }
         for (int i = 0; i < 2; ++i) {
-          ListedTexts(*in.design, table, rows, i == 0 ? orig_row : dupe_row, &texts[i], &scratch);
+          if (texts_at[i] != at[i]) {
+            ListedTexts(*in.design, table, rows, i == 0 ? orig_row : dupe_row, &texts[i], &scratch);
+            texts_at[i] = at[i];
+          }
           views[i].assign(texts[i].begin(), texts[i].end());
         }
       }
