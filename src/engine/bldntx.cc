@@ -135,7 +135,7 @@ BuildEnd BLDNTX(App& app, int data_area, const CheckPlan& plan, const PassDesign
     if (s.ok()) {
       try {
         // What the walk needs of a record besides its key.
-        const size_t walk_bytes = design.BytesPerRecord() - key_len;
+        const size_t walk_bytes = design.WalkBytes();
         const MemoryPlan memory = PlanMemory(n, key_len, walk_bytes, resources.memory);
         if (!memory.spill) {
           auto rows = std::make_unique<CheckRows>(design, n);
@@ -168,8 +168,8 @@ BuildEnd BLDNTX(App& app, int data_area, const CheckPlan& plan, const PassDesign
       } catch (const std::bad_alloc&) {
         built->order.reset();
         s = Status::Error(StatusCode::kIoError,
-                            "Not enough memory for the check's records (TWIN_MEMORY may be set "
-                            "higher than the host has)");
+                          "Not enough memory for the check's records (TWIN_MEMORY may be set "
+                          "higher than the host has)");
       }
     }
     if (pass == PassEnd::kStopped) {

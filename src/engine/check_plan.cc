@@ -11,18 +11,6 @@
 namespace twin {
 namespace {
 
-// Runs f with the work area of that alias current, then selects back.
-template <typename F>
-void InArea(App& app, std::string_view alias, F&& f) {
-  WorkAreas& areas = *app.areas;
-  WorkArea* a = areas.AreaOf(alias);
-  if (a == nullptr || !a->used()) return;
-  const int before = areas.current_number();
-  areas.Select(a->number());
-  f(*a);
-  areas.Select(before);
-}
-
 int IntField(const WorkArea& a, std::string_view name) {
   return static_cast<int>(a.GetField(name).number());
 }
@@ -65,13 +53,13 @@ DupeSwitches RunSwitches(const OptionSet& o) {
 
 CheckPlan ReadCheckPlan(App& app) {
   CheckPlan plan;
-  InArea(app, "CONFIG", [&](WorkArea& cfg) {
+  app.areas->InArea("CONFIG", [&](WorkArea& cfg) {
     FIL_OVARS(app, plan.opt);
     plan.dbfpath = cfg.GetField("DBFPATH").text();
     plan.dbfname = cfg.GetField("DBFNAME").text();
     plan.tot_chks = static_cast<int64_t>(cfg.GetField("TOT_CHKS").number());
   });
-  InArea(app, "FLDS_DAT", [&](WorkArea& f) {
+  app.areas->InArea("FLDS_DAT", [&](WorkArea& f) {
     // The design holds the fields up to one that cannot be read.
     for (Status st = FILETOP(app); st.ok() && !f.Eof(); st = f.Skip(1)) {
       const bool picked = f.GetField("PICKED").logical();

@@ -56,6 +56,11 @@ struct CheckRun {
   std::shared_ptr<ProgressState> progress;
 };
 
+// The counts the listing's footer and page lines show.
+inline ListingCounts CountsOf(const CheckRun& run) {
+  return {run.plan.tot_chks, run.counts.exact, run.counts.probable, run.counts.possible};
+}
+
 }  // namespace twin
 
 #endif  // TWIN_ENGINE_CHECK_RUN_H_

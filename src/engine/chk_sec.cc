@@ -179,10 +179,6 @@ StatisticsFigures FiguresOf(const CheckRun& run) {
   return f;
 }
 
-ListingCounts CountsOf(const CheckRun& run) {
-  return {run.plan.tot_chks, run.counts.exact, run.counts.probable, run.counts.possible};
-}
-
 // The listing footer, the report file's state and the statistics report.
 void EndReports(App& app, CheckRun& run, RunListing* listing) {
   if (listing != nullptr && (run.opt.OPRINT_RPT || run.opt.ORPT_2_FIL)) {
@@ -212,19 +208,15 @@ void MAKE_HEADE(App& app, CheckRun& run) {
   in.today = DATE(*app.ui->clock);
   in.time = TIME(*app.ui->clock);
   run.header = MakeHeaderLines(in);
-  WorkAreas& areas = *app.areas;
-  WorkArea* cfg = areas.AreaOf("CONFIG");
-  if (cfg == nullptr || !cfg->used()) return;
-  const int before = areas.current_number();
-  areas.Select(cfg->number());
   static constexpr const char* kNames[6] = {"HEADER1", "HEADER2", "HEADER3",
                                             "HEADER4", "HEADER5", "HEADER6"};
-  // The stored lines are only the next run's default; this run prints its own.
-  Status st;
-  for (int i = 0; i < 6; ++i) st.Update(cfg->PutField(kNames[i], Value::Text(run.header[i])));
-  st.Update(N_REREAD(app));
-  IgnoreError(st, "only the next run's default headings");
-  areas.Select(before);
+  app.areas->InArea("CONFIG", [&](WorkArea& cfg) {
+    // The stored lines are only the next run's default; this run prints its own.
+    Status st;
+    for (int i = 0; i < 6; ++i) st.Update(cfg.PutField(kNames[i], Value::Text(run.header[i])));
+    st.Update(N_REREAD(app));
+    IgnoreError(st, "only the next run's default headings");
+  });
 }
 
 void OpenReportFile(App& app, CheckRun& run, const CheckSettings& settings) {

@@ -16,11 +16,13 @@ constexpr uint32_t kBlockBytes = 256 * 1024;
 
 }  // namespace
 
-size_t PassDesign::BytesPerRecord() const {
+size_t PassDesign::WalkBytes() const {
   size_t parts = 0;
   for (const CheckDesign& d : design) parts += static_cast<size_t>(std::max(0, d.chk_len));
-  return static_cast<size_t>(key_len) + parts + kept_len + 1;
+  return parts + kept_len + 1;
 }
+
+size_t PassDesign::BytesPerRecord() const { return static_cast<size_t>(key_len) + WalkBytes(); }
 
 int PassDesign::KeptIndexOf(int field) const {
   for (size_t k = 0; k < kept.size(); ++k) {

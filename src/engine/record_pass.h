@@ -51,8 +51,11 @@ struct PassDesign {
   std::vector<int> listed;          // kept field of each listed column; -1 when not in the table
   size_t kept_len = 0;              // bytes kept per record
 
-  // Bytes the rows hold per record.
+  // Bytes the rows hold per record: the key and the walk's bytes.
   size_t BytesPerRecord() const;
+  // What the walk needs of a record as one run of bytes (the compared
+  // parts, the kept fields, the deletion mark): CheckRows::CopyWalkBytes.
+  size_t WalkBytes() const;
   // The kept field of table field `field`, or -1.
   int KeptIndexOf(int field) const;
   // The first picked field the table does not have (trimmed), or "".
@@ -94,9 +97,8 @@ class CheckRows {
   bool Deleted(size_t row) const { return deleted_[row] != 0; }
   void SetDeleted(size_t row, bool on) { deleted_[row] = on ? 1 : 0; }
 
-  // What the walk needs of a row as one run of bytes (the compared parts,
-  // the kept fields, the deletion mark), to keep it in the work file.
-  size_t walk_bytes() const { return static_cast<size_t>(parts_.total_checks()) + kept_len_ + 1; }
+  // What the walk needs of a row as one run of bytes, to keep it in the
+  // work file (PassDesign::WalkBytes of them).
   void CopyWalkBytes(size_t row, char* dst) const;
   void SetWalkBytes(size_t row, const char* src);
 

@@ -164,24 +164,10 @@ void ParseStrTo(std::string_view text, int64_t start, int64_t length, const Igno
   std::fill(dst + got, dst + want, kFillChar);
 }
 
-void ParseStrInto(std::string_view text, int64_t start, int64_t length,
-                  const IgnoreOptions& options, std::string* out) {
-  out->resize(length > 0 ? static_cast<size_t>(length) : 0);
-  // text may lie in *out itself: ParseStrTo then reads what it writes.
-  const std::less<const char*> before;
-  if (!text.empty() && !before(text.data(), out->data()) &&
-      before(text.data(), out->data() + out->size())) {
-    std::string copy(text);
-    ParseStrTo(copy, start, length, options, out->data());
-    return;
-  }
-  ParseStrTo(text, start, length, options, out->data());
-}
-
 std::string ParseStr(std::string_view text, int64_t start, int64_t length,
                      const IgnoreOptions& options) {
-  std::string out;
-  ParseStrInto(text, start, length, options, &out);
+  std::string out(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  ParseStrTo(text, start, length, options, out.data());
   return out;
 }
 

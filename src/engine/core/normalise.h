@@ -83,9 +83,8 @@ void TrailCharInPlace(std::string* text, char pad);
 // by STRIP, cut or blank-padded to length and its trailing blanks turned
 // into the fill character. The start counts on the text before normalising,
 // the length after it. A start below 1 counts as 1; a length below 0 as 0.
-void ParseStrInto(std::string_view text, int64_t start, int64_t length,
-                  const IgnoreOptions& options, std::string* out);
-// The same into dst, which has room for exactly max(length, 0) characters.
+// ParseStrTo writes into dst, which has room for exactly max(length, 0)
+// characters (a check's row); ParseStr returns a new text.
 void ParseStrTo(std::string_view text, int64_t start, int64_t length, const IgnoreOptions& options,
                 char* dst);
 std::string ParseStr(std::string_view text, int64_t start, int64_t length,

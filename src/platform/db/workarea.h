@@ -231,6 +231,17 @@ class WorkAreas {
   WorkArea* Area(int n);
   // The area with that alias, or nullptr.
   WorkArea* AreaOf(std::string_view alias);
+  // Runs f(area) with the area of that alias current, then selects back
+  // the area that was; does nothing when no open area has that alias.
+  template <typename F>
+  void InArea(std::string_view alias, F&& f) {
+    WorkArea* a = AreaOf(alias);
+    if (a == nullptr || !a->used()) return;
+    const int before = current_;
+    Select(a->number());
+    f(*a);
+    Select(before);
+  }
   // Lowest unused area number, 0 when all are in use.
   int FreeArea() const;
 
