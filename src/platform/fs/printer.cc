@@ -258,7 +258,7 @@ bool Printer::Emit(const std::string& bytes, bool now) {
   // Output refused before (tried again at once, so that a retry is one),
   // or a full buffer, goes first; when it fails these bytes are not taken,
   // so that the caller can send them again.
-  if ((now || refused_ || pending_.size() + bytes.size() > kBufferBytes) && !Flush()) return false;
+  if ((now || refused_ || pending_.size() + bytes.size() >= kBufferBytes) && !Flush()) return false;
   pending_ += bytes;
   if (now || pending_.size() >= kBufferBytes) {
     // The buffer held only these bytes: those not written are the caller's

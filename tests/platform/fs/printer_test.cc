@@ -239,6 +239,21 @@ TEST_F(PrinterTest, ShortWriteIsAWriteFaultAndTheRestGoesFirstNextTime) {
   EXPECT_EQ(host_.write_sizes(), (std::vector<size_t>{12, 9, 9, 1}));  // asked for
 }
 
+// Output that fills the buffer to the byte writes what was gathered before
+// it first, so that a refusal there keeps that earlier output.
+TEST_F(PrinterTest, OutputFillingTheBufferExactlyKeepsEarlierOutputWhenRefused) {
+  std::string out = tree_.Path("out.prn");
+  host_.SetEnv("TWIN_PRINTER", out);
+  Make();
+  const std::string first(1000, 'a');
+  ASSERT_TRUE(printer_->Text(first));
+  host_.FailWritesAfter(0);
+  EXPECT_FALSE(printer_->Text(std::string((size_t{64} << 10) - first.size(), 'b')));
+  host_.FailWritesAfter(-1);
+  EXPECT_TRUE(printer_->Eject());
+  EXPECT_EQ(tree_.Read("out.prn"), first + "\f");
+}
+
 TEST_F(PrinterTest, RefusedOutputIsForgottenWithTheJob) {
   std::string out = tree_.Path("out.prn");
   host_.SetEnv("TWIN_PRINTER", out);
