@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "dialogs/run_errors.h"
+#include "platform/db/dbf.h"
 #include "platform/ui/errorwin.h"
 
 namespace twin {
@@ -37,11 +38,7 @@ bool HoldsTable(Host& host, const std::string& path) {
   const int64_t n = host.ReadAt(fd, h, sizeof h, 0);
   host.Close(fd);
   if (n != static_cast<int64_t>(sizeof h)) return false;
-  // The version bytes of dBase III to V, FoxPro and Visual FoxPro tables.
-  static constexpr unsigned char kVersions[] = {0x03, 0x04, 0x05, 0x30, 0x31, 0x32, 0x43,
-                                                0x63, 0x83, 0x8B, 0x8E, 0xCB, 0xF5, 0xFB};
-  if (std::find(std::begin(kVersions), std::end(kVersions), h[0]) == std::end(kVersions))
-    return false;
+  if (!IsDbaseVersionByte(h[0])) return false;
   const int header = h[8] | (h[9] << 8);
   const int record = h[10] | (h[11] << 8);
   const bool date = h[2] >= 1 && h[2] <= 12 && h[3] >= 1 && h[3] <= 31;

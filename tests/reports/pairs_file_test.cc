@@ -188,6 +188,27 @@ TEST_F(PairsFileTest, TableNamedAsThePairsFileIsNotReplaced) {
   EXPECT_EQ(File(), kHeader);
 }
 
+// Every version byte the table layer knows as a dBase table's protects the
+// file, as the table layer's own list has them.
+TEST_F(PairsFileTest, TableOfAnotherDbaseVersionIsNotReplacedEither) {
+  std::unique_ptr<DbfTable> t;
+  ASSERT_TRUE(DbfTable::Create(DbEnv{DiskHost(), cs_.t.clock.get()}, path_, {{"NAME", 'C', 10, 0}},
+                               true, &t)
+                  .ok());
+  ASSERT_TRUE(t->AppendBlank().ok());
+  ASSERT_TRUE(t->Close().ok());
+  for (unsigned char version : {0x02, 0x7B, 0xB3, 0xE5}) {
+    std::string bytes = File();
+    bytes[0] = static_cast<char>(version);
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << bytes;
+    Keys("I");
+    std::unique_ptr<PairsFile> f;
+    EXPECT_EQ(PairsFile::Start(app(), path_, {"NAME"}, &f), PairsFile::Outcome::kGoOn);
+    EXPECT_EQ(f, nullptr) << int{version};
+    EXPECT_EQ(File(), bytes) << int{version};
+  }
+}
+
 TEST(PairsFilePathTest, OptionWinsAndRelativePathsStartWhereTheProgramStarted) {
   FaultHost host(DiskHost());
   host.SetWorkingDirectory("/elsewhere");

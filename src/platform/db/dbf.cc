@@ -182,14 +182,18 @@ DbfTable::~DbfTable() {
 
 Status DbfTable::IoError(const char* what, int64_t r) const { return Io(path_, what, r); }
 
+bool IsDbaseVersionByte(uint8_t version) {
+  // dBase III, then the other members of the dBase family of tables.
+  static constexpr uint8_t kVersions[] = {0x03, 0x83, 0x02, 0x04, 0x05, 0x30, 0x31, 0x32, 0x43,
+                                          0x63, 0x7B, 0x8B, 0x8E, 0xB3, 0xCB, 0xE5, 0xF5, 0xFB};
+  return std::find(std::begin(kVersions), std::end(kVersions), version) != std::end(kVersions);
+}
+
 Status DbfTable::ParseHeader(const std::string& header, int64_t file_size) {
   const char* h = header.data();
   uint8_t version = static_cast<uint8_t>(h[0]);
   if (version != 0x03 && version != 0x83) {
-    // Version bytes of the other members of the dBase family of tables.
-    static constexpr uint8_t kOther[] = {0x02, 0x04, 0x05, 0x30, 0x31, 0x32, 0x43, 0x63,
-                                         0x7B, 0x8B, 0x8E, 0xB3, 0xCB, 0xE5, 0xF5, 0xFB};
-    if (std::find(std::begin(kOther), std::end(kOther), version) == std::end(kOther)) {
+    if (!IsDbaseVersionByte(version)) {
       return Status::Error(StatusCode::kNotTable, path_ + " is not a dBase III table");
     }
     char byte[8];

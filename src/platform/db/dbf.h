@@ -33,6 +33,11 @@
 
 namespace twin {
 
+// Whether a table's first byte is the version byte of a table of the dBase
+// family: dBase III (0x03, 0x83) or one of the others this layer names when
+// it refuses one.
+bool IsDbaseVersionByte(uint8_t version);
+
 // What a table needs of the outside world: the host for files and locks and
 // the clock for the last-update date in the header. Neither is owned.
 struct DbEnv {
