@@ -36,26 +36,23 @@ class RunListingOutput : public ListingOutput {
     if (!ReportPrinterSay(app_, row, col, text)) printer_given_up = true;
   }
   bool FileLine(std::string_view text) override {
-    if (has_pending_) pending_ += "\r\n";
     pending_.append(text);
-    has_pending_ = true;
+    pending_ += "\r\n";
     return true;
   }
   bool file_open() const { return app_.session.rpt_handle != 0; }
   // Writes the gathered lines when the buffer is full, or always with
   // `all`; false when the write failed (a full disk).
   bool FlushFile(bool all) {
-    if (!has_pending_ || (!all && pending_.size() < kReportBuffer)) return true;
-    bool ok = app_.files->FWRITELINE(app_.session.rpt_handle, pending_);
+    if (pending_.empty() || (!all && pending_.size() < kReportBuffer)) return true;
+    bool ok = app_.files->FWRITE(app_.session.rpt_handle, pending_);
     pending_.clear();
-    has_pending_ = false;
     return ok;
   }
 
  private:
   App& app_;
-  std::string pending_;  // lines joined by CR LF, without the last line end
-  bool has_pending_ = false;
+  std::string pending_;  // whole lines, each with its CR LF
 };
 
 // The header lines as CONFIG holds them: cut to the width of its HEADER

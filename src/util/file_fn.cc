@@ -120,6 +120,12 @@ bool FileFns::FCLOSE(int handle) {
 }
 
 bool FileFns::FWRITELINE(int handle, std::string_view text) {
+  std::string line(text);
+  line += "\r\n";
+  return FWRITE(handle, line);
+}
+
+bool FileFns::FWRITE(int handle, std::string_view bytes) {
   last_error_ = 0;
   auto it = handles_.find(handle);
   if (it == handles_.end()) {
@@ -130,14 +136,12 @@ bool FileFns::FWRITELINE(int handle, std::string_view text) {
     last_error_ = dos_error::kAccessDenied;
     return false;
   }
-  std::string line(text);
-  line += "\r\n";
-  int64_t r = fs_->host()->Write(it->second.fd, line.data(), line.size());
+  int64_t r = fs_->host()->Write(it->second.fd, bytes.data(), bytes.size());
   if (r < 0) {
     last_error_ = DosErrorFromErrno(static_cast<int>(r));
     return false;
   }
-  if (static_cast<size_t>(r) < line.size()) {
+  if (static_cast<size_t>(r) < bytes.size()) {
     last_error_ = dos_error::kWriteFault;
     return false;
   }

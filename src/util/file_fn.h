@@ -52,6 +52,8 @@ class FileFns {
   // with 29 (write fault) when fewer bytes were written; 5 for a handle
   // opened for reading only, 6 for one that is not open.
   bool FWRITELINE(int handle, std::string_view text);
+  // FWRITE: the bytes as they are, in one write; false as FWRITELINE.
+  bool FWRITE(int handle, std::string_view bytes);
   // FERASE: deletes the file (no wildcards: a name holding them is 2). A
   // directory gives 5.
   bool FERASE(std::string_view name);
