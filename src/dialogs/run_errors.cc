@@ -23,4 +23,15 @@ ErrorChoice RunErrorWindow(App& app, const RunError& error) {
   return choice;
 }
 
+bool RetryTableStep(App& app, const char* operation, const std::string& file,
+                    const std::function<Status()>& step) {
+  for (;;) {
+    const Status s = step();
+    if (s.ok()) return true;
+    const ErrorChoice c = RunErrorWindow(app, DbRunError(s, "DBF", operation, file));
+    if (c == ErrorChoice::kRetry) continue;
+    return c == ErrorChoice::kIgnore;
+  }
+}
+
 }  // namespace twin

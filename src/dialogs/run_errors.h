@@ -6,6 +6,7 @@
 #ifndef TWIN_DIALOGS_RUN_ERRORS_H_
 #define TWIN_DIALOGS_RUN_ERRORS_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,13 @@ RunError DbRunError(const Status& status, std::string subsystem, std::string ope
 // (tables closed, configuration saved) once the run has given the screen
 // back.
 ErrorChoice RunErrorWindow(App& app, const RunError& error);
+
+// Runs a table step until it succeeds or the user gives up at the error
+// window (a "DBF" error of that operation on file): Retry runs it again.
+// True when it succeeded or the user chose Ignore. file is read after each
+// try, so the step may set it.
+bool RetryTableStep(App& app, const char* operation, const std::string& file,
+                    const std::function<Status()>& step);
 
 }  // namespace twin
 

@@ -1,6 +1,5 @@
 #include "engine/history.h"
 
-#include <functional>
 #include <string>
 
 #include "dialogs/net_use.h"
@@ -12,18 +11,6 @@ namespace twin {
 namespace {
 
 constexpr std::string_view kHistoryAlias = "HIST_DAT";
-
-// Runs op until it succeeds or the user gives up at the error window.
-bool WithRetry(App& app, const WorkArea& area, const char* operation,
-               const std::function<Status()>& op) {
-  for (;;) {
-    Status s = op();
-    if (s.ok()) return true;
-    ErrorChoice c = RunErrorWindow(app, DbRunError(s, "DBF", operation, area.path()));
-    if (c == ErrorChoice::kRetry) continue;
-    return c == ErrorChoice::kIgnore;
-  }
-}
 
 Status PutAll(WorkArea& h, std::initializer_list<std::pair<const char*, Value>> values) {
   for (const auto& [name, value] : values) {
@@ -61,7 +48,7 @@ bool LOGHISTORY(App& app, CheckRun& run, int stage) {
     }
     if (added) {
       run.hist_recno = h->RecNo();
-      WithRetry(app, *h, "WRITE", [&] {
+      (void)RetryTableStep(app, "WRITE", h->path(), [&] {
         return PutAll(*h, {{"FILE_PATH", Value::Text(run.plan.dbfpath)},
                            {"FILE_NAME", Value::Text(run.plan.dbfname)},
                            {"NTX_TIME", Value::Text(run.ntxtimer)},
@@ -74,14 +61,14 @@ bool LOGHISTORY(App& app, CheckRun& run, int stage) {
     }
     if (h->RecNo() == run.hist_recno) {
       if (stage == 2) {
-        WithRetry(app, *h, "WRITE", [&] {
+        (void)RetryTableStep(app, "WRITE", h->path(), [&] {
           return PutAll(*h, {{"DATE_CHKD", Value::Date(DATE(clock))},
                              {"TIME_CHKD", Value::Text(TIME(clock))},
                              {"NUM_CHKS", Value::Number(static_cast<double>(run.plan.tot_chks))},
                              {"TOT_RECS", Value::Number(static_cast<double>(run.nbr_recs))}});
         });
       } else {
-        WithRetry(app, *h, "WRITE", [&] {
+        (void)RetryTableStep(app, "WRITE", h->path(), [&] {
           return PutAll(*h,
                         {{"CHK_TIME", Value::Text(ELAPTIME(run.stime, TIME(clock)))},
                          {"TOT_CHKED", Value::Number(static_cast<double>(run.numdone))},

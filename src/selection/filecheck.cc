@@ -196,13 +196,10 @@ Status FILL_UP(App& app, std::string_view name) {
 }
 
 bool FillUpOrAsk(App& app, std::string_view name) {
-  for (;;) {
+  return RetryTableStep(app, "WRITE", "TWIN6A.DAT", [&] {
     app.areas->Select(kDataArea);
-    const Status st = FILL_UP(app, name);
-    if (st.ok()) return true;
-    const ErrorChoice c = RunErrorWindow(app, DbRunError(st, "DBF", "WRITE", "TWIN6A.DAT"));
-    if (c != ErrorChoice::kRetry) return c == ErrorChoice::kIgnore;
-  }
+    return FILL_UP(app, name);
+  });
 }
 
 }  // namespace twin

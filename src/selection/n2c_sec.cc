@@ -122,15 +122,10 @@ Status StoreDesign(App& app, const CheckDesign& d, std::string* failed_path) {
 
 // Stores the design, offering the run-time error window while a write
 // fails. False when the user gave up on it.
+// Quit in the error window has set MAINELEM to 6.
 bool StoreWithRetry(App& app, const CheckDesign& d) {
-  for (;;) {
-    std::string path;
-    const Status st = StoreDesign(app, d, &path);
-    if (st.ok()) return true;
-    const ErrorChoice c = RunErrorWindow(app, DbRunError(st, "DBF", "WRITE", path));
-    if (c == ErrorChoice::kRetry) continue;
-    return c == ErrorChoice::kIgnore;  // Quit has set MAINELEM to 6
-  }
+  std::string path;
+  return RetryTableStep(app, "WRITE", path, [&] { return StoreDesign(app, d, &path); });
 }
 
 }  // namespace

@@ -36,18 +36,13 @@ std::string Padded(std::string s, size_t width) {
   return s;
 }
 
-// The whole file, or nothing when it cannot be read.
 // UPD_CFG, with the error window when the table refuses the write: Retry
 // copies again, any other choice leaves the configuration as it is.
 void CopyConfig(App& app, int source) {
-  for (;;) {
-    const Status st = UPD_CFG(app, source);
-    if (st.ok()) return;
-    const ErrorChoice c = RunErrorWindow(app, DbRunError(st, "DBF", "WRITE", "TWIN6.CFG"));
-    if (c != ErrorChoice::kRetry) return;
-  }
+  (void)RetryTableStep(app, "WRITE", "TWIN6.CFG", [&] { return UPD_CFG(app, source); });
 }
 
+// The whole file, or nothing when it cannot be read.
 std::optional<std::string> ReadHostFile(Host& host, const std::string& path) {
   if (path.empty()) return std::nullopt;
   int fd = host.Open(path, O_RDONLY | O_CLOEXEC);
