@@ -33,13 +33,6 @@
 namespace twin {
 namespace {
 
-// A file name as a question shows it: whole when it fits in width, else
-// "..." and its end, so that the question stays on the screen.
-std::string ShownName(const std::string& name, size_t width) {
-  if (name.size() <= width) return name;
-  return "..." + name.substr(name.size() - (width - 3));
-}
-
 // The temporary index from its build to the end of the run: its file is
 // erased on every way out of the run.
 class TempIndex {
@@ -184,7 +177,7 @@ void EndReports(App& app, CheckRun& run, RunListing* listing) {
   if (listing != nullptr && (run.opt.OPRINT_RPT || run.opt.ORPT_2_FIL)) {
     OUT_FOOTER(*listing, run.opt, CountsOf(run));
     if (run.opt.ORPT_2_FIL && listing->write_failed()) {
-      MSG(app, {"Error: writing to " + ShownName(TRIM(run.opt.ORPT_FNAME), 50) + ".",
+      MSG(app, {"Error: writing to " + FitEnd(TRIM(run.opt.ORPT_FNAME), 50) + ".",
                 "The report file is incomplete."});
     }
     if (run.opt.OPRINT_RPT) ReportPrinterEject(app);
@@ -229,7 +222,7 @@ void OpenReportFile(App& app, CheckRun& run, const CheckSettings& settings) {
   s.rpt_handle = handle > 0 ? handle : 0;
   if (files.FERROR() == 0 && handle > 0) return;
   s.rpt_handle = 0;
-  if (MESSYN(app, "Error: writing to " + ShownName(name, 29) + ". Abort writing report?", "Yes",
+  if (MESSYN(app, "Error: writing to " + FitEnd(name, 29) + ". Abort writing report?", "Yes",
              "No")) {
     run.opt.ORPT_2_FIL = false;
   } else {

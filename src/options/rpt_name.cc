@@ -21,13 +21,6 @@ bool FileThere(App& app, const std::string& name) {
   return r.stat.exists && !r.stat.is_dir;
 }
 
-// A file name as a question shows it: whole when it fits in width, else
-// "..." and its end, so that the question stays on the screen.
-std::string ShownName(const std::string& name, size_t width) {
-  if (name.size() <= width) return name;
-  return "..." + name.substr(name.size() - (width - 3));
-}
-
 }  // namespace
 
 bool RPT_NAME(App& app, std::string& orpt_fname) {
@@ -55,7 +48,7 @@ bool RPT_NAME(App& app, std::string& orpt_fname) {
       break;
     }
     if (FileThere(app, name)) {
-      if (!MESSYN(app, ShownName(name, 54) + " Already exists.", "Overwrite", "Change name")) {
+      if (!MESSYN(app, FitEnd(name, 54) + " Already exists.", "Overwrite", "Change name")) {
         continue;
       }
       files.FERASE(name);

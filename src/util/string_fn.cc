@@ -35,6 +35,11 @@ std::string TRIM(std::string_view text) {
   return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
 }
 
+std::string FitEnd(std::string_view text, size_t width) {
+  if (text.size() <= width) return std::string(text);
+  return "..." + std::string(text.substr(text.size() - (width - 3)));
+}
+
 std::string FitWidth(std::string_view text, size_t width) {
   if (width < 5) width = 5;
   if (text.size() <= width) return std::string(text);

@@ -34,6 +34,9 @@ int ALLTRIMLEN(std::string_view text);
 // as it stands when it fits, else its beginning, "..." and its end (the end
 // longer, since a path's file name stands there). Width at least 5.
 std::string FitWidth(std::string_view text, size_t width);
+// The text in at most width characters: as it stands when it fits, else
+// "..." and its end (a name whose end tells it apart). Width at least 4.
+std::string FitEnd(std::string_view text, size_t width);
 // The first / last count characters; the whole text when count is at least
 // its length or negative; "" for 0.
 std::string LEFT(std::string_view text, int64_t count);

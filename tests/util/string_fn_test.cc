@@ -230,5 +230,12 @@ TEST(StringFn, RatFindsTheLastOccurrence) {
   EXPECT_EQ(RAT("ABCD", "ABC"), 0);
 }
 
+TEST(FitEnd, KeepsWhatFitsElseTheEndAfterDots) {
+  EXPECT_EQ(FitEnd("C:\\REPORT.TXT", 13), "C:\\REPORT.TXT");
+  EXPECT_EQ(FitEnd("C:\\WORK\\REPORT.TXT", 13), "...REPORT.TXT");
+  EXPECT_EQ(FitEnd("ABCDEFGH", 4), "...H");
+  EXPECT_EQ(FitEnd("", 4), "");
+}
+
 }  // namespace
 }  // namespace twin

@@ -346,14 +346,13 @@ int DosFs::Resolve(std::string_view dos_path, DosResolved* out) const {
     std::optional<std::string> found;
     // A "?" may stand for a character of a host name that code page 437
     // lacks: such a name is the entry it was listed for, not a pattern.
-    if (HasWildcards(parts[k])) found = Lookup(host, parts[k]);
+    found = Lookup(host, parts[k]);
     if (!found && HasWildcards(parts[k])) {
       if (!last) return dos_error::kPathNotFound;
       out->wild = true;
       host = Join(host, parts[k]);
       break;
     }
-    if (!found) found = Lookup(host, parts[k]);
     if (!found) {
       if (!last) return dos_error::kPathNotFound;
       host = Join(host, parts[k]);
