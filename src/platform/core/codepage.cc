@@ -48,13 +48,16 @@ const CodePage& CodePageOfDriver(uint8_t driver) {
 }
 
 void AppendUtf8(const CodePage& page, std::string_view bytes, std::string* out) {
-  for (char ch : bytes) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x80) {
-      out->push_back(ch);
-    } else {
-      AppendUtf8(out, page.high[b - 0x80]);
-    }
+  out->reserve(out->size() + bytes.size());
+  size_t i = 0;
+  while (i < bytes.size()) {
+    // A run of ASCII goes across as it is.
+    size_t j = i;
+    while (j < bytes.size() && static_cast<unsigned char>(bytes[j]) < 0x80) ++j;
+    out->append(bytes.data() + i, j - i);
+    if (j == bytes.size()) break;
+    AppendUtf8(out, page.high[static_cast<unsigned char>(bytes[j]) - 0x80]);
+    i = j + 1;
   }
 }
 
