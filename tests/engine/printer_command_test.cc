@@ -13,6 +13,7 @@
 #include "engine/check_fixture.h"
 #include "engine/chk_sec.h"
 #include "platform/core/keyboard.h"
+#include "platform/fs/temp_tree.h"
 
 namespace twin {
 namespace {
@@ -35,22 +36,28 @@ struct Answer {
   int listings_in_file;  // whole listings in PRINTER.TXT
 };
 
+// The printer settings of one test, taken back however the test ends (the
+// tests of this program share one process).
+struct PrinterSettings {
+  explicit PrinterSettings(const std::string& printer) {
+    ::setenv("TWIN_PRINTER", printer.c_str(), 1);
+    ::setenv("TWIN_PRINTER_STATUS", "0", 1);
+  }
+  ~PrinterSettings() {
+    ::unsetenv("TWIN_PRINTER");
+    ::unsetenv("TWIN_PRINTER_STATUS");
+  }
+};
+
 class PrinterCommandTest : public ::testing::TestWithParam<Answer> {};
 
 TEST_P(PrinterCommandTest, RefusalGoesToTheErrorWindowWithTheWholeJob) {
   const Answer& a = GetParam();
   // The command fails the first time it runs and works from then on.
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("twin_prcmd_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  const std::string out = (dir / "out.txt").string(), works = (dir / "works").string();
-  ::setenv("TWIN_PRINTER",
-           ("|if [ -e '" + works + "' ]; then cat >> '" + out + "'; else touch '" + works +
-            "'; cat > /dev/null; exit 3; fi")
-               .c_str(),
-           1);
-  ::setenv("TWIN_PRINTER_STATUS", "0", 1);
+  const testing::TempTree dir;
+  const std::string out = dir.Path("out.txt"), works = dir.Path("works");
+  const PrinterSettings settings("|if [ -e '" + works + "' ]; then cat >> '" + out +
+                                 "'; else touch '" + works + "'; cat > /dev/null; exit 3; fi");
   {
     CheckFixture f;
     std::vector<std::vector<Value>> rows;
@@ -81,9 +88,6 @@ TEST_P(PrinterCommandTest, RefusalGoesToTheErrorWindowWithTheWholeJob) {
     EXPECT_EQ(Count(a.listings_in_file ? in_file : printed, "Records to check:"), 1);
     EXPECT_EQ(f.cs.t.keys.starved(), 0);
   }
-  ::unsetenv("TWIN_PRINTER");
-  ::unsetenv("TWIN_PRINTER_STATUS");
-  std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, PrinterCommandTest,
