@@ -527,16 +527,10 @@ INSTANTIATE_TEST_SUITE_P(
                   1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The host of the tests below sits in a base of its own, so that it is
-// made before the control set that uses it and goes after it.
-struct FaultHostHolder {
-  FaultHost host_{DiskHost()};
-};
-
 // A report file that cannot be erased is said on the screen.
-class ProgressFaultTest : public FaultHostHolder, public ProgressTest {
+class ProgressFaultTest : public FaultHostBase, public ProgressTest {
  protected:
-  ProgressFaultTest() : ProgressTest(&host_) {}
+  ProgressFaultTest() : ProgressTest(&host) {}
 };
 
 TEST_F(ProgressFaultTest, ReportFileThatCannotBeErasedIsSaid) {
@@ -545,7 +539,7 @@ TEST_F(ProgressFaultTest, ReportFileThatCannotBeErasedIsSaid) {
   app().session.rpt_handle = handle;
   run.opt.ORPT_2_FIL = true;
   run.opt.ORPT_FNAME = cs.dos_dir + "REPORT.TXT";
-  host_.SetReadOnlyDir(cs.dir.string());
+  host.SetReadOnlyDir(cs.dir.string());
   cs.t.keyboard.Push(key::kEsc);
   cs.t.keys.Add('A');
   cs.t.keys.Add('D');
@@ -698,13 +692,13 @@ TEST_F(ProgressTest, EndOfCheckViewShowsTheScreenForUpToThreeMinutes) {
 }
 
 // The screen print goes to the printer file of TWIN_PRINTER.
-class EocPrintTest : public FaultHostHolder, public ProgressTest {
+class EocPrintTest : public FaultHostBase, public ProgressTest {
  protected:
-  EocPrintTest() : ProgressTest(&host_) {}
+  EocPrintTest() : ProgressTest(&host) {}
   void SetUp() override {
     ProgressTest::SetUp();
     printer_file = cs.dir / "printer.out";
-    host_.SetEnv("TWIN_PRINTER", printer_file.string());
+    host.SetEnv("TWIN_PRINTER", printer_file.string());
     printer = std::make_unique<Printer>(cs.fs.get());
     app().printer = printer.get();
   }
@@ -741,7 +735,7 @@ TEST_F(EocPrintTest, PrintWithPrinterGraphicsKeepsTheBoxCharacters) {
 }
 
 TEST_F(EocPrintTest, PrinterNotReadyAndEscPrintsNothing) {
-  host_.SetEnv("TWIN_PRINTER_STATUS", "1");
+  host.SetEnv("TWIN_PRINTER_STATUS", "1");
   SHOW_STAT(app(), run);
   const std::string before = SAVESCREEN(ui());
   cs.t.keys.Add('P');
@@ -753,7 +747,7 @@ TEST_F(EocPrintTest, PrinterNotReadyAndEscPrintsNothing) {
 }
 
 TEST_F(EocPrintTest, RefusedPrintGoesToTheErrorWindowAndPrinterTxtTakesIt) {
-  host_.FailOpen(printer_file.string(), EACCES);
+  host.FailOpen(printer_file.string(), EACCES);
   SHOW_STAT(app(), run);
   const std::string before = SAVESCREEN(ui());
   cs.t.keys.Add('P');
@@ -767,7 +761,7 @@ TEST_F(EocPrintTest, RefusedPrintGoesToTheErrorWindowAndPrinterTxtTakesIt) {
 }
 
 TEST_F(EocPrintTest, RefusedPrintIgnoredLeavesTheScreenWhole) {
-  host_.FailOpen(printer_file.string(), EACCES);
+  host.FailOpen(printer_file.string(), EACCES);
   SHOW_STAT(app(), run);
   const std::string before = SAVESCREEN(ui());
   cs.t.keys.Add('P');
@@ -782,9 +776,9 @@ TEST_F(EocPrintTest, RefusedPrintIgnoredLeavesTheScreenWhole) {
 TEST_F(EocPrintTest, ScreenPrintRefusedByACommandIsRetriedWhole) {
   // The command fails once, then takes its input.
   const fs::path works = cs.dir / "works";
-  host_.SetEnv("TWIN_PRINTER", "|if [ -e '" + works.string() + "' ]; then cat >> '" +
-                                   printer_file.string() + "'; else touch '" + works.string() +
-                                   "'; cat > /dev/null; exit 1; fi");
+  host.SetEnv("TWIN_PRINTER", "|if [ -e '" + works.string() + "' ]; then cat >> '" +
+                                  printer_file.string() + "'; else touch '" + works.string() +
+                                  "'; cat > /dev/null; exit 1; fi");
   printer = std::make_unique<Printer>(cs.fs.get());
   app().printer = printer.get();
   SHOW_STAT(app(), run);

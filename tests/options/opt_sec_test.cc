@@ -399,11 +399,7 @@ TEST_F(OptSecTest, TheCallersWorkAreaStaysCurrent) {
   EXPECT_EQ(f.cs.areas->current_number(), 9);
 }
 
-// The host is made before the tables that use it.
-struct FaultHostHolder {
-  FaultHost host{DiskHost()};
-};
-struct OptSecFaultTest : FaultHostHolder, OptSecTest {
+struct OptSecFaultTest : FaultHostBase, OptSecTest {
   OptSecFaultTest() : OptSecTest(&host) {}
 };
 

@@ -220,11 +220,7 @@ TEST_F(ReportFieldsTest, TheChoicesReachTheFileAsAnotherReaderSeesIt) {
 namespace twin {
 namespace {
 
-// The host is made before the tables that use it.
-struct FaultHostHolder {
-  FaultHost host{DiskHost()};
-};
-struct ReportFieldsFaultTest : FaultHostHolder, ::testing::Test {
+struct ReportFieldsFaultTest : FaultHostBase, ::testing::Test {
   OptionFixture f{&host};
   OptionSet o;
 };

@@ -24,6 +24,7 @@
 #include "reports/listing_out.h"
 #include "reports/statprn.h"
 #include "session/control_set.h"
+#include "support/crlf_lines.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
 #include "support/status_matchers.h"
@@ -174,18 +175,7 @@ class ReportFixture : public ::testing::Test {
   }
   // Lines ended by CR LF; a last line without one is kept.
   static std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find("\r\n", start);
-      if (end == std::string::npos) {
-        lines.push_back(text.substr(start));
-        break;
-      }
-      lines.push_back(text.substr(start, end - start));
-      start = end + 2;
-    }
-    return lines;
+    return testing::CrLfLines(text, "");
   }
   // Printer rows: row n is what follows the n-th line end of the page.
   static std::vector<std::string> SplitRows(const std::string& page) {

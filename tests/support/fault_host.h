@@ -126,6 +126,13 @@ class FaultHost : public ForwardingHost {
   int open_count_ = 0;
 };
 
+// A FaultHost over the disk as a base class: a fixture that derives from it
+// first has its host made before the bases and members that use it, and
+// gone after them.
+struct FaultHostBase {
+  FaultHost host{DiskHost()};
+};
+
 }  // namespace twin
 
 #endif  // TWIN_TESTS_SUPPORT_FAULT_HOST_H_
