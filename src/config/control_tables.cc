@@ -113,8 +113,6 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string HostError(int r) { return std::strerror(r < 0 ? -r : r); }
-
 TablesResult Fail(TablesResult::Code code, std::string message) {
   TablesResult r;
   r.code = code;
@@ -289,7 +287,7 @@ TablesResult MakeControlTables(const DbEnv& env, const std::string& dir,
 
   std::vector<HostDirEntry> entries;
   r = host->ListNames(dir, &entries);
-  if (r < 0) return Fail(TablesResult::kFailed, "Cannot list " + dir + ": " + HostError(r));
+  if (r < 0) return Fail(TablesResult::kFailed, "Cannot list " + dir + ": " + HostErrorText(r));
   const std::vector<std::string> files = ControlSetFiles();
   std::string present;
   for (const std::string& f : files) {
@@ -349,7 +347,7 @@ TablesResult MakeControlTables(const DbEnv& env, const std::string& dir,
     if (r < 0) {
       remove_temps();
       return Fail(TablesResult::kFailed,
-                  "Cannot put " + f + " in place in " + dir + ": " + HostError(r));
+                  "Cannot put " + f + " in place in " + dir + ": " + HostErrorText(r));
     }
   }
   return TablesResult{};

@@ -28,8 +28,6 @@ std::optional<std::string> DosDir(const DosFs& fs, const std::string& host_dir) 
   return dos;
 }
 
-std::string ErrnoText(int err) { return std::strerror(err < 0 ? -err : err); }
-
 // Makes the directory (an absolute path) and every missing one above it.
 // 0 or -errno.
 int MakeDirs(Host* host, const std::string& dir) {
@@ -106,7 +104,7 @@ HomeChoice FindHome(DosFs& fs, Clock* clock, std::string_view program_dir) {
   if (int r = MakeDirs(host, dir); r < 0) {
     c.error = "cannot make the home " + dir;
     c.error += ": ";
-    c.error += ErrnoText(r);
+    c.error += HostErrorText(r);
     c.error += "; set TWIN_HOME to a directory of your own";
     return c;
   }

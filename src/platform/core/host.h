@@ -14,12 +14,19 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace twin {
+
+// The system's text for a host result of -errno (an errno given as it is
+// reads the same).
+inline std::string HostErrorText(int64_t result) {
+  return std::strerror(static_cast<int>(result < 0 ? -result : result));
+}
 
 struct HostStat {
   bool exists = false;

@@ -29,21 +29,19 @@ bool StartsWith(std::string_view s, std::string_view head) {
   return s.substr(0, head.size()) == head;
 }
 
-std::string HostError(int64_t result) { return strerror(static_cast<int>(-result)); }
-
 bool WriteWholeFile(Host* host, const std::string& path, const std::string& data,
                     std::string* error) {
   int fd = host->Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
-    *error = "cannot write " + path + ": " + HostError(fd);
+    *error = "cannot write " + path + ": " + HostErrorText(fd);
     return false;
   }
   int64_t n = host->Write(fd, data.data(), data.size());
   int closed = host->Close(fd);
   if (n < 0 || static_cast<size_t>(n) != data.size() || closed < 0) {
     *error = "cannot write " + path + ": " +
-             (n < 0        ? HostError(n)
-              : closed < 0 ? HostError(closed)
+             (n < 0        ? HostErrorText(n)
+              : closed < 0 ? HostErrorText(closed)
                            : "short write");
     return false;
   }
@@ -53,7 +51,7 @@ bool WriteWholeFile(Host* host, const std::string& path, const std::string& data
 bool ReadWholeFile(Host* host, const std::string& path, std::string* out, std::string* error) {
   int fd = host->Open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    *error = "cannot read the key file " + path + ": " + HostError(fd);
+    *error = "cannot read the key file " + path + ": " + HostErrorText(fd);
     return false;
   }
   out->clear();
@@ -62,7 +60,7 @@ bool ReadWholeFile(Host* host, const std::string& path, std::string* out, std::s
     int64_t n = host->Read(fd, buf, sizeof buf);
     if (n < 0) {
       host->Close(fd);
-      *error = "cannot read the key file " + path + ": " + HostError(n);
+      *error = "cannot read the key file " + path + ": " + HostErrorText(n);
       return false;
     }
     if (n == 0) break;

@@ -85,8 +85,6 @@ class Reader {
   size_t pos_ = 0;
 };
 
-std::string ErrnoText(int64_t rc) { return std::strerror(static_cast<int>(-rc)); }
-
 }  // namespace
 
 bool MatchesLike(std::string_view pattern, std::string_view name) {
@@ -242,7 +240,7 @@ Status SaveVariables(Host* host, const std::string& path, const std::vector<Name
   const std::string temp = path + ".new";
   int fd = host->Open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0)
-    return Status::Error(StatusCode::kIoError, "Cannot create " + temp + ": " + ErrnoText(fd));
+    return Status::Error(StatusCode::kIoError, "Cannot create " + temp + ": " + HostErrorText(fd));
   size_t done = 0;
   int64_t rc = 0;
   while (done < bytes.size()) {
@@ -255,12 +253,12 @@ Status SaveVariables(Host* host, const std::string& path, const std::vector<Name
   if (done != bytes.size() || rc < 0 || close_rc < 0) {
     host->Unlink(temp);
     int64_t err = rc < 0 ? rc : (close_rc < 0 ? close_rc : -ENOSPC);
-    return Status::Error(StatusCode::kIoError, "Cannot write " + path + ": " + ErrnoText(err));
+    return Status::Error(StatusCode::kIoError, "Cannot write " + path + ": " + HostErrorText(err));
   }
   int ren = host->Rename(temp, path);
   if (ren < 0) {
     host->Unlink(temp);
-    return Status::Error(StatusCode::kIoError, "Cannot write " + path + ": " + ErrnoText(ren));
+    return Status::Error(StatusCode::kIoError, "Cannot write " + path + ": " + HostErrorText(ren));
   }
   if (saved) *saved = static_cast<int>(chosen.size());
   return Status::Ok();
@@ -270,12 +268,12 @@ Status RestoreVariables(Host* host, const std::string& path, std::vector<NamedVa
   out->clear();
   int fd = host->Open(path, O_RDONLY);
   if (fd < 0)
-    return Status::Error(StatusCode::kIoError, "Cannot open " + path + ": " + ErrnoText(fd));
+    return Status::Error(StatusCode::kIoError, "Cannot open " + path + ": " + HostErrorText(fd));
   int64_t size = host->FileSize(fd);
   if (size < 0 || size > kMaxFileSize) {
     host->Close(fd);
     return Status::Error(StatusCode::kIoError,
-                         size < 0 ? "Cannot read " + path + ": " + ErrnoText(size)
+                         size < 0 ? "Cannot read " + path + ": " + HostErrorText(size)
                                   : "Not a valid variable file: " + path + " is too large");
   }
   std::string bytes(static_cast<size_t>(size), '\0');
@@ -288,7 +286,7 @@ Status RestoreVariables(Host* host, const std::string& path, std::vector<NamedVa
   }
   host->Close(fd);
   if (rc < 0)
-    return Status::Error(StatusCode::kIoError, "Cannot read " + path + ": " + ErrnoText(rc));
+    return Status::Error(StatusCode::kIoError, "Cannot read " + path + ": " + HostErrorText(rc));
   bytes.resize(done);
   Status s = DecodeVariables(bytes, out);
   if (!s.ok()) return Status::Error(s.code(), s.message() + " (" + path + ")");
