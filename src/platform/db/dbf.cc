@@ -542,7 +542,7 @@ Status DbfTable::ReadRecordBytes(uint32_t recno, char* dst) {
       RecordSlot& slot = slots_[next_slot_];
       next_slot_ ^= 1;
       slot.bytes.resize(rl);
-      int64_t off = header_length_ + static_cast<int64_t>(recno - 1) * record_length_;
+      int64_t off = RecordOffset(recno);
       int64_t r = env_.host->ReadAt(fd_, slot.bytes.data(), rl, off);
       if (r != static_cast<int64_t>(rl)) {
         slot.recno = 0;
@@ -557,7 +557,7 @@ Status DbfTable::ReadRecordBytes(uint32_t recno, char* dst) {
       uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kCacheBytes / rl));
       uint32_t n = std::min<uint32_t>(per, count_ - recno + 1);
       cache_.resize(static_cast<size_t>(n) * rl);
-      int64_t off = header_length_ + static_cast<int64_t>(recno - 1) * record_length_;
+      int64_t off = RecordOffset(recno);
       int64_t r = env_.host->ReadAt(fd_, cache_.data(), cache_.size(), off);
       if (r < static_cast<int64_t>(rl)) {
         cache_count_ = 0;
@@ -569,7 +569,7 @@ Status DbfTable::ReadRecordBytes(uint32_t recno, char* dst) {
     std::memcpy(dst, cache_.data() + static_cast<size_t>(recno - cache_first_) * rl, rl);
     return Status::Ok();
   }
-  int64_t off = header_length_ + static_cast<int64_t>(recno - 1) * record_length_;
+  int64_t off = RecordOffset(recno);
   int64_t r = env_.host->ReadAt(fd_, dst, rl, off);
   if (r != static_cast<int64_t>(rl)) return IoError("read", r);
   return Status::Ok();
@@ -837,7 +837,7 @@ Status DbfTable::WriteRecord() {
     return Status::Ok();
   }
   const size_t rl = static_cast<size_t>(record_length_);
-  int64_t off = header_length_ + static_cast<int64_t>(recno_ - 1) * record_length_;
+  int64_t off = RecordOffset(recno_);
   int64_t r = env_.host->WriteAt(fd_, buffer_.data(), rl, off);
   if (r != static_cast<int64_t>(rl)) return IoError("write", r);
   dirty_ = false;
@@ -902,13 +902,17 @@ Status DbfTable::SetDeleted(bool deleted) {
   Status s = CheckWritable();
   if (!s.ok()) return s;
   if (AtPhantom()) return Status::Error(StatusCode::kInvalid, "No current record (end of file)");
-  char mark = deleted ? '*' : ' ';
+  const char mark = deleted ? '*' : ' ';
   buffer_[0] = mark;
   if (dirty_) return WriteRecord();
-  int64_t off = header_length_ + static_cast<int64_t>(recno_ - 1) * record_length_;
-  int64_t r = env_.host->WriteAt(fd_, &mark, 1, off);
+  return WriteMark(recno_, mark);
+}
+
+Status DbfTable::WriteMark(uint32_t recno, char mark) {
+  const int64_t r = env_.host->WriteAt(fd_, &mark, 1, RecordOffset(recno));
   if (r != 1) return IoError("write", r);
-  UpdateCaches(recno_, &mark, 0, 1);
+  UpdateCaches(recno, &mark, 0, 1);
+  if (recno == recno_) buffer_[0] = mark;
   return TouchUpdateDate();
 }
 
@@ -924,20 +928,14 @@ Status DbfTable::MarkDeletedAt(uint32_t recno, bool* was_marked) {
     s = WriteRecord();
     if (!s.ok()) return s;
   }
-  const int64_t off = header_length_ + static_cast<int64_t>(recno - 1) * record_length_;
   char mark = 0;
-  int64_t r = env_.host->ReadAt(fd_, &mark, 1, off);
+  const int64_t r = env_.host->ReadAt(fd_, &mark, 1, RecordOffset(recno));
   if (r != 1) return IoError("read", r);
   if (mark == '*') {
     if (was_marked != nullptr) *was_marked = true;
     return Status::Ok();
   }
-  mark = '*';
-  r = env_.host->WriteAt(fd_, &mark, 1, off);
-  if (r != 1) return IoError("write", r);
-  UpdateCaches(recno, &mark, 0, 1);
-  if (recno == recno_) buffer_[0] = mark;
-  return TouchUpdateDate();
+  return WriteMark(recno, '*');
 }
 
 Status DbfTable::ReadRecordsAt(uint32_t first, uint32_t count, char* dst) const {
@@ -948,7 +946,7 @@ Status DbfTable::ReadRecordsAt(uint32_t first, uint32_t count, char* dst) const 
                          "Record " + std::to_string(first) + " does not exist");
   }
   const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(record_length_);
-  const int64_t off = header_length_ + static_cast<int64_t>(first - 1) * record_length_;
+  const int64_t off = RecordOffset(first);
   int64_t r = env_.host->ReadAt(fd_, dst, bytes, off);
   if (r != static_cast<int64_t>(bytes)) return IoError("read", r);
   return Status::Ok();
@@ -994,7 +992,7 @@ Status DbfTable::Pack() {
     if (rec[0] == '*') continue;
     ++kept;
     if (kept != n) {
-      int64_t off = header_length_ + static_cast<int64_t>(kept - 1) * record_length_;
+      int64_t off = RecordOffset(kept);
       int64_t r = env_.host->WriteAt(fd_, rec.data(), rl, off);
       if (r != static_cast<int64_t>(rl)) return IoError("write", r);
     }

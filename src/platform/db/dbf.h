@@ -240,6 +240,13 @@ class DbfTable {
   }
   // Keeps the cached copies of record recno equal to the bytes written.
   void UpdateCaches(uint32_t recno, const char* bytes, size_t offset, size_t length);
+  // Where record recno (1-based) starts in the file.
+  int64_t RecordOffset(uint32_t recno) const {
+    return header_length_ + static_cast<int64_t>(recno - 1) * record_length_;
+  }
+  // Writes record recno's deletion mark alone, with the caches, the current
+  // record's buffer and the last-update date.
+  Status WriteMark(uint32_t recno, char mark);
 
   DbEnv env_;
   std::string path_;
