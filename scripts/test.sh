@@ -19,8 +19,12 @@ for kind in release asan clang; do
   cmake -S "$top" -B "$dir" -G Ninja -DTWIN_WERROR=ON "${extra[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs"
   echo "== tests ($kind)"
+  # The layer and manual-page checks read the sources, whatever the
+  # compiler: the first build runs them.
+  skip=()
+  [ "$kind" = release ] || skip=(-E '^(layers|man_page)$')
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300 || status=1
+    ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300 "${skip[@]}" || status=1
   if [ "$kind" = release ]; then
     echo "== Debian package ($kind)"
     bash "$top/tests/package/deb_test.sh" "$dir" || status=1
