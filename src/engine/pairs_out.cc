@@ -71,7 +71,7 @@ bool PairsOut::OnPair(const WalkPair& pair) {
     row.checks = run_.plan.tot_chks;
     row.marked = pair.marked_now;
     row.values = values_;
-    go_on = file_->Add(app_, row) != PairsFile::Outcome::kQuit;
+    go_on = file_->Add(row) != PairsFile::Outcome::kQuit;
   }
   if (next_ != nullptr && !next_->OnPair(pair)) go_on = false;
   return go_on;
@@ -80,7 +80,7 @@ bool PairsOut::OnPair(const WalkPair& pair) {
 void PairsOut::Finish() {
   if (file_ == nullptr) return;
   // Quit here ends the program once the run is over, as it would anywhere.
-  (void)file_->Finish(app_);
+  (void)file_->Finish();
   file_.reset();
 }
 

@@ -191,14 +191,12 @@ PairsFile::Outcome PairsFile::GiveUpAfter(bool ok) {
   return sink_->quit ? Outcome::kQuit : Outcome::kGoOn;
 }
 
-PairsFile::Outcome PairsFile::Add(App& app, const PairRow& row) {
-  (void)app;
+PairsFile::Outcome PairsFile::Add(const PairRow& row) {
   if (given_up_) return Outcome::kGoOn;
   return GiveUpAfter(groups_->Add(row));
 }
 
-PairsFile::Outcome PairsFile::Finish(App& app) {
-  (void)app;
+PairsFile::Outcome PairsFile::Finish() {
   if (given_up_) return Outcome::kGoOn;
   Outcome o = GiveUpAfter(groups_->Close());
   if (!given_up_) sink_->CloseAll();

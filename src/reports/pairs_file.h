@@ -46,9 +46,9 @@ class PairsFile {
   PairsFile& operator=(const PairsFile&) = delete;
 
   // Adds a listed pair. Nothing once the file was given up.
-  Outcome Add(App& app, const PairRow& row);
+  Outcome Add(const PairRow& row);
   // Writes what is held and closes the file.
-  Outcome Finish(App& app);
+  Outcome Finish();
 
   bool given_up() const { return given_up_; }
   const std::string& path() const { return path_; }

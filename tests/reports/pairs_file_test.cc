@@ -45,7 +45,7 @@ class PairsFileTest : public ::testing::Test {
   // Adds pair (orig, dupe) with one listed field.
   PairsFile::Outcome Add(PairsFile& f, uint32_t orig, uint32_t dupe) {
     std::vector<std::string> values = {"a", "b"};
-    return f.Add(app(), PairRow{orig, dupe, "exact", 5, 5, false, values});
+    return f.Add(PairRow{orig, dupe, "exact", 5, 5, false, values});
   }
 
   FaultHost host_;
@@ -65,7 +65,7 @@ TEST_F(PairsFileTest, EachStartReplacesTheFile) {
   EXPECT_EQ(Add(*f, 3, 1), PairsFile::Outcome::kGoOn);
   EXPECT_EQ(Add(*f, 1, 2), PairsFile::Outcome::kGoOn);
   EXPECT_EQ(Add(*f, 7, 8), PairsFile::Outcome::kGoOn);
-  EXPECT_EQ(f->Finish(app()), PairsFile::Outcome::kGoOn);
+  EXPECT_EQ(f->Finish(), PairsFile::Outcome::kGoOn);
   EXPECT_EQ(File(), kHeader +
                         "1,3,exact,5,5,3,1,false,a,b\r\n"
                         "1,3,exact,5,5,1,2,false,a,b\r\n"
@@ -82,7 +82,7 @@ TEST_F(PairsFileTest, LongGroupSpillsToAWorkFileThatLeavesNoTrace) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(cs_.dir)) names.push_back(e.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"pairs.csv"});
-  EXPECT_EQ(f->Finish(app()), PairsFile::Outcome::kGoOn);
+  EXPECT_EQ(f->Finish(), PairsFile::Outcome::kGoOn);
   std::string want = kHeader;
   for (uint32_t r = 1; r < 50; ++r)
     want += "1,50,exact,5,5," + std::to_string(r) + "," + std::to_string(r + 1) + ",false,a,b\r\n";
@@ -126,7 +126,7 @@ TEST_P(PairsFailureTest, FullDiskWhileWriting) {
   host_.FailWritesAfter(10);  // a short write, then a full disk
   Keys(c.keys);
   if (c.written) cs_.t.keyboard.SetIdleHook([this] { host_.FailWritesAfter(-1); });
-  EXPECT_EQ(f->Finish(app()), c.outcome);
+  EXPECT_EQ(f->Finish(), c.outcome);
   // Quit ends the program through its shutdown once the run has ended.
   EXPECT_EQ(app().session.mainelem == 6, c.outcome == PairsFile::Outcome::kQuit);
   EXPECT_EQ(cs_.t.keys.starved(), 0);
@@ -138,7 +138,7 @@ TEST_P(PairsFailureTest, FullDiskWhileWriting) {
     EXPECT_FALSE(fs::exists(path_)) << "an incomplete file is removed";
     // Once given up, later pairs are dropped without asking again.
     EXPECT_EQ(Add(*f, 5, 6), PairsFile::Outcome::kGoOn);
-    EXPECT_EQ(f->Finish(app()), PairsFile::Outcome::kGoOn);
+    EXPECT_EQ(f->Finish(), PairsFile::Outcome::kGoOn);
   }
 }
 
