@@ -41,6 +41,15 @@ class PairsFileTest : public ::testing::Test {
     std::ifstream in(path_, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  // A one-record table where the pairs file is to go.
+  void MakeTableAtPath() {
+    std::unique_ptr<DbfTable> t;
+    ASSERT_TRUE(DbfTable::Create(DbEnv{DiskHost(), cs_.t.clock.get()}, path_,
+                                 {{"NAME", 'C', 10, 0}}, true, &t)
+                    .ok());
+    ASSERT_TRUE(t->AppendBlank().ok());
+    ASSERT_TRUE(t->Close().ok());
+  }
 
   // Adds pair (orig, dupe) with one listed field.
   PairsFile::Outcome Add(PairsFile& f, uint32_t orig, uint32_t dupe) {
@@ -166,12 +175,7 @@ TEST_F(PairsFileTest, GivingUpOnAPipeLeavesThePipe) {
 
 TEST_F(PairsFileTest, TableNamedAsThePairsFileIsNotReplaced) {
   // A data table named by mistake; Retry finds it still there, Ignore goes on.
-  std::unique_ptr<DbfTable> t;
-  ASSERT_TRUE(DbfTable::Create(DbEnv{DiskHost(), cs_.t.clock.get()}, path_, {{"NAME", 'C', 10, 0}},
-                               true, &t)
-                  .ok());
-  ASSERT_TRUE(t->AppendBlank().ok());
-  ASSERT_TRUE(t->Close().ok());
+  ASSERT_NO_FATAL_FAILURE(MakeTableAtPath());
   const std::string before = File();
   Keys("RI");
   std::unique_ptr<PairsFile> f;
@@ -191,12 +195,7 @@ TEST_F(PairsFileTest, TableNamedAsThePairsFileIsNotReplaced) {
 // Every version byte the table layer knows as a dBase table's protects the
 // file, as the table layer's own list has them.
 TEST_F(PairsFileTest, TableOfAnotherDbaseVersionIsNotReplacedEither) {
-  std::unique_ptr<DbfTable> t;
-  ASSERT_TRUE(DbfTable::Create(DbEnv{DiskHost(), cs_.t.clock.get()}, path_, {{"NAME", 'C', 10, 0}},
-                               true, &t)
-                  .ok());
-  ASSERT_TRUE(t->AppendBlank().ok());
-  ASSERT_TRUE(t->Close().ok());
+  ASSERT_NO_FATAL_FAILURE(MakeTableAtPath());
   for (unsigned char version : {0x02, 0x7B, 0xB3, 0xE5}) {
     std::string bytes = File();
     bytes[0] = static_cast<char>(version);
