@@ -1,5 +1,6 @@
 #include "reports/core/listing.h"
 
+#include <charconv>
 #include <cstdio>
 #include <utility>
 
@@ -75,26 +76,44 @@ int ListingPageWidth(std::span<const ReportColumn> columns) {
 bool HexRecordNumbers(int64_t record_count) { return record_count > 9999999; }
 
 std::string Dec2Hex(uint32_t n) {
-  char buf[16];
-  if (n < 65536) {
-    std::snprintf(buf, sizeof buf, "%04XH", static_cast<unsigned>(n));
-  } else {
-    std::snprintf(buf, sizeof buf, "%08XH", static_cast<unsigned>(n));
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const int digits = n < 65536 ? 4 : 8;
+  std::string out(static_cast<size_t>(digits) + 1, 'H');
+  for (int i = digits - 1; i >= 0; --i, n >>= 4) out[static_cast<size_t>(i)] = kDigits[n & 15];
+  return out;
+}
+
+void AppendRightAligned(std::string* out, int64_t n, int width) {
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+  (void)ec;  // 24 characters hold every int64_t
+  const size_t len = static_cast<size_t>(end - digits);
+  const size_t w = width > 0 ? static_cast<size_t>(width) : 0;
+  if (len > w) {
+    out->append(w, '*');
+    return;
   }
-  return buf;
+  out->append(w - len, ' ');
+  out->append(digits, len);
 }
 
 std::string RightAligned(int64_t n, int width) {
-  std::string digits = std::to_string(n);
-  size_t w = width > 0 ? static_cast<size_t>(width) : 0;
-  if (digits.size() > w) return std::string(w, '*');
-  return std::string(w - digits.size(), ' ') + digits;
+  std::string out;
+  AppendRightAligned(&out, n, width);
+  return out;
+}
+
+void AppendRecordNumberColumn(std::string* out, uint32_t recno, bool hex) {
+  if (!hex) {
+    AppendRightAligned(out, recno, 8);
+    return;
+  }
+  AppendPadded(out, Dec2Hex(recno), 8);
 }
 
 std::string RecordNumberColumn(uint32_t recno, bool hex) {
-  if (!hex) return RightAligned(recno, 8);
   std::string out;
-  AppendPadded(&out, Dec2Hex(recno), 8);
+  AppendRecordNumberColumn(&out, recno, hex);
   return out;
 }
 
@@ -187,19 +206,26 @@ std::array<std::string, 6> MakeHeaderLines(const HeaderInput& in) {
 
 std::string HitsTag(int64_t hits) { return RightAligned(hits, 4); }
 
+void AppendPairRecordLine(std::string* line, std::string_view tag, uint32_t recno, bool hex,
+                          std::span<const ReportColumn> columns,
+                          std::span<const std::string_view> texts) {
+  line->append(kFiveBlanks);
+  if (tag.size() < 4) line->append(4 - tag.size(), ' ');
+  line->append(tag);
+  line->append("   ");
+  AppendRecordNumberColumn(line, recno, hex);
+  line->append("   ");
+  for (size_t i = 0; i < columns.size(); ++i) {
+    AppendPadded(line, i < texts.size() ? texts[i] : std::string_view(), ColumnWidth(columns[i]));
+    line->append("   ");
+  }
+}
+
 std::string PairRecordLine(std::string_view tag, uint32_t recno, bool hex,
                            std::span<const ReportColumn> columns,
                            std::span<const std::string_view> texts) {
-  std::string line(kFiveBlanks);
-  if (tag.size() < 4) line.append(4 - tag.size(), ' ');
-  line += tag;
-  line += "   ";
-  line += RecordNumberColumn(recno, hex);
-  line += "   ";
-  for (size_t i = 0; i < columns.size(); ++i) {
-    AppendPadded(&line, i < texts.size() ? texts[i] : std::string_view(), ColumnWidth(columns[i]));
-    line += "   ";
-  }
+  std::string line;
+  AppendPairRecordLine(&line, tag, recno, hex, columns, texts);
   return line;
 }
 
@@ -220,7 +246,10 @@ std::array<std::string, 2> FooterLines(const ListingCounts& c) {
 
 DuplicateListing::DuplicateListing(Layout layout, std::array<std::string, 6> header,
                                    ListingOutput* output)
-    : layout_(std::move(layout)), header_(std::move(header)), output_(output) {}
+    : layout_(std::move(layout)),
+      header_(std::move(header)),
+      output_(output),
+      divider_(PairDividerLine(layout_.page_width, layout_.graphic)) {}
 
 void DuplicateListing::ToFile(std::string_view line) {
   if (!output_->FileLine(line)) file_write_failed_ = true;
@@ -252,19 +281,22 @@ bool DuplicateListing::OutHeader() {
 
 bool DuplicateListing::ListPair(const ListedPair& pair, const ListingCounts& counts) {
   bool result = true;
-  const std::string lines[2] = {
-      PairRecordLine(HitsTag(pair.hits), pair.orig_recno, layout_.hex_recnos, layout_.columns,
-                     pair.orig_texts),
-      PairRecordLine(pair.class_text, pair.dupe_recno, layout_.hex_recnos, layout_.columns,
-                     pair.dupe_texts)};
-  for (const std::string& line : lines) {
+  // The two record lines are built in buffers kept from pair to pair.
+  hits_tag_.clear();
+  AppendRightAligned(&hits_tag_, pair.hits, 4);  // HitsTag
+  for (std::string& line : lines_) line.clear();
+  AppendPairRecordLine(&lines_[0], hits_tag_, pair.orig_recno, layout_.hex_recnos, layout_.columns,
+                       pair.orig_texts);
+  AppendPairRecordLine(&lines_[1], pair.class_text, pair.dupe_recno, layout_.hex_recnos,
+                       layout_.columns, pair.dupe_texts);
+  for (const std::string& line : lines_) {
     if (to_printer_) {
       result = output_->PrinterReady();
       if (result) output_->PrinterAt(output_->PrinterRow() + 1, 0, RTrim(line));
     }
     if (to_file_) ToFile(line);
   }
-  const std::string divider = PairDividerLine(layout_.page_width, layout_.graphic);
+  const std::string& divider = divider_;
   if (to_printer_) {
     result = output_->PrinterReady();
     if (result) {
