@@ -1,44 +1,59 @@
 #include "engine/check_order.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace twin {
 namespace {
 
-// How many positions ahead the walk's rows are asked for.
-constexpr size_t kRowsAhead = 12;
+// How many positions are gathered at a time.
+constexpr size_t kGatherChunk = 32768;
 
 }  // namespace
 
 MemoryOrder::MemoryOrder(std::unique_ptr<CheckRows> rows, std::vector<uint32_t> order, int threads)
     : rows_(std::move(rows)),
       order_(std::move(order)),
-      scores_(rows_->parts(), order_.data(), order_.size(), threads) {}
+      scores_(rows_->parts(), order_.data(), order_.size(), threads),
+      gather_(rows_->KeptSlot(0), rows_->kept_len(), order_.data(), order_.size(), threads) {}
 
 bool MemoryOrder::At(size_t pos, uint32_t* recno, size_t* row, Status* error) {
   (void)error;
   *recno = order_[pos];
   *row = order_[pos] - 1;
-  // The rows lie in record order and the walk goes in key order: ask for
-  // the kept fields of a pair some positions ahead whose hits reach the
-  // least a listed pair has, so that they are in the cache when it is
-  // listed. (Asking for every record's would cost more than it saves when
-  // few pairs are listed.)
-  // Only a score already worked out is looked at: asking ahead must not
-  // start a batch that the pair at pos is not in.
-  // The walk stands on most positions twice (as a pair's second record,
-  // then as the next pair's first): each is asked for once.
-  const size_t ahead = pos + kRowsAhead;
-  if (ahead <= asked_ahead_ && asked_ahead_ != 0) return true;
-  asked_ahead_ = ahead;
-  if (ahead + 1 < order_.size() && scores_.Ready(ahead) && scores_.At(ahead).hits >= listed_from_) {
-    for (size_t p : {ahead, ahead + 1}) {
-      const char* kept = rows_->KeptSlot(order_[p] - 1);
-      __builtin_prefetch(kept);
-      __builtin_prefetch(kept + 64);
-    }
-  }
   return true;
+}
+
+const char* MemoryOrder::KeptSlot(size_t pos, size_t row) {
+  if (pos >= gathered_end_) GatherChunk(pos);
+  const char* copy = gather_.At(pos);
+  return copy != nullptr ? copy : rows_->KeptSlot(row);
+}
+
+void MemoryOrder::GatherChunk(size_t pos) {
+  const size_t n = order_.size();
+  const size_t first = pos - pos % kGatherChunk;
+  const size_t end = std::min(n, first + kGatherChunk);
+  want_.assign(end - first, 0);
+  // Both records of a pair whose hits reach the least a listed pair has
+  // (or whose score is still to be asked for), the pair across the
+  // chunk's start included.
+  size_t p = first == 0 ? 0 : first - 1;
+  while (p < end && p + 1 < n) {
+    size_t ready = 0;
+    const int32_t* hits = scores_.HitsFrom(p, &ready);
+    if (ready == 0) break;
+    const size_t stop = std::min({end, n - 1, p + ready});
+    for (size_t q = p; q < stop; ++q) {
+      const int32_t h = hits[q - p];
+      if (h != NeighbourScores::kAskAt && h < listed_from_) continue;
+      if (q >= first) want_[q - first] = 1;
+      if (q + 1 < end) want_[q + 1 - first] = 1;
+    }
+    p = stop;
+  }
+  gather_.Gather(first, want_);
+  gathered_end_ = end;
 }
 
 PairScore MemoryOrder::Score(size_t pos, size_t orig_row, size_t dupe_row) {

@@ -11,6 +11,7 @@
 
 #include "engine/core/compare.h"
 #include "engine/core/pair_scores.h"
+#include "engine/core/slot_gather.h"
 #include "engine/core/sorted_runs.h"
 #include "engine/record_pass.h"
 #include "platform/core/status.h"
@@ -23,6 +24,12 @@ class CheckOrder {
   // The least hits of a pair the walk may list (OPOSS_LO), so that an
   // order can fetch what such pairs need ahead; 0 by default.
   virtual void set_listed_from(int64_t hits) { (void)hits; }
+  // The kept bytes (CheckRows::KeptSlot) of the ready position pos, whose
+  // row is row; they stay where they are while pos is ready.
+  virtual const char* KeptSlot(size_t pos, size_t row) {
+    (void)pos;
+    return rows().KeptSlot(row);
+  }
   // The number of records in the order.
   virtual size_t size() const = 0;
   // Makes position pos ready: *recno is its record and *row the row of
@@ -33,12 +40,24 @@ class CheckOrder {
   virtual CheckRows& rows() = 0;
   // The score of the records at pos and pos + 1 (both ready, in those rows).
   virtual PairScore Score(size_t pos, size_t orig_row, size_t dupe_row) = 0;
+  // The hits of the pairs from pos on (pos against pos + 1, and so on)
+  // when the order works them out ahead, *count of them, or null; a pair
+  // that reads NeighbourScores::kAskAt is to be taken through Score. The
+  // walk counts pairs that no class takes from these without making their
+  // records ready.
+  virtual const int32_t* HitsFrom(size_t pos, size_t* count) {
+    (void)pos;
+    *count = 0;
+    return nullptr;
+  }
   // The host path of the work file when the order comes from it, else "".
   virtual std::string work_file() const { return std::string(); }
 };
 
 // Every record's row in memory and the record numbers in key order; the
-// pairs' scores are worked out ahead on `threads` threads.
+// pairs' scores are worked out ahead on `threads` threads, and so are
+// copies of the kept bytes of the records in pairs the walk may list, in
+// key order.
 class MemoryOrder : public CheckOrder {
  public:
   MemoryOrder(std::unique_ptr<CheckRows> rows, std::vector<uint32_t> order, int threads);
@@ -46,15 +65,24 @@ class MemoryOrder : public CheckOrder {
   bool At(size_t pos, uint32_t* recno, size_t* row, Status* error) override;
   CheckRows& rows() override { return *rows_; }
   PairScore Score(size_t pos, size_t orig_row, size_t dupe_row) override;
+  const int32_t* HitsFrom(size_t pos, size_t* count) override {
+    return scores_.HitsFrom(pos, count);
+  }
+  const char* KeptSlot(size_t pos, size_t row) override;
   const std::vector<uint32_t>& order() const { return order_; }
   void set_listed_from(int64_t hits) override { listed_from_ = hits; }
 
  private:
+  // Gathers the kept bytes of the chunk of positions that holds pos.
+  void GatherChunk(size_t pos);
+
   std::unique_ptr<CheckRows> rows_;
   std::vector<uint32_t> order_;
   NeighbourScores scores_;
+  SlotGather gather_;
   int64_t listed_from_ = 0;
-  size_t asked_ahead_ = 0;  // the last position whose rows were asked for
+  size_t gathered_end_ = 0;  // the positions below it have been gathered
+  std::vector<uint8_t> want_;
 };
 
 // The merge of the sorted runs: two rows of memory, for the pair the walk

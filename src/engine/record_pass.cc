@@ -104,16 +104,27 @@ void ComparisonTextOf(const DbfField& field, const Value& value, std::string* ou
   CcastInto(field.type, value, field.length, field.decimals, out);
 }
 
-void ListedTexts(const PassDesign& design, const DbfTable& table, const CheckRows& rows, size_t row,
-                 std::vector<std::string>* texts, Value* scratch) {
-  texts->resize(design.listed.size());
-  for (size_t i = 0; i < design.listed.size(); ++i) {
-    std::string& text = (*texts)[i];
-    text.clear();
+void ListedTexts(const PassDesign& design, const DbfTable& table, const char* kept,
+                 std::vector<std::string>* made, std::vector<std::string_view>* texts,
+                 Value* scratch) {
+  const size_t n = design.listed.size();
+  made->resize(n);
+  texts->resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    std::string_view& text = (*texts)[i];
+    text = {};
     const int k = design.listed[i];
     if (k < 0) continue;
-    FieldComparisonText(table, design.kept[static_cast<size_t>(k)].field,
-                        rows.Kept(row, static_cast<size_t>(k)), scratch, &text);
+    const KeptField& f = design.kept[static_cast<size_t>(k)];
+    const int field = f.field;
+    const std::string_view bytes(kept + f.offset, f.length);
+    // A character field's comparison text is the field as stored.
+    if (table.field(field).type == 'C') {
+      text = bytes;
+      continue;
+    }
+    FieldComparisonText(table, field, bytes, scratch, &(*made)[i]);
+    text = (*made)[i];
   }
 }
 

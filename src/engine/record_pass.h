@@ -93,6 +93,9 @@ class CheckRows {
     return std::string_view(kept_block_.data() + row * kept_len_ + f.offset, f.length);
   }
   char* KeptSlot(size_t row) { return kept_block_.data() + row * kept_len_; }
+  const char* KeptSlot(size_t row) const { return kept_block_.data() + row * kept_len_; }
+  // The length of a row's kept bytes, every kept field's in turn.
+  size_t kept_len() const { return kept_len_; }
 
   bool Deleted(size_t row) const { return deleted_[row] != 0; }
   void SetDeleted(size_t row, bool on) { deleted_[row] = on ? 1 : 0; }
@@ -124,10 +127,14 @@ void FieldComparisonText(const DbfTable& table, int field, std::string_view byte
                          std::string* out);
 void ComparisonTextOf(const DbfField& field, const Value& value, std::string* out);
 
-// The comparison texts of the listed fields of a row, one per listed
-// column (empty for a column the table does not have).
-void ListedTexts(const PassDesign& design, const DbfTable& table, const CheckRows& rows, size_t row,
-                 std::vector<std::string>* texts, Value* scratch);
+// The comparison texts of the listed fields of a record, from its kept
+// bytes (a row's KeptSlot), one per listed column (empty for a column the
+// table does not have), as views: a character field's text is its stored
+// bytes, in kept; the others' are made in (*made)[i]. The views hold while
+// kept and *made stay as they are.
+void ListedTexts(const PassDesign& design, const DbfTable& table, const char* kept,
+                 std::vector<std::string>* made, std::vector<std::string_view>* texts,
+                 Value* scratch);
 
 // The variables the key expression reads by name: OIGN_CASE, OIGN_SPACE,
 // OIGN_PUNCT and KEY_LEN, as they stood when the build started.

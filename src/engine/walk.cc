@@ -1,5 +1,6 @@
 #include "engine/walk.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -11,6 +12,9 @@
 
 namespace twin {
 namespace {
+
+// The most pairs counted at once between two looks at the keyboard.
+constexpr size_t kMostQuietPairs = 256;
 
 enum class FilterAnswer { kPassOver, kCompare, kStop };
 
@@ -70,9 +74,10 @@ void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
   const DupeLevels levels = run.plan.levels();
   order.set_listed_from(levels.poss_lo);
   const size_t size = order.size();
-  // The listed fields' comparison texts of the pair's two records.
-  std::vector<std::string> texts[2];
-  std::vector<std::string_view> views[2];
+  // The listed fields' comparison texts of the pair's two records, and
+  // the ones made for them (of fields other than character fields).
+  std::vector<std::string> made[2];
+  std::vector<std::string_view> texts[2];
   // The order position each of texts holds, so that a record listed as a
   // pair's second and then as the next pair's first is read once.
   size_t texts_at[2] = {SIZE_MAX, SIZE_MAX};
@@ -109,6 +114,28 @@ void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
       }
       StatFilterState(app, run, false);
     }
+    // A stretch of pairs whose hits, worked out ahead, no class takes is
+    // counted at once: such a pair is only counted and shown, and nothing
+    // else can be seen of it. The keyboard is looked at again after it.
+    // (Without a filter or the statistics display, which show each pair.)
+    if (in.filter == nullptr && !run.opt.OSHOW_STAT && run.num_hits == 0 && pos + 1 < size) {
+      size_t ready = 0;
+      const int32_t* hits = order.HitsFrom(pos, &ready);
+      const size_t most = std::min({ready, size - 1 - pos, kMostQuietPairs,
+                                    static_cast<size_t>(run.nbr_recs - run.numdone)});
+      size_t n = 0;
+      while (n < most && hits[n] != NeighbourScores::kAskAt && hits[n] < levels.poss_lo) ++n;
+      if (n > 0) {
+        uint32_t last = 0;
+        if (!at(pos + n - 1, &last, &orig_row) || !at(pos + n, &recno, &dupe_row)) break;
+        run.origrec = last;
+        run.duperec = recno;
+        run.numdone += static_cast<int64_t>(n);
+        pos += n;
+        SimpleBoxUpdate(app, run);
+        continue;
+      }
+    }
     run.origrec = recno;
     if (++pos >= size) break;
     if (!at(pos, &recno, &dupe_row)) break;
@@ -134,16 +161,18 @@ void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
       if (want_texts) {
         const size_t at[2] = {pos - 1, pos};
         if (texts_at[1] == at[0]) {
+          // Swapping the vectors moves no string: the views stay valid.
+          std::swap(made[0], made[1]);
           std::swap(texts[0], texts[1]);
           texts_at[0] = at[0];
           texts_at[1] = SIZE_MAX;
         }
         for (int i = 0; i < 2; ++i) {
           if (texts_at[i] != at[i]) {
-            ListedTexts(*in.design, table, rows, i == 0 ? orig_row : dupe_row, &texts[i], &scratch);
+            ListedTexts(*in.design, table, order.KeptSlot(at[i], i == 0 ? orig_row : dupe_row),
+                        &made[i], &texts[i], &scratch);
             texts_at[i] = at[i];
           }
-          views[i].assign(texts[i].begin(), texts[i].end());
         }
       }
       if (decision.list && in.listing != nullptr) {
@@ -152,8 +181,8 @@ void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
         listed.dupe_recno = static_cast<uint32_t>(run.duperec);
         listed.hits = run.num_hits;
         listed.class_text = DupeClassText(decision.level);
-        listed.orig_texts = views[0];
-        listed.dupe_texts = views[1];
+        listed.orig_texts = texts[0];
+        listed.dupe_texts = texts[1];
         go_on = LST_REC(*in.listing, run.opt, listed, CountsOf(run));
       }
       // The mark is set whatever the listing answered.
@@ -182,8 +211,8 @@ void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
         pair.rows = &rows;
         pair.orig_row = orig_row;
         pair.dupe_row = dupe_row;
-        pair.orig_texts = &texts[0];
-        pair.dupe_texts = &texts[1];
+        pair.orig_texts = texts[0];
+        pair.dupe_texts = texts[1];
         if (!in.sink->OnPair(pair)) go_on = false;
       }
       if (!go_on) break;

@@ -10,6 +10,7 @@
 #define TWIN_ENGINE_WALK_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,8 +49,8 @@ struct WalkPair {
   const CheckRows* rows = nullptr;
   size_t orig_row = 0, dupe_row = 0;  // the two records' rows of `rows`
   std::string_view ListedBytes(bool dupe, size_t column) const;
-  const std::vector<std::string>* orig_texts = nullptr;
-  const std::vector<std::string>* dupe_texts = nullptr;
+  std::span<const std::string_view> orig_texts;
+  std::span<const std::string_view> dupe_texts;
 };
 
 // Receives every classified pair; false ends the walk after it.

@@ -14,6 +14,7 @@
 #include "engine/record_pass.h"
 #include "platform/core/keyboard.h"
 #include "platform/db/index.h"
+#include "support/numbered.h"
 #include "support/status_matchers.h"
 
 namespace twin {
@@ -231,6 +232,47 @@ TEST(Bldntx, RowsOverTheBudgetGoThroughTheWorkFileInTheSameOrder) {
   EXPECT_FALSE(f.IndexFileThere());
 }
 
+// The kept bytes the memory order gives for the positions of listed pairs
+// are their records', in whichever chunk of gathered copies they fall, the
+// pair across a chunk's start included.
+TEST(Bldntx, MemoryOrderKeptBytesAreTheRecordsAcrossGatheredChunks) {
+  CheckFixture f;
+  std::vector<std::vector<Value>> rows;
+  // 40,000 records (over one chunk), two of each name but every fifth
+  // name once.
+  for (int i = 0; i < 40000; ++i) {
+    const int name = i / 2;
+    rows.push_back({T(Numbered("N", name % 5 == 0 ? i : name).c_str()), Value::Number(i)});
+  }
+  f.MakeTable({Field("NAME", 'C', 10), Field("BAL", 'N', 6, 0)}, rows);
+  Planned p(f);
+  BuiltIndex built;
+  ASSERT_EQ(BLDNTX(f.app(), 9, p.plan, p.design, Machine(), GoOn, &built), BuildEnd::kBuilt);
+  CheckOrder& order = *built.order;
+  order.set_listed_from(p.plan.levels().poss_lo);
+  const CheckRows& whole = order.rows();
+  size_t listed = 0;
+  size_t before_row = 0;
+  for (size_t pos = 0; pos < order.size(); ++pos) {
+    uint32_t recno = 0;
+    size_t row = 0;
+    Status error;
+    ASSERT_TRUE(order.At(pos, &recno, &row, &error));
+    if (pos > 0 && order.Score(pos - 1, before_row, row).hits >= p.plan.levels().poss_lo) {
+      ++listed;
+      // The walk asks for the pair's first record, then its second.
+      for (auto [at, r] : {std::pair{pos - 1, before_row}, std::pair{pos, row}}) {
+        const char* kept = order.KeptSlot(at, r);
+        ASSERT_EQ(std::string_view(kept, whole.kept_len()),
+                  std::string_view(whole.KeptSlot(r), whole.kept_len()))
+            << at;
+      }
+    }
+    before_row = row;
+  }
+  EXPECT_GT(listed, 10000u);
+}
+
 // The progress callback answering false (the user confirmed stopping)
 // ends the build: no order, no work file, nothing drawn.
 TEST(Bldntx, StoppedBetweenWavesLeavesNoWorkFile) {
@@ -343,10 +385,11 @@ TEST(RecordPass, BlocksBuiltApartGiveTheRowsOfOnePass) {
   // The listed date is kept as stored, with its century.
   ASSERT_EQ(p.design.listed.size(), 3u);
   EXPECT_EQ(whole->Kept(39, static_cast<size_t>(p.design.listed[2])), "20290102");
-  std::vector<std::string> texts;
+  std::vector<std::string> made;
+  std::vector<std::string_view> texts;
   Value scratch;
-  ListedTexts(p.design, *f.Data().table(), *whole, 39, &texts, &scratch);
-  EXPECT_EQ(texts, (std::vector<std::string>{"a         ", "0.5", "01/02/29"}));
+  ListedTexts(p.design, *f.Data().table(), whole->KeptSlot(39), &made, &texts, &scratch);
+  EXPECT_EQ(texts, (std::vector<std::string_view>{"a         ", "0.5", "01/02/29"}));
 }
 
 TEST(RecordPass, ExpressionKeysGiveTheSameOrderAsTheDirectOnes) {

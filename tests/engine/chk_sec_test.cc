@@ -18,6 +18,7 @@
 #include "support/forwarding_host.h"
 #include "support/numbered.h"
 #include "support/status_matchers.h"
+#include "util/string_fn.h"
 
 // Every allocation of this test program is counted, so that a test can
 // see whether the walk allocates per record.
@@ -137,6 +138,21 @@ struct WalkHook {
     f.cs.t.keyboard.SetIdleHook([this, at, then] {
       f.cs.seen.push_back(f.cs.ScreenText());
       if (++looks == at) then();
+    });
+  }
+  // At the first look at which the progress box shows `pairs` pairs done
+  // (the walk counts a stretch of pairs no class takes at once, and looks
+  // at the keyboard after it).
+  void WhenDone(int64_t pairs, std::function<void()> then) {
+    f.cs.t.keyboard.SetIdleHook([this, pairs, then, fired = false]() mutable {
+      f.cs.seen.push_back(f.cs.ScreenText());
+      const std::string shown = ALLTRIM(f.cs.t.screen.RowText(10).substr(32, 8));
+      if (fired || shown.empty() || shown.find_first_not_of("0123456789") != std::string::npos)
+        return;
+      if (std::stoll(shown) >= pairs) {
+        fired = true;
+        then();
+      }
     });
   }
 };
@@ -554,7 +570,7 @@ TEST(CheckRun, EscAfterFivePairsKeepsTheirCounts) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
   WalkHook hook{f};
-  hook.At(6, [&] { f.cs.t.keyboard.Push(key::kEsc); });
+  hook.WhenDone(5, [&] { f.cs.t.keyboard.Push(key::kEsc); });
   f.cs.t.keys.Add(key::kLeft);  // " Abort Check "
   f.cs.t.keys.Add(key::kEnter);
   Check(f.app());

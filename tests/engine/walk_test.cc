@@ -124,8 +124,8 @@ struct PairLog : PairSink {
     std::string line = std::string(DupeClassText(p.level)) + " " + std::to_string(p.hits) + " " +
                        std::to_string(p.orig_recno) + "-" + std::to_string(p.dupe_recno) +
                        (p.marked ? " marked" : "");
-    for (size_t c = 0; c < p.orig_texts->size(); ++c) {
-      line += " [" + TRIM((*p.orig_texts)[c]) + "|" + TRIM((*p.dupe_texts)[c]) + "|" +
+    for (size_t c = 0; c < p.orig_texts.size(); ++c) {
+      line += " [" + TRIM(p.orig_texts[c]) + "|" + TRIM(p.dupe_texts[c]) + "|" +
               std::string(p.ListedBytes(true, c)) + "]";
     }
     lines.push_back(line);

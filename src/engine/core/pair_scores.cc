@@ -34,7 +34,7 @@ void NeighbourScores::Fill(size_t pos) {
       // few pairs on is asked for now, so that it is in the cache in time.
       if (p + kAhead <= pairs) __builtin_prefetch(rows_.Row(recnos_[p + kAhead] - 1).data());
       const PairScore s = rows_.Score(recnos_[p] - 1, recnos_[p + 1] - 1);
-      hits_[i] = s.ok() && s.hits < INT32_MAX ? static_cast<int32_t>(s.hits) : kFailed;
+      hits_[i] = s.ok() && s.hits < INT32_MAX ? static_cast<int32_t>(s.hits) : kAskAt;
     }
   };
   if (threads_ == 1 || count < 4096) {

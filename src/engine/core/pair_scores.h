@@ -27,7 +27,7 @@ class NeighbourScores {
   PairScore At(size_t pos) {
     if (!Ready(pos)) Fill(pos);
     const int32_t h = hits_[pos - first_];
-    if (h == kFailed) return rows_.Score(recnos_[pos] - 1, recnos_[pos + 1] - 1);
+    if (h == kAskAt) return rows_.Score(recnos_[pos] - 1, recnos_[pos + 1] - 1);
     PairScore s;
     s.hits = h;
     return s;
@@ -35,11 +35,20 @@ class NeighbourScores {
   // Whether the score at pos is worked out already (At costs no batch).
   bool Ready(size_t pos) const { return pos >= first_ && pos - first_ < hits_.size(); }
 
- private:
-  void Fill(size_t pos);
+  // The hits of the pairs at pos, pos + 1, ... of pos's batch (working it
+  // out if need be), *count of them; a pair whose score only At gives in
+  // full reads kAskAt.
+  const int32_t* HitsFrom(size_t pos, size_t* count) {
+    if (!Ready(pos)) Fill(pos);
+    *count = Ready(pos) ? hits_.size() - (pos - first_) : 0;
+    return *count > 0 ? hits_.data() + (pos - first_) : nullptr;
+  }
   // A pair whose COMPARE failed (or whose hits do not fit): scored again
   // when it is asked for, for the whole answer.
-  static constexpr int32_t kFailed = INT32_MIN;
+  static constexpr int32_t kAskAt = INT32_MIN;
+
+ private:
+  void Fill(size_t pos);
 
   const PartRows& rows_;
   const uint32_t* recnos_;

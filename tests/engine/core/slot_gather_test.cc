@@ -1,0 +1,58 @@
+// Gathered slots are the slots of the records at the wanted positions of
+// the key order; the chunk gathered before stays readable.
+#include "engine/core/slot_gather.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace twin {
+namespace {
+
+TEST(SlotGather, CopiesTheWantedPositionsSlotsAndKeepsTheChunkBefore) {
+  const size_t n = 5000, len = 7;
+  std::string slots(n * len, ' ');
+  for (size_t r = 0; r < n; ++r) slots.replace(r * len, len, std::to_string(1000000 + r));
+  std::vector<uint32_t> recnos(n);
+  std::iota(recnos.begin(), recnos.end(), 1u);
+  std::shuffle(recnos.begin(), recnos.end(), std::mt19937(5));
+  auto slot_of = [&](size_t pos) {
+    return std::string_view(slots).substr((recnos[pos] - 1) * len, len);
+  };
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    SlotGather gather(slots.data(), len, recnos.data(), n, threads);
+    // Chunks of 2000 positions, every third position wanted; the last
+    // chunk runs past the end and is cut there.
+    for (size_t first = 0; first < n; first += 2000) {
+      std::vector<uint8_t> want(2000);
+      for (size_t i = 0; i < want.size(); ++i) want[i] = (first + i) % 3 == 0;
+      gather.Gather(first, want);
+      for (size_t pos = first; pos < std::min(n, first + 2000); ++pos) {
+        const char* copy = gather.At(pos);
+        if (pos % 3 != 0) {
+          EXPECT_EQ(copy, nullptr) << pos;
+        } else {
+          ASSERT_NE(copy, nullptr) << pos;
+          EXPECT_EQ(std::string_view(copy, len), slot_of(pos)) << pos;
+        }
+      }
+      // The last wanted position of the chunk before is still there.
+      if (first > 0) {
+        const size_t before = first - 1 - (first - 1) % 3;
+        ASSERT_NE(gather.At(before), nullptr);
+        EXPECT_EQ(std::string_view(gather.At(before), len), slot_of(before));
+      }
+    }
+    // Two gatherings on, the first chunk is gone.
+    EXPECT_EQ(gather.At(0), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace twin
