@@ -12,10 +12,15 @@ constexpr size_t kGatherChunk = 32768;
 }  // namespace
 
 MemoryOrder::MemoryOrder(std::unique_ptr<CheckRows> rows, std::vector<uint32_t> order, int threads)
-    : rows_(std::move(rows)),
+    : release_(threads),
+      rows_(std::move(rows)),
       order_(std::move(order)),
       scores_(rows_->parts(), order_.data(), order_.size(), threads),
-      gather_(rows_->KeptSlot(0), rows_->kept_len(), order_.data(), order_.size(), threads) {}
+      gather_(rows_->KeptSlot(0), rows_->kept_len(), order_.data(), order_.size(), threads) {
+  release_.Release(rows_->TakeKeys());
+}
+
+MemoryOrder::~MemoryOrder() = default;
 
 bool MemoryOrder::At(size_t pos, uint32_t* recno, size_t* row, Status* error) {
   (void)error;

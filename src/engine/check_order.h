@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/block_release.h"
 #include "engine/core/compare.h"
 #include "engine/core/pair_scores.h"
 #include "engine/core/slot_gather.h"
@@ -57,10 +58,12 @@ class CheckOrder {
 // Every record's row in memory and the record numbers in key order; the
 // pairs' scores are worked out ahead on `threads` threads, and so are
 // copies of the kept bytes of the records in pairs the walk may list, in
-// key order.
+// key order. The rows' keys, which the walk does not read, are freed on
+// another thread as the order is made.
 class MemoryOrder : public CheckOrder {
  public:
   MemoryOrder(std::unique_ptr<CheckRows> rows, std::vector<uint32_t> order, int threads);
+  ~MemoryOrder() override;
   size_t size() const override { return order_.size(); }
   bool At(size_t pos, uint32_t* recno, size_t* row, Status* error) override;
   CheckRows& rows() override { return *rows_; }
@@ -76,6 +79,7 @@ class MemoryOrder : public CheckOrder {
   // Gathers the kept bytes of the chunk of positions that holds pos.
   void GatherChunk(size_t pos);
 
+  BlockRelease release_;  // before the rows: it waits as the order goes
   std::unique_ptr<CheckRows> rows_;
   std::vector<uint32_t> order_;
   NeighbourScores scores_;

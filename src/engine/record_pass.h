@@ -83,6 +83,9 @@ class CheckRows {
     return std::string_view(keys_.data() + row * key_stride(), key_stride());
   }
   char* KeySlot(size_t row) { return keys_.data() + row * key_stride(); }
+  // Gives up the keys (once the rows are sorted; Key must not be asked
+  // for afterwards).
+  RawBlock<char> TakeKeys() { return std::move(keys_); }
 
   PartRows& parts() { return parts_; }
   const PartRows& parts() const { return parts_; }

@@ -182,7 +182,10 @@ TEST(Bldntx, PutsTheRecordsInKeyOrderWithoutAWorkFileAndDrawsNothing) {
   // Key order is upper case, whatever the case option says.
   ASSERT_TRUE(built.order);
   EXPECT_EQ(RecnosOf(*built.order), (std::vector<uint32_t>{2, 3, 1}));
-  EXPECT_EQ(built.order->rows().Key(1).substr(0, 6), "ALPHA ");
+  CheckRows keyed(p.design, 3);
+  RowBuilder builder(p.design, *f.Data().table());
+  EXPECT_OK(builder.Build(1, 3, &keyed));
+  EXPECT_EQ(keyed.Key(1).substr(0, 6), "ALPHA ");
   // All of it fits in memory: no work file.
   EXPECT_FALSE(f.IndexFileThere());
   // The data table's record pointer and order are left alone, and the
