@@ -1,5 +1,6 @@
 #include "reports/core/listing.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <utility>
@@ -103,17 +104,31 @@ std::string RightAligned(int64_t n, int width) {
   return out;
 }
 
-void AppendRecordNumberColumn(std::string* out, uint32_t recno, bool hex) {
-  if (!hex) {
-    AppendRightAligned(out, recno, 8);
+namespace {
+
+// The record-number column over the 8 blanks at p.
+void PutRecordNumberColumn(char* p, uint32_t recno, bool hex) {
+  if (hex) {
+    const std::string h = Dec2Hex(recno);
+    h.copy(p, h.size() < 8 ? h.size() : 8);
     return;
   }
-  AppendPadded(out, Dec2Hex(recno), 8);
+  char digits[16];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, recno);
+  (void)ec;  // 16 characters hold every uint32_t
+  const size_t len = static_cast<size_t>(end - digits);
+  if (len > 8) {
+    std::fill(p, p + 8, '*');
+  } else {
+    std::copy(digits, end, p + (8 - len));
+  }
 }
 
+}  // namespace
+
 std::string RecordNumberColumn(uint32_t recno, bool hex) {
-  std::string out;
-  AppendRecordNumberColumn(&out, recno, hex);
+  std::string out(8, ' ');
+  PutRecordNumberColumn(out.data(), recno, hex);
   return out;
 }
 
@@ -206,19 +221,42 @@ std::array<std::string, 6> MakeHeaderLines(const HeaderInput& in) {
 
 std::string HitsTag(int64_t hits) { return RightAligned(hits, 4); }
 
+namespace {
+
+// The record line for columns of the given widths: laid out in blanks at
+// once, then each part copied to its place.
+void AppendRecordLine(std::string* line, std::string_view tag, uint32_t recno, bool hex,
+                      std::span<const int> widths, std::span<const std::string_view> texts) {
+  const size_t tag_room = tag.size() < 4 ? 4 : tag.size();
+  size_t length = kFiveBlanks.size() + tag_room + 3 + 8 + 3;
+  for (int w : widths) length += static_cast<size_t>(w > 0 ? w : 0) + 3;
+  const size_t start = line->size();
+  line->resize(start + length, ' ');
+  char* p = line->data() + start + kFiveBlanks.size();
+  tag.copy(p + (tag_room - tag.size()), tag.size());
+  p += tag_room + 3;
+  PutRecordNumberColumn(p, recno, hex);
+  p += 8 + 3;
+  for (size_t i = 0; i < widths.size(); ++i) {
+    const size_t w = static_cast<size_t>(widths[i] > 0 ? widths[i] : 0);
+    if (i < texts.size()) texts[i].copy(p, texts[i].size() < w ? texts[i].size() : w);
+    p += w + 3;
+  }
+}
+
+std::vector<int> ColumnWidths(std::span<const ReportColumn> columns) {
+  std::vector<int> widths;
+  widths.reserve(columns.size());
+  for (const ReportColumn& c : columns) widths.push_back(ColumnWidth(c));
+  return widths;
+}
+
+}  // namespace
+
 void AppendPairRecordLine(std::string* line, std::string_view tag, uint32_t recno, bool hex,
                           std::span<const ReportColumn> columns,
                           std::span<const std::string_view> texts) {
-  line->append(kFiveBlanks);
-  if (tag.size() < 4) line->append(4 - tag.size(), ' ');
-  line->append(tag);
-  line->append("   ");
-  AppendRecordNumberColumn(line, recno, hex);
-  line->append("   ");
-  for (size_t i = 0; i < columns.size(); ++i) {
-    AppendPadded(line, i < texts.size() ? texts[i] : std::string_view(), ColumnWidth(columns[i]));
-    line->append("   ");
-  }
+  AppendRecordLine(line, tag, recno, hex, ColumnWidths(columns), texts);
 }
 
 std::string PairRecordLine(std::string_view tag, uint32_t recno, bool hex,
@@ -249,6 +287,7 @@ DuplicateListing::DuplicateListing(Layout layout, std::array<std::string, 6> hea
     : layout_(std::move(layout)),
       header_(std::move(header)),
       output_(output),
+      widths_(ColumnWidths(layout_.columns)),
       divider_(PairDividerLine(layout_.page_width, layout_.graphic)) {}
 
 void DuplicateListing::ToFile(std::string_view line) {
@@ -285,10 +324,10 @@ bool DuplicateListing::ListPair(const ListedPair& pair, const ListingCounts& cou
   hits_tag_.clear();
   AppendRightAligned(&hits_tag_, pair.hits, 4);  // HitsTag
   for (std::string& line : lines_) line.clear();
-  AppendPairRecordLine(&lines_[0], hits_tag_, pair.orig_recno, layout_.hex_recnos, layout_.columns,
-                       pair.orig_texts);
-  AppendPairRecordLine(&lines_[1], pair.class_text, pair.dupe_recno, layout_.hex_recnos,
-                       layout_.columns, pair.dupe_texts);
+  AppendRecordLine(&lines_[0], hits_tag_, pair.orig_recno, layout_.hex_recnos, widths_,
+                   pair.orig_texts);
+  AppendRecordLine(&lines_[1], pair.class_text, pair.dupe_recno, layout_.hex_recnos, widths_,
+                   pair.dupe_texts);
   for (const std::string& line : lines_) {
     if (to_printer_) {
       result = output_->PrinterReady();

@@ -187,7 +187,8 @@ class DuplicateListing {
   Layout layout_;
   std::array<std::string, 6> header_;
   ListingOutput* output_;
-  std::string divider_;  // the pair divider, the same for every pair
+  std::vector<int> widths_;  // the columns' widths (ColumnWidth)
+  std::string divider_;      // the pair divider, the same for every pair
   // The pair's hits tag and record lines, built in buffers that are kept
   // from pair to pair.
   std::string hits_tag_;

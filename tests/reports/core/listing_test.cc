@@ -180,6 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RecnoTest,
     testing::Values(RecnoCase{"Decimal", 123, false, "     123"},
                     RecnoCase{"DecimalFull", 12345678, false, "12345678"},
+                    RecnoCase{"DecimalTooWide", 123456789, false, "********"},
                     RecnoCase{"HexSmall", 10, true, "000AH   "},
                     RecnoCase{"HexLastFourDigits", 65535, true, "FFFFH   "},
                     RecnoCase{"HexEightDigitsLoseTheH", 70000, true, "00011170"},
@@ -223,6 +224,13 @@ TEST(PairRecordLine, ValuesCutOrFilledToTheColumn) {
   std::vector<std::string_view> texts = {"T", "1234567"};
   EXPECT_EQ(PairRecordLine("EXCT", 7, false, cols, texts),
             "     EXCT          7   T        12345   ");
+}
+
+TEST(PairRecordLine, LongTagAndMissingTextsKeepTheLayout) {
+  std::vector<ReportColumn> cols = {{"ACTIVE", 1}, {"ZIP", 5}};
+  std::vector<std::string_view> texts = {"T"};
+  EXPECT_EQ(PairRecordLine("LONGER", 7, false, cols, texts),
+            "     LONGER          7   T        " + std::string(5, ' ') + "   ");
 }
 
 TEST(PairRecordLine, NoListedField) {
