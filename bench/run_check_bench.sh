@@ -14,7 +14,9 @@
 # near-duplicates), all three duplicate levels present. (Designs that
 # compare less qualify more pairs as the tables grow denser: with
 # CHECK_ARGS="LASTNAME FIRSTNAME ADDRESS:1:3 ZIP:1:2" a fifth of the pairs
-# qualify at 1 M records but half at 10 M.) Each program runs RUNS times; the table shows
+# qualify at 1 M records but half at 10 M.) Each program runs RUNS times,
+# and the two programs of a comparison take their runs in turns, so that
+# both meet the same state of the machine; the table shows
 # the minimum and the median of the wall time, the cores used ((user +
 # system CPU time) / wall time) and the peak resident memory as
 # /usr/bin/time reports it (mapped table pages included). Goals are judged
@@ -154,6 +156,17 @@ figure() {
     }' mode="${3:-median}" "$times"
 }
 
+# in_turns NAME_A NAME_B: RUNS runs of each, in turns (A.1, B.1, A.2, ...),
+# by the functions run_a and run_b, given the run's name.
+in_turns() {
+  _ti=1
+  while [ "$_ti" -le "$runs" ]; do
+    run_a "$1.$_ti"
+    run_b "$2.$_ti"
+    _ti=$((_ti + 1))
+  done
+}
+
 # series NAME COMMAND...: RUNS timed runs NAME.1 ... NAME.RUNS.
 series() {
   _sn=$1
@@ -224,14 +237,16 @@ for n in $sizes; do
   t=$(table "$n")
   tb=$(wc -c <"$t")
   echo "$n records (table $(awk -v b="$tb" 'BEGIN { printf "%.1f", b / 1e6 }') MB):"
-  series "floor-$n" floor_once "$t"
-  series "twin6-$n" twin6_once "$t" "$work/home"
+  run_a() { floor_once "$t" "$1"; }
+  run_b() { twin6_once "$t" "$work/home" "$1"; }
+  in_turns "floor-$n" "twin6-$n"
   row floor "floor-$n" "$n" "$tb"
   row twin6 "twin6-$n" "$n" "$tb"
   check_counts "$work/twin6-$n.1.result" "$work/floor-$n.1.out"
   if [ "$n" = 1000000 ]; then
-    series "floor1-$n" floor_once "$t" taskset -c 0
-    series "twin61-$n" twin6_once "$t" "$work/home" taskset -c 0
+    run_a() { floor_once "$t" taskset -c 0 "$1"; }
+    run_b() { twin6_once "$t" "$work/home" taskset -c 0 "$1"; }
+    in_turns "floor1-$n" "twin61-$n"
     row "floor (taskset -c 0)" "floor1-$n" "$n" "$tb"
     row "twin6 (taskset -c 0)" "twin61-$n" "$n" "$tb"
     # The same run also writing every pair to a pairs file: no goal.
@@ -261,14 +276,10 @@ if [ "$pandas_records" -gt 0 ]; then
   t=$(table "$n")
   tb=$(wc -c <"$t")
   echo "$n records (table $(awk -v b="$tb" 'BEGIN { printf "%.1f", b / 1e6 }') MB):"
-  # Taken in turns, so that both programs meet the same state of the
-  # machine (the runs before free gigabytes that the host takes back).
-  _bi=1
-  while [ "$_bi" -le "$runs" ]; do
-    twin6_once "$t" "$work/home" "twin6-$n.$_bi"
-    baseline_once "$t" "baseline-$n.$_bi"
-    _bi=$((_bi + 1))
-  done
+  # (The runs before free gigabytes that the host takes back.)
+  run_a() { twin6_once "$t" "$work/home" "$1"; }
+  run_b() { baseline_once "$t" "$1"; }
+  in_turns "twin6-$n" "baseline-$n"
   row twin6 "twin6-$n" "$n" "$tb"
   row "pandas baseline" "baseline-$n" "$n" "$tb"
   check_counts "$work/baseline-$n.1.out" "$work/twin6-$n.1.result"
