@@ -47,18 +47,22 @@ bool IsStripPunct(unsigned char c) { return kClasses.bits[c] & 2; }
 namespace {
 
 // Copies text into dst (room for at most n characters), dropping and
-// folding as the options say; stops at a NUL. Returns the count written.
+// folding as the options say; stops at a NUL. Returns the count kept; the
+// characters of dst past them may have been written too.
 size_t StripTo(std::string_view text, const IgnoreOptions& options, char* dst, size_t n) {
   // Which classes are dropped, as a mask of the table's bits.
   const unsigned char drop = (options.ign_space ? 1 : 0) | (options.ign_punct ? 2 : 0);
   const unsigned char fold = options.ign_case ? 4 : 0;
+  // Every character is written at dst[w], and w moves on past the ones
+  // kept: no branch on the kind of character. (A dropped one is written
+  // over by the next, or lies past the end returned.)
   size_t w = 0;
   for (size_t i = 0; i < text.size() && w < n; ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
+    const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == 0) break;
-    unsigned char bits = kClasses.bits[c];
-    if (bits & drop) continue;
-    dst[w++] = static_cast<char>((bits & fold) ? c - 32 : c);
+    const unsigned char bits = kClasses.bits[c];
+    dst[w] = static_cast<char>(c - ((bits & fold) != 0 ? 32 : 0));
+    w += (bits & drop) == 0 ? 1 : 0;
   }
   return w;
 }
