@@ -335,7 +335,7 @@ Status DbfTable::OpenMemo(bool create) {
     std::memset(block, 0, sizeof(block));
     Put32(block, 1);  // next free block
     block[16] = 0x03;
-    int64_t r = host->WriteAt(fd, block, sizeof(block), 0);
+    int64_t r = WriteAtFile(fd, block, sizeof(block), 0);
     if (r != kMemoBlock) return Io(memo_path_, "write", r);
     return Status::Ok();
   }
@@ -484,9 +484,9 @@ Status DbfTable::Create(const DbEnv& env, const std::string& path,
     if (memo) (void)host->Unlink(MemoPathFor(path));
     return s;
   };
-  int tr = host->Truncate(fd, 0);
+  int tr = t->TruncateFile(fd, 0);
   if (tr < 0) return fail(t->IoError("create", tr));
-  int64_t r = host->WriteAt(fd, header.data(), header.size(), 0);
+  int64_t r = t->WriteAtFile(fd, header.data(), header.size(), 0);
   if (r != static_cast<int64_t>(header.size())) return fail(t->IoError("write", r));
   t->buffer_.assign(static_cast<size_t>(t->record_length_), ' ');
   t->blank_ = t->buffer_;
@@ -708,11 +708,10 @@ Status DbfTable::WriteMemo(std::string_view text, uint32_t* block) {
   std::memcpy(data.data(), text.data(), text.size());
   data[text.size()] = kFileEnd;
   data[text.size() + 1] = kFileEnd;
-  r = env_.host->WriteAt(memo_fd_, data.data(), data.size(),
-                         static_cast<int64_t>(next) * kMemoBlock);
+  r = WriteAtFile(memo_fd_, data.data(), data.size(), static_cast<int64_t>(next) * kMemoBlock);
   if (r != static_cast<int64_t>(data.size())) return Io(memo_path_, "write", r);
   Put32(head, next + static_cast<uint32_t>(blocks));
-  r = env_.host->WriteAt(memo_fd_, head, sizeof(head), 0);
+  r = WriteAtFile(memo_fd_, head, sizeof(head), 0);
   if (r != 4) return Io(memo_path_, "write", r);
   *block = next;
   return Status::Ok();
@@ -805,7 +804,7 @@ Status DbfTable::TouchUpdateDate() {
   uint8_t d[3] = {static_cast<uint8_t>(std::clamp(today.year - 1900, 0, 255)),
                   static_cast<uint8_t>(today.month), static_cast<uint8_t>(today.day)};
   if (date_written_ && std::memcmp(d, date_, 3) == 0) return Status::Ok();
-  int64_t r = env_.host->WriteAt(fd_, d, 3, 1);
+  int64_t r = WriteAtFile(fd_, d, 3, 1);
   if (r != 3) return IoError("write", r);
   std::memcpy(date_, d, 3);
   date_written_ = true;
@@ -815,7 +814,7 @@ Status DbfTable::TouchUpdateDate() {
 Status DbfTable::WriteHeaderCount() {
   char c[4];
   Put32(c, count_);
-  int64_t r = env_.host->WriteAt(fd_, c, 4, 4);
+  int64_t r = WriteAtFile(fd_, c, 4, 4);
   if (r != 4) return IoError("write", r);
   return Status::Ok();
 }
@@ -823,7 +822,7 @@ Status DbfTable::WriteHeaderCount() {
 Status DbfTable::WriteEofMarker() {
   int64_t end = header_length_ + static_cast<int64_t>(count_) * record_length_;
   char e = kFileEnd;
-  int64_t r = env_.host->WriteAt(fd_, &e, 1, end);
+  int64_t r = WriteAtFile(fd_, &e, 1, end);
   if (r != 1) return IoError("write", r);
   return Status::Ok();
 }
@@ -838,7 +837,7 @@ Status DbfTable::WriteRecord() {
   }
   const size_t rl = static_cast<size_t>(record_length_);
   int64_t off = RecordOffset(recno_);
-  int64_t r = env_.host->WriteAt(fd_, buffer_.data(), rl, off);
+  int64_t r = WriteAtFile(fd_, buffer_.data(), rl, off);
   if (r != static_cast<int64_t>(rl)) return IoError("write", r);
   dirty_ = false;
   UpdateCaches(recno_, buffer_.data(), 0, rl);
@@ -874,13 +873,13 @@ Status DbfTable::AppendLocked() {
   char old_tail = kFileEnd;
   bool had_tail = old_size > off && env_.host->ReadAt(fd_, &old_tail, 1, off) == 1;
   auto restore = [&]() {
-    (void)env_.host->Truncate(fd_, std::max(old_size, off));
-    if (had_tail) (void)env_.host->WriteAt(fd_, &old_tail, 1, off);
+    (void)TruncateFile(fd_, std::max(old_size, off));
+    if (had_tail) (void)WriteAtFile(fd_, &old_tail, 1, off);
   };
   // The blank record and the end mark in one write.
   std::vector<char> data(rl + 1, ' ');
   data[rl] = kFileEnd;
-  int64_t r = env_.host->WriteAt(fd_, data.data(), data.size(), off);
+  int64_t r = WriteAtFile(fd_, data.data(), data.size(), off);
   if (r != static_cast<int64_t>(data.size())) {
     restore();
     return IoError("write", r);
@@ -909,7 +908,7 @@ Status DbfTable::SetDeleted(bool deleted) {
 }
 
 Status DbfTable::WriteMark(uint32_t recno, char mark) {
-  const int64_t r = env_.host->WriteAt(fd_, &mark, 1, RecordOffset(recno));
+  const int64_t r = WriteAtFile(fd_, &mark, 1, RecordOffset(recno));
   if (r != 1) return IoError("write", r);
   UpdateCaches(recno, &mark, 0, 1);
   if (recno == recno_) buffer_[0] = mark;
@@ -956,7 +955,7 @@ Status DbfTable::Zap() {
   Status s = CheckWritable();
   if (!s.ok()) return s;
   dirty_ = false;
-  int r = env_.host->Truncate(fd_, header_length_);
+  int r = TruncateFile(fd_, header_length_);
   if (r < 0) return IoError("truncate", r);
   count_ = 0;
   InvalidateCache();
@@ -965,11 +964,11 @@ Status DbfTable::Zap() {
   if (s.ok()) s = TouchUpdateDate();
   if (!s.ok()) return s;
   if (memo_fd_ >= 0) {
-    r = env_.host->Truncate(memo_fd_, kMemoBlock);
+    r = TruncateFile(memo_fd_, kMemoBlock);
     if (r < 0) return Io(memo_path_, "truncate", r);
     char head[4];
     Put32(head, 1);
-    int64_t w = env_.host->WriteAt(memo_fd_, head, 4, 0);
+    int64_t w = WriteAtFile(memo_fd_, head, 4, 0);
     if (w != 4) return Io(memo_path_, "write", w);
   }
   std::memcpy(buffer_.data(), blank_.data(), buffer_.size());
@@ -993,7 +992,7 @@ Status DbfTable::Pack() {
     ++kept;
     if (kept != n) {
       int64_t off = RecordOffset(kept);
-      int64_t r = env_.host->WriteAt(fd_, rec.data(), rl, off);
+      int64_t r = WriteAtFile(fd_, rec.data(), rl, off);
       if (r != static_cast<int64_t>(rl)) return IoError("write", r);
     }
   }
@@ -1001,7 +1000,7 @@ Status DbfTable::Pack() {
   if (kept == count_) return Status::Ok();
   count_ = kept;
   int64_t end = header_length_ + static_cast<int64_t>(count_) * record_length_;
-  int r = env_.host->Truncate(fd_, end);
+  int r = TruncateFile(fd_, end);
   if (r < 0) return IoError("truncate", r);
   s = WriteEofMarker();
   if (s.ok()) s = WriteHeaderCount();
@@ -1021,13 +1020,29 @@ Status DbfTable::Flush() {
   // changes and the count when records are added or removed. Writing the
   // count again here would turn a header that disagrees with the file's
   // size (or counts records another user appended) into our own count.
-  int r = env_.host->Sync(fd_);
-  if (r < 0) return IoError("flush", r);
-  if (memo_fd_ >= 0) {
-    r = env_.host->Sync(memo_fd_);
+  // A file this table has not changed since its last sync is not synced
+  // again.
+  if (unsynced_) {
+    int r = env_.host->Sync(fd_);
+    if (r < 0) return IoError("flush", r);
+    unsynced_ = false;
+  }
+  if (memo_fd_ >= 0 && memo_unsynced_) {
+    int r = env_.host->Sync(memo_fd_);
     if (r < 0) return Io(memo_path_, "flush", r);
+    memo_unsynced_ = false;
   }
   return Status::Ok();
+}
+
+int64_t DbfTable::WriteAtFile(int fd, const void* buf, size_t n, int64_t offset) {
+  NoteChanged(fd);
+  return env_.host->WriteAt(fd, buf, n, offset);
+}
+
+int DbfTable::TruncateFile(int fd, int64_t length) {
+  NoteChanged(fd);
+  return env_.host->Truncate(fd, length);
 }
 
 Status DbfTable::Close() {

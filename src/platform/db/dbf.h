@@ -247,6 +247,11 @@ class DbfTable {
   // Writes record recno's deletion mark alone, with the caches, the current
   // record's buffer and the last-update date.
   Status WriteMark(uint32_t recno, char mark);
+  // Writes and cuts of the table's files: each notes that the file has
+  // bytes the disk may not hold yet, so that Flush syncs only such files.
+  int64_t WriteAtFile(int fd, const void* buf, size_t n, int64_t offset);
+  int TruncateFile(int fd, int64_t length);
+  void NoteChanged(int fd) { (fd == memo_fd_ ? memo_unsynced_ : unsynced_) = true; }
 
   DbEnv env_;
   std::string path_;
@@ -282,6 +287,10 @@ class DbfTable {
   bool has_memo_fields_ = false;
   bool memo_missing_ = false;
   int memo_fd_ = -1;
+  // Whether the table file, or the memo file, may have been changed since
+  // it was last synced (or opened).
+  bool unsynced_ = false;
+  bool memo_unsynced_ = false;
   std::string memo_path_;
   std::string warning_;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -455,6 +456,52 @@ TEST_F(DbfTest, ReadFieldReusesTheValue) {
   t->ReadField(0, &v);
   EXPECT_EQ(v.text(), "NAME2       ");
   EXPECT_EQ(v.text().data(), data);  // same buffer, no new allocation
+}
+
+// The syncs a table asks for, per file.
+class SyncLog : public ForwardingHost {
+ public:
+  using ForwardingHost::ForwardingHost;
+  int Sync(int fd) override {
+    ++syncs[fd];
+    return ForwardingHost::Sync(fd);
+  }
+  std::map<int, int> syncs;
+  int total() const {
+    int n = 0;
+    for (const auto& [fd, count] : syncs) n += count;
+    return n;
+  }
+};
+
+// Flush syncs a file the table changed since its last sync (or since it
+// was opened), and no other: a table only read, or flushed twice, costs
+// no sync the second time; every kind of write makes the next one sync.
+TEST_F(DbfTest, FlushSyncsOnlyFilesChangedSinceTheLastSync) {
+  SyncLog log(DiskHost());
+  const DbEnv logged{&log, &clock};
+  const std::string path = dir.File("SYNC.DBF");
+  EXPECT_OK(CreatePeople(path, 3)->Close());
+  std::unique_ptr<DbfTable> t;
+  ASSERT_OK(DbfTable::Open(logged, path, DbfOpenOptions{}, &t));
+  ASSERT_OK(t->Go(2));
+  EXPECT_OK(t->Flush());  // opened and read: nothing to sync
+  EXPECT_EQ(log.total(), 0);
+  const std::vector<std::pair<const char*, std::function<Status()>>> writes = {
+      {"field", [&] { return t->PutField(0, Value::Text("CHANGED")); }},
+      {"mark", [&] { return t->MarkDeletedAt(3); }},
+      {"append", [&] { return t->AppendBlank(); }},
+  };
+  for (const auto& [name, write] : writes) {
+    SCOPED_TRACE(name);
+    const int before = log.total();
+    EXPECT_OK(write());
+    EXPECT_OK(t->Flush());
+    EXPECT_EQ(log.total(), before + 1);
+    EXPECT_OK(t->Flush());  // nothing since
+    EXPECT_EQ(log.total(), before + 1);
+  }
+  EXPECT_OK(t->Close());
 }
 
 // --- Memo fields -------------------------------------------------------------
