@@ -50,8 +50,7 @@ void MemoryOrder::GatherChunk(size_t pos) {
     if (ready == 0) break;
     const size_t stop = std::min({end, n - 1, p + ready});
     for (size_t q = p; q < stop; ++q) {
-      const int32_t h = hits[q - p];
-      if (h != NeighbourScores::kAskAt && h < listed_from_) continue;
+      if (!NeighbourScores::MayReach(hits[q - p], listed_from_)) continue;
       if (q >= first) want_[q - first] = 1;
       if (q + 1 < end) want_[q + 1 - first] = 1;
     }

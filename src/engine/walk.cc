@@ -124,7 +124,7 @@ void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
       const size_t most = std::min({ready, size - 1 - pos, kMostQuietPairs,
                                     static_cast<size_t>(run.nbr_recs - run.numdone)});
       size_t n = 0;
-      while (n < most && hits[n] != NeighbourScores::kAskAt && hits[n] < levels.poss_lo) ++n;
+      while (n < most && !NeighbourScores::MayReach(hits[n], levels.poss_lo)) ++n;
       if (n > 0) {
         uint32_t last = 0;
         if (!at(pos + n - 1, &last, &orig_row) || !at(pos + n, &recno, &dupe_row)) break;
@@ -159,19 +159,20 @@ void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
       run.counts.Add(decision.level);
       const bool want_texts = decision.list || (in.sink != nullptr && in.sink->WantsTexts());
       if (want_texts) {
-        const size_t at[2] = {pos - 1, pos};
-        if (texts_at[1] == at[0]) {
+        const size_t pair_pos[2] = {pos - 1, pos};
+        if (texts_at[1] == pair_pos[0]) {
           // Swapping the vectors moves no string: the views stay valid.
           std::swap(made[0], made[1]);
           std::swap(texts[0], texts[1]);
-          texts_at[0] = at[0];
+          texts_at[0] = pair_pos[0];
           texts_at[1] = SIZE_MAX;
         }
         for (int i = 0; i < 2; ++i) {
-          if (texts_at[i] != at[i]) {
-            ListedTexts(*in.design, table, order.KeptSlot(at[i], i == 0 ? orig_row : dupe_row),
-                        &made[i], &texts[i], &scratch);
-            texts_at[i] = at[i];
+          if (texts_at[i] != pair_pos[i]) {
+            ListedTexts(*in.design, table,
+                        order.KeptSlot(pair_pos[i], i == 0 ? orig_row : dupe_row), &made[i],
+                        &texts[i], &scratch);
+            texts_at[i] = pair_pos[i];
           }
         }
       }

@@ -46,6 +46,9 @@ class NeighbourScores {
   // A pair whose COMPARE failed (or whose hits do not fit): scored again
   // when it is asked for, for the whole answer.
   static constexpr int32_t kAskAt = INT32_MIN;
+  // Whether hits as HitsFrom gives them may reach `least`: they do, or the
+  // pair's score is still to be asked for.
+  static bool MayReach(int32_t hits, int64_t least) { return hits == kAskAt || hits >= least; }
 
  private:
   void Fill(size_t pos);
