@@ -104,6 +104,14 @@ void ComparisonTextOf(const DbfField& field, const Value& value, std::string* ou
   CcastInto(field.type, value, field.length, field.decimals, out);
 }
 
+std::string_view FieldComparisonView(const DbfTable& table, int field, std::string_view bytes,
+                                     Value* scratch, std::string* out) {
+  // A character field decodes to its bytes, and CCAST gives them back.
+  if (CcastIsTheText(table.field(field).type)) return bytes;
+  FieldComparisonText(table, field, bytes, scratch, out);
+  return *out;
+}
+
 void ListedTexts(const PassDesign& design, const DbfTable& table, const char* kept,
                  std::vector<std::string>* made, std::vector<std::string_view>* texts,
                  Value* scratch) {
@@ -116,15 +124,8 @@ void ListedTexts(const PassDesign& design, const DbfTable& table, const char* ke
     const int k = design.listed[i];
     if (k < 0) continue;
     const KeptField& f = design.kept[static_cast<size_t>(k)];
-    const int field = f.field;
-    const std::string_view bytes(kept + f.offset, f.length);
-    // A character field's comparison text is the field as stored.
-    if (table.field(field).type == 'C') {
-      text = bytes;
-      continue;
-    }
-    FieldComparisonText(table, field, bytes, scratch, &(*made)[i]);
-    text = (*made)[i];
+    text = FieldComparisonView(table, f.field, std::string_view(kept + f.offset, f.length), scratch,
+                               &(*made)[i]);
   }
 }
 
@@ -210,18 +211,16 @@ Status RowBuilder::BuildRecord(uint32_t recno, std::string_view raw, CheckRows* 
   for (size_t i = 0; i < design_.picked.size(); ++i) {
     const int field = design_.picked_fields[i];
     const DbfField& f = table_.field(field);
-    if (decoded && f.type == 'C') {
-      views_[i] = values_[i].text();  // CCAST of a text is the text itself
-      continue;
-    }
-    if (decoded) {
-      ComparisonTextOf(f, values_[i], &texts_[i]);
+    if (!decoded) {
+      views_[i] = FieldComparisonView(
+          table_, field, raw.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length)),
+          &values_[i], &texts_[i]);
+    } else if (CcastIsTheText(f.type)) {
+      views_[i] = values_[i].text();
     } else {
-      FieldComparisonText(table_, field,
-                          raw.substr(static_cast<size_t>(f.offset), static_cast<size_t>(f.length)),
-                          &values_[i], &texts_[i]);
+      ComparisonTextOf(f, values_[i], &texts_[i]);
+      views_[i] = texts_[i];
     }
-    views_[i] = texts_[i];
   }
   rows->parts().Set(row, views_);
   // The kept fields' bytes and the deletion mark.

@@ -129,6 +129,10 @@ class CheckRows {
 void FieldComparisonText(const DbfTable& table, int field, std::string_view bytes, Value* scratch,
                          std::string* out);
 void ComparisonTextOf(const DbfField& field, const Value& value, std::string* out);
+// FieldComparisonText as a view: a character field's text is its stored
+// bytes themselves; any other is made in *out.
+std::string_view FieldComparisonView(const DbfTable& table, int field, std::string_view bytes,
+                                     Value* scratch, std::string* out);
 
 // The comparison texts of the listed fields of a record, from its kept
 // bytes (a row's KeptSlot), one per listed column (empty for a column the

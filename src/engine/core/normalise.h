@@ -102,6 +102,9 @@ std::string ParseStr(std::string_view text, int64_t start, int64_t length,
 // width and decimals (as read from a table) uses those.
 void CcastInto(char field_type, const Value& value, int width, int decimals, std::string* out);
 std::string Ccast(char field_type, const Value& value, int width = -1, int decimals = -1);
+// Whether CCAST of a field of this type is its value's text as it stands
+// (a character field's), so that a caller may take that text without a copy.
+inline bool CcastIsTheText(char field_type) { return field_type == 'C'; }
 
 // A picked field of the check design, as the field-designation table holds
 // it.
