@@ -84,47 +84,39 @@ std::string Dec2Hex(uint32_t n) {
   return out;
 }
 
-void AppendRightAligned(std::string* out, int64_t n, int width) {
+namespace {
+
+// n right-aligned over the width blanks at p, or width asterisks when it
+// does not fit.
+void PutRightAligned(char* p, int64_t n, size_t width) {
   char digits[24];
   const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
   (void)ec;  // 24 characters hold every int64_t
   const size_t len = static_cast<size_t>(end - digits);
-  const size_t w = width > 0 ? static_cast<size_t>(width) : 0;
-  if (len > w) {
-    out->append(w, '*');
-    return;
+  if (len > width) {
+    std::fill(p, p + width, '*');
+  } else {
+    std::copy(digits, end, p + (width - len));
   }
-  out->append(w - len, ' ');
-  out->append(digits, len);
 }
-
-std::string RightAligned(int64_t n, int width) {
-  std::string out;
-  AppendRightAligned(&out, n, width);
-  return out;
-}
-
-namespace {
 
 // The record-number column over the 8 blanks at p.
 void PutRecordNumberColumn(char* p, uint32_t recno, bool hex) {
-  if (hex) {
-    const std::string h = Dec2Hex(recno);
-    h.copy(p, h.size() < 8 ? h.size() : 8);
+  if (!hex) {
+    PutRightAligned(p, recno, 8);
     return;
   }
-  char digits[16];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, recno);
-  (void)ec;  // 16 characters hold every uint32_t
-  const size_t len = static_cast<size_t>(end - digits);
-  if (len > 8) {
-    std::fill(p, p + 8, '*');
-  } else {
-    std::copy(digits, end, p + (8 - len));
-  }
+  const std::string h = Dec2Hex(recno);
+  h.copy(p, h.size() < 8 ? h.size() : 8);
 }
 
 }  // namespace
+
+std::string RightAligned(int64_t n, int width) {
+  std::string out(width > 0 ? static_cast<size_t>(width) : 0, ' ');
+  PutRightAligned(out.data(), n, out.size());
+  return out;
+}
 
 std::string RecordNumberColumn(uint32_t recno, bool hex) {
   std::string out(8, ' ');
@@ -253,17 +245,11 @@ std::vector<int> ColumnWidths(std::span<const ReportColumn> columns) {
 
 }  // namespace
 
-void AppendPairRecordLine(std::string* line, std::string_view tag, uint32_t recno, bool hex,
-                          std::span<const ReportColumn> columns,
-                          std::span<const std::string_view> texts) {
-  AppendRecordLine(line, tag, recno, hex, ColumnWidths(columns), texts);
-}
-
 std::string PairRecordLine(std::string_view tag, uint32_t recno, bool hex,
                            std::span<const ReportColumn> columns,
                            std::span<const std::string_view> texts) {
   std::string line;
-  AppendPairRecordLine(&line, tag, recno, hex, columns, texts);
+  AppendRecordLine(&line, tag, recno, hex, ColumnWidths(columns), texts);
   return line;
 }
 
@@ -321,11 +307,11 @@ bool DuplicateListing::OutHeader() {
 bool DuplicateListing::ListPair(const ListedPair& pair, const ListingCounts& counts) {
   bool result = true;
   // The two record lines are built in buffers kept from pair to pair.
-  hits_tag_.clear();
-  AppendRightAligned(&hits_tag_, pair.hits, 4);  // HitsTag
+  char hits_tag[4] = {' ', ' ', ' ', ' '};  // HitsTag
+  PutRightAligned(hits_tag, pair.hits, sizeof hits_tag);
   for (std::string& line : lines_) line.clear();
-  AppendRecordLine(&lines_[0], hits_tag_, pair.orig_recno, layout_.hex_recnos, widths_,
-                   pair.orig_texts);
+  AppendRecordLine(&lines_[0], std::string_view(hits_tag, sizeof hits_tag), pair.orig_recno,
+                   layout_.hex_recnos, widths_, pair.orig_texts);
   AppendRecordLine(&lines_[1], pair.class_text, pair.dupe_recno, layout_.hex_recnos, widths_,
                    pair.dupe_texts);
   for (const std::string& line : lines_) {

@@ -98,10 +98,6 @@ std::array<std::string, 6> MakeHeaderLines(const HeaderInput& input);
 std::string PairRecordLine(std::string_view tag, uint32_t recno, bool hex,
                            std::span<const ReportColumn> columns,
                            std::span<const std::string_view> texts);
-// The same line appended to *line.
-void AppendPairRecordLine(std::string* line, std::string_view tag, uint32_t recno, bool hex,
-                          std::span<const ReportColumn> columns,
-                          std::span<const std::string_view> texts);
 // The hit count as the first line's tag: right-aligned in 4 columns.
 std::string HitsTag(int64_t hits);
 // Five blanks and the pair divider page_width - 5 times.
@@ -116,7 +112,6 @@ std::array<std::string, 2> FooterLines(const ListingCounts& counts);
 
 // N right-aligned in width, or width asterisks when it does not fit (STR).
 std::string RightAligned(int64_t n, int width);
-void AppendRightAligned(std::string* out, int64_t n, int width);
 
 // Where the listing goes. The check run implements it over the printer
 // (PRN_CHECK, PROW(), @ row, col SAY) and the report file (FWRITELINE).
@@ -189,9 +184,8 @@ class DuplicateListing {
   ListingOutput* output_;
   std::vector<int> widths_;  // the columns' widths (ColumnWidth)
   std::string divider_;      // the pair divider, the same for every pair
-  // The pair's hits tag and record lines, built in buffers that are kept
-  // from pair to pair.
-  std::string hits_tag_;
+  // The pair's record lines, built in buffers that are kept from pair to
+  // pair.
   std::string lines_[2];
   bool to_printer_ = false;
   bool to_file_ = false;
