@@ -20,10 +20,11 @@ bool ReportPrinterReady(App& app);
 // error window is shown (and the error logged to PS_ERROR.LOG in the
 // current directory): Retry prints the text again from the same position
 // (after the output gathered before it that the printer refused), Ignore
-// goes on without it (and without that refused output), PRINTER.TXT sends this and all further
-// output to that file in the current directory, Break and Quit give up (Quit also sets the main
-// menu's entry to 6, so that the program ends through its normal shutdown after the run). False
-// only when the user gave up; the caller then prints nothing more.
+// goes on without it (and without that refused output), PRINTER.TXT sends
+// this and all further output to that file in the current directory, Break
+// and Quit give up (Quit also sets the main menu's entry to 6, so that the
+// program ends through its normal shutdown after the run). False only when
+// the user gave up; the caller then prints nothing more.
 bool ReportPrinterSay(App& app, int row, int col, std::string_view text);
 
 // EJECT, ending the print job. A job the printer refuses at its end (a
