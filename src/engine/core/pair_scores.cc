@@ -1,8 +1,5 @@
 #include "engine/core/pair_scores.h"
 
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/task_arena.h>
-
 #include <algorithm>
 #include <climits>
 
@@ -16,11 +13,7 @@ constexpr size_t kAhead = 8;
 
 NeighbourScores::NeighbourScores(const PartRows& rows, const uint32_t* recnos, size_t n,
                                  int threads, size_t batch)
-    : rows_(rows),
-      recnos_(recnos),
-      n_(n),
-      threads_(std::max(1, threads)),
-      batch_(std::max<size_t>(1, batch)) {}
+    : rows_(rows), recnos_(recnos), n_(n), workers_(threads), batch_(std::max<size_t>(1, batch)) {}
 
 void NeighbourScores::Fill(size_t pos) {
   const size_t pairs = n_ > 0 ? n_ - 1 : 0;
@@ -37,15 +30,7 @@ void NeighbourScores::Fill(size_t pos) {
       hits_[i] = s.ok() && s.hits < INT32_MAX ? static_cast<int32_t>(s.hits) : kAskAt;
     }
   };
-  if (threads_ == 1 || count < 4096) {
-    score(0, count);
-    return;
-  }
-  tbb::task_arena arena(threads_);
-  arena.execute([&] {
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, count, 1024),
-                      [&](const tbb::blocked_range<size_t>& r) { score(r.begin(), r.end()); });
-  });
+  workers_.For(count, 1024, count >= 4096, score);
 }
 
 }  // namespace twin

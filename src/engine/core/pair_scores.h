@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/compare.h"
+#include "engine/core/ranges.h"
 
 namespace twin {
 
@@ -56,7 +57,7 @@ class NeighbourScores {
   const PartRows& rows_;
   const uint32_t* recnos_;
   size_t n_;
-  int threads_;
+  RangeWorkers workers_;
   size_t batch_;
   size_t first_ = 0;
   std::vector<int32_t> hits_;

@@ -1,7 +1,5 @@
 #include "engine/core/slot_gather.h"
 
-#include <oneapi/tbb/parallel_for.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -15,12 +13,7 @@ constexpr size_t kLeastParallelCopies = 512;
 
 SlotGather::SlotGather(const char* slots, size_t slot_len, const uint32_t* recnos, size_t n,
                        int threads)
-    : slots_(slots),
-      slot_len_(slot_len),
-      recnos_(recnos),
-      n_(n),
-      threads_(std::max(1, threads)),
-      arena_(threads_) {}
+    : slots_(slots), slot_len_(slot_len), recnos_(recnos), n_(n), workers_(threads) {}
 
 void SlotGather::Gather(size_t first, const std::vector<uint8_t>& want) {
   Chunk& c = chunks_[next_];
@@ -41,14 +34,7 @@ void SlotGather::Gather(size_t first, const std::vector<uint8_t>& want) {
                   slots_ + static_cast<size_t>(recnos_[c.first + i] - 1) * slot_len_, slot_len_);
     }
   };
-  if (threads_ == 1 || copies < kLeastParallelCopies || slot_len_ == 0) {
-    copy(0, count);
-    return;
-  }
-  arena_.execute([&] {
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, count, 1024),
-                      [&](const tbb::blocked_range<size_t>& r) { copy(r.begin(), r.end()); });
-  });
+  workers_.For(count, 1024, copies >= kLeastParallelCopies && slot_len_ > 0, copy);
 }
 
 }  // namespace twin

@@ -7,11 +7,11 @@
 #ifndef TWIN_ENGINE_CORE_SLOT_GATHER_H_
 #define TWIN_ENGINE_CORE_SLOT_GATHER_H_
 
-#include <oneapi/tbb/task_arena.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "engine/core/ranges.h"
 
 namespace twin {
 
@@ -52,8 +52,7 @@ class SlotGather {
   size_t slot_len_;
   const uint32_t* recnos_;
   size_t n_;
-  int threads_;
-  tbb::task_arena arena_;
+  RangeWorkers workers_;
   Chunk chunks_[2];
   size_t next_ = 0;  // the chunk the next gathering fills
 };

@@ -1,0 +1,41 @@
+// Work split into ranges of indexes on up to a given number of threads,
+// in one task arena kept for all the calls of its owner.
+#ifndef TWIN_ENGINE_CORE_RANGES_H_
+#define TWIN_ENGINE_CORE_RANGES_H_
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <cstddef>
+#include <memory>
+
+namespace twin {
+
+class RangeWorkers {
+ public:
+  // threads < 2: everything runs on the calling thread.
+  explicit RangeWorkers(int threads)
+      : arena_(threads > 1 ? std::make_unique<tbb::task_arena>(threads) : nullptr) {}
+
+  // body(lo, hi) over [0, n) in ranges of about `grain`, on the calling
+  // thread alone when there is one thread or `parallel` is false.
+  template <typename Body>
+  void For(size_t n, size_t grain, bool parallel, const Body& body) {
+    if (!arena_ || !parallel) {
+      body(size_t{0}, n);
+      return;
+    }
+    arena_->execute([&] {
+      tbb::parallel_for(tbb::blocked_range<size_t>(0, n, grain),
+                        [&](const tbb::blocked_range<size_t>& r) { body(r.begin(), r.end()); });
+    });
+  }
+
+ private:
+  std::unique_ptr<tbb::task_arena> arena_;
+};
+
+}  // namespace twin
+
+#endif  // TWIN_ENGINE_CORE_RANGES_H_
