@@ -279,24 +279,12 @@ void FLD_SEC(App& app) {
   } else if (!SPACE_CHEC(app, picks.keylen)) {
     s.g_level = 8;
   } else {
-    for (;;) {
-      std::string path;
-      const Status st = StorePicks(app, picks, &path);
-      if (st.ok()) {
-        s.g_level = 5;
-        break;
-      }
-      const ErrorChoice c = RunErrorWindow(app, DbRunError(st, "DBF", "WRITE", path));
-      if (c == ErrorChoice::kRetry) continue;
-      if (c == ErrorChoice::kIgnore) {
-        s.g_level = 5;
-        break;
-      }
-      // The design was not stored whole: checking waits for another pick
-      // (Quit has set MAINELEM to 6).
-      s.g_level = 2;
-      break;
-    }
+    // Stored (or the failure ignored): checking may start. Not stored
+    // whole: checking waits for another pick (Quit has set MAINELEM to 6).
+    std::string path;
+    const bool stored =
+        RetryTableStep(app, "WRITE", path, [&] { return StorePicks(app, picks, &path); });
+    s.g_level = stored ? 5 : 2;
     if (WorkArea* config = areas.AreaOf(kConfigAlias)) {
       areas.Select(config->number());
       IgnoreError(N_REREAD(app), "the design's writes above have had their error window");
