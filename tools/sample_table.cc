@@ -8,6 +8,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/core/host.h"
+
 namespace twin {
 namespace {
 
@@ -401,7 +403,8 @@ SampleKind SampleGenerator::Next(char* out, int* base_back) {
 
 namespace {
 
-std::string Reason(int64_t r) { return std::strerror(r < 0 ? static_cast<int>(-r) : EIO); }
+// A short transfer (r >= 0) reads as an input/output error.
+std::string Reason(int64_t r) { return HostErrorText(r < 0 ? r : -EIO); }
 
 void PutLe32(char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -438,8 +441,7 @@ SampleResult WriteSampleTable(const DbEnv& env, const std::string& path, uint64_
       }
     }
     if (t) {
-      Status c = t->Close();
-      if (s.ok()) s = c;
+      s.Update(t->Close());
     }
     if (!s.ok()) {
       host->Unlink(temp);

@@ -131,8 +131,7 @@ Status WriteTable(const DbEnv& env, const std::string& path, const ControlTable&
     if (s.ok()) s = fill(*t);
   }
   if (t) {
-    Status c = t->Close();
-    if (s.ok()) s = c;
+    s.Update(t->Close());
   }
   return s;
 }
