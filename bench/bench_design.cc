@@ -136,23 +136,20 @@ int Design(int argc, char** argv) {
     for (Picked& q : picked)
       if (strcasecmp(q.name.c_str(), f.name.c_str()) == 0) p = &q;
     if (!fields.AppendBlank().ok()) return Fail("cannot write TWIN6A.DAT");
-    st.Update(fields.PutField("FIELD_NAME", Value::Text(f.name)));
-    st.Update(fields.PutField("FIELD_TYPE", Value::Text(std::string(1, f.type))));
-    st.Update(fields.PutField("FIELD_LEN", Value::Number(f.length)));
-    st.Update(fields.PutField("FIELD_DEC", Value::Number(f.decimals)));
-    st.Update(fields.PutField("PICKED", Value::Logical(p != nullptr)));
-    st.Update(fields.PutField("PRINT_FLD", Value::Logical(p != nullptr)));
+    if (p != nullptr && !p->given) p->checks = f.type == 'D' ? 8 : f.length;
+    st.Update(fields.PutFields({{"FIELD_NAME", Value::Text(f.name)},
+                                {"FIELD_TYPE", Value::Text(std::string(1, f.type))},
+                                {"FIELD_LEN", Value::Number(f.length)},
+                                {"FIELD_DEC", Value::Number(f.decimals)},
+                                {"PICKED", Value::Logical(p != nullptr)},
+                                {"PRINT_FLD", Value::Logical(p != nullptr)},
+                                {"CHK_STRT", Value::Number(p != nullptr ? p->start : 0)},
+                                {"CHK_LEN", Value::Number(p != nullptr ? p->checks : 0)}}));
     if (p != nullptr) {
-      if (!p->given) p->checks = f.type == 'D' ? 8 : f.length;
-      st.Update(fields.PutField("CHK_STRT", Value::Number(p->start)));
-      st.Update(fields.PutField("CHK_LEN", Value::Number(p->checks)));
       tot_chks += p->checks;
       ++nbr_picked;
       columns.push_back({f.name, f.length});
       p->name.clear();
-    } else {
-      st.Update(fields.PutField("CHK_STRT", Value::Number(0)));
-      st.Update(fields.PutField("CHK_LEN", Value::Number(0)));
     }
   }
   for (const Picked& p : picked)
@@ -166,29 +163,29 @@ int Design(int argc, char** argv) {
   twin::WorkArea& config = areas.Current();
   for (uint32_t rec = 1; rec <= config.LastRec(); ++rec) {
     st.Update(config.GoTo(rec));
-    st.Update(config.PutField("DBFPATH", Value::Text(dbfpath)));
-    st.Update(config.PutField("DBFNAME", Value::Text(dbfname)));
-    st.Update(config.PutField("IGN_CASE", Value::Logical(ign_case)));
-    st.Update(config.PutField("IGN_SPACES", Value::Logical(ign_space)));
-    st.Update(config.PutField("IGN_PUNCT", Value::Logical(ign_punct)));
-    st.Update(config.PutField("PRINT_RPT", Value::Logical(false)));
-    st.Update(config.PutField("PRINT_STAT", Value::Logical(false)));
-    st.Update(config.PutField("SHOW_STATS", Value::Logical(false)));
-    st.Update(config.PutField("MARK_EXACT", Value::Logical(mark)));
-    st.Update(config.PutField("RPT_2_FILE", Value::Logical(to_file)));
-    st.Update(config.PutField("RPT_FNAME", Value::Text(DosPath(report))));
-    st.Update(config.PutField("PRN_EXACT", Value::Logical(true)));
-    st.Update(config.PutField("PRN_PROB", Value::Logical(true)));
-    st.Update(config.PutField("PRN_POSS", Value::Logical(true)));
-    st.Update(config.PutField("TOT_CHKS", Value::Number(tot_chks)));
-    st.Update(config.PutField("EXACT_LO", Value::Number(tot_chks)));
-    st.Update(config.PutField("PROB_HI", Value::Number(tot_chks - 1)));
-    st.Update(config.PutField("PROB_LO", Value::Number(tot_chks - 1)));
-    st.Update(config.PutField("POSS_HI", Value::Number(tot_chks - 2)));
-    st.Update(config.PutField("POSS_LO", Value::Number(tot_chks - 2)));
-    st.Update(config.PutField("NBR_PICKED", Value::Number(nbr_picked)));
-    st.Update(config.PutField("NBR_PRINT", Value::Number(nbr_picked)));
-    st.Update(config.PutField("PAGE_WIDTH", Value::Number(twin::ListingPageWidth(columns))));
+    st.Update(config.PutFields({{"DBFPATH", Value::Text(dbfpath)},
+                                {"DBFNAME", Value::Text(dbfname)},
+                                {"IGN_CASE", Value::Logical(ign_case)},
+                                {"IGN_SPACES", Value::Logical(ign_space)},
+                                {"IGN_PUNCT", Value::Logical(ign_punct)},
+                                {"PRINT_RPT", Value::Logical(false)},
+                                {"PRINT_STAT", Value::Logical(false)},
+                                {"SHOW_STATS", Value::Logical(false)},
+                                {"MARK_EXACT", Value::Logical(mark)},
+                                {"RPT_2_FILE", Value::Logical(to_file)},
+                                {"RPT_FNAME", Value::Text(DosPath(report))},
+                                {"PRN_EXACT", Value::Logical(true)},
+                                {"PRN_PROB", Value::Logical(true)},
+                                {"PRN_POSS", Value::Logical(true)},
+                                {"TOT_CHKS", Value::Number(tot_chks)},
+                                {"EXACT_LO", Value::Number(tot_chks)},
+                                {"PROB_HI", Value::Number(tot_chks - 1)},
+                                {"PROB_LO", Value::Number(tot_chks - 1)},
+                                {"POSS_HI", Value::Number(tot_chks - 2)},
+                                {"POSS_LO", Value::Number(tot_chks - 2)},
+                                {"NBR_PICKED", Value::Number(nbr_picked)},
+                                {"NBR_PRINT", Value::Number(nbr_picked)},
+                                {"PAGE_WIDTH", Value::Number(twin::ListingPageWidth(columns))}}));
   }
   st.Update(config.Flush());
   if (!st.ok()) return Fail("cannot write TWIN6.CFG: " + st.message());

@@ -72,10 +72,10 @@ Status SAV_OVARS(App& app, const OptionSet& o, const RecordSet* r) {
   st.Update(a.PutField("RPT_FNAME", Value::Text(o.ORPT_FNAME)));
   if (r) {
     for (int i = 0; i < 6; ++i) st.Update(a.PutField(kHeaders[i], Value::Text(r->OHEADER[i])));
-    st.Update(a.PutField("DBFNAME", Value::Text(r->ODBFNAME)));
-    st.Update(a.PutField("FILE_SPEC", Value::Text(r->OFILE_SPEC)));
-    st.Update(a.PutField("DBFPATH", Value::Text(r->ODBFPATH)));
-    st.Update(a.PutField("TOT_CHKS", Value::Number(r->OTOT_CHKS)));
+    st.Update(a.PutFields({{"DBFNAME", Value::Text(r->ODBFNAME)},
+                           {"FILE_SPEC", Value::Text(r->OFILE_SPEC)},
+                           {"DBFPATH", Value::Text(r->ODBFPATH)},
+                           {"TOT_CHKS", Value::Number(r->OTOT_CHKS)}}));
   }
   if (ISCOMMIT()) {
     st.Update(app.areas->FlushAll());

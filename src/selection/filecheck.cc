@@ -24,10 +24,10 @@ Status AppendStructure(WorkArea& fields, const DbfTable& data) {
   for (const DbfField& f : data.fields()) {
     Status st = fields.AppendBlank();
     if (!st.ok()) return st;
-    st.Update(fields.PutField("FIELD_NAME", Value::Text(f.name)));
-    st.Update(fields.PutField("FIELD_TYPE", Value::Text(std::string(1, f.type))));
-    st.Update(fields.PutField("FIELD_LEN", Value::Number(f.length)));
-    st.Update(fields.PutField("FIELD_DEC", Value::Number(f.decimals)));
+    st = fields.PutFields({{"FIELD_NAME", Value::Text(f.name)},
+                           {"FIELD_TYPE", Value::Text(std::string(1, f.type))},
+                           {"FIELD_LEN", Value::Number(f.length)},
+                           {"FIELD_DEC", Value::Number(f.decimals)}});
     if (!st.ok()) return st;
   }
   return fields.Flush();
@@ -180,14 +180,14 @@ Status FILL_UP(App& app, std::string_view name) {
 
   areas.Select("CONFIG");
   WorkArea& config = areas.Current();
-  st.Update(config.PutField("DBFNAME", Value::Text(ALLTRIM(N_FNAME(name) + N_FEXT(name)))));
-  st.Update(config.PutField("DBFPATH", Value::Text(ALLTRIM(N_FDRIVE(name) + N_FPATH(name)))));
+  st.Update(config.PutFields({{"DBFNAME", Value::Text(ALLTRIM(N_FNAME(name) + N_FEXT(name)))},
+                              {"DBFPATH", Value::Text(ALLTRIM(N_FDRIVE(name) + N_FPATH(name)))}}));
   for (const char* f : {"NBR_PICKED", "NBR_PRINT", "EXACT_LO", "PROB_HI", "PROB_LO", "POSS_HI",
                         "POSS_LO", "TOT_CHKS", "PAGE_WIDTH"}) {
     st.Update(config.PutField(f, Value::Number(0)));
   }
-  st.Update(config.PutField("PRINT_RPT", Value::Logical(false)));
-  st.Update(config.PutField("RPT_2_FILE", Value::Logical(false)));
+  st.Update(config.PutFields(
+      {{"PRINT_RPT", Value::Logical(false)}, {"RPT_2_FILE", Value::Logical(false)}}));
   st.Update(N_REREAD(app));
   areas.Select(kDataArea);
   RESTSCREEN(ui, 9, 20, 15, 61, saved);

@@ -236,6 +236,12 @@ Status WorkArea::PutField(std::string_view name, const Value& v) {
   return PutField(n, v);
 }
 
+Status WorkArea::PutFields(std::initializer_list<std::pair<std::string_view, Value>> values) {
+  Status st;
+  for (const auto& [name, value] : values) st.Update(PutField(name, value));
+  return st;
+}
+
 std::string_view WorkArea::RecordBytes() const {
   if (!table_ || table_->AtPhantom()) return std::string_view();
   return table_->RecordBytes();

@@ -16,10 +16,12 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/status.h"
@@ -86,6 +88,9 @@ class WorkArea {
   void ReadField(int n, Value* out) const;
   Status PutField(int n, const Value& v);
   Status PutField(std::string_view name, const Value& v);
+  // Puts each named value in turn, all of them whatever fails; the first
+  // failure is returned.
+  Status PutFields(std::initializer_list<std::pair<std::string_view, Value>> values);
   // Raw bytes of the current record, deletion mark included (N_RECCON);
   // empty at EOF or when unused.
   std::string_view RecordBytes() const;
