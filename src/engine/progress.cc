@@ -106,9 +106,8 @@ void Attrs(const Ui& ui, const CheckRun& run, ProgressState& st) {
 // Writes len characters at (row, col) in the attribute, clipped at the
 // right edge.
 void Put(Ui& ui, int row, int col, const char* text, int len, uint8_t attr) {
-  Screen& s = *ui.screen;
-  for (int i = 0; i < len && col + i < Screen::kCols; ++i)
-    s.Put(row, col + i, static_cast<uint8_t>(text[i]), attr);
+  ui.screen->PutText(row, col, std::string_view(text, static_cast<size_t>(len > 0 ? len : 0)),
+                     attr);
 }
 
 // STR(v, width) into out[0..width), with LEADCHAR(..., "0") when zeros is

@@ -69,14 +69,7 @@ uint8_t KitAttr(const Ui& ui, std::optional<std::string_view> color) {
 
 void SPRINT(Ui& ui, int row, int col, std::string_view text,
             std::optional<std::string_view> color) {
-  uint8_t attr = KitAttr(ui, color);
-  if (row < 0 || row >= Screen::kRows) return;
-  for (size_t i = 0; i < text.size(); ++i) {
-    int64_t c = static_cast<int64_t>(col) + static_cast<int64_t>(i);
-    if (c >= Screen::kCols) break;
-    if (c < 0) continue;
-    ui.screen->Put(row, static_cast<int>(c), static_cast<uint8_t>(text[i]), attr);
-  }
+  ui.screen->PutText(row, col, text, KitAttr(ui, color));
 }
 
 void HREPLICATE(Ui& ui, int row, int col, std::string_view ch, int count,
@@ -191,8 +184,7 @@ void DrawClock(Ui& ui) {
   std::string text = ClockText(ui.clock->Now(), sc.twelve_hour, sc.seconds);
   if (text == sc.shown) return;
   sc.shown = text;
-  for (size_t i = 0; i < text.size(); ++i)
-    ui.screen->Put(sc.row, sc.col + static_cast<int>(i), static_cast<uint8_t>(text[i]), sc.attr);
+  ui.screen->PutText(sc.row, sc.col, text, sc.attr);
 }
 
 }  // namespace
