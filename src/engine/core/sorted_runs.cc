@@ -14,10 +14,8 @@ namespace {
 constexpr size_t kWriteBuffer = 1 << 20;
 
 Status WorkFileError(const std::string& path, const char* what, int64_t r) {
-  std::string msg = std::string("Cannot ") + what + " the work file " + path;
-  msg += r < 0 ? std::string(": ") + std::strerror(static_cast<int>(-r))
-               : std::string(": short transfer");
-  return Status::Error(StatusCode::kIoError, msg);
+  return Status::Error(StatusCode::kIoError, std::string("Cannot ") + what + " the work file " +
+                                                 path + ": " + HostTransferText(r));
 }
 
 uint32_t Row(const char* p) {

@@ -27,6 +27,11 @@ namespace twin {
 inline std::string HostErrorText(int64_t result) {
   return std::strerror(static_cast<int>(result < 0 ? -result : result));
 }
+// Why a transfer (a read or write of a given length) fell short: the
+// error's text for a negative result, "short transfer" for a count.
+inline std::string HostTransferText(int64_t result) {
+  return result < 0 ? HostErrorText(result) : "short transfer";
+}
 
 struct HostStat {
   bool exists = false;

@@ -133,14 +133,8 @@ CivilDate Today(Clock* clock) {
 }
 
 Status Io(const std::string& path, const char* what, int64_t r) {
-  std::string msg = std::string("Cannot ") + what + " " + path;
-  if (r < 0) {
-    msg += ": ";
-    msg += std::strerror(static_cast<int>(-r));
-  } else {
-    msg += ": short transfer";
-  }
-  return Status::Error(StatusCode::kIoError, msg);
+  return Status::Error(StatusCode::kIoError,
+                       std::string("Cannot ") + what + " " + path + ": " + HostTransferText(r));
 }
 
 }  // namespace
@@ -294,7 +288,7 @@ Status DbfTable::Open(const DbEnv& env, const std::string& path, const DbfOpenOp
   }
   if (fd < 0) {
     return Status::Error(fd == -ENOENT ? StatusCode::kNotFound : StatusCode::kIoError,
-                         "Cannot open " + path + ": " + std::strerror(-fd));
+                         "Cannot open " + path + ": " + HostErrorText(fd));
   }
   t->fd_ = fd;
   int64_t size = host->FileSize(fd);

@@ -28,10 +28,8 @@ uint32_t Get32(const char* p) {
 }
 
 Status Io(const std::string& path, const char* what, int64_t r) {
-  std::string msg = std::string("Cannot ") + what + " index " + path;
-  msg += r < 0 ? std::string(": ") + std::strerror(static_cast<int>(-r))
-               : std::string(": short transfer");
-  return Status::Error(StatusCode::kIoError, msg);
+  return Status::Error(StatusCode::kIoError, std::string("Cannot ") + what + " index " + path +
+                                                 ": " + HostTransferText(r));
 }
 
 Status Damaged(const std::string& path) {
