@@ -234,11 +234,8 @@ bool Printer::Flush() {
     last_error_ = r < 0 ? DosErrorFromErrno(static_cast<int>(r)) : dos_error::kWriteFault;
     // What was written stays written; the rest waits for the next try.
     if (r > 0) pending_.erase(0, static_cast<size_t>(r));
-    const int keep = last_error_;
-    const int fd = fd_;
+    (void)fs_->host()->Close(fd_);  // the write's failure is the one to tell
     fd_ = -1;
-    (void)fs_->host()->Close(fd);  // the write's failure is the one to tell
-    last_error_ = keep;
     refused_ = !pending_.empty();
     return false;
   }
@@ -248,7 +245,7 @@ bool Printer::Flush() {
   return true;
 }
 
-bool Printer::Emit(const std::string& bytes, bool now) {
+bool Printer::Emit(std::string_view bytes, bool now) {
   if (bytes.empty()) return true;
   if (!OpenJob()) return false;
   if (collecting_) {
@@ -306,7 +303,7 @@ bool Printer::NewLineText(std::string_view text) {
 
 bool Printer::Text(std::string_view text) {
   pcol_ += static_cast<int>(text.size());
-  return Emit(std::string(text));
+  return Emit(text);
 }
 
 bool Printer::Eject() {

@@ -128,7 +128,7 @@ class Printer {
 
  private:
   // now: write the bytes at once instead of gathering them.
-  bool Emit(const std::string& bytes, bool now = false);
+  bool Emit(std::string_view bytes, bool now = false);
   bool OpenJob();
   bool SendJob();  // the held job to the command
 
