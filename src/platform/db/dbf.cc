@@ -814,7 +814,7 @@ Status DbfTable::WriteHeaderCount() {
 }
 
 Status DbfTable::WriteEofMarker() {
-  int64_t end = header_length_ + static_cast<int64_t>(count_) * record_length_;
+  const int64_t end = RecordsEnd();
   char e = kFileEnd;
   int64_t r = WriteAtFile(fd_, &e, 1, end);
   if (r != 1) return IoError("write", r);
@@ -860,7 +860,7 @@ Status DbfTable::AppendBlank() {
 Status DbfTable::AppendLocked() {
   if (count_ == UINT32_MAX) return Status::Error(StatusCode::kInvalid, "The table is full");
   const size_t rl = static_cast<size_t>(record_length_);
-  const int64_t off = header_length_ + static_cast<int64_t>(count_) * record_length_;
+  const int64_t off = RecordsEnd();
   // What stands at the end now (normally the 0x1A), to put back on failure.
   const int64_t old_size = env_.host->FileSize(fd_);
   if (old_size < 0) return IoError("read", old_size);
@@ -993,7 +993,7 @@ Status DbfTable::Pack() {
   InvalidateCache();
   if (kept == count_) return Status::Ok();
   count_ = kept;
-  int64_t end = header_length_ + static_cast<int64_t>(count_) * record_length_;
+  const int64_t end = RecordsEnd();
   int r = TruncateFile(fd_, end);
   if (r < 0) return IoError("truncate", r);
   s = WriteEofMarker();

@@ -244,6 +244,10 @@ class DbfTable {
   int64_t RecordOffset(uint32_t recno) const {
     return header_length_ + static_cast<int64_t>(recno - 1) * record_length_;
   }
+  // Where the records end: the place of the end mark.
+  int64_t RecordsEnd() const {
+    return header_length_ + static_cast<int64_t>(count_) * record_length_;
+  }
   // Writes record recno's deletion mark alone, with the caches, the current
   // record's buffer and the last-update date.
   Status WriteMark(uint32_t recno, char mark);
