@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/temp_tree.h"
+
 namespace twin {
 namespace {
 
@@ -62,7 +64,7 @@ struct RefusedCase {
   std::vector<std::string> args;
   std::string message_part;
 };
-class ParseRefusedTest : public testing::TestWithParam<RefusedCase> {};
+class ParseRefusedTest : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(ParseRefusedTest, IsRefusedWithAClearMessage) {
   PlatformOptions o = Parse(GetParam().args);
@@ -72,7 +74,7 @@ TEST_P(ParseRefusedTest, IsRefusedWithAClearMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, ParseRefusedTest,
-    testing::Values(
+    ::testing::Values(
         RefusedCase{
             "Unknown", {"twin6", "--colour"}, "unknown option --colour (the run-time options are"},
         RefusedCase{"DoubleDashAlone", {"twin6", "--"}, "unknown option --"},
@@ -84,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
             "PairsWithoutFile", {"twin6", "--pairs"}, "--pairs needs a value: --pairs=FILE"},
         RefusedCase{"PairsEmpty", {"twin6", "--pairs="}, "--pairs needs a value: --pairs=FILE"},
         RefusedCase{"BothScripts", {"twin6", "--keys=a", "--keys-file=k"}, "not both"}),
-    [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -102,23 +104,16 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-class HeadlessConsoleTest : public testing::Test {
+class HeadlessConsoleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = testing::TempDir() + "console_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()); }
   std::unique_ptr<Console> Open(std::vector<std::string> args, std::string* error) {
     args.insert(args.begin(), "twin6");
     PlatformOptions o = Parse(args);
     return Console::Open(o, &screen_, RealHost(), error);
   }
-  std::string dir_;
+  testing::TempTree tree_;  // removed with the test
+  std::string dir_ = tree_.root();
   Screen screen_;
 };
 
@@ -193,13 +188,13 @@ TEST_F(HeadlessConsoleTest, ScriptRunningOutEndsWithStatusThreeAndAScreenFile) {
         keyboard.WaitKey();
         _exit(8);
       },
-      testing::ExitedWithCode(3), "hook 0\n.*the key script ran out");
+      ::testing::ExitedWithCode(3), "hook 0\n.*the key script ran out");
   EXPECT_EQ(ReadFile(out).substr(0, 7), "waiting");
 }
 
 // A signal that comes while a headless run computes ends it at its next
 // look at the keyboard, through the interrupt hook, with 128 + the signal.
-class HeadlessSignalTest : public HeadlessConsoleTest, public testing::WithParamInterface<int> {};
+class HeadlessSignalTest : public HeadlessConsoleTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(HeadlessSignalTest, EndsTheRunThroughTheHook) {
   const int sig = GetParam();
@@ -215,11 +210,11 @@ TEST_P(HeadlessSignalTest, EndsTheRunThroughTheHook) {
         keyboard.InkeyNow();  // the look once per record of a long run
         _exit(8);
       },
-      testing::ExitedWithCode(128 + sig), "hook " + std::to_string(sig) + "\n");
+      ::testing::ExitedWithCode(128 + sig), "hook " + std::to_string(sig) + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, HeadlessSignalTest, testing::Values(SIGTERM, SIGHUP, SIGINT),
-                         [](const testing::TestParamInfo<int>& i) {
+INSTANTIATE_TEST_SUITE_P(Signals, HeadlessSignalTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& i) {
                            return std::string(i.param == SIGTERM  ? "Term"
                                               : i.param == SIGHUP ? "Hup"
                                                                   : "Int");
@@ -269,9 +264,9 @@ TEST_F(HeadlessConsoleTest, UnwritableScreenOutTurnsSuccessIntoFailure) {
   std::string error;
   auto c = Open({"--headless", "--screen-out=" + dir_ + "/no/such/dir/out"}, &error);
   ASSERT_NE(c, nullptr) << error;
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(c->Finish(0), 1);
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("cannot write"), std::string::npos) << err;
 }
 
@@ -279,9 +274,9 @@ TEST_F(HeadlessConsoleTest, UnwritableScreenOutKeepsAnErrorStatus) {
   std::string error;
   auto c = Open({"--headless", "--screen-out=" + dir_ + "/no/such/dir/out"}, &error);
   ASSERT_NE(c, nullptr) << error;
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(c->Finish(4), 4);
-  testing::internal::GetCapturedStderr();
+  ::testing::internal::GetCapturedStderr();
 }
 
 TEST(TerminalConsoleTest, RefusesWhenStandardInputIsNotATerminal) {
@@ -297,7 +292,7 @@ TEST(TerminalConsoleTest, RefusesWhenStandardInputIsNotATerminal) {
         fprintf(stderr, "%s\n", error.c_str());
         _exit(2);
       },
-      testing::ExitedWithCode(2), "standard input is not a terminal; use --headless");
+      ::testing::ExitedWithCode(2), "standard input is not a terminal; use --headless");
 }
 
 }  // namespace
