@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -458,20 +457,18 @@ TEST_F(DbfTest, ReadFieldReusesTheValue) {
   EXPECT_EQ(v.text().data(), data);  // same buffer, no new allocation
 }
 
-// The syncs a table asks for, per file.
+// Counts the syncs a table asks for.
 class SyncLog : public ForwardingHost {
  public:
   using ForwardingHost::ForwardingHost;
   int Sync(int fd) override {
-    ++syncs[fd];
+    ++syncs_;
     return ForwardingHost::Sync(fd);
   }
-  std::map<int, int> syncs;
-  int total() const {
-    int n = 0;
-    for (const auto& [fd, count] : syncs) n += count;
-    return n;
-  }
+  int total() const { return syncs_; }
+
+ private:
+  int syncs_ = 0;
 };
 
 // Flush syncs a file the table changed since its last sync (or since it
