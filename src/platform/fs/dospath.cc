@@ -310,23 +310,22 @@ std::optional<std::string> DosFs::Lookup(const std::string& dir, const std::stri
     if (EqualNoCase(e.name, name)) return e.name;
   }
   // A name as the program sees it: a host name in UTF-8 shown in code
-  // page 437 (typed UTF-8 arrives as code page 437 too). Among names that
-  // look the same, the one last chosen from a list comes first.
+  // page 437 (typed UTF-8 arrives as code page 437 too). Each host name is
+  // turned into that form once.
+  std::vector<const HostDirEntry*> same;
+  for (const HostDirEntry& e : entries) {
+    if (EqualNoCase(DosNameOfHost(e.name), name)) same.push_back(&e);
+  }
+  if (same.size() == 1) return same[0]->name;
+  // Among names that look the same, the one last chosen from a list comes
+  // first. Nothing chosen: a name that several host names share is no
+  // answer, so a name saved in an earlier run can never open the other
+  // table of the two.
   for (auto kept = chosen_.rbegin(); kept != chosen_.rend(); ++kept) {
-    for (const HostDirEntry& e : entries) {
-      if (Join(dir, e.name) == *kept && EqualNoCase(DosNameOfHost(e.name), name)) return e.name;
+    for (const HostDirEntry* e : same) {
+      if (Join(dir, e->name) == *kept) return e->name;
     }
   }
-  // Nothing chosen: a name that several host names share is found only when
-  // it is theirs alone, so a name saved in an earlier run can never open
-  // the other table of the two.
-  const HostDirEntry* found = nullptr;
-  for (const HostDirEntry& e : entries) {
-    if (!EqualNoCase(DosNameOfHost(e.name), name)) continue;
-    if (found) return std::nullopt;
-    found = &e;
-  }
-  if (found) return found->name;
   return std::nullopt;
 }
 
