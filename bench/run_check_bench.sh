@@ -9,6 +9,12 @@
 #             where it fits in memory
 #   +pairs    twin6 at 1 M also writing every pair to a pairs file
 #             (--pairs=FILE), as a ratio to twin6 without it (no goal)
+#   duckdb    the same check written as DuckDB SQL (bench/duckdb/
+#             duckdb_check.mjs, through DuckDB's Node package, which
+#             scripts/deps.sh --bench installs) on the tables of 1 M records
+#             and more, exported beforehand (twin6-bench-export, not timed)
+#             and loaded into memory; only the SQL is timed, on all threads,
+#             and its runs take turns with twin6's
 # on generated people tables (twin6-mksample) with a design under which
 # the same share of pairs qualifies at every size (8.6 %: the planted
 # near-duplicates), all three duplicate levels present. (Designs that
@@ -33,7 +39,10 @@
 #     records and more with marking on; the reports (their date and time
 #     lines aside), the history's counts and the marked tables (their
 #     last-update date aside) must be equal byte for byte
-#   - the pair counts of the floor, the baseline and twin6 agree
+#   - the pair counts of the floor, the baseline, DuckDB and twin6 agree,
+#     and DuckDB lists the same pairs as twin6's pairs file, in its order
+#   - DuckDB / twin6 >= 5 at 1 M records and >= 4 at 10 M (no goal at
+#     other sizes), the core count printed beside each ratio
 # The exit status is 1 when a goal is missed, 0 when every judged goal is
 # met; a goal that could not be judged is said so.
 #
@@ -46,6 +55,7 @@
 #   CHECK_ARGS="..."                 fields and --keep-* options for all
 #                                    (default LASTNAME FIRSTNAME ADDRESS:1:8 ZIP:1:3)
 #   SPILL_MEMORY=512M                TWIN_MEMORY of the bounded 10 M run ("" skips it)
+#   DUCKDB=1                         0 skips the DuckDB anchor
 #   REFERENCE=DIR                    a build whose twin6 gives the reference results
 #   SEED=1                           seed of the generated tables
 #   BENCH_DIR=DIR                    keep tables and results there (default: a
@@ -60,6 +70,8 @@ runs=${RUNS:-3}
 pandas_records=${PANDAS_RECORDS:-200000}
 args=${CHECK_ARGS:-"LASTNAME FIRSTNAME ADDRESS:1:8 ZIP:1:3"}
 spill_memory=${SPILL_MEMORY-512M}
+duckdb=${DUCKDB:-1}
+cores=$(nproc)
 reference=${REFERENCE:-}
 seed=${SEED:-1}
 
@@ -71,6 +83,14 @@ for tool in "$build/twin6" "$build/twin6-mksample" "$build/bench/twin6-floor" \
     exit 2
   fi
 done
+if [ "$duckdb" != 0 ]; then
+  if ! command -v node >/dev/null || [ ! -d "$here/duckdb/node_modules/@duckdb/node-api" ] ||
+    [ ! -x "$build/bench/twin6-bench-export" ]; then
+    echo "run_check_bench: the DuckDB anchor needs node, DuckDB's Node package" \
+      "(scripts/deps.sh --bench) and $build/bench/twin6-bench-export; it is not run" >&2
+    duckdb=0
+  fi
+fi
 if [ -n "$reference" ]; then
   reference=$(cd "$reference" && pwd)
   if [ ! -x "$reference/twin6" ] || [ ! -x "$reference/bench/twin6-bench-design" ]; then
@@ -202,6 +222,19 @@ baseline_once() {  # TABLE NAME
   # shellcheck disable=SC2086
   timed "$2" /usr/bin/python3 "$here/pandas_baseline.py" "$1" $args
 }
+# The check in DuckDB's SQL over the export of TABLE; the first run also
+# writes the pairs it lists. The SQL's own time is its DUCKDB_SECONDS line.
+duckdb_once() {  # EXPORT NAME
+  _dx=""
+  case $2 in *.1) _dx="--pairs-out=$work/$2.pairs" ;; esac
+  # shellcheck disable=SC2086  # CHECK_ARGS is a list of words
+  timed "$2" node "$here/duckdb/duckdb_check.mjs" $_dx "$1" $args
+}
+# sql_seconds NAME: the median of the SQL times of the runs NAME.1 ...
+sql_seconds() {
+  for _f in "$work/$1".[0-9]*.out; do sed -n 's/^DUCKDB_SECONDS=//p' "$_f"; done | sort -n |
+    awk '{ x[n++] = $1 } END { if (n) print (n % 2 ? x[int(n / 2)] : (x[n / 2 - 1] + x[n / 2]) / 2) }'
+}
 
 row() {  # LABEL NAME RECORDS TABLE_BYTES
   awk -v l="$1" -v mn="$(figure "$2" wall min)" -v md="$(figure "$2" wall)" -v c="$(figure "$2" cores)" \
@@ -256,6 +289,31 @@ for n in $sizes; do
     row "twin6 +pairs" "twin6p-$n" "$n" "$tb"
     echo "  +pairs / twin6: $(awk -v a="$(figure "twin6p-$n" wall)" -v b="$(figure "twin6-$n" wall)" \
       'BEGIN { printf "%.2f", a / b }') ($(($(wc -l <"$work/PAIRS.CSV") - 1)) rows in the pairs file)"
+  fi
+  if [ "$duckdb" != 0 ] && [ "$n" -ge 1000000 ]; then
+    # shellcheck disable=SC2086  # CHECK_ARGS is a list of words
+    "$build/bench/twin6-bench-export" "$t" "$work/EXPORT-$n.CSV" $args
+    run_a() { twin6_once "$t" "$work/home" "$1"; }
+    run_b() { duckdb_once "$work/EXPORT-$n.CSV" "$1"; }
+    in_turns "twin6d-$n" "duckdb-$n"
+    rm -f "$work/EXPORT-$n.CSV"
+    row "twin6 (beside DuckDB)" "twin6d-$n" "$n" "$tb"
+    row "DuckDB (whole process)" "duckdb-$n" "$n" "$tb"
+    echo "  DuckDB SQL alone: $(sql_seconds "duckdb-$n") s median ($cores cores)"
+    check_counts "$work/duckdb-$n.1.out" "$work/twin6-$n.1.result"
+    # The pairs twin6 lists, from one more (untimed) run with a pairs file.
+    twin6_args="--pairs=$work/PAIRS-$n.CSV"
+    design "$build" "$work/home" "$t" "$work/REPORT-pairs-$n.TXT"
+    twin6_run "twin6pairs-$n" "$work/home"
+    twin6_args=""
+    tail -n +2 "$work/PAIRS-$n.CSV" | awk -F, '{ printf "%s,%s,%s\n", $6, $7, $3 }' >"$work/twin6-$n.pairs"
+    if cmp -s "$work/twin6-$n.pairs" "$work/duckdb-$n.1.pairs"; then
+      echo "  DuckDB lists the same $(wc -l <"$work/twin6-$n.pairs") pairs as twin6, in its order"
+    else
+      echo "  DUCKDB'S PAIRS DIFFER from twin6's pairs file"
+      status=1
+    fi
+    rm -f "$work/PAIRS-$n.CSV" "$work/twin6-$n.pairs" "$work/duckdb-$n.1.pairs" "$work/REPORT-pairs-$n.TXT"
   fi
   if [ "$n" = 10000000 ] && [ -n "$spill_memory" ]; then
     series "twin6m-$n" twin6_once "$t" "$work/home" env TWIN_MEMORY="$spill_memory"
@@ -333,6 +391,16 @@ if [ -n "$spill_memory" ]; then
 fi
 judge "$pandas_records: baseline / twin6" "$(awk -v a="$(figure "baseline-$pandas_records" wall)" \
   -v b="$(figure "twin6-$pandas_records" wall)" 'BEGIN { if (a != "" && b > 0) print a / b }')" ">=" 40
+for n in 1000000 10000000; do
+  goal=5
+  [ "$n" = 10000000 ] && goal=4
+  if [ "$duckdb" != 0 ] && echo " $sizes " | grep -q " $n "; then
+    judge "$n: DuckDB SQL / twin6 ($cores cores)" "$(awk -v a="$(sql_seconds "duckdb-$n")" \
+      -v b="$(figure "twin6d-$n" wall)" 'BEGIN { if (a != "" && b > 0) print a / b }')" ">=" "$goal"
+  else
+    judge "$n: DuckDB SQL / twin6 ($cores cores)" "" ">=" "$goal"
+  fi
+done
 if [ -n "$reference" ]; then
   for n in $sizes; do
     [ "$n" -ge 1000000 ] && compare_reference "$n"

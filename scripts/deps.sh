@@ -9,7 +9,20 @@ set -euo pipefail
 # for dpkg-shlibdeps, file, which CPack runs on the programs).
 want=(cmake ninja-build g++ clang googletest libgtest-dev libgmock-dev libtbb-dev tmux python3 python3-dbf
   python3-dbfread python3-pandas groff-base man-db dpkg-dev file)
-if [ "${1:-}" = "--bench" ]; then want+=(strace time); fi
+if [ "${1:-}" = "--bench" ]; then
+  want+=(strace time)
+  # DuckDB's Node package for the benchmark's SQL anchor, beside it
+  # (bench/duckdb), at the version its lock file names.
+  bench_node="$(cd "$(dirname "$0")/../bench/duckdb" && pwd)"
+  if [ ! -d "$bench_node/node_modules/@duckdb/node-api" ]; then
+    if command -v npm >/dev/null; then
+      (cd "$bench_node" && npm ci --no-audit --no-fund --silent) ||
+        echo "deps.sh: could not install DuckDB's Node package in $bench_node" >&2
+    else
+      echo "deps.sh: the DuckDB anchor of the benchmark needs Node.js and npm" >&2
+    fi
+  fi
+fi
 missing=()
 for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,178 @@
+// The check of bench/run_check_bench.sh written as DuckDB SQL: the same key,
+// order, neighbour comparison, classes and listed pairs as a twin6 check run
+// with the benchmark's design, over a table exported beforehand by
+// twin6-bench-export. Only the SQL is timed, on all of DuckDB's threads; the
+// records are loaded into memory first.
+//
+//   node duckdb_check.mjs [--keep-case] [--keep-space] [--keep-punct]
+//       [--threads=N] [--pairs-out=FILE] EXPORT.CSV FIELD[:START:CHECKS] ...
+//
+// Prints the counts as the other benchmark programs do ("duckdb:
+// records=... pairs=... checks=... key_len=... exact=... probable=...
+// possible=...") and DUCKDB_SECONDS=<the SQL's wall time>. --pairs-out
+// writes the listed pairs (original,duplicate,level, in key order) after
+// the timing, to compare with twin6's pairs file.
+import { readFileSync, openSync, readSync, closeSync } from 'node:fs';
+import { DuckDBInstance } from '@duckdb/node-api';
+
+const FILL = '\u00f5';  // the fill character of a compared part (byte 0xF5)
+const SPACES = [9, 10, 11, 12, 13, 32];
+const PUNCTUATION = [];
+for (const [a, b] of [[33, 47], [58, 64], [91, 96], [123, 126]]) {
+  for (let c = a; c <= b; c++) PUNCTUATION.push(c);
+}
+
+function usage(why) {
+  console.error(`duckdb_check: ${why}`);
+  console.error('usage: node duckdb_check.mjs [--keep-case] [--keep-space] [--keep-punct] ' +
+                '[--threads=N] [--pairs-out=FILE] EXPORT.CSV FIELD[:START:CHECKS] ...');
+  process.exit(2);
+}
+
+const opt = { ignCase: true, ignSpace: true, ignPunct: true, threads: 0, pairsOut: '' };
+const positional = [];
+for (const a of process.argv.slice(2)) {
+  if (a === '--keep-case') opt.ignCase = false;
+  else if (a === '--keep-space') opt.ignSpace = false;
+  else if (a === '--keep-punct') opt.ignPunct = false;
+  else if (a.startsWith('--threads=')) opt.threads = Number(a.slice(10));
+  else if (a.startsWith('--pairs-out=')) opt.pairsOut = a.slice(12);
+  else if (a.startsWith('--')) usage(`unknown option ${a}`);
+  else positional.push(a);
+}
+if (positional.length < 2) usage('EXPORT.CSV and at least one field are needed');
+const [exportPath, ...specs] = positional;
+
+// The first line of the export: each field's TYPE:LENGTH:DECIMALS.
+const fd = openSync(exportPath, 'r');
+const head = Buffer.alloc(4096);
+const got = readSync(fd, head, 0, head.length, 0);
+closeSync(fd);
+const typeLine = head.subarray(0, got).toString('utf8').split('\n')[0];
+if (!typeLine.startsWith('#')) usage(`${exportPath} is not an export of twin6-bench-export`);
+const types = typeLine.slice(1).trim().split(/\s+/).map((w) => {
+  const [type, length, decimals] = w.split(':');
+  return { type, length: Number(length), decimals: Number(decimals) };
+});
+if (types.length !== specs.length) usage('the fields do not match the export');
+const fields = specs.map((spec, i) => {
+  const [, start, checks] = spec.split(':');
+  const t = types[i];
+  const given = start !== undefined && checks !== undefined;
+  return {
+    col: `F${i + 1}`, ...t,
+    start: given ? Number(start) : 1,
+    checks: given ? Number(checks) : (t.type === 'D' ? 8 : t.length),
+  };
+});
+
+const sqlString = (s) => `'${s.replaceAll("'", "''")}'`;
+const hex = (c) => `\\x{${c.toString(16).padStart(2, '0')}}`;
+const LOWER = 'abcdefghijklmnopqrstuvwxyz';
+const UPPER = LOWER.toUpperCase();
+const sqlChars = (codes) => codes.map((c) => String.fromCharCode(c)).join('').replaceAll("'", "''");
+const upperAscii = (x) => `translate(${x}, '${LOWER}', '${UPPER}')`;
+// STRIP with the ignore options: a-z upper-cased, blanks and punctuation out
+// (translate drops the characters of its second argument that have none in
+// its third).
+function strip(x) {
+  const drop = [...(opt.ignSpace ? SPACES : []), ...(opt.ignPunct ? PUNCTUATION : [])];
+  const from = (opt.ignCase ? LOWER : '') + sqlChars(drop);
+  return from ? `translate(${x}, '${from}', '${opt.ignCase ? UPPER : ''}')` : x;
+}
+const blank = (x) => `(trim(${x}) = '')`;
+const validDate = (x) =>
+  `(regexp_full_match(${x}, '[0-9]{8}') AND try_strptime(${x}, '%Y%m%d') IS NOT NULL)`;
+function zeroNumber(f) {
+  const z = '0' + (f.decimals ? '.' + '0'.repeat(f.decimals) : '');
+  return sqlString(z.padStart(f.length));
+}
+// The field as the key holds it.
+function indexForm(f) {
+  const x = f.col;
+  if (f.type === 'D') return `CASE WHEN ${validDate(x)} THEN ${x} ELSE '        ' END`;
+  if (f.type === 'N' || f.type === 'F') return `CASE WHEN ${blank(x)} THEN ${zeroNumber(f)} ELSE ${x} END`;
+  if (f.type === 'L') return `CASE WHEN left(${x}, 1) IN ('T', 't', 'Y', 'y') THEN 'T' ELSE 'F' END`;
+  return x;
+}
+// The field as it is compared: numbers without blanks, dates as MM/DD/YY.
+function comparisonText(f) {
+  const x = f.col;
+  if (f.type === 'D') {
+    return `CASE WHEN ${validDate(x)} THEN substr(${x}, 5, 2) || '/' || substr(${x}, 7, 2) || '/' || ` +
+           `substr(${x}, 3, 2) ELSE '  /  /  ' END`;
+  }
+  if (f.type === 'N' || f.type === 'F') return `trim(${indexForm(f)})`;
+  return indexForm(f);
+}
+// The compared part: from the start, normalised, cut, trailing blanks filled.
+function comparedPart(f) {
+  const from = `substr(${comparisonText(f)}, ${Math.max(f.start, 1)})`;
+  return `rpad(rtrim(left(${strip(from)}, ${f.checks}), ' '), ${f.checks}, '${FILL}')`;
+}
+// The hits of one field of a pair: all its checks when both parts are
+// equal, else the equal positions before the first fill character of
+// either part (m of them compared).
+function fieldHits(f, i) {
+  const a = `p${i}`, b = `q${i}`;
+  const before = (x) => `CASE WHEN ${x} = 0 THEN ${f.checks} ELSE ${x} - 1 END`;
+  const m = `least(${before(`fa${i}`)}, ${before(`fb${i}`)})`;
+  return `CASE WHEN ${a} = ${b} THEN ${f.checks} ` +
+         `ELSE ${m} - hamming(left(${a}, ${m}), left(${b}, ${m})) END`;
+}
+
+const keyLen = fields.reduce((n, f) => n + f.length, 0);
+const total = fields.reduce((n, f) => n + f.checks, 0);
+const [exactLo, probHi, probLo, possHi, possLo] = [total, total - 1, total - 1, total - 2, total - 2];
+const key = `rpad(${strip(upperAscii(fields.map(indexForm).join(' || ')))}, ${keyLen}, ' ')`;
+const check = `
+CREATE OR REPLACE TEMP TABLE listed AS
+WITH ordered AS (
+  SELECT REC, ${key} AS k, ${fields.map((f, i) => `${comparedPart(f)} AS p${i}`).join(', ')}
+  FROM t
+), neighbours AS (
+  SELECT row_number() OVER w AS pos, REC AS original, lead(REC) OVER w AS duplicate,
+         ${fields.map((_, i) => `p${i}, lead(p${i}) OVER w AS q${i}`).join(', ')}
+  FROM ordered WINDOW w AS (ORDER BY k, REC)
+), marked AS (
+  SELECT *, ${fields.map((_, i) => `strpos(p${i}, '${FILL}') AS fa${i}, strpos(q${i}, '${FILL}') AS fb${i}`).join(', ')}
+  FROM neighbours WHERE duplicate IS NOT NULL
+), scored AS (
+  SELECT pos, original, duplicate, ${fields.map((f, i) => fieldHits(f, i)).join(' + ')} AS hits FROM marked
+)
+SELECT pos, original, duplicate, hits,
+       CASE WHEN hits >= ${exactLo} THEN 'exact'
+            WHEN hits BETWEEN ${probLo} AND ${probHi} THEN 'probable'
+            WHEN hits BETWEEN ${possLo} AND ${possHi} THEN 'possible' END AS level
+FROM scored
+WHERE hits >= ${Math.min(exactLo, probLo, possLo)}
+  AND (hits >= ${exactLo} OR hits BETWEEN ${probLo} AND ${probHi} OR hits BETWEEN ${possLo} AND ${possHi})`;
+const counts = `
+SELECT (SELECT count(*) FROM t) AS records,
+       count(*) FILTER (WHERE level = 'exact') AS exact,
+       count(*) FILTER (WHERE level = 'probable') AS probable,
+       count(*) FILTER (WHERE level = 'possible') AS possible
+FROM listed`;
+
+const instance = await DuckDBInstance.create(':memory:',
+  opt.threads > 0 ? { threads: String(opt.threads) } : {});
+const con = await instance.connect();
+const columns = ['REC: BIGINT', ...fields.map((f) => `${f.col}: VARCHAR`)]
+  .map((c) => { const [n, t] = c.split(': '); return `'${n}': '${t}'`; }).join(', ');
+await con.run(`CREATE TABLE t AS SELECT * FROM read_csv(${sqlString(exportPath)}, skip = 1,
+  header = true, quote = '"', escape = '"', delim = ',', columns = {${columns}})`);
+
+const t0 = process.hrtime.bigint();
+await con.run(check);
+const result = (await con.runAndReadAll(counts)).getRowObjects()[0];
+const seconds = Number(process.hrtime.bigint() - t0) / 1e9;
+
+const n = Number(result.records);
+console.log(`duckdb: records=${n} pairs=${Math.max(n - 1, 0)} checks=${total} key_len=${keyLen} ` +
+            `exact=${result.exact} probable=${result.probable} possible=${result.possible}`);
+console.log(`duckdb: threads=${(await con.runAndReadAll("SELECT current_setting('threads') AS t")).getRowObjects()[0].t}`);
+console.log(`DUCKDB_SECONDS=${seconds.toFixed(3)}`);
+if (opt.pairsOut) {
+  await con.run(`COPY (SELECT original, duplicate, level FROM listed ORDER BY pos)
+                 TO ${sqlString(opt.pairsOut)} (HEADER false, DELIMITER ',')`);
+}
