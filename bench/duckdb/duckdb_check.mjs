@@ -117,19 +117,29 @@ function fieldHits(f, i) {
   const a = `p${i}`, b = `q${i}`;
   const before = (x) => `CASE WHEN ${x} = 0 THEN ${f.checks} ELSE ${x} - 1 END`;
   const m = `least(${before(`fa${i}`)}, ${before(`fb${i}`)})`;
-  return `CASE WHEN ${a} = ${b} THEN ${f.checks} ` +
+  return `CASE WHEN ${a} = ${b} THEN ${f.checks} WHEN ${m} = 0 THEN 0 ` +
          `ELSE ${m} - hamming(left(${a}, ${m}), left(${b}, ${m})) END`;
 }
 
 const keyLen = fields.reduce((n, f) => n + f.length, 0);
 const total = fields.reduce((n, f) => n + f.checks, 0);
 const [exactLo, probHi, probLo, possHi, possLo] = [total, total - 1, total - 1, total - 2, total - 2];
-const key = `rpad(${strip(upperAscii(fields.map(indexForm).join(' || ')))}, ${keyLen}, ' ')`;
+// STRIP works character by character, so the key's stripped text is its
+// fields' stripped texts joined. A character field compared from its first
+// character is stripped once, for its part of the key and its compared part.
+const shared = (f) => opt.ignCase && f.type === 'C' && f.start <= 1;
+const keyPart = (f, i) => (shared(f) ? `s${i}` : strip(upperAscii(indexForm(f))));
+const part = (f, i) => (shared(f)
+  ? `rpad(rtrim(left(s${i}, ${f.checks}), ' '), ${f.checks}, '${FILL}')` : comparedPart(f));
+const key = `rpad(${fields.map(keyPart).join(' || ')}, ${keyLen}, ' ')`;
+const stripped = fields.map((f, i) => (shared(f) ? `, ${strip(f.col)} AS s${i}` : '')).join('');
 const check = `
 CREATE OR REPLACE TEMP TABLE listed AS
-WITH ordered AS (
-  SELECT REC, ${key} AS k, ${fields.map((f, i) => `${comparedPart(f)} AS p${i}`).join(', ')}
-  FROM t
+WITH stripped AS (
+  SELECT *${stripped} FROM t
+), ordered AS (
+  SELECT REC, ${key} AS k, ${fields.map((f, i) => `${part(f, i)} AS p${i}`).join(', ')}
+  FROM stripped
 ), neighbours AS (
   SELECT row_number() OVER w AS pos, REC AS original, lead(REC) OVER w AS duplicate,
          ${fields.map((_, i) => `p${i}, lead(p${i}) OVER w AS q${i}`).join(', ')}
