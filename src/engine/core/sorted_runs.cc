@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/core/key_sort.h"
+#include "engine/core/ranges.h"
 
 namespace twin {
 namespace {
@@ -83,29 +84,29 @@ Status SortedRuns::Add(const char* keys, size_t n, uint32_t first_row, int threa
   Run run;
   run.offset = written_;
   run.entries = n;
-  std::vector<char> buf;
-  buf.reserve(std::max(kWriteBuffer, entry_len_));
-  auto flush = [&]() -> Status {
-    int64_t r = host_->WriteAt(fd_, buf.data(), buf.size(), written_);
-    if (r != static_cast<int64_t>(buf.size())) return WorkFileError(path_, "write", r);
+  // The entries go to the file through one write buffer, filled in key
+  // order on every thread (each entry has its own place in it) and written
+  // by this thread.
+  const size_t per_buffer = std::max<size_t>(1, kWriteBuffer / entry_len_);
+  std::vector<char> buf(std::min(per_buffer, std::max<size_t>(n, 1)) * entry_len_);
+  RangeWorkers workers(threads);
+  for (size_t done = 0; done < n;) {
+    const size_t count = std::min(per_buffer, n - done);
+    workers.For(count, 512, count >= 2048, [&](size_t lo, size_t hi) {
+      for (size_t j = lo; j < hi; ++j) {
+        const uint32_t row = order[done + j];
+        const size_t i = row - first_row;
+        char* e = buf.data() + j * entry_len_;
+        if (key_len_ > 0) std::memcpy(e, keys + i * key_len_, key_len_);
+        for (int b = 0; b < 4; ++b) e[key_len_ + b] = static_cast<char>((row >> (8 * b)) & 0xFF);
+        if (row_len_ > 0) row_bytes(i, e + key_len_ + 4);
+      }
+    });
+    const size_t bytes = count * entry_len_;
+    int64_t r = host_->WriteAt(fd_, buf.data(), bytes, written_);
+    if (r != static_cast<int64_t>(bytes)) return WorkFileError(path_, "write", r);
     written_ += r;
-    buf.clear();
-    return Status::Ok();
-  };
-  for (uint32_t row : order) {
-    const size_t i = row - first_row;
-    buf.insert(buf.end(), keys + i * key_len_, keys + (i + 1) * key_len_);
-    for (int b = 0; b < 4; ++b) buf.push_back(static_cast<char>((row >> (8 * b)) & 0xFF));
-    buf.resize(buf.size() + row_len_);
-    if (row_len_ > 0) row_bytes(i, buf.data() + buf.size() - row_len_);
-    if (buf.size() + entry_len_ > buf.capacity()) {
-      Status s = flush();
-      if (!s.ok()) return s;
-    }
-  }
-  if (!buf.empty()) {
-    Status s = flush();
-    if (!s.ok()) return s;
+    done += count;
   }
   runs_.push_back(std::move(run));
   return Status::Ok();

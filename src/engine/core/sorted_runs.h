@@ -48,9 +48,10 @@ class SortedRuns {
   SortedRuns& operator=(const SortedRuns&) = delete;
 
   // Writes one run: n keys (key_len bytes each, one after the other) of
-  // rows first_row, first_row + 1, ..., sorted here on `threads` threads;
-  // row_bytes(i, dst) puts the row_len bytes of the piece's i-th row at
-  // dst. Pieces are added in row order.
+  // rows first_row, first_row + 1, ..., sorted and copied to the file on
+  // `threads` threads; row_bytes(i, dst) puts the row_len bytes of the
+  // piece's i-th row at dst, and may be called on several threads at once
+  // for different rows. Pieces are added in row order.
   using RowBytes = std::function<void(size_t i, char* dst)>;
   Status Add(const char* keys, size_t n, uint32_t first_row, int threads,
              const RowBytes& row_bytes);
