@@ -71,8 +71,10 @@ void DrawKeyLine(Ui& ui, const ScreenGuide& guide) {
     ui.screen->PutText(kRow, cell.col, cell.text, cell.is_key ? key_attr : text);
 }
 
-GuideScope::GuideScope(Ui& ui, const ScreenGuide& guide) : ui_(ui), guide_(guide) {
+GuideScope::GuideScope(Ui& ui, const ScreenGuide& guide)
+    : ui_(ui), guide_(guide), covered_before_(ui.key_line_covered) {
   ui_.guides.push_back(&guide_);
+  if (!guide_.key_line) ui_.key_line_covered = true;
   Redraw();
 }
 
@@ -93,6 +95,7 @@ GuideScope::~GuideScope() {
   }
   // Scopes end in the reverse order of their start; the guide is on top.
   if (!ui_.guides.empty() && ui_.guides.back() == &guide_) ui_.guides.pop_back();
+  ui_.key_line_covered = covered_before_;
 }
 
 }  // namespace twin

@@ -35,6 +35,9 @@ struct ScreenGuide {
   // The screen waits through Keyboard::WaitKey, so the labelled hot keys
   // work there and the key line names them.
   bool hot_keys = true;
+  // False for a screen whose own box covers row 24: it has no key line, and
+  // neither have the boxes opened over it while it is in view.
+  bool key_line = true;
 };
 
 // The name of a key code as key lines and help texts spell it ("F1",
@@ -74,6 +77,7 @@ class GuideScope {
   const ScreenGuide& guide_;
   std::vector<Cell> row_;  // row 24 as it was before the key line
   bool drawn_ = false;
+  bool covered_before_ = false;  // Ui::key_line_covered when the scope began
 };
 
 }  // namespace twin
