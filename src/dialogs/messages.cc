@@ -44,29 +44,32 @@ ScreenGuide QuestionGuide(const std::string& first, const std::string& second) {
   return ScreenGuide{
       "Question",
       {{"\x1B\x1A", "Move"}, {"Enter", "Choose"}, {"Esc", two}},
-      {"The box asks a question and offers two answers: " + one + " and " + two + ".",
-       "Nothing goes on until one of them is taken.",
-       "",
-       "Left, Right    move the highlight between the answers",
-       "Enter          takes the highlighted answer",
-       "a letter       takes the answer that begins with it",
-       "Esc            answers " + two,
-       "F2             shows the memory box"}};
+      {
+          "The box asks a question and offers two answers: " + one + " and " + two + ".",
+          "Nothing goes on until one of them is taken.",
+          "",
+          "Left, Right    move the highlight between the answers",
+          "Enter          takes the highlighted answer",
+          "a letter       takes the answer that begins with it",
+          "Esc            answers " + two,
+          "F2             shows the memory box",
+      }};
 }
 
 const ScreenGuide& StopGuide() {
-  static const ScreenGuide g{
-      "Stop Checking?",
-      {{"\x1B\x1A", "Move"}, {"Enter", "Choose"}},
-      {"Esc was pressed during the check. Abort Check ends it here: the",
-       "counts so far are logged, and the report may then be deleted or",
-       "kept. Don't Abort goes on with the check where it stopped.",
-       "",
-       "Left, Right    move the highlight between the answers",
-       "Enter          takes the highlighted answer",
-       "A, D           take Abort Check, Don't Abort",
-       "Esc            does not close this box: take one of the answers",
-       "F2             shows the memory box"}};
+  static const ScreenGuide g{"Stop Checking?",
+                             {{"\x1B\x1A", "Move"}, {"Enter", "Choose"}},
+                             {
+                                 "Esc was pressed during the check. Abort Check ends it here: the",
+                                 "counts so far are logged, and the report may then be deleted or",
+                                 "kept. Don't Abort goes on with the check where it stopped.",
+                                 "",
+                                 "Left, Right    move the highlight between the answers",
+                                 "Enter          takes the highlighted answer",
+                                 "A, D           take Abort Check, Don't Abort",
+                                 "Esc            does not close this box: take one of the answers",
+                                 "F2             shows the memory box",
+                             }};
   return g;
 }
 

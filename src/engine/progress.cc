@@ -454,7 +454,8 @@ namespace {
 
 // The keys the check run looks for while the progress box is shown.
 const ScreenGuide& ProgressGuide() {
-  static const ScreenGuide g{"Checking", {{"Esc", "Stop"}, {"F10", "Statistics screen"}}, {}, false};
+  static const ScreenGuide g{
+      "Checking", {{"Esc", "Stop"}, {"F10", "Statistics screen"}}, {}, false};
   return g;
 }
 

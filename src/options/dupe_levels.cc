@@ -112,21 +112,23 @@ const ScreenGuide& LevelsGuide() {
   static const ScreenGuide g{
       "Duplication Levels",
       {{"Enter", "Next field"}, {"\x18", "Previous"}, {"F10", "Finish"}, {"Esc", "Cancel"}},
-      {"A pair's hit count is the number of checks at which its two records",
-       "agree. A count of at least Exact LO makes an exact duplicate; else",
-       "one from Probable LO to HI a probable one; else one from Possible LO",
-       "to HI a possible one; a lower count is no duplicate. The levels are",
-       "kept in that order: a value above the level over it is lowered at",
-       "once, and so are the levels below it. Print Y lists that level's",
-       "pairs in the report.",
-       "",
-       "Enter, Down    the next field; on the last one the form ends",
-       "Up             the previous field",
-       "F10, PgDn      end the form",
-       "Esc            ends the form; the field being edited keeps its",
-       "               earlier value, values already accepted stay",
-       "Ins            switches insert mode",
-       "F2             shows the memory box"}};
+      {
+          "A pair's hit count is the number of checks at which its two records",
+          "agree. A count of at least Exact LO makes an exact duplicate; else",
+          "one from Probable LO to HI a probable one; else one from Possible LO",
+          "to HI a possible one; a lower count is no duplicate. The levels are",
+          "kept in that order: a value above the level over it is lowered at",
+          "once, and so are the levels below it. Print Y lists that level's",
+          "pairs in the report.",
+          "",
+          "Enter, Down    the next field; on the last one the form ends",
+          "Up             the previous field",
+          "F10, PgDn      end the form",
+          "Esc            ends the form; the field being edited keeps its",
+          "               earlier value, values already accepted stay",
+          "Ins            switches insert mode",
+          "F2             shows the memory box",
+      }};
   return g;
 }
 

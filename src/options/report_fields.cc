@@ -107,18 +107,20 @@ const ScreenGuide& ReportFieldsGuide() {
   static const ScreenGuide g{
       "Report Fields",
       {{"\x18\x19", "Move"}, {"Enter", "Mark"}, {"F10", "Finish"}, {"Esc", "Leave"}},
-      {"The fields shown for each record of a pair in the duplicate listing;",
-       "any field of the table can be chosen, compared or not. The page",
-       "width shows how wide a listing line becomes: 23 characters of its",
-       "own, then each chosen field as wide as its name or its length,",
-       "whichever is larger, and 3 characters between them.",
-       "",
-       "Enter          marks or unmarks the highlighted field (\xFB)",
-       "F10, Esc       back to the options; both keep the marks",
-       "Up, Down       move the highlight; PgUp, PgDn a window",
-       "Home, End      the first, the last field",
-       "a letter       the next unmarked field that begins with it",
-       "F2             shows the memory box"}};
+      {
+          "The fields shown for each record of a pair in the duplicate listing;",
+          "any field of the table can be chosen, compared or not. The page",
+          "width shows how wide a listing line becomes: 23 characters of its",
+          "own, then each chosen field as wide as its name or its length,",
+          "whichever is larger, and 3 characters between them.",
+          "",
+          "Enter          marks or unmarks the highlighted field (\xFB)",
+          "F10, Esc       back to the options; both keep the marks",
+          "Up, Down       move the highlight; PgUp, PgDn a window",
+          "Home, End      the first, the last field",
+          "a letter       the next unmarked field that begins with it",
+          "F2             shows the memory box",
+      }};
   return g;
 }
 

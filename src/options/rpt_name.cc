@@ -26,19 +26,21 @@ const ScreenGuide& ReportNameGuide() {
   static const ScreenGuide g{
       "Report File Name",
       {{"Enter", "Accept"}, {"F10", "Accept"}, {"Esc", "Cancel"}, {"Ins", "Insert"}},
-      {"The name of the text file the duplicate listing is written to, with",
-       "drive and directory or without them (then it is in the current",
-       "directory). The file is created at once and kept open for the check;",
-       "an existing one may be overwritten or another name typed. The first",
-       "key typed clears the old name; the name scrolls in its 56 columns.",
-       "",
-       "Enter, F10     accept the name and create the file",
-       "Esc            cancel: no report file, the name stays as it was",
-       "               (an empty name cancels too)",
-       "Left, Right    move in the name; Home, End its start and end",
-       "Backspace, Del delete a character",
-       "Ins            switches insert mode",
-       "F2             shows the memory box"}};
+      {
+          "The name of the text file the duplicate listing is written to, with",
+          "drive and directory or without them (then it is in the current",
+          "directory). The file is created at once and kept open for the check;",
+          "an existing one may be overwritten or another name typed. The first",
+          "key typed clears the old name; the name scrolls in its 56 columns.",
+          "",
+          "Enter, F10     accept the name and create the file",
+          "Esc            cancel: no report file, the name stays as it was",
+          "               (an empty name cancels too)",
+          "Left, Right    move in the name; Home, End its start and end",
+          "Backspace, Del delete a character",
+          "Ins            switches insert mode",
+          "F2             shows the memory box",
+      }};
   return g;
 }
 

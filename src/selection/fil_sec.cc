@@ -42,23 +42,25 @@ const ScreenGuide& MenuGuide() {
   static const ScreenGuide g{
       "File Selection",
       {{"\x18\x19", "Move"}, {"Enter", "Choose"}, {"Esc", "Main menu"}},
-      {"Names the dBase III table to check. It must exist, open for",
-       "exclusive use and hold at least 10 records; a table chosen here",
-       "starts with no field picked.",
-       "",
-       "  Pick a file        choose from the tables of the current directory",
-       "  Type in name       type the name (.DBF is added when it has no",
-       "                     full stop; / may be typed for \\)",
-       "  New File Spec      change the pattern of the list (*.DBF)",
-       "  Change directory   walk the directory tree of the current drive",
-       "  Drive change       choose another drive",
-       "  Quit/Return        back to the main menu",
-       "",
-       "Up, Down       move the highlight (the menu wraps round)",
-       "Enter          runs the highlighted entry",
-       "a letter       runs the entry that begins with it",
-       "Esc            back to the main menu",
-       "F2             shows the memory box"}};
+      {
+          "Names the dBase III table to check. It must exist, open for",
+          "exclusive use and hold at least 10 records; a table chosen here",
+          "starts with no field picked.",
+          "",
+          "  Pick a file        choose from the tables of the current directory",
+          "  Type in name       type the name (.DBF is added when it has no",
+          "                     full stop; / may be typed for \\)",
+          "  New File Spec      change the pattern of the list (*.DBF)",
+          "  Change directory   walk the directory tree of the current drive",
+          "  Drive change       choose another drive",
+          "  Quit/Return        back to the main menu",
+          "",
+          "Up, Down       move the highlight (the menu wraps round)",
+          "Enter          runs the highlighted entry",
+          "a letter       runs the entry that begins with it",
+          "Esc            back to the main menu",
+          "F2             shows the memory box",
+      }};
   return g;
 }
 
@@ -66,16 +68,18 @@ const ScreenGuide& PickGuide() {
   static const ScreenGuide g{
       "Pick a File",
       {{"\x18\x19", "Move"}, {"Enter", "Choose"}, {"Esc", "Menu"}},
-      {"The tables of the current directory that match the pattern.",
-       "The one chosen is verified at once.",
-       "",
-       "Up, Down       move the highlight (round from the last to the first)",
-       "PgUp, PgDn     a window up or down",
-       "Home, End      the first, the last name",
-       "a letter       the next name that begins with it",
-       "Enter          chooses the highlighted table",
-       "Esc            back to the menu without a table",
-       "F2             shows the memory box"}};
+      {
+          "The tables of the current directory that match the pattern.",
+          "The one chosen is verified at once.",
+          "",
+          "Up, Down       move the highlight (round from the last to the first)",
+          "PgUp, PgDn     a window up or down",
+          "Home, End      the first, the last name",
+          "a letter       the next name that begins with it",
+          "Enter          chooses the highlighted table",
+          "Esc            back to the menu without a table",
+          "F2             shows the memory box",
+      }};
   return g;
 }
 
@@ -84,17 +88,19 @@ const ScreenGuide& NameGuide() {
   static const ScreenGuide g{
       "Type in Name",
       {{"Enter", "Accept"}, {"Esc", "Cancel"}, {"Ins", "Insert"}},
-      {"The name of the table to check, with drive and directory or without",
-       "them (then it is in the current directory). .DBF is added when the",
-       "name has no full stop; / may be typed for \\. The first key typed",
-       "clears the old name; the name scrolls in its 56 columns.",
-       "",
-       "Enter          verifies the table of that name",
-       "Esc            back to the menu; the name stays as it was",
-       "Left, Right    move in the name; Home, End its start and end",
-       "Backspace, Del delete a character",
-       "Ins            switches insert mode (the cursor shape shows it)",
-       "F2             shows the memory box"}};
+      {
+          "The name of the table to check, with drive and directory or without",
+          "them (then it is in the current directory). .DBF is added when the",
+          "name has no full stop; / may be typed for \\. The first key typed",
+          "clears the old name; the name scrolls in its 56 columns.",
+          "",
+          "Enter          verifies the table of that name",
+          "Esc            back to the menu; the name stays as it was",
+          "Left, Right    move in the name; Home, End its start and end",
+          "Backspace, Del delete a character",
+          "Ins            switches insert mode (the cursor shape shows it)",
+          "F2             shows the memory box",
+      }};
   return g;
 }
 
@@ -102,16 +108,18 @@ const ScreenGuide& SpecGuide() {
   static const ScreenGuide g{
       "File Specification",
       {{"Enter", "Accept"}, {"Esc", "Cancel"}, {"Ins", "Insert"}},
-      {"The pattern of the names that Pick a file lists: a name and an",
-       "extension of up to 8 and 3 characters, where ? stands for any one",
-       "character and * for the rest (*.DBF, PEO*.*). A pattern that is not",
-       "valid cannot be accepted; an empty one keeps the stored pattern.",
-       "",
-       "Enter          accepts the pattern and stores it",
-       "Esc            back to the menu; the pattern stays as it was",
-       "Left, Right    move in the pattern; Backspace, Del delete",
-       "Ins            switches insert mode",
-       "F2             shows the memory box"}};
+      {
+          "The pattern of the names that Pick a file lists: a name and an",
+          "extension of up to 8 and 3 characters, where ? stands for any one",
+          "character and * for the rest (*.DBF, PEO*.*). A pattern that is not",
+          "valid cannot be accepted; an empty one keeps the stored pattern.",
+          "",
+          "Enter          accepts the pattern and stores it",
+          "Esc            back to the menu; the pattern stays as it was",
+          "Left, Right    move in the pattern; Backspace, Del delete",
+          "Ins            switches insert mode",
+          "F2             shows the memory box",
+      }};
   return g;
 }
 

@@ -37,19 +37,21 @@ const ScreenGuide& DesignGuide() {
   static const ScreenGuide g{
       "Number of Checks",
       {{"\x18\x19", "Move"}, {"Enter", "Change"}, {"F10", "Store"}, {"Esc", "Leave"}},
-      {"For each picked field, from which character on and for how many",
-       "characters it is compared. Each compared character is one check;",
-       "the total must reach 4. Storing sets the duplicate levels from the",
-       "total T: exact T, probable T-1, possible T-2.",
-       "",
-       "Enter          changes the start and the number of checks of the",
-       "               highlighted field",
-       "F10            stores the design and goes on",
-       "Esc            leaves without storing",
-       "Up, Down       move the highlight; PgUp, PgDn a window",
-       "Home, End      the first, the last field",
-       "a letter       the next field that begins with it",
-       "F2             shows the memory box"}};
+      {
+          "For each picked field, from which character on and for how many",
+          "characters it is compared. Each compared character is one check;",
+          "the total must reach 4. Storing sets the duplicate levels from the",
+          "total T: exact T, probable T-1, possible T-2.",
+          "",
+          "Enter          changes the start and the number of checks of the",
+          "               highlighted field",
+          "F10            stores the design and goes on",
+          "Esc            leaves without storing",
+          "Up, Down       move the highlight; PgUp, PgDn a window",
+          "Home, End      the first, the last field",
+          "a letter       the next field that begins with it",
+          "F2             shows the memory box",
+      }};
   return g;
 }
 
@@ -57,19 +59,21 @@ const ScreenGuide& FieldChecksGuide() {
   static const ScreenGuide g{
       "Check Designations",
       {{"Enter", "Next field"}, {"\x18", "Previous"}, {"PgDn", "Finish"}, {"Esc", "Cancel"}},
-      {"Start Checking At: the first character of the field that is",
-       "compared, from 1 to one less than the field's length.",
-       "Number of Checks to do: how many characters from there, at least 1",
-       "and at most what the field holds from the start on (Maximum",
-       "Checks). A value out of range is refused with a message.",
-       "",
-       "Enter, Down    the next field; on the last one the form ends",
-       "Up             the previous field",
-       "PgDn, PgUp     end the form",
-       "Esc            ends the form; the field being edited keeps its",
-       "               earlier value",
-       "Ins            switches insert mode",
-       "F2             shows the memory box"}};
+      {
+          "Start Checking At: the first character of the field that is",
+          "compared, from 1 to one less than the field's length.",
+          "Number of Checks to do: how many characters from there, at least 1",
+          "and at most what the field holds from the start on (Maximum",
+          "Checks). A value out of range is refused with a message.",
+          "",
+          "Enter, Down    the next field; on the last one the form ends",
+          "Up             the previous field",
+          "PgDn, PgUp     end the form",
+          "Esc            ends the form; the field being edited keeps its",
+          "               earlier value",
+          "Ins            switches insert mode",
+          "F2             shows the memory box",
+      }};
   return g;
 }
 

@@ -79,36 +79,39 @@ const ScreenGuide& DirectoryGuide() {
   static const ScreenGuide g{
       "Change Directory",
       {{"\x18\x19", "Move"}, {"Enter", "Open"}, {"F10", "Select"}, {"Esc", "Cancel"}},
-      {"Walks the directory tree of the current drive, from its root. The",
-       "first line is the parent directory (the root is \\), the second the",
-       "directory listed, then its subdirectories.",
-       "",
-       "Enter          opens the highlighted directory and lists it; its",
-       "               name shows after \"F10 to select this directory:\"",
-       "F10            makes the directory last opened with Enter the",
-       "               current directory (nothing opened: no change)",
-       "Esc            back to the menu; the directory stays as it was",
-       "Up, Down       move the highlight; PgUp, PgDn a window",
-       "Home, End      the first, the last line",
-       "a letter       the next line that begins with it",
-       "F2             shows the memory box"}};
+      {
+          "Walks the directory tree of the current drive, from its root. The",
+          "first line is the parent directory (the root is \\), the second the",
+          "directory listed, then its subdirectories.",
+          "",
+          "Enter          opens the highlighted directory and lists it; its",
+          "               name shows after \"F10 to select this directory:\"",
+          "F10            makes the directory last opened with Enter the",
+          "               current directory (nothing opened: no change)",
+          "Esc            back to the menu; the directory stays as it was",
+          "Up, Down       move the highlight; PgUp, PgDn a window",
+          "Home, End      the first, the last line",
+          "a letter       the next line that begins with it",
+          "F2             shows the memory box",
+      }};
   return g;
 }
 
 const ScreenGuide& DriveGuide() {
-  static const ScreenGuide g{
-      "Drive Change",
-      {{"\x18\x19", "Move"}, {"Enter", "Choose"}, {"Esc", "Cancel"}},
-      {"The drives the program knows. Drive C: is the host's root",
-       "directory; TWIN_DRIVES adds others (D=/mnt/data;E=/srv/tables).",
-       "The drive chosen becomes the current drive, in its own current",
-       "directory.",
-       "",
-       "Enter          changes to the highlighted drive",
-       "Esc, F10       back to the menu; the drive stays as it was",
-       "Up, Down       move the highlight",
-       "a letter       the drive of that letter",
-       "F2             shows the memory box"}};
+  static const ScreenGuide g{"Drive Change",
+                             {{"\x18\x19", "Move"}, {"Enter", "Choose"}, {"Esc", "Cancel"}},
+                             {
+                                 "The drives the program knows. Drive C: is the host's root",
+                                 "directory; TWIN_DRIVES adds others (D=/mnt/data;E=/srv/tables).",
+                                 "The drive chosen becomes the current drive, in its own current",
+                                 "directory.",
+                                 "",
+                                 "Enter          changes to the highlighted drive",
+                                 "Esc, F10       back to the menu; the drive stays as it was",
+                                 "Up, Down       move the highlight",
+                                 "a letter       the drive of that letter",
+                                 "F2             shows the memory box",
+                             }};
   return g;
 }
 

@@ -24,22 +24,24 @@ const ScreenGuide& MainMenuGuide() {
   static const ScreenGuide g{
       "TWIN Main Menu",
       {{"\x18\x19", "Move"}, {"Enter", "Choose"}, {"Esc", "Return to DOS"}},
-      {"TWIN Db MatchFinder finds duplicate and near-duplicate records in a",
-       "dBase III table. The menu leads through the set-up, entry by entry:",
-       "",
-       "  Data File Selection   choose the table to check",
-       "  Field Selection       pick the fields that identify a record",
-       "  Number of Checks      say which characters of each are compared",
-       "  Options/Setup         switches, duplicate levels, report fields",
-       "  Start Checking        run one complete check",
-       "  Return to DOS         leave the program",
-       "",
-       "Up, Down       move the highlight (the menu wraps round)",
-       "Home, End      first, last entry",
-       "Enter          runs the highlighted entry",
-       "a letter       runs the entry that begins with it",
-       "Esc            leaves the program, as Return to DOS does",
-       "F2             shows the memory box (in every menu, list and field)"}};
+      {
+          "TWIN Db MatchFinder finds duplicate and near-duplicate records in a",
+          "dBase III table. The menu leads through the set-up, entry by entry:",
+          "",
+          "  Data File Selection   choose the table to check",
+          "  Field Selection       pick the fields that identify a record",
+          "  Number of Checks      say which characters of each are compared",
+          "  Options/Setup         switches, duplicate levels, report fields",
+          "  Start Checking        run one complete check",
+          "  Return to DOS         leave the program",
+          "",
+          "Up, Down       move the highlight (the menu wraps round)",
+          "Home, End      first, last entry",
+          "Enter          runs the highlighted entry",
+          "a letter       runs the entry that begins with it",
+          "Esc            leaves the program, as Return to DOS does",
+          "F2             shows the memory box (in every menu, list and field)",
+      }};
   return g;
 }
 
@@ -135,8 +137,10 @@ void CENTRAL(App& app) {
   Ui& ui = *app.ui;
   ui.break_key = false;
   CURSOR(ui, "off");
-  app.keyboard().SetHotKey(key::kF1, [&app] { HELP(app); }, "Help");
-  app.keyboard().SetHotKey(key::kF2, [&app] { CHK_MEM(app); }, "Memory");
+  app.keyboard().SetHotKey(
+      key::kF1, [&app] { HELP(app); }, "Help");
+  app.keyboard().SetHotKey(
+      key::kF2, [&app] { CHK_MEM(app); }, "Memory");
 
   Session& s = app.session;
   s.g_level = 1;

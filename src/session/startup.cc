@@ -134,14 +134,16 @@ const ScreenGuide& FileErrorGuide() {
   static const ScreenGuide g{
       "FILE ERROR",
       {{"Y", "Search elsewhere"}, {"N", "Leave"}, {"Enter", "Accept"}, {"Esc", "Leave"}},
-      {"The home directory lacks one or more of the four control tables",
-       "(TWIN6.CFG, TWIN6A.DAT, TWIN6B.DAT, TWIN6HIS.DBF). The program",
-       "cannot run without them. twin6-mktables DIR makes a fresh set.",
-       "",
-       "Y              asks for the directory that holds them, the home",
-       "               for this run",
-       "N, Esc         leave the program",
-       "F2             shows the memory box"}};
+      {
+          "The home directory lacks one or more of the four control tables",
+          "(TWIN6.CFG, TWIN6A.DAT, TWIN6B.DAT, TWIN6HIS.DBF). The program",
+          "cannot run without them. twin6-mktables DIR makes a fresh set.",
+          "",
+          "Y              asks for the directory that holds them, the home",
+          "               for this run",
+          "N, Esc         leave the program",
+          "F2             shows the memory box",
+      }};
   return g;
 }
 
@@ -149,15 +151,17 @@ const ScreenGuide& SearchPathGuide() {
   static const ScreenGuide g{
       "New Search Path",
       {{"Enter", "Search"}, {"Esc", "Leave"}, {"Ins", "Insert"}},
-      {"The DOS path of the directory that holds the control tables, such",
-       "as C:\\HOME\\ME\\TWIN (a trailing backslash is optional; / may be",
-       "typed for \\). That directory is the home for this run.",
-       "",
-       "Enter          searches there",
-       "Esc            leaves the program (an empty path too)",
-       "Left, Right    move in the path; Backspace, Del delete",
-       "Ins            switches insert mode",
-       "F2             shows the memory box"}};
+      {
+          "The DOS path of the directory that holds the control tables, such",
+          "as C:\\HOME\\ME\\TWIN (a trailing backslash is optional; / may be",
+          "typed for \\). That directory is the home for this run.",
+          "",
+          "Enter          searches there",
+          "Esc            leaves the program (an empty path too)",
+          "Left, Right    move in the path; Backspace, Del delete",
+          "Ins            switches insert mode",
+          "F2             shows the memory box",
+      }};
   return g;
 }
 
