@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/guide.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/menu.h"
 #include "util/screen_fn.h"
@@ -30,6 +31,52 @@ class CursorNote {
 };
 
 int Len(const std::string& s) { return static_cast<int>(s.size()); }
+
+// A message box takes any key, F1 among them, and no hot key.
+const ScreenGuide& MessageGuide() {
+  static const ScreenGuide g{"Message", {{"Any key", "Continue"}}, {}, false};
+  return g;
+}
+
+// The two-answer question: its key line names the answer Esc gives.
+ScreenGuide QuestionGuide(const std::string& first, const std::string& second) {
+  const std::string one = ALLTRIM(first), two = ALLTRIM(second);
+  return ScreenGuide{
+      "Question",
+      {{"\x1B\x1A", "Move"}, {"Enter", "Choose"}, {"Esc", two}},
+      {
+          "The box asks a question and offers two answers: " + one + " and " + two + ".",
+          "Nothing goes on until one of them is taken.",
+          "",
+          "Left, Right    move the highlight between the answers",
+          "Enter          takes the highlighted answer",
+          "a letter       takes the answer that begins with it",
+          "Esc            answers " + two,
+          "F2             shows the memory box",
+      }};
+}
+
+const ScreenGuide& StopGuide() {
+  static const ScreenGuide g{"Stop Checking?",
+                             {{"\x1B\x1A", "Move"}, {"Enter", "Choose"}},
+                             {
+                                 "Esc was pressed during the check. Abort Check ends it here: the",
+                                 "counts so far are logged, and the report may then be deleted or",
+                                 "kept. Don't Abort goes on with the check where it stopped.",
+                                 "",
+                                 "Left, Right    move the highlight between the answers",
+                                 "Enter          takes the highlighted answer",
+                                 "A, D           take Abort Check, Don't Abort",
+                                 "Esc            does not close this box: take one of the answers",
+                                 "F2             shows the memory box",
+                             }};
+  return g;
+}
+
+const ScreenGuide& PrinterWaitGuide() {
+  static const ScreenGuide g{"Printer Not Ready", {{"Esc", "Give up printing"}}, {}, false};
+  return g;
+}
 
 }  // namespace
 
@@ -60,7 +107,10 @@ void MSG(App& app, const std::vector<std::string>& all_lines) {
     SPRINT(ui, 10 + static_cast<int>(k), left + 2, lines[k], text_color);
   }
   SPRINT(ui, bottom, left + 2, "[ Press a key... ]", text_color);
-  ui.keyboard->Inkey(0);
+  {
+    GuideScope guide(ui, MessageGuide());
+    ui.keyboard->Inkey(0);
+  }
   RESTSCREEN(ui, top, left, bottom + 1, right + 1, saved);
   cursor.Restore();
 }
@@ -110,8 +160,13 @@ Value MESSYN(App& app, const std::vector<Value>& args) {
   BOX(ui, lay.top, lay.left, lay.bottom, lay.right, kFrameSingle, app.session.active_box,
       kShadowLowerRight, kShadowAttr);
   SPRINT(ui, lay.top + 1, lay.left + 2, args[0].text());
-  int choice =
-      MenuTo(ui, {{lay.top + 2, lay.col1, lay.first}, {lay.top + 2, lay.col2, lay.second}}, 1);
+  int choice = 0;
+  {
+    const ScreenGuide question = QuestionGuide(lay.first, lay.second);
+    GuideScope guide(ui, question);
+    choice =
+        MenuTo(ui, {{lay.top + 2, lay.col1, lay.first}, {lay.top + 2, lay.col2, lay.second}}, 1);
+  }
   RESTSCREEN(ui, lay.top, lay.left, lay.bottom + 1, lay.right + 1, saved);
   cursor.Restore();
   return Value::Logical(choice == 1);
@@ -130,8 +185,11 @@ bool ABORT(App& app) {
       kShadowAttr);
   SPRINT(ui, 13, 31, "[ Stop Checking? ]");
   int choice = 0;
-  while (choice == 0) {
-    choice = MenuTo(ui, {{15, 27, " Abort Check "}, {15, 41, " Don't Abort "}}, 2);
+  {
+    GuideScope guide(ui, StopGuide());
+    while (choice == 0) {
+      choice = MenuTo(ui, {{15, 27, " Abort Check "}, {15, 41, " Don't Abort "}}, 2);
+    }
   }
   RESTSCREEN(ui, 13, 25, 18, 56, saved);
   return choice == 1;
@@ -166,12 +224,15 @@ bool PRN_CHECK(App& app, const std::function<int()>& status) {
   SPRINT(ui, 10, 18, line, color);
   SPRINT(ui, 12, 28, "[ Press [ESC] to abort. ]", color);
   bool ready = false;
-  for (;;) {
-    int k = ui.keyboard->Inkey(1);
-    if (k == key::kEsc) break;
-    if (status() == 0) {
-      ready = true;
-      break;
+  {
+    GuideScope guide(ui, PrinterWaitGuide());
+    for (;;) {
+      int k = ui.keyboard->Inkey(1);
+      if (k == key::kEsc) break;
+      if (status() == 0) {
+        ready = true;
+        break;
+      }
     }
   }
   RESTSCREEN(ui, 8, 15, 13, 66, saved);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/fs/dospath.h"
+#include "platform/ui/guide.h"
 #include "platform/ui/kit.h"
 #include "util/screen_fn.h"
 #include "util/string_fn.h"
@@ -146,12 +147,16 @@ bool NET_USE(App& app, std::string_view request, int retries) {
   SPRINT(ui, 11, 15, "Waiting for file " + FitWidth(name, 13) + ".  Press [ESC] to cancel.",
          app.session.info_col);
   bool open = false;
-  for (int left = retries; retries == 0 || left > 0; --left) {
-    if (N_USE(app, request)) {
-      open = true;
-      break;
+  {
+    static const ScreenGuide wait{"Waiting for File", {{"Esc", "Stop waiting"}}, {}, false};
+    GuideScope guide(ui, wait);
+    for (int left = retries; retries == 0 || left > 0; --left) {
+      if (N_USE(app, request)) {
+        open = true;
+        break;
+      }
+      if (ui.keyboard->Inkey(1) == key::kEsc) break;
     }
-    if (ui.keyboard->Inkey(1) == key::kEsc) break;
   }
   RESTSCREEN(ui, 10, 10, 13, 71, saved);
   return open;

@@ -16,6 +16,7 @@
 #include "platform/db/workarea.h"
 #include "platform/expr/numfmt.h"
 #include "platform/fs/printer.h"
+#include "platform/ui/guide.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/timefn.h"
 #include "reports/report_printer.h"
@@ -232,6 +233,8 @@ void SHOW_STAT(App& app, CheckRun& run) {
   Ui& ui = *app.ui;
   Forget(run);
   RESTSCREEN(ui, 0, 0, 24, 79, MiscField(app, "STAT_SCRN"));
+  // The statistics screen's frame takes row 24; it names its keys itself.
+  ui.key_line_covered = true;
   ui.screen->SetCursor(7, 13);
   CLOCK(ui, "on", "12 hour", "seconds");
   SPRINT(ui, 2, 13, TRIM(run.plan.dbfpath) + TRIM(run.plan.dbfname));
@@ -447,8 +450,26 @@ bool EOC(App& app, CheckRun& run) {
   return true;
 }
 
+namespace {
+
+// The keys the check run looks for while the progress box is shown.
+const ScreenGuide& ProgressGuide() {
+  static const ScreenGuide g{
+      "Checking", {{"Esc", "Stop"}, {"F10", "Statistics screen"}}, {}, false};
+  return g;
+}
+
+const ScreenGuide& IndexingGuide() {
+  static const ScreenGuide g{"Indexing", {{"Esc", "Stop"}}, {}, false};
+  return g;
+}
+
+}  // namespace
+
 void SimpleBox(App& app, CheckRun& run) {
   Ui& ui = *app.ui;
+  ui.key_line_covered = false;
+  DrawKeyLine(ui, ProgressGuide());
   const Session& s = app.session;
   const std::string& col = s.info_col;
   State(run).box_attr = KitAttr(ui, col);
@@ -512,6 +533,7 @@ void InitialisingBox(App& app) {
 void RestoreMainScreen(App& app) {
   const std::string image = MiscField(app, "BEG_SCRN");
   if (!image.empty()) RESTSCREEN(*app.ui, 0, 0, 24, 79, image);
+  app.ui->key_line_covered = false;
 }
 
 namespace {
@@ -544,6 +566,7 @@ IndexingBox::IndexingBox(App& app, const std::string& dbfname) : app_(app) {
   SPRINT(ui, 9, 38, AMPM(TIME(*ui.clock)), col);
   SPRINT(ui, 13, 24, "The keyboard has been disabled", col);
   SPRINT(ui, 14, 25, "during the indexing process.", col);
+  keys_ = std::make_unique<GuideScope>(ui, IndexingGuide());
 }
 
 void IndexingBox::Progress(size_t done, size_t total, bool sorting) {
@@ -571,6 +594,7 @@ void IndexingBox::Close() {
   if (closed_) return;
   closed_ = true;
   RESTSCREEN(*app_.ui, 4, 22, 16, 56, saved_);
+  keys_.reset();
 }
 
 }  // namespace twin

@@ -6,6 +6,7 @@
 #ifndef TWIN_ENGINE_PROGRESS_H_
 #define TWIN_ENGINE_PROGRESS_H_
 
+#include <memory>
 #include <string>
 
 #include "app/app.h"
@@ -56,6 +57,8 @@ void RestoreMainScreen(App& app);
 
 // The "INDEXING" box over rows 4 to 16, columns 22 to 56, from its
 // construction to Close() (or its end), which gives the screen below back.
+class GuideScope;
+
 class IndexingBox {
  public:
   // dbfname: CONFIG's DBFNAME as stored.
@@ -71,6 +74,7 @@ class IndexingBox {
  private:
   App& app_;
   std::string saved_;
+  std::unique_ptr<GuideScope> keys_;  // the box's key line, while it is shown
   bool closed_ = false;
 };
 

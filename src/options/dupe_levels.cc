@@ -9,6 +9,7 @@
 #include "platform/core/keyboard.h"
 #include "platform/db/workarea.h"
 #include "platform/ui/getfield.h"
+#include "platform/ui/guide.h"
 #include "platform/ui/kit.h"
 #include "util/screen_fn.h"
 
@@ -105,6 +106,34 @@ void DrawForm(App& app, double totchks) {
 
 }  // namespace
 
+namespace {
+
+const ScreenGuide& LevelsGuide() {
+  static const ScreenGuide g{
+      "Duplication Levels",
+      {{"Enter", "Next field"}, {"\x18", "Previous"}, {"F10", "Finish"}, {"Esc", "Cancel"}},
+      {
+          "A pair's hit count is the number of checks at which its two records",
+          "agree. A count of at least Exact LO makes an exact duplicate; else",
+          "one from Probable LO to HI a probable one; else one from Possible LO",
+          "to HI a possible one; a lower count is no duplicate. The levels are",
+          "kept in that order: a value above the level over it is lowered at",
+          "once, and so are the levels below it. Print Y lists that level's",
+          "pairs in the report.",
+          "",
+          "Enter, Down    the next field; on the last one the form ends",
+          "Up             the previous field",
+          "F10, PgDn      end the form",
+          "Esc            ends the form; the field being edited keeps its",
+          "               earlier value, values already accepted stay",
+          "Ins            switches insert mode",
+          "F2             shows the memory box",
+      }};
+  return g;
+}
+
+}  // namespace
+
 void VAL_D_SETS(App& app, OptionSet& o, double totchks) {
   Ui& ui = *app.ui;
   CURSOR(ui, "off");
@@ -143,11 +172,14 @@ void LEVEL_SET(App& app, OptionSet& o) {
   form.push_back(GetBool(9, 63, "OPRN_POSS", &o.OPRN_POSS, yn));
 
   CURSOR(ui, "half");
-  app.gets.Read(ui, std::move(form));
+  {
+    GuideScope guide(ui, LevelsGuide());
+    app.gets.Read(ui, std::move(form), {key::kF10});
+  }
   CURSOR(ui, "off");
   RESTSCREEN(ui, 1, 30, 15, 67, saved);
-  if (kb.LastKey() == key::kEsc) {
-    // The options screen takes Esc as its own leaving key.
+  if (kb.LastKey() == key::kEsc || kb.LastKey() == key::kF10) {
+    // The options screen takes Esc and F10 as its own leaving keys.
     kb.Push(' ');
     kb.InkeyNow();
   }

@@ -14,6 +14,7 @@
 #include "platform/core/keyboard.h"
 #include "platform/db/workarea.h"
 #include "platform/fs/dospath.h"
+#include "platform/ui/guide.h"
 #include "platform/ui/kit.h"
 #include "util/file_fn.h"
 #include "util/screen_fn.h"
@@ -21,6 +22,29 @@
 
 namespace twin {
 namespace {
+
+const ScreenGuide& OptionsGuide() {
+  static const ScreenGuide g{
+      "Options/Setup",
+      {{"\x18\x19", "Move"}, {"Enter", "Toggle"}, {"F10", "Finish"}, {"Esc", "Leave"}},
+      {
+          "The run options of the check. Enter switches the highlighted option",
+          "ON or OFF; the last two rows (N/A) open screens of their own: the hit",
+          "ranges of the exact, probable and possible levels and which of them",
+          "are listed, and the fields shown in the listing. Turning \"Write",
+          "report to a file\" on asks for the file's name and creates the file.",
+          "",
+          "Enter          toggles the option, or opens its screen",
+          "F10, Esc       leave the screen; both keep every change made here",
+          "Up, Down       move the highlight (round from the last to the first)",
+          "Home, End      the first, the last option",
+          "a letter       the next option that begins with it",
+          "F2             shows the memory box",
+          "",
+          "A report wanted with no report field chosen asks to pick fields.",
+      }};
+  return g;
+}
 
 // Code page 437 characters of the screen.
 constexpr std::string_view kTeeDown = "\xD1";    // ╤
@@ -203,6 +227,7 @@ void OPT_SEC(App& app) {
     SPRINT(ui, 8 + e, kStatusCol, row.var != nullptr ? PRES_CON(o.*row.var) : "N/A", s.active_col);
   }
 
+  GuideScope guide(ui, OptionsGuide());
   for (;;) {
     ACPOS(app, 9, 18, 19, 68, options, pick);
     const int e = pick.element;

@@ -9,6 +9,7 @@
 #include "dialogs/pick_list.h"
 #include "platform/core/keyboard.h"
 #include "platform/db/workarea.h"
+#include "platform/ui/guide.h"
 #include "platform/ui/kit.h"
 #include "util/screen_fn.h"
 #include "util/string_fn.h"
@@ -100,6 +101,31 @@ int ReportColumnWidth(std::string_view name, int length) {
   return std::max(length, static_cast<int>(TRIM(name).size()));
 }
 
+namespace {
+
+const ScreenGuide& ReportFieldsGuide() {
+  static const ScreenGuide g{
+      "Report Fields",
+      {{"\x18\x19", "Move"}, {"Enter", "Mark"}, {"F10", "Finish"}, {"Esc", "Leave"}},
+      {
+          "The fields shown for each record of a pair in the duplicate listing;",
+          "any field of the table can be chosen, compared or not. The page",
+          "width shows how wide a listing line becomes: 23 characters of its",
+          "own, then each chosen field as wide as its name or its length,",
+          "whichever is larger, and 3 characters between them.",
+          "",
+          "Enter          marks or unmarks the highlighted field (\xFB)",
+          "F10, Esc       back to the options; both keep the marks",
+          "Up, Down       move the highlight; PgUp, PgDn a window",
+          "Home, End      the first, the last field",
+          "a letter       the next unmarked field that begins with it",
+          "F2             shows the memory box",
+      }};
+  return g;
+}
+
+}  // namespace
+
 void PICK_FLDS(App& app, OptionSet& o) {
   Ui& ui = *app.ui;
   Keyboard& kb = *ui.keyboard;
@@ -134,6 +160,7 @@ void PICK_FLDS(App& app, OptionSet& o) {
   for (const ReportField& f : fields) lines.push_back(f.line());
 
   DrawScreen(app, width);
+  GuideScope guide(ui, ReportFieldsGuide());
   for (;;) {
     const int chosen = ACPOS(app, kTop, kLeft, kBottom, kRight, lines, pick);
     if (chosen == 0) break;

@@ -6,6 +6,7 @@
 #include "platform/core/keyboard.h"
 #include "platform/fs/dospath.h"
 #include "platform/ui/getfield.h"
+#include "platform/ui/guide.h"
 #include "platform/ui/kit.h"
 #include "util/file_fn.h"
 #include "util/screen_fn.h"
@@ -19,6 +20,28 @@ bool FileThere(App& app, const std::string& name) {
   DosResolved r;
   if (app.fs->Resolve(name, &r) != 0 || r.wild) return false;
   return r.stat.exists && !r.stat.is_dir;
+}
+
+const ScreenGuide& ReportNameGuide() {
+  static const ScreenGuide g{
+      "Report File Name",
+      {{"Enter", "Accept"}, {"F10", "Accept"}, {"Esc", "Cancel"}, {"Ins", "Insert"}},
+      {
+          "The name of the text file the duplicate listing is written to, with",
+          "drive and directory or without them (then it is in the current",
+          "directory). The file is created at once and kept open for the check;",
+          "an existing one may be overwritten or another name typed. The first",
+          "key typed clears the old name; the name scrolls in its 56 columns.",
+          "",
+          "Enter, F10     accept the name and create the file",
+          "Esc            cancel: no report file, the name stays as it was",
+          "               (an empty name cancels too)",
+          "Left, Right    move in the name; Home, End its start and end",
+          "Backspace, Del delete a character",
+          "Ins            switches insert mode",
+          "F2             shows the memory box",
+      }};
+  return g;
 }
 
 }  // namespace
@@ -36,10 +59,11 @@ bool RPT_NAME(App& app, std::string& orpt_fname) {
     CURSOR(ui, "half");
     SPRINT(ui, 11, 12, "Enter name of file to write report to:", s.active_col);
     {
+      GuideScope guide(ui, ReportNameGuide());
       GetEngine gets;
       std::vector<GetField> form;
       form.push_back(GetText(12, 12, "ORPT_FNAME", &orpt_fname, "@k!S56"));
-      gets.Read(ui, std::move(form));
+      gets.Read(ui, std::move(form), {key::kF10});
     }
     CURSOR(ui, "off");
     const std::string name = TRIM(orpt_fname);
@@ -59,7 +83,9 @@ bool RPT_NAME(App& app, std::string& orpt_fname) {
     break;
   }
   RESTSCREEN(ui, 10, 10, 14, 71, saved);
-  if (kb.LastKey() == key::kEsc) {
+  if (kb.LastKey() == key::kEsc || kb.LastKey() == key::kF10) {
+    // The caller (the options screen) would take either as its own
+    // leaving key.
     kb.Push(' ');
     kb.InkeyNow();
   }

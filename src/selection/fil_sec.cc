@@ -12,6 +12,7 @@
 #include "platform/fs/dos_kit.h"
 #include "platform/fs/dospath.h"
 #include "platform/ui/getfield.h"
+#include "platform/ui/guide.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/menu.h"
 #include "selection/filecheck.h"
@@ -36,6 +37,91 @@ constexpr std::string_view kTrack = "\xB2";         // ▓
 constexpr std::string_view kThumb = "\xDB";         // █
 constexpr char kUpArrow = '\x18';
 constexpr char kDownArrow = '\x19';
+
+const ScreenGuide& MenuGuide() {
+  static const ScreenGuide g{
+      "File Selection",
+      {{"\x18\x19", "Move"}, {"Enter", "Choose"}, {"Esc", "Main menu"}},
+      {
+          "Names the dBase III table to check. It must exist, open for",
+          "exclusive use and hold at least 10 records; a table chosen here",
+          "starts with no field picked.",
+          "",
+          "  Pick a file        choose from the tables of the current directory",
+          "  Type in name       type the name (.DBF is added when it has no",
+          "                     full stop; / may be typed for \\)",
+          "  New File Spec      change the pattern of the list (*.DBF)",
+          "  Change directory   walk the directory tree of the current drive",
+          "  Drive change       choose another drive",
+          "  Quit/Return        back to the main menu",
+          "",
+          "Up, Down       move the highlight (the menu wraps round)",
+          "Enter          runs the highlighted entry",
+          "a letter       runs the entry that begins with it",
+          "Esc            back to the main menu",
+          "F2             shows the memory box",
+      }};
+  return g;
+}
+
+const ScreenGuide& PickGuide() {
+  static const ScreenGuide g{
+      "Pick a File",
+      {{"\x18\x19", "Move"}, {"Enter", "Choose"}, {"Esc", "Menu"}},
+      {
+          "The tables of the current directory that match the pattern.",
+          "The one chosen is verified at once.",
+          "",
+          "Up, Down       move the highlight (round from the last to the first)",
+          "PgUp, PgDn     a window up or down",
+          "Home, End      the first, the last name",
+          "a letter       the next name that begins with it",
+          "Enter          chooses the highlighted table",
+          "Esc            back to the menu without a table",
+          "F2             shows the memory box",
+      }};
+  return g;
+}
+
+// The one-field forms of the menu: a name and a pattern.
+const ScreenGuide& NameGuide() {
+  static const ScreenGuide g{
+      "Type in Name",
+      {{"Enter", "Accept"}, {"Esc", "Cancel"}, {"Ins", "Insert"}},
+      {
+          "The name of the table to check, with drive and directory or without",
+          "them (then it is in the current directory). .DBF is added when the",
+          "name has no full stop; / may be typed for \\. The first key typed",
+          "clears the old name; the name scrolls in its 56 columns.",
+          "",
+          "Enter          verifies the table of that name",
+          "Esc            back to the menu; the name stays as it was",
+          "Left, Right    move in the name; Home, End its start and end",
+          "Backspace, Del delete a character",
+          "Ins            switches insert mode (the cursor shape shows it)",
+          "F2             shows the memory box",
+      }};
+  return g;
+}
+
+const ScreenGuide& SpecGuide() {
+  static const ScreenGuide g{
+      "File Specification",
+      {{"Enter", "Accept"}, {"Esc", "Cancel"}, {"Ins", "Insert"}},
+      {
+          "The pattern of the names that Pick a file lists: a name and an",
+          "extension of up to 8 and 3 characters, where ? stands for any one",
+          "character and * for the rest (*.DBF, PEO*.*). A pattern that is not",
+          "valid cannot be accepted; an empty one keeps the stored pattern.",
+          "",
+          "Enter          accepts the pattern and stores it",
+          "Esc            back to the menu; the pattern stays as it was",
+          "Left, Right    move in the pattern; Backspace, Del delete",
+          "Ins            switches insert mode",
+          "F2             shows the memory box",
+      }};
+  return g;
+}
 
 const std::vector<MenuPrompt> kMenu = {
     {12, 46, " Pick a file      "}, {13, 46, " Type in name     "}, {14, 46, " New File Spec    "},
@@ -91,6 +177,7 @@ bool TypeName(App& app, std::string& tdbfname) {
   SPRINT(ui, 11, 12, "Enter name of file to check: [You have 225 characters]", s.active_col);
   CURSOR(ui, "half");
   {
+    GuideScope guide(ui, NameGuide());
     std::vector<GetField> form;
     form.push_back(GetText(12, 12, "TDBFNAME", &tdbfname, "@K!S56"));
     app.gets.Read(ui, std::move(form));
@@ -112,6 +199,7 @@ void NewFileSpec(App& app, std::string& mfile_spec) {
   SPRINT(ui, 15, 23, "are acceptable (? *).    Model: <file>.<ext>", s.active_col);
   CURSOR(ui, "half");
   {
+    GuideScope guide(ui, SpecGuide());
     auto valid = [&mfile_spec] {
       const std::string t = ALLTRIM(mfile_spec);
       return t.empty() || ISFILESPEC(t);
@@ -229,6 +317,7 @@ std::string OPN_FILE(App& app, const std::string& pattern) {
 
   // F10 leaves the list without a choice and shows it again; only Enter and
   // Esc end it.
+  GuideScope guide(ui, PickGuide());
   do {
     int chosen = ACPOS(app, 6, 50, 19, 63, names, pick);
     if (chosen > 0) {
@@ -273,7 +362,10 @@ void FIL_SEC(App& app) {
   };
 
   while (!file_ok) {
-    element = MenuTo(ui, kMenu, element);
+    {
+      GuideScope guide(ui, MenuGuide());
+      element = MenuTo(ui, kMenu, element);
+    }
     if (kb.LastKey() == key::kEsc || element == 0 || element == kQuit) break;
     switch (element) {
       case kPick:

@@ -10,6 +10,7 @@
 #include "platform/expr/numfmt.h"
 #include "platform/fs/dospath.h"
 #include "platform/ui/errorwin.h"
+#include "platform/ui/guide.h"
 #include "platform/ui/kit.h"
 #include "selection/filecheck.h"
 #include "util/file_fn.h"
@@ -34,6 +35,32 @@ bool Marked(const std::string& line) { return line.starts_with(kPickMark); }
 // The field's name on its display line, without the mark, trimmed.
 std::string NameOf(const std::string& line) {
   return ALLTRIM(Marked(line) ? std::string_view(line).substr(kPickMark.size()) : line);
+}
+
+// The field list's box covers row 24: no key line on this screen.
+const ScreenGuide& FieldGuide() {
+  static const ScreenGuide g{
+      "Field Selection",
+      {},
+      {
+          "Pick the fields that identify a record: the check orders the table",
+          "by a key made of them and compares each record with the next. Each",
+          "picked field is compared on its first characters (at most 4);",
+          "Number of Checks changes that. The index expression may be at most",
+          "256 characters long; a key over 225 asks whether to try it anyway.",
+          "Too little disk for the index sends you to the drive change.",
+          "",
+          "Enter          marks or unmarks the highlighted field (\xFB)",
+          "F10            stores the picks and goes on",
+          "Esc            leaves without changes",
+          "Up, Down       move the highlight; PgUp, PgDn a window",
+          "Home, End      the first, the last field",
+          "a letter       the next unmarked field that begins with it",
+          "F2             shows the memory box",
+      },
+      true,
+      false};
+  return g;
 }
 
 void DrawScreen(App& app, const FieldPicks& picks) {
@@ -234,6 +261,7 @@ void FLD_SEC(App& app) {
   FieldPicks picks = LoadFieldPicks(app);
   DrawScreen(app, picks);
   if (picks.nbrpick > 0) SAYDLIST(app, picks);
+  GuideScope guide(ui, FieldGuide());
 
   bool escaped = false;
   if (picks.fldname.empty()) {

@@ -11,6 +11,7 @@
 #include "platform/fs/dospath.h"
 #include "platform/ui/errorwin.h"
 #include "platform/ui/getfield.h"
+#include "platform/ui/guide.h"
 #include "platform/ui/kit.h"
 #include "util/screen_fn.h"
 #include "util/string_fn.h"
@@ -30,6 +31,50 @@ std::string Right6(int n) { return FormatNumber(n, 6, 0); }
 size_t RowIndex(const CheckDesign& d) {
   const int n = d.list.element;
   return n >= 1 && n <= static_cast<int>(d.fldlen.size()) ? static_cast<size_t>(n - 1) : 0;
+}
+
+const ScreenGuide& DesignGuide() {
+  static const ScreenGuide g{
+      "Number of Checks",
+      {{"\x18\x19", "Move"}, {"Enter", "Change"}, {"F10", "Store"}, {"Esc", "Leave"}},
+      {
+          "For each picked field, from which character on and for how many",
+          "characters it is compared. Each compared character is one check;",
+          "the total must reach 4. Storing sets the duplicate levels from the",
+          "total T: exact T, probable T-1, possible T-2.",
+          "",
+          "Enter          changes the start and the number of checks of the",
+          "               highlighted field",
+          "F10            stores the design and goes on",
+          "Esc            leaves without storing",
+          "Up, Down       move the highlight; PgUp, PgDn a window",
+          "Home, End      the first, the last field",
+          "a letter       the next field that begins with it",
+          "F2             shows the memory box",
+      }};
+  return g;
+}
+
+const ScreenGuide& FieldChecksGuide() {
+  static const ScreenGuide g{
+      "Check Designations",
+      {{"Enter", "Next field"}, {"\x18", "Previous"}, {"PgDn", "Finish"}, {"Esc", "Cancel"}},
+      {
+          "Start Checking At: the first character of the field that is",
+          "compared, from 1 to one less than the field's length.",
+          "Number of Checks to do: how many characters from there, at least 1",
+          "and at most what the field holds from the start on (Maximum",
+          "Checks). A value out of range is refused with a message.",
+          "",
+          "Enter, Down    the next field; on the last one the form ends",
+          "Up             the previous field",
+          "PgDn, PgUp     end the form",
+          "Esc            ends the form; the field being edited keeps its",
+          "               earlier value",
+          "Ins            switches insert mode",
+          "F2             shows the memory box",
+      }};
+  return g;
 }
 
 void DrawScreen(App& app, const CheckDesign& d) {
@@ -234,7 +279,10 @@ void CHK_GET(App& app, CheckDesign& d) {
   form.push_back(
       GetInt(16, 52, "CHKLEN", &d.chklen[i], "@K 999", [&app, &d] { return VCHKLEN(app, d); }));
   for (GetField& f : form) f.index = element;
-  app.gets.Read(ui, std::move(form));
+  {
+    GuideScope guide(ui, FieldChecksGuide());
+    app.gets.Read(ui, std::move(form));
+  }
   CURSOR(ui, "off");
   RESTSCREEN(ui, 4, 22, 19, 58, saved);
 }
@@ -261,6 +309,7 @@ void N2C_SEC(App& app) {
     MSG(app, {"No fields are picked for checking.", "Pick them in Field Selection first."});
     kb.SetLastKey(key::kEsc);
   } else {
+    GuideScope guide(ui, DesignGuide());
     for (;;) {
       const int chosen =
           ACPOS(app, kListTop, kListLeft, kListBottom, kListRight, d.n2c_array, d.list);

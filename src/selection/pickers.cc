@@ -8,6 +8,7 @@
 #include "dialogs/pick_list.h"
 #include "platform/fs/dos_kit.h"
 #include "platform/fs/dospath.h"
+#include "platform/ui/guide.h"
 #include "platform/ui/kit.h"
 #include "util/file_fn.h"
 #include "util/screen_fn.h"
@@ -72,6 +73,50 @@ std::vector<std::string> DirLines(App& app, const std::string& currdir,
   return lines;
 }
 
+namespace {
+
+const ScreenGuide& DirectoryGuide() {
+  static const ScreenGuide g{
+      "Change Directory",
+      {{"\x18\x19", "Move"}, {"Enter", "Open"}, {"F10", "Select"}, {"Esc", "Cancel"}},
+      {
+          "Walks the directory tree of the current drive, from its root. The",
+          "first line is the parent directory (the root is \\), the second the",
+          "directory listed, then its subdirectories.",
+          "",
+          "Enter          opens the highlighted directory and lists it; its",
+          "               name shows after \"F10 to select this directory:\"",
+          "F10            makes the directory last opened with Enter the",
+          "               current directory (nothing opened: no change)",
+          "Esc            back to the menu; the directory stays as it was",
+          "Up, Down       move the highlight; PgUp, PgDn a window",
+          "Home, End      the first, the last line",
+          "a letter       the next line that begins with it",
+          "F2             shows the memory box",
+      }};
+  return g;
+}
+
+const ScreenGuide& DriveGuide() {
+  static const ScreenGuide g{"Drive Change",
+                             {{"\x18\x19", "Move"}, {"Enter", "Choose"}, {"Esc", "Cancel"}},
+                             {
+                                 "The drives the program knows. Drive C: is the host's root",
+                                 "directory; TWIN_DRIVES adds others (D=/mnt/data;E=/srv/tables).",
+                                 "The drive chosen becomes the current drive, in its own current",
+                                 "directory.",
+                                 "",
+                                 "Enter          changes to the highlighted drive",
+                                 "Esc, F10       back to the menu; the drive stays as it was",
+                                 "Up, Down       move the highlight",
+                                 "a letter       the drive of that letter",
+                                 "F2             shows the memory box",
+                             }};
+  return g;
+}
+
+}  // namespace
+
 std::string DIRPIK(App& app) {
   Ui& ui = *app.ui;
   const Session& s = app.session;
@@ -98,6 +143,7 @@ std::string DIRPIK(App& app) {
   SPRINT(ui, 21, 68, kTeeUp, col);
   SPRINT(ui, 20, 12, "[ENTER] to view SUBDIRECTORIES, [ESC] to abort.", col);
 
+  GuideScope guide(ui, DirectoryGuide());
   for (;;) {
     VSCROLL(ui, 8, 11, 18, 67, 0, "d", col);
     SPRINT(ui, 10, 13, "Sorting...", col);
@@ -168,7 +214,11 @@ void PICK_DRIVE(App& app) {
   SPRINT(ui, 15, 59, std::string(kVert) + std::string(kDownArrow), col);
   SPRINT(ui, 16, 59, kDblTeeUp, col);
 
-  int chosen = ACPOS(app, 9, 56, 13, 58, drv_pick, pick);
+  int chosen = 0;
+  {
+    GuideScope guide(ui, DriveGuide());
+    chosen = ACPOS(app, 9, 56, 13, 58, drv_pick, pick);
+  }
   if (chosen > 0) {
     const std::string new_drive = drv_pick[static_cast<size_t>(chosen - 1)];
     if (new_drive == cur_drive) {

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "dialogs/help.h"
 #include "dialogs/messages.h"
 #include "platform/db/workarea.h"
+#include "platform/ui/guide.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/menu.h"
 #include "session/startup.h"
@@ -17,6 +19,31 @@ const MenuPrompt kMainPrompts[] = {
     {11, 29, " Number of Checks     "}, {12, 29, " Options/Setup        "},
     {13, 29, " Start Checking       "}, {14, 29, " Return to DOS        "},
 };
+
+const ScreenGuide& MainMenuGuide() {
+  static const ScreenGuide g{
+      "TWIN Main Menu",
+      {{"\x18\x19", "Move"}, {"Enter", "Choose"}, {"Esc", "Return to DOS"}},
+      {
+          "TWIN Db MatchFinder finds duplicate and near-duplicate records in a",
+          "dBase III table. The menu leads through the set-up, entry by entry:",
+          "",
+          "  Data File Selection   choose the table to check",
+          "  Field Selection       pick the fields that identify a record",
+          "  Number of Checks      say which characters of each are compared",
+          "  Options/Setup         switches, duplicate levels, report fields",
+          "  Start Checking        run one complete check",
+          "  Return to DOS         leave the program",
+          "",
+          "Up, Down       move the highlight (the menu wraps round)",
+          "Home, End      first, last entry",
+          "Enter          runs the highlighted entry",
+          "a letter       runs the entry that begins with it",
+          "Esc            leaves the program, as Return to DOS does",
+          "F2             shows the memory box (in every menu, list and field)",
+      }};
+  return g;
+}
 
 std::string RightAligned(int64_t n, int width) {
   char buf[32];
@@ -92,7 +119,11 @@ void MainMenu(App& app) {
   while (s.mainelem < 6) {
     BOX(ui, 7, 28, 16, 51, kFrameDoubleAcross, s.active_box, 3, 8);
     SPRINT(ui, 7, 31, "[ TWIN Main Menu ]", s.active_col);
-    s.mainelem = MenuTo(ui, prompts, s.mainelem);
+    {
+      // The sections draw over row 24 too: the key line comes with every pass.
+      GuideScope guide(ui, MainMenuGuide());
+      s.mainelem = MenuTo(ui, prompts, s.mainelem);
+    }
     if (app.keyboard().LastKey() == key::kEsc || s.mainelem == 0) {
       s.mainelem = 6;
     } else if (s.mainelem < 6) {
@@ -106,7 +137,10 @@ void CENTRAL(App& app) {
   Ui& ui = *app.ui;
   ui.break_key = false;
   CURSOR(ui, "off");
-  app.keyboard().SetHotKey(key::kF2, [&app] { CHK_MEM(app); });
+  app.keyboard().SetHotKey(
+      key::kF1, [&app] { HELP(app); }, "Help");
+  app.keyboard().SetHotKey(
+      key::kF2, [&app] { CHK_MEM(app); }, "Memory");
 
   Session& s = app.session;
   s.g_level = 1;

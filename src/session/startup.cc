@@ -11,6 +11,7 @@
 #include "platform/db/workarea.h"
 #include "platform/fs/dospath.h"
 #include "platform/ui/getfield.h"
+#include "platform/ui/guide.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/memfile.h"
 #include "selection/filecheck.h"
@@ -127,6 +128,45 @@ bool OPN_DATA(App& app, StartupVars& vars, std::string_view file, bool shared,
   return app.areas->Current().used();
 }
 
+namespace {
+
+const ScreenGuide& FileErrorGuide() {
+  static const ScreenGuide g{
+      "FILE ERROR",
+      {{"Y", "Search elsewhere"}, {"N", "Leave"}, {"Enter", "Accept"}, {"Esc", "Leave"}},
+      {
+          "The home directory lacks one or more of the four control tables",
+          "(TWIN6.CFG, TWIN6A.DAT, TWIN6B.DAT, TWIN6HIS.DBF). The program",
+          "cannot run without them. twin6-mktables DIR makes a fresh set.",
+          "",
+          "Y              asks for the directory that holds them, the home",
+          "               for this run",
+          "N, Esc         leave the program",
+          "F2             shows the memory box",
+      }};
+  return g;
+}
+
+const ScreenGuide& SearchPathGuide() {
+  static const ScreenGuide g{
+      "New Search Path",
+      {{"Enter", "Search"}, {"Esc", "Leave"}, {"Ins", "Insert"}},
+      {
+          "The DOS path of the directory that holds the control tables, such",
+          "as C:\\HOME\\ME\\TWIN (a trailing backslash is optional; / may be",
+          "typed for \\). That directory is the home for this run.",
+          "",
+          "Enter          searches there",
+          "Esc            leaves the program (an empty path too)",
+          "Left, Right    move in the path; Backspace, Del delete",
+          "Ins            switches insert mode",
+          "F2             shows the memory box",
+      }};
+  return g;
+}
+
+}  // namespace
+
 bool FILE_ERR(App& app, StartupVars& vars) {
   Ui& ui = *app.ui;
   const std::string saved = SAVESCREEN(ui, 4, 4, 19, 62);
@@ -145,6 +185,7 @@ bool FILE_ERR(App& app, StartupVars& vars) {
 
   bool change = false;
   {
+    GuideScope guide(ui, FileErrorGuide());
     GetEngine gets;
     std::vector<GetField> form;
     form.push_back(GetBool(16, 35, "CHANGE", &change, "@! Y"));
@@ -160,6 +201,7 @@ bool FILE_ERR(App& app, StartupVars& vars) {
   SPRINT(ui, 15, 6, "Enter change(s): (you have 200 characters)");
   ReadResult r;
   {
+    GuideScope guide(ui, SearchPathGuide());
     GetEngine gets;
     std::vector<GetField> form;
     form.push_back(GetText(16, 6, "TMPPATH", &vars.tmppath, "@K!S48"));

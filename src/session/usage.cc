@@ -18,6 +18,10 @@ Switches (either letter case; other arguments are ignored):
   -A                 automatic mode: the set-up screens one after the other
   -N                 non-stop mode: a check at once, as last configured
 
+Keys: each screen names its keys on the bottom line. F1 in any menu, list or
+input field opens help for the screen in view (Esc closes it); F2 shows the
+memory box.
+
 Run-time options:
   --headless         no terminal: the screen lives in memory, waits do not wait
   --keys=SCRIPT      type the keys of SCRIPT: characters, {ENTER}, {ESC},

@@ -590,6 +590,36 @@ TEST_F(ProgressTest, F10SwitchesToTheSimpleBoxAndBack) {
   EXPECT_EQ(screen().Get(23, 15), (Cell{0xDB, kPct1Attr}));
 }
 
+// The progress box names the keys the run looks for on row 24; the
+// statistics screen's frame takes that row, and so does nothing else while
+// it is shown.
+TEST_F(ProgressTest, KeyLinesFollowTheProgressDisplay) {
+  auto line = [this] {
+    const std::string r = cs.t.screen.RowText(24);
+    const size_t a = r.find_first_not_of(' ');
+    return a == std::string::npos ? std::string() : r.substr(a, r.find_last_not_of(' ') - a + 1);
+  };
+  SHOW_STAT(app(), run);
+  EXPECT_EQ(screen().Get(24, 40), ImageCell(24, 40));
+  EXPECT_TRUE(ui().key_line_covered);
+  CHG_STAT(app(), run);
+  EXPECT_EQ(line(), "Esc Stop    F10 Statistics screen");
+  EXPECT_FALSE(ui().key_line_covered);
+  CHG_STAT(app(), run);
+  EXPECT_EQ(screen().Get(24, 40), ImageCell(24, 40));
+
+  RestoreMainScreen(app());
+  EXPECT_FALSE(ui().key_line_covered);
+  const std::string background = cs.t.screen.RowText(24);
+  {
+    IndexingBox box(app(), run.plan.dbfname);
+    EXPECT_EQ(line(), "Esc Stop");
+    box.Close();
+    EXPECT_EQ(cs.t.screen.RowText(24), background);
+  }
+  EXPECT_EQ(cs.t.screen.RowText(24), background);
+}
+
 TEST_F(ProgressTest, ChgStatDirectlyFromTheSimpleBox) {
   run.opt.OSHOW_STAT = false;
   CHG_STAT(app(), run);

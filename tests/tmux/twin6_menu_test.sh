@@ -1,9 +1,9 @@
 #!/bin/bash
 # Runs twin6 in an 80x25 tmux pane from a copy of the program with its four
 # control tables: the main menu box shows, the arrow keys move the highlight,
-# F2 opens the memory box and Esc closes it, Esc again leaves the program and
-# the shell gets its terminal back; killed with SIGTERM or SIGSEGV it gives
-# the terminal back too.
+# F2 opens the memory box and F1 the help window and Esc closes each, Esc
+# again leaves the program and the shell gets its terminal back; killed with
+# SIGTERM or SIGSEGV it gives the terminal back too.
 #
 # Usage: twin6_menu_test.sh PATH/TO/twin6
 # Skips (77) when tmux is missing, the control tables have not been built, or
@@ -89,6 +89,14 @@ done
 [[ "$(screen_text)" != "$menu_text" ]] || fail "F2 did not open the memory box"
 keys Escape
 wait_styled_equal "$moved_view" || fail "Esc did not close the memory box back to the same menu"
+
+# F1: the main menu's help window with its own key line; Esc puts the menu
+# back as it was.
+keys F1
+wait_for '\[ Help: TWIN Main Menu \]' 10 || fail "F1 did not open the main menu's help"
+[[ "$(screen_text | sed -n 25p)" == *"Esc Close"* ]] || fail "the help window does not name Esc"
+keys Escape
+wait_styled_equal "$moved_view" || fail "Esc did not close the help back to the same menu"
 
 # Esc leaves the program.
 keys Escape

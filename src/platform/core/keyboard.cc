@@ -1,5 +1,6 @@
 #include "platform/core/keyboard.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace twin {
@@ -51,14 +52,28 @@ void Keyboard::PushText(std::string_view text) {
   for (unsigned char c : text) buffer_.push_back(c);
 }
 
-void Keyboard::SetHotKey(int code, std::function<void()> handler) {
+void Keyboard::SetHotKey(int code, std::function<void()> handler, std::string label) {
   for (auto it = hot_keys_.begin(); it != hot_keys_.end(); ++it) {
     if (it->code == code) {
       hot_keys_.erase(it);
       break;
     }
   }
-  if (handler) hot_keys_.push_back({code, std::move(handler)});
+  if (handler) hot_keys_.push_back({code, std::move(handler), std::move(label)});
+}
+
+std::vector<Keyboard::HotKeyLabel> Keyboard::HotKeyLabels() const {
+  std::vector<HotKeyLabel> out;
+  for (const HotKey& h : hot_keys_) {
+    if (!h.label.empty()) out.push_back({h.code, h.label});
+  }
+  // Function keys in their own order (F1 28, F2..F10 -1..-9), whatever
+  // order they were bound in.
+  auto rank = [](int code) { return code == key::kF1 ? 1 : code < 0 ? 1 - code : 100 + code; };
+  std::stable_sort(out.begin(), out.end(), [&rank](const HotKeyLabel& a, const HotKeyLabel& b) {
+    return rank(a.code) < rank(b.code);
+  });
+  return out;
 }
 
 int Keyboard::WaitKey() {

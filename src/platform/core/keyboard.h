@@ -14,7 +14,9 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/clock.h"
 
@@ -73,7 +75,15 @@ class Keyboard {
   // key runs its handler (not re-entered while it runs) and the wait goes on.
   int WaitKey();
   // Binds a hot key for wait states; an empty handler removes the binding.
-  void SetHotKey(int code, std::function<void()> handler);
+  // `label` says in a word or two what the key does, for the key lines of
+  // the screens that wait through WaitKey ("Memory").
+  void SetHotKey(int code, std::function<void()> handler, std::string label = "");
+  struct HotKeyLabel {
+    int code;
+    std::string label;
+  };
+  // The bound hot keys that have a label, F1 to F10 first, in key order.
+  std::vector<HotKeyLabel> HotKeyLabels() const;
 
   // Called whenever the program waits for or looks at the keyboard, before
   // it does (clock display, screen flush).
@@ -97,6 +107,7 @@ class Keyboard {
   struct HotKey {
     int code;
     std::function<void()> handler;
+    std::string label;
   };
   std::deque<HotKey> hot_keys_;
   bool in_hot_key_ = false;

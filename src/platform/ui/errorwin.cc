@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/screen.h"
+#include "platform/ui/guide.h"
 #include "platform/ui/menu.h"
 
 namespace twin {
@@ -15,6 +16,31 @@ namespace {
 constexpr int kTop = 7, kLeft = 9, kBottom = 17, kRight = 70;
 constexpr int kTextCol = kLeft + 2;
 constexpr int kTextWidth = kRight - kLeft - 3;
+
+const ScreenGuide& ErrorGuide() {
+  static const ScreenGuide g{
+      "Run-time Error",
+      {{"\x1B\x1A", "Move"}, {"Enter", "Choose"}, {"Esc", "Break"}},
+      {
+          "An operation failed that the program cannot settle by itself: a",
+          "write the disk refused, a damaged table, an expression that cannot",
+          "be evaluated, a printer that refused its output. The window says",
+          "what failed and on which file; the error is added to PS_ERROR.LOG.",
+          "",
+          "  Retry         runs the failed operation again",
+          "  Ignore        goes on past the failed operation",
+          "  Break         gives up the piece of work it belongs to",
+          "  Quit          ends the program through its normal shutdown",
+          "  PRINTER.TXT   (a printer refusal) writes the printer output to",
+          "                that file in the current directory",
+          "",
+          "Left, Right    move the highlight (round from the last to the first)",
+          "Enter          takes the highlighted choice",
+          "a letter       takes the choice that begins with it",
+          "Esc            is Break",
+      }};
+  return g;
+}
 
 std::string Printable(std::string_view s, char replacement) {
   std::string out(s);
@@ -178,14 +204,22 @@ ErrorChoice ShowErrorWindow(Ui& ui, Host* host, const std::string& log_path,
   std::vector<MenuPrompt> prompts = {{kBottom - 3, kTextCol, " Retry "},
                                      {kBottom - 3, kTextCol + 9, " Ignore "},
                                      {kBottom - 3, kTextCol + 19, " Break "},
-                                     {kBottom - 3, kTextCol + 28, " Quit "}};
+                                     {
+                                         kBottom - 3,
+                                         kTextCol + 28,
+                                         " Quit ",
+                                     }};
   if (error.printer_refused) prompts.push_back({kBottom - 3, kTextCol + 36, " PRINTER.TXT "});
 
   const ColorState old_color = ui.color;
   ui.color.Set(color ? "W+/R,N/W" : "N/W,W+/N");
   bool old_wrap = ui.wrap;
   ui.wrap = true;
-  int pick = MenuTo(ui, prompts, 1);
+  int pick = 0;
+  {
+    GuideScope guide(ui, ErrorGuide());
+    pick = MenuTo(ui, prompts, 1);
+  }
   ui.wrap = old_wrap;
   ui.color = old_color;
   saved.Restore(s);

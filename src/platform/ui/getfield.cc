@@ -1,5 +1,6 @@
 #include "platform/ui/getfield.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -442,6 +443,7 @@ struct ReadState {
   int active = -1;
   FieldEditor* editor = nullptr;  // the edit buffer of fields[active]
   bool updated = false;
+  std::vector<int> finish_keys;  // further keys that end the READ as PgDn does
 };
 
 namespace {
@@ -536,7 +538,9 @@ FieldOutcome EditField(ReadState& st, int i, bool* insert, CursorShape normal_sh
         *insert = !*insert;
         break;
       default:
-        if (k >= 32 && k <= 255 && k != 127) {
+        if (std::find(st.finish_keys.begin(), st.finish_keys.end(), k) != st.finish_keys.end()) {
+          exit = Exit::kWrite;
+        } else if (k >= 32 && k <= 255 && k != 127) {
           if (ed.Type(static_cast<unsigned char>(k), *insert)) exit = Exit::kNext;
         }
         break;
@@ -657,7 +661,7 @@ void DrawField(Ui& ui, const GetField& field) {
   PutField(ui, field, FieldText(field), ui.color.current().unselected());
 }
 
-ReadResult GetEngine::Read(Ui& ui, std::vector<GetField> fields) {
+ReadResult GetEngine::Read(Ui& ui, std::vector<GetField> fields, std::vector<int> finish_keys) {
   ReadResult result;
   result.last_key = ui.keyboard->LastKey();
   if (fields.empty()) return result;
@@ -665,6 +669,7 @@ ReadResult GetEngine::Read(Ui& ui, std::vector<GetField> fields) {
   auto st = std::make_shared<ReadState>();
   st->ui = &ui;
   st->fields = std::move(fields);
+  st->finish_keys = std::move(finish_keys);
   st->plain_attr = ui.color.current().unselected();
   st->edit_attr = ui.color.current().enhanced();
   std::shared_ptr<ReadState> before = current_;

@@ -160,8 +160,10 @@ class GetEngine {
   GetEngine& operator=(const GetEngine&) = delete;
 
   // Draws the fields and edits them as one form; returns when the READ ends.
-  // An empty list returns at once with LASTKEY as it was.
-  ReadResult Read(Ui& ui, std::vector<GetField> fields);
+  // An empty list returns at once with LASTKEY as it was. `finish_keys` are
+  // keys that end this READ as PgDn does (typed value taken, VALID run), for
+  // a form whose screen names another finishing key, such as F10.
+  ReadResult Read(Ui& ui, std::vector<GetField> fields, std::vector<int> finish_keys = {});
 
   // N_GETVAR: the name of the variable of the field being edited, with "[",
   // its element number and "]" for an array element; "" when no READ is in

@@ -29,6 +29,8 @@ struct ScreenClock {
   int64_t checked_ms = -1;  // monotonic time of the last look at the clock
 };
 
+struct ScreenGuide;
+
 struct Ui {
   Screen* screen = nullptr;
   Keyboard* keyboard = nullptr;
@@ -65,6 +67,11 @@ struct Ui {
   mutable std::array<ColorMemo, 4> color_memo;
   mutable size_t color_memo_next = 0;
   bool unreset = false;  // UNRESET "on": Ctrl+Alt+Del is ignored
+  // The guides of the screens in view, the innermost last (GuideScope).
+  std::vector<const ScreenGuide*> guides;
+  // Row 24 belongs to a screen drawn over the whole grid (the statistics
+  // screen of a check run): no key line is drawn over it.
+  bool key_line_covered = false;
 };
 
 }  // namespace twin

@@ -231,6 +231,28 @@ TEST_F(GetFieldTest, CtrlWAndPgUpEndTheRead) {
   }
 }
 
+// F10 ends only a READ that names it, and then as PgDn does: the typed
+// value is taken and VALID runs; elsewhere it is ignored.
+TEST_F(GetFieldTest, FinishKeysEndTheReadAsPgDnDoes) {
+  for (bool named : {true, false}) {
+    std::string a = "OLD", b = "B";
+    int valid_runs = 0;
+    Type("NEW");
+    Keys({key::kF10, key::kEsc});
+    std::vector<int> finish;
+    if (named) finish.push_back(key::kF10);
+    ReadResult r = gets_.Read(
+        ui_,
+        {GetText(0, 0, "A", &a, "XXXXX", [&] { return ++valid_runs > 0; }), GetText(1, 0, "B", &b)},
+        finish);
+    EXPECT_EQ(r.last_key, named ? key::kF10 : key::kEsc) << named;
+    EXPECT_EQ(a, named ? "NEW  " : "OLD") << named;
+    EXPECT_EQ(valid_runs, named ? 1 : 0) << named;
+    EXPECT_EQ(keys_.remaining(), named ? 1u : 0u) << named;
+    keys_ = QueueKeySource();
+  }
+}
+
 TEST_F(GetFieldTest, FormMovesBetweenFieldsAndEndsAfterTheLast) {
   int a = 1, b = 2, c = 3;
   std::vector<std::string> visits;
