@@ -1,15 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
-# Needs root (apt-get); otherwise says what to install.
+# Installs the Debian packages a job needs, when missing. Needs root
+# (apt-get); otherwise says what to install.
+#
+#   deps.sh           what twin6 needs to build and run (./scripts/run.sh)
+#   deps.sh --test    and what the test command needs (./scripts/test.sh)
+#   deps.sh --bench   and what the benchmarks need (bench/run_check_bench.sh)
 set -euo pipefail
-# The build (cmake, ninja, g++, clang for the test command's second compiler,
-# oneTBB for the check's threads),
-# the tests (googletest, tmux, the independent dBase readers, pandas for the
-# pairs file, groff and man-db for the manual page) and the package (dpkg-dev
-# for dpkg-shlibdeps, file, which CPack runs on the programs).
-want=(cmake ninja-build g++ clang googletest libgtest-dev libgmock-dev libtbb-dev tmux python3 python3-dbf
-  python3-dbfread python3-pandas groff-base man-db dpkg-dev file)
-if [ "${1:-}" = "--bench" ]; then want+=(strace time); fi
+# The build: cmake, ninja, g++, and oneTBB for the check's threads.
+want=(cmake ninja-build g++ libtbb-dev)
+case "${1:-}" in
+  "") ;;
+  --test | --bench)
+    # The tests: clang for the second compiler, googletest, tmux, the
+    # independent dBase readers, pandas for the pairs file, groff and man-db
+    # for the manual pages; the package: dpkg-dev for dpkg-shlibdeps, file,
+    # which CPack runs on the programs, and lintian, which judges the package.
+    want+=(clang googletest libgtest-dev libgmock-dev tmux python3 python3-dbf python3-dbfread
+      python3-pandas groff-base man-db dpkg-dev file lintian)
+    [ "$1" = --bench ] && want+=(strace time)
+    ;;
+  *)
+    echo "deps.sh: unknown option $1 (give none, --test or --bench)" >&2
+    exit 2
+    ;;
+esac
 missing=()
 for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
