@@ -53,7 +53,7 @@ for kind in release asan clang package; do
     if bash "$top/tests/package/deb_test.sh" "$dir" 2>&1 | tee "$dir/package.log"; then
       summary+=("$kind: passed")
     else
-      fails="$(sed -n 's/^FAIL: //p; /^[EW]: /p' "$dir/package.log" | paste -sd';' - | sed 's/;/; /g')"
+      fails="$(sed -n 's/^FAIL: //p' "$dir/package.log" | paste -sd';' - | sed 's/;/; /g')"
       summary+=("$kind: FAILED: ${fails:-the package check failed ($dir/package.log)}")
       status=1
     fi

@@ -72,7 +72,7 @@ if command -v lintian >/dev/null; then
   status=$?
   tags="$(grep -E '^[EW]: ' "$work/lintian.txt")"
   if [[ -n "$tags" ]]; then
-    fail "lintian reports:"$'\n'"$tags"
+    fail "lintian reports: $(paste -sd';' - <<<"$tags" | sed 's/;/; /g')"
   elif ((status != 0)); then
     fail "lintian ended with status $status: $(grep -v 'running with root privileges' "$work/lintian.err")"
   fi
