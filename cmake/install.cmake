@@ -1,7 +1,8 @@
 # Installation and the Debian package.
 #
-#   cmake --install BUILD [--prefix DIR]   twin6 and its two tools in bin, the
-#                                          manual page, the README
+#   cmake --install BUILD [--prefix DIR]   twin6 and its two tools in bin, their
+#                                          manual pages, the README, the
+#                                          copyright file and the changelog
 #   cd BUILD && cpack -G DEB               twin6_RELEASE_ARCH.deb under /usr,
 #                                          its dependencies from dpkg-shlibdeps
 #
@@ -17,21 +18,37 @@ if(NOT _twin_release_line MATCHES "\"([^\"]+)\"")
 endif()
 set(TWIN_RELEASE ${CMAKE_MATCH_1})
 
-# The manual page, compressed as installed manual pages are.
+# The manual pages and the Debian changelog, compressed as installed ones
+# are (gzip -n: no name or time inside, so a rebuild gives the same bytes).
 find_program(TWIN_GZIP gzip REQUIRED)
-set(_twin_man ${PROJECT_BINARY_DIR}/twin6.1.gz)
-add_custom_command(OUTPUT ${_twin_man}
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/doc/twin6.1 ${PROJECT_BINARY_DIR}/twin6.1
-  COMMAND ${TWIN_GZIP} -9nf ${PROJECT_BINARY_DIR}/twin6.1
-  DEPENDS ${PROJECT_SOURCE_DIR}/doc/twin6.1 COMMENT "Compressing the manual page" VERBATIM)
-add_custom_target(man_page ALL DEPENDS ${_twin_man})
-# Whatever builds twin6 builds its page too, so that `cmake --install` works
-# after a build of the program alone (./scripts/run.sh builds no more).
-add_dependencies(twin6 man_page)
+set(_twin_docs)
+function(twin_gzipped source name)
+  set(_out ${PROJECT_BINARY_DIR}/${name}.gz)
+  add_custom_command(OUTPUT ${_out}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${PROJECT_BINARY_DIR}/${name}
+    COMMAND ${TWIN_GZIP} -9nf ${PROJECT_BINARY_DIR}/${name}
+    DEPENDS ${source} COMMENT "Compressing ${name}" VERBATIM)
+  set(_twin_docs ${_twin_docs} ${_out} PARENT_SCOPE)
+endfunction()
+set(_twin_programs twin6 twin6-mktables twin6-mksample)
+foreach(_program ${_twin_programs})
+  twin_gzipped(${PROJECT_SOURCE_DIR}/doc/${_program}.1 ${_program}.1)
+endforeach()
+set(_twin_pages ${_twin_docs})
+# The package's version is the release, without a Debian revision, so the
+# Debian changelog is installed under the name of a native package's.
+twin_gzipped(${PROJECT_SOURCE_DIR}/doc/debian/changelog changelog)
+add_custom_target(man_page ALL DEPENDS ${_twin_docs})
+# Whatever builds a program builds the pages too, so that `cmake --install`
+# works after a build of the programs alone (./scripts/run.sh builds no more).
+foreach(_program ${_twin_programs})
+  add_dependencies(${_program} man_page)
+endforeach()
 
-install(TARGETS twin6 twin6-mktables twin6-mksample RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${_twin_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(TARGETS ${_twin_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${_twin_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/doc/debian/copyright
+        ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME twin6)

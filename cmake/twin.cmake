@@ -21,8 +21,11 @@ endfunction()
 # GTEST_TOTAL_SHARDS / GTEST_SHARD_INDEX), each running every Nth test of the
 # executable in one process. Every test still runs, once; CTest starts a few
 # dozen processes instead of one per test, which is where most of the
-# suite's time went. A failing shard's output names the failing tests; run
-# one test alone with `tests/NAME --gtest_filter=Suite.Test`.
+# suite's time went. A failing shard's output names the failing tests, and
+# the test that was running when a shard crashed or timed out; each shard
+# also writes its results to test-results/NAME.INDEX.xml in the build tree,
+# which the test command's summary reads (scripts/test_summary.py). Run one
+# test alone with `tests/NAME --gtest_filter=Suite.Test`.
 function(twin_test name dir)
   cmake_parse_arguments(PARSE_ARGV 2 _test "" "SHARDS" "")
   file(GLOB _srcs CONFIGURE_DEPENDS ${dir}/*_test.cc)
@@ -44,8 +47,8 @@ function(twin_test name dir)
   math(EXPR _last "${_shards} - 1")
   foreach(_i RANGE 0 ${_last})
     set(_test ${name}/${_i})
-    add_test(NAME ${_test} COMMAND ${name} --gtest_brief=1)
+    add_test(NAME ${_test} COMMAND ${name})
     set_tests_properties(${_test} PROPERTIES ENVIRONMENT
-      "TWIN_BIN_DIR=${PROJECT_BINARY_DIR};GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_i}")
+      "TWIN_BIN_DIR=${PROJECT_BINARY_DIR};GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_i};GTEST_OUTPUT=xml:${PROJECT_BINARY_DIR}/test-results/${name}.${_i}.xml")
   endforeach()
 endfunction()

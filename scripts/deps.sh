@@ -1,28 +1,42 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
-# Needs root (apt-get); otherwise says what to install.
+# Installs the Debian packages a job needs, when missing. Needs root
+# (apt-get); otherwise says what to install.
+#
+#   deps.sh           what twin6 needs to build and run (./scripts/run.sh)
+#   deps.sh --test    and what the test command needs (./scripts/test.sh)
+#   deps.sh --bench   and what the benchmarks need (bench/run_check_bench.sh)
 set -euo pipefail
-# The build (cmake, ninja, g++, clang for the test command's second compiler,
-# oneTBB for the check's threads),
-# the tests (googletest, tmux, the independent dBase readers, pandas for the
-# pairs file, groff and man-db for the manual page) and the package (dpkg-dev
-# for dpkg-shlibdeps, file, which CPack runs on the programs).
-want=(cmake ninja-build g++ clang googletest libgtest-dev libgmock-dev libtbb-dev tmux python3 python3-dbf
-  python3-dbfread python3-pandas groff-base man-db dpkg-dev file)
-if [ "${1:-}" = "--bench" ]; then
-  want+=(strace time)
-  # DuckDB's Node package for the benchmark's SQL anchor, beside it
-  # (bench/duckdb), at the version its lock file names.
-  bench_node="$(cd "$(dirname "$0")/../bench/duckdb" && pwd)"
-  if [ ! -d "$bench_node/node_modules/@duckdb/node-api" ]; then
-    if command -v npm >/dev/null; then
-      (cd "$bench_node" && npm ci --no-audit --no-fund --silent) ||
-        echo "deps.sh: could not install DuckDB's Node package in $bench_node" >&2
-    else
-      echo "deps.sh: the DuckDB anchor of the benchmark needs Node.js and npm" >&2
+# The build: cmake, ninja, g++, and oneTBB for the check's threads.
+want=(cmake ninja-build g++ libtbb-dev)
+case "${1:-}" in
+  "") ;;
+  --test | --bench)
+    # The tests: clang for the second compiler, googletest, tmux, the
+    # independent dBase readers, pandas for the pairs file, groff and man-db
+    # for the manual pages; the package: dpkg-dev for dpkg-shlibdeps, file,
+    # which CPack runs on the programs, and lintian, which judges the package.
+    want+=(clang googletest libgtest-dev libgmock-dev tmux python3 python3-dbf python3-dbfread
+      python3-pandas groff-base man-db dpkg-dev file lintian)
+    if [ "$1" = --bench ]; then
+      want+=(strace time)
+      # DuckDB's Node package for the benchmark's SQL anchor, beside it
+      # (bench/duckdb), at the version its lock file names.
+      bench_node="$(cd "$(dirname "$0")/../bench/duckdb" && pwd)"
+      if [ ! -d "$bench_node/node_modules/@duckdb/node-api" ]; then
+        if command -v npm >/dev/null; then
+          (cd "$bench_node" && npm ci --no-audit --no-fund --silent) ||
+            echo "deps.sh: could not install DuckDB's Node package in $bench_node" >&2
+        else
+          echo "deps.sh: the DuckDB anchor of the benchmark needs Node.js and npm" >&2
+        fi
+      fi
     fi
-  fi
-fi
+    ;;
+  *)
+    echo "deps.sh: unknown option $1 (give none, --test or --bench)" >&2
+    exit 2
+    ;;
+esac
 missing=()
 for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
