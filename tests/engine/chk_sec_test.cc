@@ -130,6 +130,29 @@ TEST(CheckRun, NameAndZipExamplesGiveTheListingInTheReportFile) {
   EXPECT_EQ(f.Data().IndexCount(), 0);
 }
 
+// With no field chosen for the report the run keeps no bytes of any
+// record for the listing: the pair lines hold only the hits or class and
+// the record number.
+TEST(CheckRun, ListingWithNoFieldShowsOnlyHitsAndRecordNumbers) {
+  CheckFixture f;
+  std::vector<DesignField> fields = NameZip();
+  for (DesignField& d : fields) d.print = false;
+  f.MakeTable(fields, NameZipRows());
+  f.ReportToFile();
+  Check(f.app());
+  const std::string rule = "     " + std::string(15, '_');
+  const std::string divider = "     " + std::string(15, '-');
+  // A page 20 wide leaves no room for the directory or the field list.
+  ExpectReport(f.ReportLines(),
+               {"     File Name: PEOPLE.DBF", "        Fields:", "<date and time>", rule,
+                "     DL/H | Record #", rule, " ", "       13          8   ",
+                "     Poss          9   ", divider, "       14          5   ",
+                "     Prob          6   ", divider, "       15          1   ",
+                "     EXCT          2   ", divider, "     # checks:   15   Total Found: 3",
+                "     # Duplicates: Exact/1  Probable/1  Possible/1"});
+  EXPECT_EQ(f.cs.t.keys.starved(), 0);
+}
+
 // Counts the keyboard looks of the walk; at look `at` runs `then`.
 struct WalkHook {
   CheckFixture& f;
