@@ -192,10 +192,10 @@ void EndReports(App& app, CheckRun& run, RunListing* listing) {
 void TellMarkStop(App& app, const CheckRun& run) {
   const MarkStop& stop = run.mark_stop;
   if (!stop.stopped()) return;
-  const std::string name = FitEnd(TRIM(run.plan.dbfname), 40);
+  const std::string name = FitEnd(TRIM(run.plan.dbfname), 36);
   MSG(app, {stop.changed ? name + " changed while it was checked."
                          : "A deletion mark could not be set in " + name + ".",
-            FitEnd(stop.why, 60), "The check stopped there; no more records were marked."});
+            FitEnd(stop.why, 75), "The check stopped there; no more records were marked."});
 }
 
 }  // namespace

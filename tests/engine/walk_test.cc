@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/check_fixture.h"
 #include "engine/check_plan.h"
 #include "engine/chk_sec.h"
+#include "support/fault_host.h"
 #include "support/numbered.h"
 #include "support/status_matchers.h"
 #include "util/string_fn.h"
@@ -16,6 +18,11 @@ namespace twin {
 namespace {
 
 Value T(const char* s) { return Value::Text(s); }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
 
 struct RangeCase {
   const char* name;
@@ -126,6 +133,27 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"SizeCompared", 0, true, "Its file is now 153 bytes, not 176."},
         CutCase{"SizeNotKnown", -1, false, "another program has cut the file to 153 bytes."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A mark the disk refuses to take stops the marking with the host's reason;
+// the table is not said to have changed.
+TEST(MarkDuplicate, MarkTheDiskRefusesSaysWhy) {
+  FaultHost host(DiskHost());
+  CheckFixture f(&host);
+  std::vector<std::vector<Value>> rows(10, {T("SAME")});
+  f.MakeTable({Pick("NAME", 'C', 10, 10)}, rows);
+  const std::string before = ReadAll(f.DataPath());
+  int64_t size = 0;
+  ASSERT_OK(f.Data().table()->FileLength(&size));
+  host.FailWritesAfter(0, EIO);
+  bool marked = true;
+  MarkStop stop;
+  EXPECT_FALSE(MarkDuplicate(f.Data(), 4, size, &marked, &stop));
+  host.FailWritesAfter(-1);
+  EXPECT_FALSE(marked);
+  EXPECT_FALSE(stop.changed);
+  EXPECT_EQ(stop.why, HostErrorText(-EIO) + ".");
+  EXPECT_EQ(ReadAll(f.DataPath()), before);
+}
 
 // Records marked before the run are walked and compared like the others.
 TEST(Walk, RecordsMarkedBeforeTheRunAreStillCompared) {
