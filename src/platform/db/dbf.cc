@@ -955,9 +955,11 @@ Status DbfTable::CutShort(uint32_t recno, int64_t size) const {
 }
 
 void DbfTable::TakeBackGrowth(int64_t off) {
-  // What the cut left ends at its last byte that is not zero: every record
-  // starts with its deletion flag (a blank or '*') and the header with its
-  // version byte, so the zeros the write put before the mark are all ours.
+  // Where the other program cut the file is not known; the zeros the write
+  // put before the mark end at the last byte that is not zero. A table's
+  // bytes are blanks and text, rarely NUL (every record starts with its
+  // deletion flag, the header ends in 0x0D), so the file is cut back to
+  // where the cut left it, short of any NUL bytes the cut left at its end.
   constexpr int64_t kChunk = 64 << 10;
   std::vector<char> buf(static_cast<size_t>(kChunk));
   int64_t end = off;
@@ -973,6 +975,8 @@ void DbfTable::TakeBackGrowth(int64_t off) {
     }
     end = from;
   }
+  // A cut back the host refuses leaves the growth; the refusal of the mark
+  // that follows still says the file was cut.
   (void)TruncateFile(fd_, end);
   InvalidateCache();
 }
