@@ -21,6 +21,13 @@ namespace twin {
 // the run only keeps it alive from its first use to the end of the run.
 struct ProgressState;
 
+// Why a check run stopped marking duplicates.
+struct MarkStop {
+  bool changed = false;  // the file is not the size it had when the run began
+  std::string why;       // the host's words, or the file's size then and now
+  bool stopped() const { return !why.empty(); }
+};
+
 struct CheckRun {
   // The design as read at the start of the run; nothing changes it.
   CheckPlan plan;
@@ -52,6 +59,13 @@ struct CheckRun {
   // The history record this run appended (stage 1); 0 when none was
   // appended, and then the later stages write nothing.
   uint32_t hist_recno = 0;
+
+  // The size of the data table's file when the run began (-1: not known).
+  int64_t table_bytes = -1;
+  // Why the walk stopped marking, empty while it has not: the table changed
+  // under it (another program cut or grew the file), or a mark could not
+  // be read or written.
+  MarkStop mark_stop;
 
   std::shared_ptr<ProgressState> progress;
 };

@@ -188,6 +188,16 @@ void EndReports(App& app, CheckRun& run, RunListing* listing) {
   }
 }
 
+// A walk that stopped marking says why at the end of the run.
+void TellMarkStop(App& app, const CheckRun& run) {
+  const MarkStop& stop = run.mark_stop;
+  if (!stop.stopped()) return;
+  const std::string name = FitEnd(TRIM(run.plan.dbfname), 36);
+  MSG(app, {stop.changed ? name + " changed while it was checked."
+                         : "A deletion mark could not be set in " + name + ".",
+            FitEnd(stop.why, 75), "The check stopped there; no more records were marked."});
+}
+
 }  // namespace
 
 void MAKE_HEADE(App& app, CheckRun& run) {
@@ -254,6 +264,10 @@ void CHK_SEC(App& app, const CheckSettings& settings) {
     return;
   }
 
+  // The size of the table's file as the pass is about to read it: a mark is
+  // set only while the file still has it.
+  IgnoreError(table.FileLength(&run.table_bytes),
+              "a size that cannot be read is not compared; the marks then say why");
   TempIndex index(app);
   BuiltIndex built;
   const BuildEnd end = BuildIndex(app, run, design, &built, settings);
@@ -309,6 +323,7 @@ void CHK_SEC(App& app, const CheckSettings& settings) {
 
   LOGHISTORY(app, run, 3);
   EndReports(app, run, listing.get());
+  TellMarkStop(app, run);
   if (run.opt.OSHOW_STAT) CLOCK(*app.ui, "off");
   built.order.reset();
   index.Remove();

@@ -54,18 +54,52 @@ std::string_view WalkPair::ListedBytes(bool dupe, size_t column) const {
   return rows->Kept(dupe ? dupe_row : orig_row, static_cast<size_t>(k));
 }
 
-bool MarkDuplicate(App& app, WorkArea& data, uint32_t recno, bool* marked) {
+namespace {
+
+// The host's reason at the end of a table-layer message ("Cannot read
+// PATH: reason"), so that the message box need not show the whole path.
+std::string HostReason(const std::string& message) {
+  const size_t colon = message.rfind(": ");
+  return colon == std::string::npos ? message : message.substr(colon + 2);
+}
+
+std::string SizeChange(int64_t now, int64_t then) {
+  return "Its file is now " + std::to_string(now) + " bytes, not " + std::to_string(then) + ".";
+}
+
+}  // namespace
+
+bool MarkDuplicate(WorkArea& data, uint32_t recno, int64_t table_bytes, bool* marked,
+                   MarkStop* stop) {
   *marked = false;
-  for (;;) {
-    Status s = data.DeleteAt(recno);
-    if (s.ok()) {
-      *marked = true;
-      return true;
+  const DbfTable& table = *data.table();
+  int64_t now = 0;
+  if (table_bytes >= 0) {
+    Status s = table.FileLength(&now);
+    if (!s.ok()) {
+      stop->why = HostReason(s.message()) + ".";
+      return false;
     }
-    ErrorChoice c = RunErrorWindow(app, DbRunError(s, "DBF", "DELETE", data.path()));
-    if (c == ErrorChoice::kRetry) continue;
-    return c == ErrorChoice::kIgnore;
+    if (now != table_bytes) {
+      stop->changed = true;
+      stop->why = SizeChange(now, table_bytes);
+      return false;
+    }
   }
+  Status s = data.DeleteAt(recno);
+  if (s.ok()) {
+    *marked = true;
+    return true;
+  }
+  // A file cut between the look at its size and the mark.
+  if (s.code() == StatusCode::kCorrupt && table.FileLength(&now).ok() && table_bytes >= 0 &&
+      now != table_bytes) {
+    stop->changed = true;
+    stop->why = SizeChange(now, table_bytes);
+  } else {
+    stop->why = HostReason(s.message()) + ".";
+  }
+  return false;
 }
 
 void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
@@ -193,7 +227,8 @@ void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
         if (rows.Deleted(dupe_row)) {
           marked = true;
         } else {
-          if (!MarkDuplicate(app, *in.data, static_cast<uint32_t>(run.duperec), &marked))
+          if (!MarkDuplicate(*in.data, static_cast<uint32_t>(run.duperec), run.table_bytes, &marked,
+                             &run.mark_stop))
             go_on = false;
           marked_now = marked;
         }

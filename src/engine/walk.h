@@ -82,11 +82,14 @@ struct WalkInput {
 void WalkPairs(App& app, CheckRun& run, const WalkInput& in);
 
 // Puts the deletion mark on record recno of the data table (unless it
-// carries it already), without moving its record pointer. A write error
-// goes to the error window: Retry writes again, Ignore goes on without the
-// mark, anything else stops the run (false). *marked says whether the
-// record carries the mark afterwards.
-bool MarkDuplicate(App& app, WorkArea& data, uint32_t recno, bool* marked);
+// carries it already), without moving its record pointer, while the
+// table's file is still the size it had when the run began (table_bytes;
+// -1: not compared). When it is not, or the mark cannot be read or
+// written, nothing is marked and *stop says why (false): the run then
+// stops marking, since the records it holds are no longer the file's.
+// *marked says whether the record carries the mark afterwards.
+bool MarkDuplicate(WorkArea& data, uint32_t recno, int64_t table_bytes, bool* marked,
+                   MarkStop* stop);
 
 }  // namespace twin
 

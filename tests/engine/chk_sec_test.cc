@@ -130,6 +130,29 @@ TEST(CheckRun, NameAndZipExamplesGiveTheListingInTheReportFile) {
   EXPECT_EQ(f.Data().IndexCount(), 0);
 }
 
+// With no field chosen for the report the run keeps no bytes of any
+// record for the listing: the pair lines hold only the hits or class and
+// the record number.
+TEST(CheckRun, ListingWithNoFieldShowsOnlyHitsAndRecordNumbers) {
+  CheckFixture f;
+  std::vector<DesignField> fields = NameZip();
+  for (DesignField& d : fields) d.print = false;
+  f.MakeTable(fields, NameZipRows());
+  f.ReportToFile();
+  Check(f.app());
+  const std::string rule = "     " + std::string(15, '_');
+  const std::string divider = "     " + std::string(15, '-');
+  // A page 20 wide leaves no room for the directory or the field list.
+  ExpectReport(f.ReportLines(),
+               {"     File Name: PEOPLE.DBF", "        Fields:", "<date and time>", rule,
+                "     DL/H | Record #", rule, " ", "       13          8   ",
+                "     Poss          9   ", divider, "       14          5   ",
+                "     Prob          6   ", divider, "       15          1   ",
+                "     EXCT          2   ", divider, "     # checks:   15   Total Found: 3",
+                "     # Duplicates: Exact/1  Probable/1  Possible/1"});
+  EXPECT_EQ(f.cs.t.keys.starved(), 0);
+}
+
 // Counts the keyboard looks of the walk; at look `at` runs `then`.
 struct WalkHook {
   CheckFixture& f;
@@ -723,43 +746,79 @@ TEST(CheckRunBadInput, TableThatShrankSinceItWasVerified) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
-// The walk reads nothing of the table; the deletion mark of a record the
-// file no longer holds goes to the error window and the file is not
-// extended to hold it.
-TEST(CheckRunBadInput, TableThatShrinksDuringTheWalk) {
-  CheckFixture f;
+struct CutCase {
+  const char* name;
+  size_t records_left;  // records the cut leaves in the file
+  bool race;            // the cut comes between the run's look at the file and a mark
+};
+
+class CutDuringTheWalkTest : public ::testing::TestWithParam<CutCase> {};
+
+// Another program cuts the table while a marking run walks it. The walk
+// reads nothing of the table, so it sees the cut at the next mark: it
+// marks nothing more, never grows the file back, ends as a run stopped
+// during the walk does (the history's last stage with the counts reached)
+// and says at its end that the table changed.
+TEST_P(CutDuringTheWalkTest, StopsMarkingAndLeavesTheFileAsItWasCut) {
+  const CutCase& c = GetParam();
+  FaultHost host(DiskHost());
+  CheckFixture f(&host);
   std::vector<std::vector<Value>> rows;
   for (int i = 0; i < 600; ++i)
     for (const auto& r : NameZipRows()) rows.push_back(r);
   f.MakeTable(NameZip(), rows);
   f.Config("MARK_EXACT", Value::Logical(true));
   constexpr size_t kHeader = 32 * 3 + 1, kRecord = 16;
-  std::string bytes;
+  const size_t cut = kHeader + kRecord * c.records_left;
+  // What the cut leaves of the file.
+  const std::string bytes = FileBytes(f.DataPath()).substr(0, cut);
   WalkHook hook{f};
   hook.At(1, [&] {
-    std::filesystem::resize_file(f.DataPath(), kHeader + kRecord * 500);
-    bytes = FileBytes(f.DataPath());
+    if (c.race) {
+      host.CutBeforeNextWrite(f.DataPath(), static_cast<int64_t>(cut));
+    } else {
+      std::filesystem::resize_file(f.DataPath(), cut);
+    }
   });
-  f.cs.t.keys.Add('B');  // the error window: Break
+  f.cs.t.keys.Add(key::kEnter);  // the message at the end
   Check(f.app());
-  EXPECT_GE(f.cs.Seen("Retry"), 1);
-  EXPECT_LT(f.History("TOT_CHKED").number(), 5999);
+  EXPECT_EQ(f.cs.Seen("PEOPLE.DBF changed while it was checked."), 1);
+  EXPECT_EQ(f.cs.Seen("The check stopped there; no more records were marked."), 1);
+  EXPECT_EQ(f.cs.Seen("Retry"), 0);
+  // The first pair in key order (two blank names) is exact: the walk
+  // stopped at its mark, or at the next one when the cut came after the
+  // look at the size and the mark fell inside what the cut left.
+  EXPECT_GE(f.History("TOT_CHKED").number(), 1);
+  EXPECT_LT(f.History("TOT_CHKED").number(), 20);
+  EXPECT_EQ(f.History("TOT_RECS").number(), 6000);
   EXPECT_FALSE(f.IndexFileThere());
   EXPECT_OK(f.cs.areas->CloseAll());
-  // Only deletion marks (and the header's date of last update) changed.
   const std::string after = FileBytes(f.DataPath());
-  ASSERT_EQ(after.size(), bytes.size());
+  ASSERT_EQ(after.size(), cut);
+  EXPECT_EQ(MarksByDbfread(f.DataPath(), "NAME").find("Traceback"), std::string::npos);
+  // Only the header's date of last update and deletion marks may differ
+  // from what the cut left.
+  size_t marks = 0;
   for (size_t i = 0; i < after.size(); ++i) {
     const bool mark = i >= kHeader && (i - kHeader) % kRecord == 0;
     const bool date = i >= 1 && i <= 3;
-    if (!mark && !date) {
-      ASSERT_EQ(after[i], bytes[i]) << "byte " << i;
-    } else if (mark && after[i] != bytes[i]) {
+    if (mark && after[i] != bytes[i]) {
       EXPECT_EQ(after[i], '*') << "byte " << i;
+      ++marks;
+    } else if (!date) {
+      ASSERT_EQ(after[i], bytes[i]) << "byte " << i;
     }
   }
+  EXPECT_LE(marks, 1u);
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cuts, CutDuringTheWalkTest,
+                         ::testing::Values(CutCase{"ToItsHeader", 0, false},
+                                           CutCase{"ToHalf", 3000, false},
+                                           CutCase{"ToItsHeaderJustBeforeAMark", 0, true},
+                                           CutCase{"ToHalfJustBeforeAMark", 3000, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CheckRunBadInput, KeyLongerThanAnyTextTheRunTimeHolds) {
   CheckFixture f;

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/check_fixture.h"
 #include "engine/check_plan.h"
 #include "engine/chk_sec.h"
+#include "support/fault_host.h"
 #include "support/numbered.h"
 #include "support/status_matchers.h"
 #include "util/string_fn.h"
@@ -16,6 +18,11 @@ namespace twin {
 namespace {
 
 Value T(const char* s) { return Value::Text(s); }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
 
 struct RangeCase {
   const char* name;
@@ -67,12 +74,13 @@ TEST(MarkDuplicate, MarksTheRecordItIsGivenAndLeavesThePointerAlone) {
   MarkFixture m;
   EXPECT_OK(m.f.Data().GoTo(4));
   bool marked = false;
-  EXPECT_TRUE(MarkDuplicate(m.f.app(), m.f.Data(), 7, &marked));
+  MarkStop stop;
+  EXPECT_TRUE(MarkDuplicate(m.f.Data(), 7, -1, &marked, &stop));
   EXPECT_TRUE(marked);
   EXPECT_EQ(m.f.Data().RecNo(), 4u);
   EXPECT_FALSE(m.f.Data().Deleted());
   // A record marked before is left as it is.
-  EXPECT_TRUE(MarkDuplicate(m.f.app(), m.f.Data(), 7, &marked));
+  EXPECT_TRUE(MarkDuplicate(m.f.Data(), 7, -1, &marked, &stop));
   EXPECT_TRUE(marked);
   EXPECT_OK(m.f.cs.areas->CloseAll());
   EXPECT_EQ(MarksByDbfread(m.f.DataPath(), "NAME"),
@@ -83,26 +91,68 @@ TEST(MarkDuplicate, MarkOnTheCurrentRecordIsSeenThere) {
   MarkFixture m;
   EXPECT_OK(m.f.Data().GoTo(3));
   bool marked = false;
-  EXPECT_TRUE(MarkDuplicate(m.f.app(), m.f.Data(), 3, &marked));
+  MarkStop stop;
+  EXPECT_TRUE(MarkDuplicate(m.f.Data(), 3, -1, &marked, &stop));
   EXPECT_TRUE(m.f.Data().Deleted());
 }
 
-// A record the file no longer holds is an error and the file is not
-// extended to hold it.
-TEST(MarkDuplicate, RecordGoneFromTheFileGoesToTheErrorWindow) {
+struct CutCase {
+  const char* name;
+  int64_t table_bytes;  // the size the run began with; -1: not compared
+  bool changed;
+  const char* why;
+};
+
+class MarkCutTableTest : public ::testing::TestWithParam<CutCase> {};
+
+// A record the file no longer holds is not marked and the file is not
+// extended to hold it; so is any record of a file that is no longer the
+// size the run began with. The walk is told why, and no error window asks.
+TEST_P(MarkCutTableTest, MarksNothingAndSaysWhy) {
+  const CutCase& c = GetParam();
   MarkFixture m;
+  // Ten records of 11 bytes; the last two and the end mark are cut off.
   const auto size = std::filesystem::file_size(m.f.DataPath());
-  std::filesystem::resize_file(m.f.DataPath(), size - 2 * 11 - 1);
-  m.f.cs.t.keys.Add('R');  // Retry: the same failure
-  m.f.cs.t.keys.Add('B');  // Break: the run stops
+  const auto cut = size - 2 * 11 - 1;
+  std::filesystem::resize_file(m.f.DataPath(), cut);
+  const int64_t before = c.table_bytes == 0 ? static_cast<int64_t>(size) : c.table_bytes;
   bool marked = true;
-  EXPECT_FALSE(MarkDuplicate(m.f.app(), m.f.Data(), 10, &marked));
+  MarkStop stop;
+  EXPECT_FALSE(MarkDuplicate(m.f.Data(), 10, before, &marked, &stop));
   EXPECT_FALSE(marked);
-  EXPECT_EQ(std::filesystem::file_size(m.f.DataPath()), size - 2 * 11 - 1);
-  m.f.cs.t.keys.Add('I');  // Ignore: the run goes on without the mark
-  EXPECT_TRUE(MarkDuplicate(m.f.app(), m.f.Data(), 10, &marked));
-  EXPECT_FALSE(marked);
+  EXPECT_EQ(stop.changed, c.changed);
+  EXPECT_EQ(stop.why, c.why);
+  EXPECT_EQ(std::filesystem::file_size(m.f.DataPath()), cut);
   EXPECT_EQ(m.f.cs.t.keys.starved(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MarkCutTableTest,
+    ::testing::Values(
+        // The size the run began with, 32 * 2 + 1 + 10 * 11 + 1 bytes.
+        CutCase{"SizeCompared", 0, true, "Its file is now 153 bytes, not 176."},
+        CutCase{"SizeNotKnown", -1, false, "another program has cut the file to 153 bytes."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A mark the disk refuses to take stops the marking with the host's reason;
+// the table is not said to have changed.
+TEST(MarkDuplicate, MarkTheDiskRefusesSaysWhy) {
+  FaultHost host(DiskHost());
+  CheckFixture f(&host);
+  std::vector<std::vector<Value>> rows(10, {T("SAME")});
+  f.MakeTable({Pick("NAME", 'C', 10, 10)}, rows);
+  const std::string before = ReadAll(f.DataPath());
+  int64_t size = 0;
+  ASSERT_OK(f.Data().table()->FileLength(&size));
+  host.FailWritesAfter(0, EIO);
+  bool marked = true;
+  MarkStop stop;
+  EXPECT_FALSE(MarkDuplicate(f.Data(), 4, size, &marked, &stop));
+  host.FailWritesAfter(-1);
+  EXPECT_FALSE(marked);
+  EXPECT_FALSE(stop.changed);
+  EXPECT_EQ(stop.why, HostErrorText(-EIO) + ".");
+  EXPECT_EQ(ReadAll(f.DataPath()), before);
 }
 
 // Records marked before the run are walked and compared like the others.

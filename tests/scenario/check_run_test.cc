@@ -111,6 +111,52 @@ TEST(CheckRunScenario, MarkingMarksTheSecondAndThirdOfThreeIdenticalRecords) {
             "[5, 6] 8\n");
 }
 
+struct Cut {
+  const char* name;
+  size_t records_left;
+};
+
+class TableCutDuringMarkingTest : public ::testing::TestWithParam<Cut> {};
+
+// Another program cuts the table while the run stands at the stop
+// question; the run goes on. It marks nothing more, leaves the file as it
+// was cut, writes the history's last stage and says the table changed.
+TEST_P(TableCutDuringMarkingTest, LeavesTheFileAsCutAndSaysSo) {
+  CheckHome h;
+  std::vector<std::vector<Value>> rows;
+  for (int i = 1; i <= 100; ++i) rows.push_back({T("SAME"), Value::Number(i)});
+  h.Design({{{"NAME", 'C', 10, 0}, true, 10, true}, {{"ID", 'N', 5, 0}, false, 0, false}}, rows,
+           {{"MARK_EXACT", Value::Logical(true)}, {"RPT_2_FILE", Value::Logical(false)}});
+  const fs::path path = h.home.dir / "PEOPLE.DBF";
+  const size_t cut = 32 * 3 + 1 + 16 * GetParam().records_left;
+  const std::string left = ReadFile(path).substr(0, cut);
+  ScenarioRun run =
+      h.home.Start("S{NOW}{ESC}{SNAP}{SNAP}{ENTER}{SNAP}{ENTER}R", {}, Holding({1, 2}));
+  EXPECT_TRUE(Shows(run.TakeSnap(1), "[ Stop Checking? ]"));
+  fs::resize_file(path, cut);
+  run.TakeSnap(2);
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_TRUE(Shows(run.Snap(3), "PEOPLE.DBF changed while it was checked.")) << run.Snap(3);
+  const std::string after = ReadFile(path);
+  ASSERT_EQ(after.size(), cut);
+  EXPECT_EQ(after.substr(4), left.substr(4));  // all but the date of last update
+  // All three stages, with the one pair the walk had scored at the question.
+  EXPECT_EQ(h.History(), "100 1 1 0 0 True _upper(NAME)\n");
+  if (GetParam().records_left < 10) {
+    // A non-stop start refuses the table the cut left: too few records.
+    ScenarioRun again = h.home.Start("{SNAP}{ENTER}{SNAP}{ENTER}R", {"-N"});
+    EXPECT_EQ(again.Wait(), 0) << again.Output();
+    EXPECT_TRUE(Shows(again.Snap(2), "Invalid file specified in configuration for Non-Stop mode."))
+        << again.Snap(2);
+    EXPECT_EQ(ReadFile(path), after);
+    EXPECT_EQ(h.History(), "100 1 1 0 0 True _upper(NAME)\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, TableCutDuringMarkingTest,
+                         ::testing::Values(Cut{"ToItsHeader", 0}, Cut{"ToHalf", 50}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CheckRunScenario, NumericFilterRefusedWithEscLeavesOnlyTheFirstHistoryStage) {
   CheckHome h;
   h.Design(NameZip(), NameZipRows());

@@ -53,7 +53,9 @@ int FaultHost::Open(const std::string& path, int flags, int mode) {
     HostStat st;
     if (base()->Stat(path, &st) != 0 || !st.exists) return -EACCES;
   }
-  return base()->Open(path, flags, mode);
+  const int fd = base()->Open(path, flags, mode);
+  if (fd >= 0) open_paths_[fd] = path;
+  return fd;
 }
 
 int64_t FaultHost::Read(int fd, void* buf, size_t n) {
@@ -82,6 +84,13 @@ int64_t FaultHost::Write(int fd, const void* buf, size_t n) {
 
 int64_t FaultHost::WriteAt(int fd, const void* buf, size_t n, int64_t offset) {
   write_sizes_.push_back(n);
+  if (!cut_path_.empty()) {
+    auto it = open_paths_.find(fd);
+    if (it != open_paths_.end() && it->second == cut_path_) {
+      cut_path_.clear();
+      (void)base()->Truncate(fd, cut_length_);
+    }
+  }
   bool fail;
   size_t allowed = Allow(&write_budget_, n, &fail);
   if (fail) return -write_error_;

@@ -62,6 +62,13 @@ class FaultHost : public ForwardingHost {
   void SetReadOnlyDir(const std::string& dir) { read_only_dirs_.insert(dir); }
   // StartCommand fails with -error (0 forwards to the base).
   void FailCommands(int error) { command_error_ = error; }
+  // Another process cuts the file at this host path to length bytes just
+  // before the next WriteAt to it through this host: between the program's
+  // last look at the file and its write.
+  void CutBeforeNextWrite(const std::string& path, int64_t length) {
+    cut_path_ = path;
+    cut_length_ = length;
+  }
 
   // --- Counting ---
   // The size asked for by every Write/WriteAt call, in order.
@@ -76,6 +83,10 @@ class FaultHost : public ForwardingHost {
 
   // --- Host (the calls not listed go to the base unchanged) ---
   int Open(const std::string& path, int flags, int mode = 0644) override;
+  int Close(int fd) override {
+    open_paths_.erase(fd);
+    return base()->Close(fd);
+  }
   int64_t Read(int fd, void* buf, size_t n) override;
   int64_t Write(int fd, const void* buf, size_t n) override;
   int64_t ReadAt(int fd, void* buf, size_t n, int64_t offset) override;
@@ -120,6 +131,9 @@ class FaultHost : public ForwardingHost {
   bool refuse_locks_ = false;
   std::set<std::string> read_only_dirs_;
   int command_error_ = 0;
+  std::map<int, std::string> open_paths_;  // the host path each open fd came from
+  std::string cut_path_;                   // empty: no cut waits
+  int64_t cut_length_ = 0;
 
   std::vector<size_t> write_sizes_;
   std::vector<size_t> read_sizes_;

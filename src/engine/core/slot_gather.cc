@@ -21,6 +21,9 @@ void SlotGather::Gather(size_t first, const std::vector<uint8_t>& want) {
   c.first = first;
   const size_t count = std::min(want.size(), n_ - std::min(first, n_));
   c.index.assign(count, kNone);
+  // Slots of no bytes (a listing that shows no field) have nothing to
+  // copy, and their block may be no block at all: no position is taken.
+  if (slot_len_ == 0) return;
   uint32_t copies = 0;
   for (size_t i = 0; i < count; ++i) {
     if (want[i] != 0) c.index[i] = copies++;
@@ -34,7 +37,7 @@ void SlotGather::Gather(size_t first, const std::vector<uint8_t>& want) {
                   slots_ + static_cast<size_t>(recnos_[c.first + i] - 1) * slot_len_, slot_len_);
     }
   };
-  workers_.For(count, 1024, copies >= kLeastParallelCopies && slot_len_ > 0, copy);
+  workers_.For(count, 1024, copies >= kLeastParallelCopies, copy);
 }
 
 }  // namespace twin

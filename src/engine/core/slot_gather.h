@@ -17,9 +17,10 @@ namespace twin {
 
 class SlotGather {
  public:
-  // slots: record r's slot at slots + (r - 1) * slot_len; recnos: the n
-  // record numbers in key order. Neither is owned; both must outlive this
-  // object.
+  // slots: record r's slot at slots + (r - 1) * slot_len (null or any
+  // pointer when slot_len is 0: then no position is ever taken); recnos:
+  // the n record numbers in key order. Neither is owned; both must outlive
+  // this object.
   SlotGather(const char* slots, size_t slot_len, const uint32_t* recnos, size_t n, int threads);
 
   // Gathers the slots of the positions first + i for which want[i] is set

@@ -921,14 +921,72 @@ Status DbfTable::MarkDeletedAt(uint32_t recno, bool* was_marked) {
     s = WriteRecord();
     if (!s.ok()) return s;
   }
+  // Another program may have cut the file since it was opened: a record the
+  // file no longer holds whole is not marked, since writing its mark would
+  // grow the file back with zeros up to it.
+  const int64_t off = RecordOffset(recno);
+  const int64_t size = env_.host->FileSize(fd_);
+  if (size < 0) return IoError("read", size);
+  if (size < off + record_length_) return CutShort(recno, size);
   char mark = 0;
-  const int64_t r = env_.host->ReadAt(fd_, &mark, 1, RecordOffset(recno));
+  const int64_t r = env_.host->ReadAt(fd_, &mark, 1, off);
   if (r != 1) return IoError("read", r);
   if (mark == '*') {
     if (was_marked != nullptr) *was_marked = true;
     return Status::Ok();
   }
-  return WriteMark(recno, '*');
+  s = WriteMark(recno, '*');
+  if (!s.ok()) return s;
+  // A cut between the look at the size and the write: the write grew the
+  // file to just past the mark. That growth is taken back.
+  const int64_t now = env_.host->FileSize(fd_);
+  if (now == off + 1 && size != now) {
+    TakeBackGrowth(off);
+    return CutShort(recno, env_.host->FileSize(fd_));
+  }
+  return Status::Ok();
+}
+
+Status DbfTable::CutShort(uint32_t recno, int64_t size) const {
+  return Status::Error(StatusCode::kCorrupt, path_ + " no longer holds record " +
+                                                 std::to_string(recno) +
+                                                 ": another program has cut the file to " +
+                                                 std::to_string(size) + " bytes");
+}
+
+void DbfTable::TakeBackGrowth(int64_t off) {
+  // Where the other program cut the file is not known; the zeros the write
+  // put before the mark end at the last byte that is not zero. A table's
+  // bytes are blanks and text, rarely NUL (every record starts with its
+  // deletion flag, the header ends in 0x0D), so the file is cut back to
+  // where the cut left it, short of any NUL bytes the cut left at its end.
+  constexpr int64_t kChunk = 64 << 10;
+  std::vector<char> buf(static_cast<size_t>(kChunk));
+  int64_t end = off;
+  while (end > 0) {
+    const int64_t from = std::max<int64_t>(0, end - kChunk);
+    const int64_t r = env_.host->ReadAt(fd_, buf.data(), static_cast<size_t>(end - from), from);
+    if (r != end - from) break;
+    int64_t i = r;
+    while (i > 0 && buf[static_cast<size_t>(i - 1)] == 0) --i;
+    if (i > 0) {
+      end = from + i;
+      break;
+    }
+    end = from;
+  }
+  // A cut back the host refuses leaves the growth; the refusal of the mark
+  // that follows still says the file was cut.
+  (void)TruncateFile(fd_, end);
+  InvalidateCache();
+}
+
+Status DbfTable::FileLength(int64_t* bytes) const {
+  if (fd_ < 0) return Status::Error(StatusCode::kInvalid, "The table is closed");
+  const int64_t size = env_.host->FileSize(fd_);
+  if (size < 0) return IoError("read", size);
+  *bytes = size;
+  return Status::Ok();
 }
 
 Status DbfTable::ReadRecordsAt(uint32_t first, uint32_t count, char* dst) const {

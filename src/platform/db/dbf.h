@@ -194,10 +194,15 @@ class DbfTable {
   // and the header's last-update date change in the file.
   Status SetDeleted(bool deleted);
   // Puts the deletion mark on record recno without making it current: the
-  // mark byte is read first (a record the file no longer holds is an error,
-  // and the file is never extended), and written only when it is not
-  // already '*'. *was_marked (when given) says whether it already was.
+  // mark byte is read first and written only when it is not already '*'.
+  // *was_marked (when given) says whether it already was. A record the file
+  // no longer holds whole (another program cut it) is not marked and is
+  // StatusCode::kCorrupt: the file is never extended, and when a cut comes
+  // between the look at its size and the write, the growth the write made
+  // is taken back.
   Status MarkDeletedAt(uint32_t recno, bool* was_marked = nullptr);
+  // The size of the table's file as the host has it now, in bytes.
+  Status FileLength(int64_t* bytes) const;
   // Removes every record (and empties the memo file).
   Status Zap();
   // Removes the records that carry the deletion mark, keeping the others in
@@ -251,6 +256,10 @@ class DbfTable {
   // Writes record recno's deletion mark alone, with the caches, the current
   // record's buffer and the last-update date.
   Status WriteMark(uint32_t recno, char mark);
+  // The refusal of a mark on record recno of a file cut to size bytes.
+  Status CutShort(uint32_t recno, int64_t size) const;
+  // Cuts the file back to where it ended before a write at off grew it.
+  void TakeBackGrowth(int64_t off);
   // Writes and cuts of the table's files: each notes that the file has
   // bytes the disk may not hold yet, so that Flush syncs only such files.
   int64_t WriteAtFile(int fd, const void* buf, size_t n, int64_t offset);

@@ -24,6 +24,18 @@ std::string_view TrimBlanks(std::string_view s, bool leading) {
 
 void AppendNumber(uint64_t n, std::string* out) { out->append(std::to_string(n)); }
 
+// The text in UTF-8 by the code page, each NUL byte as U+FFFD: a NUL is no
+// character, and tools that read the file as text stop at it or drop it.
+void AppendText(const CodePage& page, std::string_view text, std::string* out) {
+  for (;;) {
+    const size_t nul = text.find('\0');
+    AppendUtf8(page, text.substr(0, nul), out);
+    if (nul == std::string_view::npos) return;
+    out->append("\xEF\xBF\xBD");
+    text.remove_prefix(nul + 1);
+  }
+}
+
 void PutLength(uint32_t n, std::string* out) {
   char b[4];
   std::memcpy(b, &n, 4);
@@ -63,7 +75,7 @@ void AppendFieldValue(char type, std::string_view stored, const CodePage& page, 
   switch (type) {
     case 'N':
     case 'F':
-      AppendUtf8(page, TrimBlanks(stored, true), out);
+      AppendText(page, TrimBlanks(stored, true), out);
       return;
     case 'D': {
       const int32_t day = DayFromDtos(stored);
@@ -81,7 +93,7 @@ void AppendFieldValue(char type, std::string_view stored, const CodePage& page, 
       return;
     }
     default:
-      AppendUtf8(page, TrimBlanks(stored, false), out);
+      AppendText(page, TrimBlanks(stored, false), out);
       return;
   }
 }

@@ -37,9 +37,10 @@ void AppendCsvLine(std::span<const std::string> fields, std::string* out);
 // The value of a field as the pairs file shows it, from the bytes the
 // record stores (for a memo field, its text): text without its trailing
 // blanks (and NUL padding) in UTF-8 by the table's code page; a number as
-// written, without the blanks around it; a date as YYYY-MM-DD, empty when
-// it is blank or not a valid date; a logical true or false, empty when the
-// byte is neither (blank or "?").
+// written, without the blanks around it; in both, a NUL byte within the
+// value as U+FFFD; a date as YYYY-MM-DD, empty when it is blank or not a
+// valid date; a logical true or false, empty when the byte is neither
+// (blank or "?").
 void AppendFieldValue(char type, std::string_view stored, const CodePage& page, std::string* out);
 
 // The header line for the listed fields (their trimmed names).

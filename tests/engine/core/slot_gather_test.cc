@@ -54,5 +54,25 @@ TEST(SlotGather, CopiesTheWantedPositionsSlotsAndKeepsTheChunkBefore) {
   }
 }
 
+// A check whose listing shows no field keeps no bytes of any record: the
+// slots are empty, their block is no block at all (a null pointer), and a
+// gathering copies nothing, on one thread or several.
+TEST(SlotGather, EmptySlotsGatherNothingFromANullBlock) {
+  const size_t n = 3000;
+  std::vector<uint32_t> recnos(n);
+  std::iota(recnos.begin(), recnos.end(), 1u);
+  std::reverse(recnos.begin(), recnos.end());
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    SlotGather gather(nullptr, 0, recnos.data(), n, threads);
+    std::vector<uint8_t> want(2048, 1);
+    gather.Gather(0, want);
+    gather.Gather(2048, want);
+    // Nothing was copied: the walk reads the record's own (empty) slot.
+    EXPECT_EQ(gather.At(0), nullptr);
+    EXPECT_EQ(gather.At(n - 1), nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace twin

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -247,6 +248,49 @@ TEST_F(DbfTest, DeletionMarkChangesOnlyItsByteAndTheDate) {
   EXPECT_EQ(after[mark], '*');
   EXPECT_EQ(after.substr(1, 3), std::string("\x7C\x03\x0F", 3));
 }
+
+struct MarkCut {
+  const char* name;
+  int records_left;  // what the cut leaves of five records
+  bool race;         // the cut comes between the look at the size and the write
+};
+
+class MarkCutFileTest : public DbfTest, public ::testing::WithParamInterface<MarkCut> {};
+
+// Another program cuts the table's file. A mark on a record it no longer
+// holds is refused and never grows the file, also when the cut comes just
+// before the write (the write's growth is taken back); the file stays as
+// the cut left it.
+TEST_P(MarkCutFileTest, NeverGrowsTheFile) {
+  const MarkCut& c = GetParam();
+  std::string path = dir.File("CUT.DBF");
+  EXPECT_OK(CreatePeople(path, 5)->Close());
+  FaultHost host(DiskHost());
+  DbEnv cut_env{&host, &clock};
+  std::unique_ptr<DbfTable> t;
+  ASSERT_OK(DbfTable::Open(cut_env, path, DbfOpenOptions{}, &t));
+  const int64_t cut = t->header_length() + int64_t{c.records_left} * t->record_length();
+  const std::string left = ReadAll(path).substr(0, static_cast<size_t>(cut));
+  if (c.race) {
+    host.CutBeforeNextWrite(path, cut);
+  } else {
+    std::filesystem::resize_file(path, static_cast<uintmax_t>(cut));
+  }
+  Status s = t->MarkDeletedAt(5);
+  EXPECT_EQ(s.code(), StatusCode::kCorrupt) << s.message();
+  EXPECT_NE(s.message().find("no longer holds record 5"), std::string::npos) << s.message();
+  ASSERT_OK(t->Close());
+  const std::string after = ReadAll(path);
+  ASSERT_EQ(after.size(), left.size());
+  EXPECT_EQ(after.substr(4), left.substr(4));  // all but the date of last update
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, MarkCutFileTest,
+                         ::testing::Values(MarkCut{"ToItsHeader", 0, false},
+                                           MarkCut{"ToTwoRecords", 2, false},
+                                           MarkCut{"ToItsHeaderJustBeforeTheWrite", 0, true},
+                                           MarkCut{"ToTwoRecordsJustBeforeTheWrite", 2, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The mark by record number changes the same bytes as SetDeleted and
 // leaves the current record where it is.

@@ -43,10 +43,18 @@ struct ValueCase {
 };
 
 TEST(CsvTest, FieldValuesAsTheTableHoldsThem) {
+  const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
   const ValueCase cases[] = {
       {'C', "SMITH     ", "SMITH"},
       {'C', "  SMITH   ", "  SMITH"},           // only the padding goes
       {'C', std::string("AB\0\0\0", 5), "AB"},  // NUL padding of some writers
+      // A NUL within the value is no character a reader of the file can
+      // take: it stands as the replacement character U+FFFD.
+      {'C', std::string("A\0B  ", 5), "A" + kReplacement + "B"},
+      {'C', std::string("\0\0AB", 4), kReplacement + kReplacement + "AB"},
+      {'C', std::string("\x81\0\x81 \0", 5), "\xC3\xBC" + kReplacement + "\xC3\xBC"},
+      {'M', std::string("a\0b\r\n", 5), "a" + kReplacement + "b\r\n"},
+      {'N', std::string(" 1") + '\0' + "2 ", "1" + kReplacement + "2"},
       {'C', "          ", ""},
       {'C', "Z\x81rich  ", "Z\xC3\xBCrich"},
       {'M', "line 1\r\nline 2\r\n", "line 1\r\nline 2\r\n"},
