@@ -360,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"MiscellaneousCutShort", "TWIN6B.DAT", "HALF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Startup, ReadOnlyHomeStillStartsAndEndsWithTheMissingFileMessage) {
+TEST(Startup, ReadOnlyHomeStillStartsAndSaysWhyTheScreenCannotBeSaved) {
   ScenarioHome home;
   home.OpenToAll();
   // A home where no new file can be made; the tables themselves stay
@@ -371,28 +371,92 @@ TEST(Startup, ReadOnlyHomeStillStartsAndEndsWithTheMissingFileMessage) {
                                 fs::perms::others_exec);
   StartOptions options;
   if (geteuid() == 0) options.uid = 65534;
-  ScenarioRun run = home.Start("{SNAP}{ESC}{SNAP}{ENTER}", {}, options);
+  ScenarioRun run = home.Start("{SNAP}{ENTER}{SNAP}{ESC}{SNAP}{ENTER}", {}, options);
   EXPECT_EQ(run.Wait(), 0) << run.Output();
   fs::permissions(home.dir, fs::perms::all);
-  EXPECT_TRUE(Shows(run.Snap(1), "[ TWIN Main Menu ]")) << run.Snap(1);
-  const std::string end = run.Snap(2);
+  const std::string start = run.Snap(1);
+  EXPECT_TRUE(Shows(start, "TWIN cannot write T6W1I0N0.TTP in:")) << start;
+  EXPECT_TRUE(Shows(start, "T6W1I0N0.TTP: read-only")) << start;
+  EXPECT_TRUE(Shows(run.Snap(2), "[ TWIN Main Menu ]")) << run.Snap(2);
+  const std::string end = run.Snap(3);
   EXPECT_TRUE(Shows(end, "TWIN cannot find T6W1I0N0.TTP in:")) << end;
+  EXPECT_TRUE(Shows(end, "T6W1I0N0.TTP: read-only")) << end;
   EXPECT_EQ(run.Screen(), kBlankScreen);
   EXPECT_FALSE(fs::exists(home.dir / "T6W1I0N0.TTP"));
 }
 
 TEST(Startup, SavedScreenThatCannotBeWrittenStillStartsAndEnds) {
+  // A directory under the file's name keeps it from being opened, as a
+  // damaged home would.
   ScenarioHome home;
-  // The saved-screen file is written beside its name and then renamed; a
-  // directory in the way makes the write fail as a full or read-only disk
-  // does.
-  fs::create_directory(home.dir / "T6W1I0N0.TTP.new");
-  ScenarioRun run = home.Start("{SNAP}{ESC}{SNAP}{ENTER}");
+  fs::create_directory(home.dir / "T6W1I0N0.TTP");
+  ScenarioRun run = home.Start("{SNAP}{ENTER}{SNAP}{ESC}{SNAP}{ENTER}");
   EXPECT_EQ(run.Wait(), 0) << run.Output();
-  EXPECT_TRUE(Shows(run.Snap(1), "[ TWIN Main Menu ]")) << run.Snap(1);
-  const std::string end = run.Snap(2);
+  EXPECT_TRUE(Shows(run.Snap(1), "TWIN cannot write T6W1I0N0.TTP in:")) << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(2), "[ TWIN Main Menu ]")) << run.Snap(2);
+  const std::string end = run.Snap(3);
   EXPECT_TRUE(Shows(end, "TWIN cannot find T6W1I0N0.TTP in:")) << end;
   EXPECT_EQ(run.Screen(), kBlankScreen);
+  EXPECT_TRUE(fs::is_directory(home.dir / "T6W1I0N0.TTP"));
+}
+
+TEST(Startup, SavedScreenLeftByAKilledCopyIsTakenOver) {
+  ScenarioHome home;
+  ScenarioRun killed = home.Start("{SNAP}{ESC}", {}, Holding({1}));
+  // Held at its main menu, then killed where it stands: its file stays,
+  // locked by nobody.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(home.dir / "T6W1I0N0.TTP") || fs::file_size(home.dir / "T6W1I0N0.TTP") == 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << killed.Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(killed.pid(), SIGKILL);
+  EXPECT_EQ(killed.Wait(), 128 + SIGKILL);
+  ASSERT_TRUE(fs::exists(home.dir / "T6W1I0N0.TTP"));
+
+  ScenarioRun next = home.Start("{SNAP}{ESC}{SNAP}{ENTER}");
+  EXPECT_EQ(next.Wait(), 0) << next.Output();
+  EXPECT_TRUE(Shows(next.Snap(1), "[ TWIN Main Menu ]")) << next.Snap(1);
+  // No message at the end: the file was its own and gave the screen back.
+  EXPECT_EQ(next.Snap(2), "");
+  EXPECT_EQ(next.Screen(), kBlankScreen);
+  EXPECT_FALSE(fs::exists(home.dir / "T6W1I0N0.TTP"));
+}
+
+TEST(Startup, TwoCopiesStartedAtOnceLeaveTheRunningCopysSavedScreenAlone) {
+  ScenarioHome home;
+  const fs::path saved_file = home.dir / "T6W1I0N0.TTP";
+  // The copy that runs waits at its main menu (snaps 1 and 2); the refused
+  // one at its first message, which the Esc keys then close one by one.
+  const std::string keys = "{SNAP}{SNAP}{ESC}{SNAP}{ESC}{ESC}{ESC}{ESC}";
+  constexpr int kTrials = 40;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    ScenarioRun a = home.Start(keys, {}, Holding({1, 2}));
+    ScenarioRun b = home.Start(keys, {}, Holding({1, 2}));
+    const std::string a_screen = a.TakeSnap(1);
+    const std::string b_screen = b.TakeSnap(1);
+    const bool a_runs = Shows(a_screen, "[ TWIN Main Menu ]");
+    const bool b_runs = Shows(b_screen, "[ TWIN Main Menu ]");
+    ASSERT_NE(a_runs, b_runs) << a_screen << b_screen;
+    ScenarioRun& runs = a_runs ? a : b;
+    ScenarioRun& refused = a_runs ? b : a;
+    EXPECT_TRUE(Shows(a_runs ? b_screen : a_screen, "may be in use by another"));
+    const std::string saved = ReadFile(saved_file);
+    ASSERT_FALSE(saved.empty());
+
+    refused.TakeSnap(2);
+    EXPECT_EQ(refused.Wait(), 0) << refused.Output();
+    EXPECT_EQ(refused.Screen(), kBlankScreen);
+    // What the refused copy leaves: the running copy's file, as it wrote it.
+    EXPECT_EQ(ReadFile(saved_file), saved);
+
+    runs.TakeSnap(2);
+    EXPECT_EQ(runs.Wait(), 0) << runs.Output();
+    EXPECT_FALSE(Shows(runs.Snap(3), "TWIN cannot find T6W1I0N0.TTP")) << runs.Snap(3);
+    EXPECT_EQ(runs.Screen(), kBlankScreen);
+    EXPECT_FALSE(fs::exists(saved_file));
+  }
 }
 
 // An installed program: twin6 alone in its directory, as under /usr/bin.

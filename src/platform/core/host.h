@@ -33,6 +33,25 @@ inline std::string HostTransferText(int64_t result) {
   return result < 0 ? HostErrorText(result) : "short transfer";
 }
 
+// The host's reason for a refusal, in the words a user reads under a
+// message: "read-only", "held by another process", "no space left on the
+// disk", else the error's own text.
+inline std::string HostReasonText(int64_t result) {
+  switch (static_cast<int>(result < 0 ? -result : result)) {
+    case EROFS:
+    case EACCES:
+    case EPERM:
+      return "read-only";
+    case EAGAIN:
+      return "held by another process";
+    case ENOSPC:
+    case EDQUOT:
+      return "no space left on the disk";
+    default:
+      return HostErrorText(result);
+  }
+}
+
 struct HostStat {
   bool exists = false;
   bool is_dir = false;
@@ -71,6 +90,20 @@ class Host {
   // process), so two opens in one process keep each other out as two
   // processes do. Never waits: -EAGAIN when another holder has it.
   virtual int Lock(int fd, int64_t start, int64_t length, HostLock kind) = 0;
+  // The same lock, waiting up to timeout_ms for another holder to give it
+  // up; -EAGAIN when it still has it then.
+  virtual int LockWithin(int fd, int64_t start, int64_t length, HostLock kind, int timeout_ms) {
+    (void)timeout_ms;
+    return Lock(fd, start, length, kind);
+  }
+  // True when path still names the file open on fd (not removed or put
+  // in its place by another since it was opened). A host that cannot tell
+  // says true.
+  virtual bool OpenFileIsAt(int fd, const std::string& path) {
+    (void)fd;
+    (void)path;
+    return true;
+  }
 
   virtual int Stat(const std::string& path, HostStat* out) = 0;
   // Entries of a directory in the order the host lists them, without "." and "..".
