@@ -263,7 +263,9 @@ TEST_P(EndedFromOutsideTest, DuringACheckLeavesNoWorkFileAndTheTablesIntact) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, EndedFromOutsideTest,
                          ::testing::Values(WayOut{"ScriptRunsOut", 0}, WayOut{"Term", SIGTERM},
-                                           WayOut{"Hup", SIGHUP}, WayOut{"Int", SIGINT}),
+                                           WayOut{"Hup", SIGHUP}, WayOut{"Int", SIGINT},
+                                           WayOut{"Quit", SIGQUIT}, WayOut{"Usr1", SIGUSR1},
+                                           WayOut{"Usr2", SIGUSR2}, WayOut{"Alarm", SIGALRM}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CheckRunScenario, ScriptRunningOutAtTheMenuLeavesNoSavedScreenFile) {
