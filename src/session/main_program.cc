@@ -12,6 +12,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/host.h"
 #include "platform/core/keyboard.h"
+#include "platform/core/resources.h"
 #include "platform/core/screen.h"
 #include "platform/db/workarea.h"
 #include "platform/expr/expr.h"
@@ -75,6 +76,10 @@ int RunProgram(int argc, char** argv) {
     return 1;
   }
   if (!home.notice.empty()) std::fprintf(stderr, "twin6: %s\n", home.notice.c_str());
+  // Said once here, before the screen is taken over; each check run then
+  // uses the defaults in their place.
+  for (const std::string& line : UnreadableSettings(*host))
+    std::fprintf(stderr, "twin6: %s\n", line.c_str());
 
   Screen screen;
   std::string error;
