@@ -66,6 +66,10 @@ int RunProgram(int argc, char** argv) {
     else
       dos_args[0] = *dos;
   }
+  // The arguments are host text, UTF-8 as a rule: the program reads them in
+  // code page 437, as it reads typed keys and host names, so that a table
+  // name given with -F is stored in the form that finds its file again.
+  for (size_t i = 1; i < dos_args.size(); ++i) dos_args[i] = DosNameOfHost(dos_args[i]);
   // The home is settled before the terminal is taken over, so that its
   // notice or its failure is seen on the terminal's own screen.
   std::unique_ptr<Clock> home_clock = NewRealClock();

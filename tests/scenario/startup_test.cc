@@ -423,6 +423,26 @@ TEST(Startup, SavedScreenLeftByAKilledCopyIsTakenOver) {
   EXPECT_FALSE(fs::exists(home.dir / "T6W1I0N0.TTP"));
 }
 
+TEST(Startup, TableNamedInUtf8WithFIsStoredInAFormThatOpensItAtTheNextStart) {
+  ScenarioHome home;
+  MakeData(home.dir / "Müller€.dbf", 12);
+  ScenarioRun named = home.Start("{SNAP}{ESC}", {"-FMüller€.dbf"});
+  EXPECT_EQ(named.Wait(), 0) << named.Output();
+  EXPECT_TRUE(Shows(named.Snap(1), "[ TWIN Main Menu ]")) << named.Snap(1);
+  // Code page 437 has the ü but no euro sign: a "?" stands for it, and the
+  // name finds the file by its code page 437 form.
+  EXPECT_EQ(Python("import sys, dbfread\n"
+                   "t = dbfread.DBF(sys.argv[1], encoding='cp437', load=True)\n"
+                   "for r in t.records: print(r['DBFNAME'].strip())\n",
+                   {(home.dir / "TWIN6.CFG").string()}),
+            "MüLLER?.DBF\nMüLLER?.DBF\n");
+  // The next start verifies the stored table: automatic mode offers it.
+  ScenarioRun next = home.Start("{SNAP}", {"-A"});
+  EXPECT_EQ(next.Wait(), 3) << next.Output();
+  EXPECT_TRUE(Shows(next.Snap(1), "Automatic Mode is operational.")) << next.Snap(1);
+  EXPECT_TRUE(Shows(next.Snap(1), "Use MüLLER?.DBF")) << next.Snap(1);
+}
+
 TEST(Startup, TwoCopiesStartedAtOnceLeaveTheRunningCopysSavedScreenAlone) {
   ScenarioHome home;
   const fs::path saved_file = home.dir / "T6W1I0N0.TTP";
