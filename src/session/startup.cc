@@ -111,11 +111,26 @@ std::string ProgramHome(std::string_view program_path) {
 
 void NO_OPEN(App& app, std::string_view file) {
   const std::string name(file);
-  if (NETERR(app)) {
-    MSG(app, {name + " may be in use by another", " work station or could be corrupted."});
-  } else {
-    MSG(app, {"Error while attempting to open " + name, " file may be corrupted."});
+  // The host's reason, when it was the host that refused: the file cannot
+  // be written, or another process holds it.
+  std::string why;
+  const Status& s = app.areas->last_open();
+  if (NETERR(app) || s.code() == StatusCode::kLocked) {
+    why = name + ": held by another process";
+  } else if (s.code() == StatusCode::kReadOnly) {
+    why = name + ": read-only";
+  } else if (s.code() == StatusCode::kIoError) {
+    const size_t colon = s.message().rfind(": ");
+    if (colon != std::string::npos) why = name + ": " + s.message().substr(colon + 2);
   }
+  std::vector<std::string> lines;
+  if (NETERR(app)) {
+    lines = {name + " may be in use by another", " work station or could be corrupted."};
+  } else {
+    lines = {"Error while attempting to open " + name, " file may be corrupted."};
+  }
+  if (!why.empty()) lines.push_back(why);
+  MSG(app, lines);
 }
 
 bool OPN_DATA(App& app, StartupVars& vars, std::string_view file, bool shared,

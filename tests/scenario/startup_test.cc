@@ -423,6 +423,68 @@ TEST(Startup, SavedScreenLeftByAKilledCopyIsTakenOver) {
   EXPECT_FALSE(fs::exists(home.dir / "T6W1I0N0.TTP"));
 }
 
+TEST(Startup, ReadOnlyControlTablesSayReadOnlyUnderTheOpenMessage) {
+  ScenarioHome home;
+  home.OpenToAll();
+  // The tables cannot be written (the home itself still can). Root may
+  // write anywhere, so a root test runs the program as "nobody".
+  const fs::perms read_only =
+      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  for (const char* f : {"TWIN6.CFG", "TWIN6A.DAT", "TWIN6B.DAT", "TWIN6HIS.DBF"})
+    fs::permissions(home.dir / f, read_only);
+  const std::string cfg = ReadFile(home.dir / "TWIN6.CFG");
+  StartOptions options;
+  if (geteuid() == 0) options.uid = 65534;
+  ScenarioRun run = home.Start("{SNAP}x{SNAP}x{SNAP}x{SNAP}x", {}, options);
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  const std::string msg = run.Snap(1);
+  EXPECT_TRUE(Shows(msg, "Error while attempting to open TWIN6.CFG")) << msg;
+  EXPECT_TRUE(Shows(msg, " file may be corrupted."));
+  EXPECT_TRUE(Shows(msg, "TWIN6.CFG: read-only")) << msg;
+  EXPECT_TRUE(Shows(run.Snap(2), "TWIN6A.DAT: read-only")) << run.Snap(2);
+  EXPECT_EQ(run.Screen(), kBlankScreen);
+  EXPECT_EQ(ReadFile(home.dir / "TWIN6.CFG"), cfg);
+  EXPECT_FALSE(fs::exists(home.dir / "T6W1I0N0.TTP"));
+}
+
+// Another program holds a lock on the data table while twin6 starts: a
+// POSIX lock from byte `start` over `length` bytes (0: to the end and
+// beyond), taken by /usr/bin/python3 until the returned process is killed.
+pid_t HoldLock(const fs::path& table, const fs::path& ready, long long start, long long length) {
+  const pid_t pid =
+      Spawn({"/usr/bin/python3", "-c",
+             "import fcntl, sys, time\n"
+             "f = open(sys.argv[1], 'r+b')\n"
+             "fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, int(sys.argv[4]), int(sys.argv[3]))\n"
+             "open(sys.argv[2], 'w').close()\n"
+             "time.sleep(120)\n",
+             table.string(), ready.string(), std::to_string(start), std::to_string(length)},
+            "/", {}, ready.string() + ".out");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(ready) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(fs::exists(ready)) << ReadFile(ready.string() + ".out");
+  return pid;
+}
+
+TEST(Startup, TableLockedWholeByAnotherProcessSaysItIsHeld) {
+  ScenarioHome home;
+  MakeData(home.dir / "P.DBF", 12);
+  const std::string data = ReadFile(home.dir / "P.DBF");
+  const pid_t holder = HoldLock(home.dir / "P.DBF", home.Beside("locked"), 0, 0);
+  // The wait box (Esc gives up), then the refusal.
+  ScenarioRun run = home.Start("{SNAP}{ESC}{SNAP}{ENTER}{SNAP}{ESC}", {"-FP.DBF"});
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  kill(holder, SIGKILL);
+  WaitFor(holder);
+  EXPECT_TRUE(Shows(run.Snap(1), "Waiting for file P")) << run.Snap(1);
+  const std::string msg = run.Snap(2);
+  EXPECT_TRUE(Shows(msg, "TWIN was unable to USE P.")) << msg;
+  EXPECT_TRUE(Shows(msg, "P.DBF: held by another process")) << msg;
+  EXPECT_TRUE(Shows(run.Snap(3), "[ TWIN Main Menu ]")) << run.Snap(3);
+  EXPECT_EQ(ReadFile(home.dir / "P.DBF"), data);
+}
+
 TEST(Startup, TableNamedInUtf8WithFIsStoredInAFormThatOpensItAtTheNextStart) {
   ScenarioHome home;
   MakeData(home.dir / "Müller€.dbf", 12);

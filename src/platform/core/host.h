@@ -152,6 +152,21 @@ class Host {
   virtual int CpuCount() { return 1; }
 };
 
+// Writes all n bytes at offset: n, or -errno. A short count is followed by
+// a write of the rest, so that a full disk gives its reason (-ENOSPC) rather
+// than a count; a write that makes no progress at all counts as a full disk.
+inline int64_t WriteAllAt(Host& host, int fd, const void* buf, size_t n, int64_t offset) {
+  size_t done = 0;
+  while (done < n) {
+    const int64_t r = host.WriteAt(fd, static_cast<const char*>(buf) + done, n - done,
+                                   offset + static_cast<int64_t>(done));
+    if (r < 0) return r;
+    if (r == 0) return -ENOSPC;
+    done += static_cast<size_t>(r);
+  }
+  return static_cast<int64_t>(n);
+}
+
 // The host this program runs on.
 Host* RealHost();
 

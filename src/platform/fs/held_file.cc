@@ -69,14 +69,9 @@ HeldFile::Claim HeldFile::Take(Host* host, const std::string& path, std::string*
 int HeldFile::Replace(std::string_view bytes) {
   if (fd_ < 0) return error_ = -EBADF;
   int rc = host_->Truncate(fd_, 0);
-  size_t done = 0;
-  while (rc == 0 && done < bytes.size()) {
-    // A short count is followed by another write, which gives the reason.
-    const int64_t n =
-        host_->WriteAt(fd_, bytes.data() + done, bytes.size() - done, static_cast<int64_t>(done));
+  if (rc == 0) {
+    const int64_t n = WriteAllAt(*host_, fd_, bytes.data(), bytes.size(), 0);
     if (n < 0) rc = static_cast<int>(n);
-    if (n == 0) rc = -ENOSPC;
-    if (n > 0) done += static_cast<size_t>(n);
   }
   if (rc == 0) rc = host_->Sync(fd_);
   // A file that did not take its bytes whole holds none, rather than a part.
