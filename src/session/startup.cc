@@ -120,8 +120,11 @@ void NO_OPEN(App& app, std::string_view file) {
   } else if (s.code() == StatusCode::kReadOnly) {
     why = name + ": read-only";
   } else if (s.code() == StatusCode::kIoError) {
+    // A table that ends before its header says it does is damaged, which
+    // the message says already.
     const size_t colon = s.message().rfind(": ");
-    if (colon != std::string::npos) why = name + ": " + s.message().substr(colon + 2);
+    const std::string reason = colon == std::string::npos ? "" : s.message().substr(colon + 2);
+    if (!reason.empty() && reason != HostTransferText(0)) why = name + ": " + reason;
   }
   std::vector<std::string> lines;
   if (NETERR(app)) {
