@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -70,14 +71,16 @@ TEST(HeldFile, StartWaitsUntilTheHolderSettles) {
   const std::string path = tree.Path("HELD");
   HeldFile first;
   ASSERT_EQ(first.Take(RealHost(), path, nullptr), HeldFile::Claim::kMade);
-  std::thread settle([&first] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::atomic<bool> settled{false};
+  std::thread settle([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    settled = true;
     first.Settle();
   });
-  const auto before = std::chrono::steady_clock::now();
   HeldFile second;
   EXPECT_EQ(second.Take(RealHost(), path, nullptr), HeldFile::Claim::kHeldElsewhere);
-  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(150));
+  // The claim came back only once the holder had settled.
+  EXPECT_TRUE(settled);
   settle.join();
 }
 
