@@ -294,6 +294,7 @@ TEST(Startup, SecondCopyOnTheSameTablesEndsAndTheFirstGoesOn) {
   const std::string cfg_msg = second.Snap(1);
   EXPECT_TRUE(Shows(cfg_msg, "TWIN6.CFG may be in use by another")) << cfg_msg;
   EXPECT_TRUE(Shows(cfg_msg, " work station or could be corrupted."));
+  EXPECT_TRUE(Shows(cfg_msg, "TWIN6.CFG: held by another process")) << cfg_msg;
   EXPECT_TRUE(Shows(second.Snap(2), "TWIN6A.DAT may be in use by another")) << second.Snap(2);
   const std::string lock = second.Snap(3);
   EXPECT_TRUE(Shows(lock, "Someone else is using TWIN6B.DAT")) << lock;
