@@ -7,11 +7,13 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/session.h"
 #include "app/shared_layer.h"
 #include "platform/core/host.h"
+#include "platform/fs/held_file.h"
 #include "platform/ui/getfield.h"
 #include "platform/ui/ui.h"
 
@@ -22,6 +24,19 @@ class FileFns;
 class WorkAreas;
 class Printer;
 class ExprFunctions;
+
+// The saved-screen file of the home, held under its lock from the start to
+// the end of the run.
+struct SavedScreenFile {
+  HeldFile file;
+  // The bytes of a file found at the start that nobody held (left by a copy
+  // of the program that was killed): a start that ends before the control
+  // tables are its own puts them back. Cleared once they are.
+  std::optional<std::string> found;
+  // Why the file could not be held or written, as a line for the user
+  // ("T6W1I0N0.TTP: no space left on the disk"); "" when it was.
+  std::string trouble;
+};
 
 struct App {
   Ui* ui = nullptr;
@@ -41,6 +56,7 @@ struct App {
   // Host path of the file each check run replaces with its listed pairs
   // (--pairs=FILE or TWIN_PAIRS); "" when there is none.
   std::string pairs_path;
+  SavedScreenFile saved_screen;
   // The table path of each work area's open request, as the program gave it.
   std::array<std::string, 251> opened_as;
 

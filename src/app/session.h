@@ -24,10 +24,6 @@ struct Session {
   bool auto_do = false;   // automatic mode is running
   bool non_stop = false;  // an unattended check run is due
   int rpt_handle = 0;     // handle of the open report file; 0 when none
-  // The saved-screen file in the home is this run's own: this start wrote
-  // it where none was, or the control tables are this run's. A run ended
-  // from outside erases the file only then.
-  bool owns_saved_screen = false;
 
   // The trimmed home directory.
   std::string home() const {

@@ -182,6 +182,7 @@ BuildEnd BLDNTX(App& app, int data_area, const CheckPlan& plan, const PassDesign
       break;
     }
     built->order.reset();
+    built->failure = s;
     if (RunErrorWindow(app, DbRunError(s, "NTX", "CREATE", ntx)) != ErrorChoice::kRetry) break;
   }
   built->ntxtimer = ELAPTIME(start, TIME(*ui.clock));

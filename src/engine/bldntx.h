@@ -32,6 +32,7 @@ enum class KeyMethod { kDirect, kExpression };
 struct BuiltIndex {
   std::unique_ptr<CheckOrder> order;  // the records in key order
   std::string ntxtimer;               // NTXTIMER: how long the build took
+  Status failure;                     // why a build that failed failed
 };
 
 enum class BuildEnd { kBuilt, kFailed, kStopped };

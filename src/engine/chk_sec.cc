@@ -20,6 +20,7 @@
 #include "platform/core/resources.h"
 #include "platform/db/workarea.h"
 #include "platform/expr/expr.h"
+#include "platform/fs/dospath.h"
 #include "platform/fs/printer.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/timefn.h"
@@ -32,6 +33,30 @@
 
 namespace twin {
 namespace {
+
+// The line under "Problem with creating index..." that says why the build
+// failed: the file's name and the host's reason, as the failure's message
+// ends ("Cannot write the work file PATH: no space left on the disk"). ""
+// when the failure was not the host's.
+std::string BuildFailureLine(App& app, const Status& failure, const DbfTable& table) {
+  const std::string& m = failure.message();
+  std::string reason;
+  if (failure.code() == StatusCode::kLocked) {
+    reason = "held by another process";
+  } else if (failure.code() == StatusCode::kIoError || failure.code() == StatusCode::kReadOnly) {
+    const size_t colon = m.rfind(": ");
+    reason = colon == std::string::npos ? std::string() : m.substr(colon + 2);
+  }
+  if (reason.empty()) return "";
+  const std::string ntx = app.fs->HostPath(kCheckIndexName);
+  std::string file;
+  if (!ntx.empty() && m.find(ntx) != std::string::npos) file = std::string(kCheckIndexName);
+  if (file.empty() && m.find(table.path()) != std::string::npos) {
+    const size_t slash = table.path().find_last_of('/');
+    file = DosNameOfHost(table.path().substr(slash + 1));
+  }
+  return file.empty() ? reason : file + ": " + reason;
+}
 
 // The temporary index from its build to the end of the run: its file is
 // erased on every way out of the run.
@@ -273,7 +298,12 @@ void CHK_SEC(App& app, const CheckSettings& settings) {
   const BuildEnd end = BuildIndex(app, run, design, &built, settings);
   if (end != BuildEnd::kBuilt) {
     // A run the user stopped during the build ends without a word.
-    if (end == BuildEnd::kFailed) MSG(app, {"Problem with creating index..."});
+    if (end == BuildEnd::kFailed) {
+      std::vector<std::string> lines = {"Problem with creating index..."};
+      const std::string why = BuildFailureLine(app, built.failure, table);
+      if (!why.empty()) lines.push_back(why);
+      MSG(app, lines);
+    }
     built.order.reset();
     index.Remove();
     RestoreMainScreen(app);

@@ -80,11 +80,14 @@ void TellLeftOut(App& app, const std::vector<std::string>& left_out) {
 }
 
 // The message for a table that could not be opened: another user's hold
-// (after the wait) keeps the general text; any other refusal says at once
-// what is wrong with the file, in the table layer's words after its name.
+// (after the wait) keeps the general text with a line saying so; any other
+// refusal says at once what is wrong with the file, in the table layer's
+// words after its name.
 std::vector<std::string> OpenRefusal(App& app, const std::string& dos_path) {
   const std::string unable = "TWIN was unable to USE " + N_FNAME(dos_path) + ".";
-  if (app.areas->NetErr()) return {unable};
+  // Held by another process: the wait did not see it let go.
+  if (app.areas->NetErr())
+    return {unable, N_FNAME(dos_path) + N_FEXT(dos_path) + ": held by another process"};
   const Status& s = app.areas->last_open();
   const std::string host = app.fs->HostPath(dos_path);
   const std::string& m = s.message();

@@ -12,6 +12,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/host.h"
 #include "platform/core/keyboard.h"
+#include "platform/core/resources.h"
 #include "platform/core/screen.h"
 #include "platform/db/workarea.h"
 #include "platform/expr/expr.h"
@@ -65,6 +66,10 @@ int RunProgram(int argc, char** argv) {
     else
       dos_args[0] = *dos;
   }
+  // The arguments are host text, UTF-8 as a rule: the program reads them in
+  // code page 437, as it reads typed keys and host names, so that a table
+  // name given with -F is stored in the form that finds its file again.
+  for (size_t i = 1; i < dos_args.size(); ++i) dos_args[i] = DosNameOfHost(dos_args[i]);
   // The home is settled before the terminal is taken over, so that its
   // notice or its failure is seen on the terminal's own screen.
   std::unique_ptr<Clock> home_clock = NewRealClock();
@@ -75,6 +80,10 @@ int RunProgram(int argc, char** argv) {
     return 1;
   }
   if (!home.notice.empty()) std::fprintf(stderr, "twin6: %s\n", home.notice.c_str());
+  // Said once here, before the screen is taken over; each check run then
+  // uses the defaults in their place.
+  for (const std::string& line : UnreadableSettings(*host))
+    std::fprintf(stderr, "twin6: %s\n", line.c_str());
 
   Screen screen;
   std::string error;

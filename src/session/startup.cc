@@ -1,7 +1,5 @@
 #include "session/startup.h"
 
-#include <fcntl.h>
-
 #include <array>
 
 #include "config/options.h"
@@ -43,54 +41,60 @@ void CopyConfig(App& app, int source) {
   (void)RetryTableStep(app, "WRITE", "TWIN6.CFG", [&] { return UPD_CFG(app, source); });
 }
 
-// The whole file, or nothing when it cannot be read.
-std::optional<std::string> ReadHostFile(Host& host, const std::string& path) {
-  if (path.empty()) return std::nullopt;
-  int fd = host.Open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string out;
-  char buf[4096];
-  for (;;) {
-    int64_t n = host.Read(fd, buf, sizeof buf);
-    if (n < 0) {
-      host.Close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  host.Close(fd);
-  return out;
-}
-
-void WriteHostFile(Host& host, const std::string& path, const std::string& bytes) {
-  int fd = host.Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  host.Write(fd, bytes.data(), bytes.size());
-  host.Close(fd);
-}
-
 std::string SavedScreenPath(const App& app) {
   return app.session.home() + std::string(kSavedScreenFile);
 }
 
-// Step 1 of GET_OUT: the screen and its state from the saved-screen file.
-// False when the file is not there or holds no screen.
-bool RestoreFromFile(App& app, const StartupVars* startup) {
-  const std::string file = SavedScreenPath(app);
-  if (!FileExists(app, file)) return false;
+// The bytes of the saved-screen file: the screen and its state as the
+// program found them.
+std::string SavedScreenBytes(const StartupVars& vars) {
+  return EncodeVariables(
+      {{"DOS_SCRN", Value::Text(vars.dos_scrn)}, {"DOS_ATTR", Value::Text(vars.dos_attr)}});
+}
+
+// Holds the saved-screen file at a host path and writes the screen into
+// it. A file another running copy holds is left alone; one that nobody
+// holds was left by a copy that was killed and is taken over, its bytes kept
+// in `found`. Whatever keeps the file from being held or written is kept as
+// a line for the user.
+void HoldSavedScreen(App& app, const std::string& file, const std::string& bytes,
+                     std::optional<std::string>* found) {
+  SavedScreenFile& saved = app.saved_screen;
+  saved.trouble.clear();
+  std::string left;
+  const HeldFile::Claim claim = saved.file.Take(app.host, file, &left);
+  if (claim == HeldFile::Claim::kTakenOver && found) *found = std::move(left);
+  int rc = saved.file.error();
+  if (claim == HeldFile::Claim::kHeldElsewhere) rc = -EAGAIN;
+  if (saved.file.held()) rc = saved.file.Replace(bytes);
+  if (rc < 0) saved.trouble = std::string(kSavedScreenFile) + ": " + HostReasonText(rc);
+}
+
+// Step 1 of GET_OUT: the screen and its state from the saved-screen file
+// this run holds. False when it holds none, the file was removed while it
+// ran, or it holds no screen.
+bool RestoreFromFile(App& app) {
+  SavedScreenFile& saved = app.saved_screen;
+  if (!saved.file.StillThere()) {
+    saved.file.Release();
+    return false;
+  }
   std::vector<NamedValue> vars;
-  const bool read = RestoreVariables(app.host, app.fs->HostPath(file), &vars).ok();
+  const std::optional<std::string> bytes = saved.file.Contents();
+  const bool read = bytes && DecodeVariables(*bytes, &vars).ok();
   std::string scrn, attr;
   for (const NamedValue& v : vars) {
     if (v.first == "DOS_SCRN") scrn = v.second.text();
     if (v.first == "DOS_ATTR") attr = v.second.text();
   }
-  if (startup && startup->found_file) {
-    // The file belongs to the copy of the program that owns these tables.
-    WriteHostFile(*app.host, app.fs->HostPath(file), *startup->found_file);
+  if (saved.found) {
+    // A start that ends before the tables are its own leaves the file it
+    // took over as it found it.
+    if (saved.file.Replace(*saved.found) < 0) saved.file.Erase();
+    saved.file.Release();
+    saved.found.reset();
   } else {
-    app.files->FERASE(file);
+    saved.file.Erase();
   }
   if (!read || attr.empty()) return false;
   N_RESTATTR(app, attr);
@@ -108,11 +112,29 @@ std::string ProgramHome(std::string_view program_path) {
 
 void NO_OPEN(App& app, std::string_view file) {
   const std::string name(file);
-  if (NETERR(app)) {
-    MSG(app, {name + " may be in use by another", " work station or could be corrupted."});
-  } else {
-    MSG(app, {"Error while attempting to open " + name, " file may be corrupted."});
+  // The host's reason, when it was the host that refused: the file cannot
+  // be written, or another process holds it.
+  std::string why;
+  const Status& s = app.areas->last_open();
+  if (NETERR(app) || s.code() == StatusCode::kLocked) {
+    why = name + ": held by another process";
+  } else if (s.code() == StatusCode::kReadOnly) {
+    why = name + ": read-only";
+  } else if (s.code() == StatusCode::kIoError) {
+    // A table that ends before its header says it does is damaged, which
+    // the message says already.
+    const size_t colon = s.message().rfind(": ");
+    const std::string reason = colon == std::string::npos ? "" : s.message().substr(colon + 2);
+    if (!reason.empty() && reason != HostTransferText(0)) why = name + ": " + reason;
   }
+  std::vector<std::string> lines;
+  if (NETERR(app)) {
+    lines = {name + " may be in use by another", " work station or could be corrupted."};
+  } else {
+    lines = {"Error while attempting to open " + name, " file may be corrupted."};
+  }
+  if (!why.empty()) lines.push_back(why);
+  MSG(app, lines);
 }
 
 bool OPN_DATA(App& app, StartupVars& vars, std::string_view file, bool shared,
@@ -237,16 +259,9 @@ int INITSYS(App& app) {
   CURSOR(ui, "off");
   {
     const std::string file = app.fs->HostPath(SavedScreenPath(app));
-    if (!file.empty()) {
-      vars.found_file = ReadHostFile(*app.host, file);
-      // Without the file the end restores the copy kept in memory.
-      IgnoreError(SaveVariables(app.host, file,
-                                {{"DOS_SCRN", Value::Text(vars.dos_scrn)},
-                                 {"DOS_ATTR", Value::Text(vars.dos_attr)}},
-                                "DOS_*"),
-                  "the screen is also kept in memory");
-      s.owns_saved_screen = !vars.found_file.has_value();
-    }
+    // Without the file the end of a start that fails restores the copy
+    // kept in memory.
+    if (!file.empty()) HoldSavedScreen(app, file, SavedScreenBytes(vars), &app.saved_screen.found);
   }
 
   vars.retval = 0;
@@ -260,6 +275,8 @@ int INITSYS(App& app) {
     return true;
   };
   while (!all_there()) {
+    // Another copy started on this home does not wait while the user answers.
+    app.saved_screen.file.Settle();
     if (!FILE_ERR(app, vars)) GET_OUT(app, &vars);
     H_PACK();
   }
@@ -283,11 +300,18 @@ int INITSYS(App& app) {
   OPN_DATA(app, vars, "TWIN6HIS.DBF", false, "HIST_DAT", 4);
   areas.Select(1);
   if (vars.retval != 0) GET_OUT(app, &vars);
-  // The control tables are this run's: so is the saved-screen file beside them.
-  s.owns_saved_screen = true;
+  // The control tables are this run's: so is the saved-screen file beside
+  // them, and another copy started now may look at them.
+  app.saved_screen.found.reset();
+  app.saved_screen.file.Settle();
 
   vars.montor = MONTYPE(ui);
   SetColourSets(app, vars.montor);
+  if (!app.saved_screen.trouble.empty()) {
+    // The end cannot give this screen back from the file: said now, while
+    // the user can still act on it.
+    MSG(app, {"TWIN cannot write T6W1I0N0.TTP in:", s.home(), app.saved_screen.trouble});
+  }
   SPRINT(ui, 13, 25, "Checking previous configuration");
 
   WorkArea& config = areas.Current();
@@ -302,9 +326,15 @@ int INITSYS(App& app) {
     const std::string from = SavedScreenPath(app);
     const std::string to = TRIM(vars.tmppath) + std::string(kSavedScreenFile);
     // The same directory spelled another way keeps its one file.
-    if (app.fs->HostPath(from) != app.fs->HostPath(to)) {
-      app.files->FCOPY(from, to);
-      app.files->FERASE(from);
+    const std::string from_host = app.fs->HostPath(from);
+    const std::string to_host = app.fs->HostPath(to);
+    if (from_host != to_host && !to_host.empty()) {
+      // The file goes with the home, held there as it was here.
+      HeldFile& held = app.saved_screen.file;
+      const std::string bytes = held.StillThere() ? held.Contents().value_or(SavedScreenBytes(vars))
+                                                  : SavedScreenBytes(vars);
+      if (held.StillThere()) held.Erase();
+      HoldSavedScreen(app, to_host, bytes, nullptr);
     }
     s.SetHome(TRIM(vars.tmppath));
   }
@@ -345,18 +375,27 @@ void CloseAllTables(App& app) {
 void LeaveFromOutside(App& app) {
   CloseAllTables(app);
   if (FileExists(app, kTempIndexFile)) app.files->FERASE(kTempIndexFile);
-  const std::string saved = SavedScreenPath(app);
-  if (app.session.owns_saved_screen && FileExists(app, saved)) app.files->FERASE(saved);
+  SavedScreenFile& saved = app.saved_screen;
+  if (saved.found && saved.file.StillThere()) {
+    // Ended before the tables were its own: the file it took over goes back
+    // as it was found.
+    if (saved.file.Replace(*saved.found) < 0) saved.file.Erase();
+    saved.file.Release();
+  } else {
+    saved.file.Erase();
+  }
 }
 
 void GET_OUT(App& app, const StartupVars* startup) {
   Ui& ui = *app.ui;
-  if (!RestoreFromFile(app, startup)) {
+  if (!RestoreFromFile(app)) {
     if (startup && !startup->dos_attr.empty()) {
       N_RESTATTR(app, startup->dos_attr);
       RESTSCREEN(ui, 0, 0, 24, 79, startup->dos_scrn);
     } else {
-      MSG(app, {"TWIN cannot find T6W1I0N0.TTP in:", app.session.home()});
+      std::vector<std::string> lines = {"TWIN cannot find T6W1I0N0.TTP in:", app.session.home()};
+      if (!app.saved_screen.trouble.empty()) lines.push_back(app.saved_screen.trouble);
+      MSG(app, lines);
       ui.color.Set("N/W");
       app.screen().Clear(KitAttr(ui, std::nullopt));
       app.screen().SetCursor(0, 0);

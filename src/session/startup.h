@@ -37,10 +37,6 @@ struct StartupVars {
   std::string dos_attr;  // cursor and colour settings then (N_SAVEATTR)
   int montor = 0;        // display type (MONTYPE)
   int retval = 0;        // control tables that could not be opened
-  // The saved-screen file as this start found it, when there was one: it
-  // belongs to a copy of the program already running on these tables, and a
-  // start that ends before it owns them puts it back.
-  std::optional<std::string> found_file;
 };
 
 // The home directory of a program file given as a DOS path: the text up to

@@ -845,6 +845,26 @@ TEST(CheckRunBadInput, KeyLongerThanAnyTextTheRunTimeHolds) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
+TEST(CheckRunBadInput, WorkFileOnAFullDiskSaysSoUnderTheIndexMessage) {
+  FaultHost host(DiskHost());
+  CheckFixture f(&host);
+  f.MakeTable(NameZip(), NameZipRows());
+  const std::string bytes = FileBytes(f.DataPath());
+  CheckSettings settings = MenuSettings();
+  settings.memory_budget = 100;  // pieces of one record: the work file is written
+  host.FailWritesAfter(40);
+  f.cs.t.keys.Add('B');          // the error window: Break
+  f.cs.t.keys.Add(key::kEnter);  // the index message
+  Check(f.app(), settings);
+  host.FailWritesAfter(-1);
+  EXPECT_EQ(f.cs.Seen("Problem with creating index..."), 1);
+  EXPECT_EQ(f.cs.Seen("T_W_I_N_.NTX: no space left on the disk"), 1);
+  EXPECT_EQ(f.cs.Seen("short transfer"), 0);
+  EXPECT_FALSE(f.IndexFileThere());
+  EXPECT_EQ(FileBytes(f.DataPath()), bytes);
+  EXPECT_EQ(f.cs.t.keys.starved(), 0);
+}
+
 TEST(CheckRunBadInput, ReportFileOnAFullDisk) {
   FaultHost host(DiskHost());
   CheckFixture f(&host);

@@ -271,6 +271,30 @@ TEST(CheckRunScenario, TwoRunsInOneSessionWriteOneReportAfterTheOther) {
   EXPECT_EQ(h.History(), "10 9 1 1 1 True _upper(NAME+ZIP)\n10 9 1 1 1 True _upper(NAME+ZIP)\n");
 }
 
+TEST(CheckRunScenario, UnreadableResourceSettingsAreSaidOnceAndTheDefaultsUsed) {
+  CheckHome h;
+  h.Design(NameZip(), NameZipRows());
+  StartOptions options;
+  options.env = {{"TWIN_THREADS", "abc"}, {"TWIN_MEMORY", "4x"}};
+  ScenarioRun run = h.home.Start("SSR", {}, options);
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  const std::string out = run.Output();
+  for (const std::string line :
+       {"twin6: TWIN_THREADS=\"abc\" is not a positive whole number; the check uses every core "
+        "it may run on\n",
+        "twin6: TWIN_MEMORY=\"4x\" is not a size such as 512M or 2G; the check uses its default "
+        "share of the memory available\n"}) {
+    const size_t at = out.find(line);
+    EXPECT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find(line, at + 1), std::string::npos) << out;
+  }
+  // Both runs check as they do without the settings.
+  std::vector<std::string> both = NameZipReport(HeaderDir(h.home.dos));
+  std::vector<std::string> again = both;
+  both.insert(both.end(), again.begin(), again.end());
+  ExpectReport(h.Report(), both);
+}
+
 // A run ended from outside in the middle of a check: a signal, or the key
 // script running out (status 3).
 struct WayOut {
@@ -309,7 +333,9 @@ TEST_P(EndedFromOutsideTest, DuringACheckLeavesNoWorkFileAndTheTablesIntact) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, EndedFromOutsideTest,
                          ::testing::Values(WayOut{"ScriptRunsOut", 0}, WayOut{"Term", SIGTERM},
-                                           WayOut{"Hup", SIGHUP}, WayOut{"Int", SIGINT}),
+                                           WayOut{"Hup", SIGHUP}, WayOut{"Int", SIGINT},
+                                           WayOut{"Quit", SIGQUIT}, WayOut{"Usr1", SIGUSR1},
+                                           WayOut{"Usr2", SIGUSR2}, WayOut{"Alarm", SIGALRM}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CheckRunScenario, ScriptRunningOutAtTheMenuLeavesNoSavedScreenFile) {

@@ -294,6 +294,7 @@ TEST(Startup, SecondCopyOnTheSameTablesEndsAndTheFirstGoesOn) {
   const std::string cfg_msg = second.Snap(1);
   EXPECT_TRUE(Shows(cfg_msg, "TWIN6.CFG may be in use by another")) << cfg_msg;
   EXPECT_TRUE(Shows(cfg_msg, " work station or could be corrupted."));
+  EXPECT_TRUE(Shows(cfg_msg, "TWIN6.CFG: held by another process")) << cfg_msg;
   EXPECT_TRUE(Shows(second.Snap(2), "TWIN6A.DAT may be in use by another")) << second.Snap(2);
   const std::string lock = second.Snap(3);
   EXPECT_TRUE(Shows(lock, "Someone else is using TWIN6B.DAT")) << lock;
@@ -360,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"MiscellaneousCutShort", "TWIN6B.DAT", "HALF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Startup, ReadOnlyHomeStillStartsAndEndsWithTheMissingFileMessage) {
+TEST(Startup, ReadOnlyHomeStillStartsAndSaysWhyTheScreenCannotBeSaved) {
   ScenarioHome home;
   home.OpenToAll();
   // A home where no new file can be made; the tables themselves stay
@@ -371,28 +372,174 @@ TEST(Startup, ReadOnlyHomeStillStartsAndEndsWithTheMissingFileMessage) {
                                 fs::perms::others_exec);
   StartOptions options;
   if (geteuid() == 0) options.uid = 65534;
-  ScenarioRun run = home.Start("{SNAP}{ESC}{SNAP}{ENTER}", {}, options);
+  ScenarioRun run = home.Start("{SNAP}{ENTER}{SNAP}{ESC}{SNAP}{ENTER}", {}, options);
   EXPECT_EQ(run.Wait(), 0) << run.Output();
   fs::permissions(home.dir, fs::perms::all);
-  EXPECT_TRUE(Shows(run.Snap(1), "[ TWIN Main Menu ]")) << run.Snap(1);
-  const std::string end = run.Snap(2);
+  const std::string start = run.Snap(1);
+  EXPECT_TRUE(Shows(start, "TWIN cannot write T6W1I0N0.TTP in:")) << start;
+  EXPECT_TRUE(Shows(start, "T6W1I0N0.TTP: read-only")) << start;
+  EXPECT_TRUE(Shows(run.Snap(2), "[ TWIN Main Menu ]")) << run.Snap(2);
+  const std::string end = run.Snap(3);
   EXPECT_TRUE(Shows(end, "TWIN cannot find T6W1I0N0.TTP in:")) << end;
+  EXPECT_TRUE(Shows(end, "T6W1I0N0.TTP: read-only")) << end;
   EXPECT_EQ(run.Screen(), kBlankScreen);
   EXPECT_FALSE(fs::exists(home.dir / "T6W1I0N0.TTP"));
 }
 
 TEST(Startup, SavedScreenThatCannotBeWrittenStillStartsAndEnds) {
+  // A directory under the file's name keeps it from being opened, as a
+  // damaged home would.
   ScenarioHome home;
-  // The saved-screen file is written beside its name and then renamed; a
-  // directory in the way makes the write fail as a full or read-only disk
-  // does.
-  fs::create_directory(home.dir / "T6W1I0N0.TTP.new");
-  ScenarioRun run = home.Start("{SNAP}{ESC}{SNAP}{ENTER}");
+  fs::create_directory(home.dir / "T6W1I0N0.TTP");
+  ScenarioRun run = home.Start("{SNAP}{ENTER}{SNAP}{ESC}{SNAP}{ENTER}");
   EXPECT_EQ(run.Wait(), 0) << run.Output();
-  EXPECT_TRUE(Shows(run.Snap(1), "[ TWIN Main Menu ]")) << run.Snap(1);
-  const std::string end = run.Snap(2);
+  EXPECT_TRUE(Shows(run.Snap(1), "TWIN cannot write T6W1I0N0.TTP in:")) << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(2), "[ TWIN Main Menu ]")) << run.Snap(2);
+  const std::string end = run.Snap(3);
   EXPECT_TRUE(Shows(end, "TWIN cannot find T6W1I0N0.TTP in:")) << end;
   EXPECT_EQ(run.Screen(), kBlankScreen);
+  EXPECT_TRUE(fs::is_directory(home.dir / "T6W1I0N0.TTP"));
+}
+
+TEST(Startup, SavedScreenLeftByAKilledCopyIsTakenOver) {
+  ScenarioHome home;
+  ScenarioRun killed = home.Start("{SNAP}{ESC}", {}, Holding({1}));
+  // Held at its main menu, then killed where it stands: its file stays,
+  // locked by nobody.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(home.dir / "T6W1I0N0.TTP") || fs::file_size(home.dir / "T6W1I0N0.TTP") == 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << killed.Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(killed.pid(), SIGKILL);
+  EXPECT_EQ(killed.Wait(), 128 + SIGKILL);
+  ASSERT_TRUE(fs::exists(home.dir / "T6W1I0N0.TTP"));
+
+  ScenarioRun next = home.Start("{SNAP}{ESC}{SNAP}{ENTER}");
+  EXPECT_EQ(next.Wait(), 0) << next.Output();
+  EXPECT_TRUE(Shows(next.Snap(1), "[ TWIN Main Menu ]")) << next.Snap(1);
+  // No message at the end: the file was its own and gave the screen back.
+  EXPECT_EQ(next.Snap(2), "");
+  EXPECT_EQ(next.Screen(), kBlankScreen);
+  EXPECT_FALSE(fs::exists(home.dir / "T6W1I0N0.TTP"));
+}
+
+TEST(Startup, ReadOnlyControlTablesSayReadOnlyUnderTheOpenMessage) {
+  ScenarioHome home;
+  home.OpenToAll();
+  // The tables cannot be written (the home itself still can). Root may
+  // write anywhere, so a root test runs the program as "nobody".
+  const fs::perms read_only =
+      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  for (const char* f : {"TWIN6.CFG", "TWIN6A.DAT", "TWIN6B.DAT", "TWIN6HIS.DBF"})
+    fs::permissions(home.dir / f, read_only);
+  const std::string cfg = ReadFile(home.dir / "TWIN6.CFG");
+  StartOptions options;
+  if (geteuid() == 0) options.uid = 65534;
+  ScenarioRun run = home.Start("{SNAP}x{SNAP}x{SNAP}x{SNAP}x", {}, options);
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  const std::string msg = run.Snap(1);
+  EXPECT_TRUE(Shows(msg, "Error while attempting to open TWIN6.CFG")) << msg;
+  EXPECT_TRUE(Shows(msg, " file may be corrupted."));
+  EXPECT_TRUE(Shows(msg, "TWIN6.CFG: read-only")) << msg;
+  EXPECT_TRUE(Shows(run.Snap(2), "TWIN6A.DAT: read-only")) << run.Snap(2);
+  EXPECT_EQ(run.Screen(), kBlankScreen);
+  EXPECT_EQ(ReadFile(home.dir / "TWIN6.CFG"), cfg);
+  EXPECT_FALSE(fs::exists(home.dir / "T6W1I0N0.TTP"));
+}
+
+// Another program holds a lock on the data table while twin6 starts: a
+// POSIX lock from byte `start` over `length` bytes (0: to the end and
+// beyond), taken by /usr/bin/python3 until the returned process is killed.
+pid_t HoldLock(const fs::path& table, const fs::path& ready, long long start, long long length) {
+  const pid_t pid =
+      Spawn({"/usr/bin/python3", "-c",
+             "import fcntl, sys, time\n"
+             "f = open(sys.argv[1], 'r+b')\n"
+             "fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, int(sys.argv[4]), int(sys.argv[3]))\n"
+             "open(sys.argv[2], 'w').close()\n"
+             "time.sleep(120)\n",
+             table.string(), ready.string(), std::to_string(start), std::to_string(length)},
+            "/", {}, ready.string() + ".out");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(ready) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(fs::exists(ready)) << ReadFile(ready.string() + ".out");
+  return pid;
+}
+
+TEST(Startup, TableLockedWholeByAnotherProcessSaysItIsHeld) {
+  ScenarioHome home;
+  MakeData(home.dir / "P.DBF", 12);
+  const std::string data = ReadFile(home.dir / "P.DBF");
+  const pid_t holder = HoldLock(home.dir / "P.DBF", home.Beside("locked"), 0, 0);
+  // The wait box (Esc gives up), then the refusal.
+  ScenarioRun run = home.Start("{SNAP}{ESC}{SNAP}{ENTER}{SNAP}{ESC}", {"-FP.DBF"});
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  kill(holder, SIGKILL);
+  WaitFor(holder);
+  EXPECT_TRUE(Shows(run.Snap(1), "Waiting for file P")) << run.Snap(1);
+  const std::string msg = run.Snap(2);
+  EXPECT_TRUE(Shows(msg, "TWIN was unable to USE P.")) << msg;
+  EXPECT_TRUE(Shows(msg, "P.DBF: held by another process")) << msg;
+  EXPECT_TRUE(Shows(run.Snap(3), "[ TWIN Main Menu ]")) << run.Snap(3);
+  EXPECT_EQ(ReadFile(home.dir / "P.DBF"), data);
+}
+
+TEST(Startup, TableNamedInUtf8WithFIsStoredInAFormThatOpensItAtTheNextStart) {
+  ScenarioHome home;
+  MakeData(home.dir / "Müller€.dbf", 12);
+  ScenarioRun named = home.Start("{SNAP}{ESC}", {"-FMüller€.dbf"});
+  EXPECT_EQ(named.Wait(), 0) << named.Output();
+  EXPECT_TRUE(Shows(named.Snap(1), "[ TWIN Main Menu ]")) << named.Snap(1);
+  // Code page 437 has the ü but no euro sign: a "?" stands for it, and the
+  // name finds the file by its code page 437 form.
+  EXPECT_EQ(Python("import sys, dbfread\n"
+                   "t = dbfread.DBF(sys.argv[1], encoding='cp437', load=True)\n"
+                   "for r in t.records: print(r['DBFNAME'].strip())\n",
+                   {(home.dir / "TWIN6.CFG").string()}),
+            "MüLLER?.DBF\nMüLLER?.DBF\n");
+  // The next start verifies the stored table: automatic mode offers it.
+  ScenarioRun next = home.Start("{SNAP}", {"-A"});
+  EXPECT_EQ(next.Wait(), 3) << next.Output();
+  EXPECT_TRUE(Shows(next.Snap(1), "Automatic Mode is operational.")) << next.Snap(1);
+  EXPECT_TRUE(Shows(next.Snap(1), "Use MüLLER?.DBF")) << next.Snap(1);
+}
+
+TEST(Startup, TwoCopiesStartedAtOnceLeaveTheRunningCopysSavedScreenAlone) {
+  ScenarioHome home;
+  const fs::path saved_file = home.dir / "T6W1I0N0.TTP";
+  // The copy that runs waits at its main menu (snaps 1 and 2); the refused
+  // one at its first message, which the Esc keys then close one by one.
+  const std::string keys = "{SNAP}{SNAP}{ESC}{SNAP}{ESC}{ESC}{ESC}{ESC}";
+  constexpr int kTrials = 40;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    ScenarioRun a = home.Start(keys, {}, Holding({1, 2}));
+    ScenarioRun b = home.Start(keys, {}, Holding({1, 2}));
+    const std::string a_screen = a.TakeSnap(1);
+    const std::string b_screen = b.TakeSnap(1);
+    const bool a_runs = Shows(a_screen, "[ TWIN Main Menu ]");
+    const bool b_runs = Shows(b_screen, "[ TWIN Main Menu ]");
+    ASSERT_NE(a_runs, b_runs) << a_screen << b_screen;
+    ScenarioRun& runs = a_runs ? a : b;
+    ScenarioRun& refused = a_runs ? b : a;
+    EXPECT_TRUE(Shows(a_runs ? b_screen : a_screen, "may be in use by another"));
+    const std::string saved = ReadFile(saved_file);
+    ASSERT_FALSE(saved.empty());
+
+    refused.TakeSnap(2);
+    EXPECT_EQ(refused.Wait(), 0) << refused.Output();
+    EXPECT_EQ(refused.Screen(), kBlankScreen);
+    // What the refused copy leaves: the running copy's file, as it wrote it.
+    EXPECT_EQ(ReadFile(saved_file), saved);
+
+    runs.TakeSnap(2);
+    EXPECT_EQ(runs.Wait(), 0) << runs.Output();
+    EXPECT_FALSE(Shows(runs.Snap(3), "TWIN cannot find T6W1I0N0.TTP")) << runs.Snap(3);
+    EXPECT_EQ(runs.Screen(), kBlankScreen);
+    EXPECT_FALSE(fs::exists(saved_file));
+  }
 }
 
 // An installed program: twin6 alone in its directory, as under /usr/bin.

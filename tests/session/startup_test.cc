@@ -399,7 +399,11 @@ TEST(Initsys, ReadOnlyHomeStartsAndEndsWithTheMissingFileMessage) {
   host.SetReadOnlyDir(cs.dir.string());
   PrepareStart(cs);
   ASSERT_FALSE(StartEnds(cs));
-  EXPECT_TRUE(cs.seen.empty());
+  // Said at the start, with the reason, since the end cannot give the screen
+  // back from the file.
+  ASSERT_EQ(cs.seen.size(), 1u);
+  EXPECT_NE(cs.seen[0].find("TWIN cannot write T6W1I0N0.TTP in:"), std::string::npos);
+  EXPECT_NE(cs.seen[0].find("T6W1I0N0.TTP: read-only"), std::string::npos) << cs.seen[0];
   EXPECT_FALSE(fs::exists(cs.dir / "T6W1I0N0.TTP"));
   CLEAN_UP(cs.app());
   CloseAllTables(cs.app());
@@ -408,6 +412,7 @@ TEST(Initsys, ReadOnlyHomeStartsAndEndsWithTheMissingFileMessage) {
   ASSERT_EQ(cs.seen.size(), 1u);
   EXPECT_NE(cs.seen[0].find("TWIN cannot find T6W1I0N0.TTP in:"), std::string::npos);
   EXPECT_NE(cs.seen[0].find(cs.dos_dir), std::string::npos);
+  EXPECT_NE(cs.seen[0].find("T6W1I0N0.TTP: read-only"), std::string::npos) << cs.seen[0];
   // Then a cleared screen in N/W.
   for (int r = 0; r < Screen::kRows; ++r) {
     EXPECT_EQ(cs.t.screen.RowText(r), std::string(80, ' '));
@@ -415,7 +420,7 @@ TEST(Initsys, ReadOnlyHomeStartsAndEndsWithTheMissingFileMessage) {
   EXPECT_EQ(cs.t.screen.Get(5, 5).attr, 0x70);
 }
 
-TEST(Initsys, FullDiskStillStarts) {
+TEST(Initsys, FullDiskStillStartsAndSaysWhyAtBothEnds) {
   FaultHost host(DiskHost());
   ControlSet cs(true, &host);
   PrepareStart(cs);
@@ -423,10 +428,15 @@ TEST(Initsys, FullDiskStillStarts) {
   // working copy of the configuration.
   host.FailWritesAfter(0);
   ASSERT_FALSE(StartEnds(cs));
-  EXPECT_FALSE(fs::exists(cs.dir / "T6W1I0N0.TTP"));
-  EXPECT_FALSE(fs::exists(cs.dir / "T6W1I0N0.TTP.new"));
+  EXPECT_GE(cs.Seen("TWIN cannot write T6W1I0N0.TTP in:"), 1);
+  EXPECT_GE(cs.Seen("T6W1I0N0.TTP: no space left on the disk"), 1);
+  // The file stays, empty, as the mark that a copy runs on this home.
+  EXPECT_EQ(ReadAll(cs.dir / "T6W1I0N0.TTP"), "");
+  cs.seen.clear();
   EXPECT_TRUE(GetOutEnds(cs));
   EXPECT_GE(cs.Seen("TWIN cannot find T6W1I0N0.TTP in:"), 1);
+  EXPECT_GE(cs.Seen("T6W1I0N0.TTP: no space left on the disk"), 1);
+  EXPECT_FALSE(fs::exists(cs.dir / "T6W1I0N0.TTP"));
 }
 
 TEST(CleanUp, UnchangedConfigurationIsNotRewritten) {

@@ -43,6 +43,12 @@ class ForwardingHost : public Host {
   int Lock(int fd, int64_t start, int64_t length, HostLock kind) override {
     return base_->Lock(fd, start, length, kind);
   }
+  int LockWithin(int fd, int64_t start, int64_t length, HostLock kind, int timeout_ms) override {
+    return base_->LockWithin(fd, start, length, kind, timeout_ms);
+  }
+  bool OpenFileIsAt(int fd, const std::string& path) override {
+    return base_->OpenFileIsAt(fd, path);
+  }
   int Stat(const std::string& path, HostStat* out) override { return base_->Stat(path, out); }
   int ListDir(const std::string& path, std::vector<HostDirEntry>* out) override {
     return base_->ListDir(path, out);

@@ -14,9 +14,12 @@ namespace {
 
 constexpr size_t kWriteBuffer = 1 << 20;
 
+// "Cannot write the work file PATH: no space left on the disk": the host's
+// reason in the words of HostReasonText after the last ": ".
 Status WorkFileError(const std::string& path, const char* what, int64_t r) {
   return Status::Error(StatusCode::kIoError, std::string("Cannot ") + what + " the work file " +
-                                                 path + ": " + HostTransferText(r));
+                                                 path + ": " +
+                                                 (r < 0 ? HostReasonText(r) : HostTransferText(r)));
 }
 
 uint32_t Row(const char* p) {
@@ -103,7 +106,7 @@ Status SortedRuns::Add(const char* keys, size_t n, uint32_t first_row, int threa
       }
     });
     const size_t bytes = count * entry_len_;
-    int64_t r = host_->WriteAt(fd_, buf.data(), bytes, written_);
+    int64_t r = WriteAllAt(*host_, fd_, buf.data(), bytes, written_);
     if (r != static_cast<int64_t>(bytes)) return WorkFileError(path_, "write", r);
     written_ += r;
     done += count;

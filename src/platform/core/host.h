@@ -33,6 +33,25 @@ inline std::string HostTransferText(int64_t result) {
   return result < 0 ? HostErrorText(result) : "short transfer";
 }
 
+// The host's reason for a refusal, in the words a user reads under a
+// message: "read-only", "held by another process", "no space left on the
+// disk", else the error's own text.
+inline std::string HostReasonText(int64_t result) {
+  switch (static_cast<int>(result < 0 ? -result : result)) {
+    case EROFS:
+    case EACCES:
+    case EPERM:
+      return "read-only";
+    case EAGAIN:
+      return "held by another process";
+    case ENOSPC:
+    case EDQUOT:
+      return "no space left on the disk";
+    default:
+      return HostErrorText(result);
+  }
+}
+
 struct HostStat {
   bool exists = false;
   bool is_dir = false;
@@ -71,6 +90,20 @@ class Host {
   // process), so two opens in one process keep each other out as two
   // processes do. Never waits: -EAGAIN when another holder has it.
   virtual int Lock(int fd, int64_t start, int64_t length, HostLock kind) = 0;
+  // The same lock, waiting up to timeout_ms for another holder to give it
+  // up; -EAGAIN when it still has it then.
+  virtual int LockWithin(int fd, int64_t start, int64_t length, HostLock kind, int timeout_ms) {
+    (void)timeout_ms;
+    return Lock(fd, start, length, kind);
+  }
+  // True when path still names the file open on fd (not removed or put
+  // in its place by another since it was opened). A host that cannot tell
+  // says true.
+  virtual bool OpenFileIsAt(int fd, const std::string& path) {
+    (void)fd;
+    (void)path;
+    return true;
+  }
 
   virtual int Stat(const std::string& path, HostStat* out) = 0;
   // Entries of a directory in the order the host lists them, without "." and "..".
@@ -118,6 +151,21 @@ class Host {
   // when the host cannot tell.
   virtual int CpuCount() { return 1; }
 };
+
+// Writes all n bytes at offset: n, or -errno. A short count is followed by
+// a write of the rest, so that a full disk gives its reason (-ENOSPC) rather
+// than a count; a write that makes no progress at all counts as a full disk.
+inline int64_t WriteAllAt(Host& host, int fd, const void* buf, size_t n, int64_t offset) {
+  size_t done = 0;
+  while (done < n) {
+    const int64_t r = host.WriteAt(fd, static_cast<const char*>(buf) + done, n - done,
+                                   offset + static_cast<int64_t>(done));
+    if (r < 0) return r;
+    if (r == 0) return -ENOSPC;
+    done += static_cast<size_t>(r);
+  }
+  return static_cast<int64_t>(n);
+}
 
 // The host this program runs on.
 Host* RealHost();

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -109,6 +110,23 @@ class PosixHost : public Host {
     } while (r < 0 && errno == EINTR);
     if (r < 0) return (errno == EACCES || errno == EAGAIN) ? -EAGAIN : -errno;
     return 0;
+  }
+  int LockWithin(int fd, int64_t start, int64_t length, HostLock kind, int timeout_ms) override {
+    // Looked at every 2 ms rather than waited for in the kernel, so that a
+    // signal or a holder that never lets go cannot keep the caller waiting
+    // past its time.
+    constexpr long kStepNs = 2'000'000;
+    for (long waited_ns = 0;; waited_ns += kStepNs) {
+      const int r = Lock(fd, start, length, kind);
+      if (r != -EAGAIN || waited_ns >= static_cast<long>(timeout_ms) * 1'000'000) return r;
+      const struct timespec step = {0, kStepNs};
+      ::nanosleep(&step, nullptr);
+    }
+  }
+  bool OpenFileIsAt(int fd, const std::string& path) override {
+    struct stat open_st, path_st;
+    if (::fstat(fd, &open_st) < 0 || ::stat(path.c_str(), &path_st) < 0) return false;
+    return open_st.st_dev == path_st.st_dev && open_st.st_ino == path_st.st_ino;
   }
   int Stat(const std::string& path, HostStat* out) override {
     struct stat st;

@@ -13,6 +13,19 @@ std::string_view Trimmed(std::string_view s) {
   return s;
 }
 
+// A thread count as TWIN_THREADS takes it: a positive whole number of at
+// most six digits; -1 when it is not one.
+int64_t ParseThreadCount(std::string_view text) {
+  std::string_view s = Trimmed(text);
+  if (s.empty() || s.size() > 6) return -1;
+  int64_t n = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n > 0 ? n : -1;
+}
+
 }  // namespace
 
 int64_t ParseMemorySize(std::string_view text) {
@@ -58,14 +71,8 @@ Resources CheckResources(Host& host) {
   Resources r;
   r.threads = std::max(1, host.CpuCount());
   if (std::optional<std::string> t = host.GetEnv("TWIN_THREADS")) {
-    std::string_view s = Trimmed(*t);
-    int64_t n = 0;
-    bool ok = !s.empty() && s.size() <= 6;
-    for (char c : s) {
-      if (c < '0' || c > '9') ok = false;
-      if (ok) n = n * 10 + (c - '0');
-    }
-    if (ok && n > 0) r.threads = static_cast<int>(std::min<int64_t>(n, r.threads));
+    const int64_t n = ParseThreadCount(*t);
+    if (n > 0) r.threads = static_cast<int>(std::min<int64_t>(n, r.threads));
   }
   int64_t memory = -1;
   if (std::optional<std::string> m = host.GetEnv("TWIN_MEMORY")) memory = ParseMemorySize(*m);
@@ -78,6 +85,20 @@ Resources CheckResources(Host& host) {
   }
   r.memory = std::max(memory, kMinCheckMemory);
   return r;
+}
+
+std::vector<std::string> UnreadableSettings(Host& host) {
+  std::vector<std::string> lines;
+  if (std::optional<std::string> t = host.GetEnv("TWIN_THREADS"); t && ParseThreadCount(*t) < 0) {
+    lines.push_back("TWIN_THREADS=\"" + *t +
+                    "\" is not a positive whole number; the check uses every core it may run on");
+  }
+  if (std::optional<std::string> m = host.GetEnv("TWIN_MEMORY"); m && ParseMemorySize(*m) < 0) {
+    lines.push_back("TWIN_MEMORY=\"" + *m +
+                    "\" is not a size such as 512M or 2G; the check uses its default share of "
+                    "the memory available");
+  }
+  return lines;
 }
 
 }  // namespace twin

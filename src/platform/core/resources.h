@@ -5,12 +5,15 @@
 //   TWIN_MEMORY   a size such as 512M, 2G, 65536K or a number of bytes:
 //                 the memory the check may hold. Without it the check may
 //                 hold half of the memory the host has available.
-// A setting that cannot be read is ignored, as if it were not there.
+// A setting that cannot be read is used as if it were not there; the
+// program says so once at its start (UnreadableSettings).
 #ifndef TWIN_PLATFORM_CORE_RESOURCES_H_
 #define TWIN_PLATFORM_CORE_RESOURCES_H_
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/host.h"
 
@@ -34,6 +37,10 @@ constexpr int64_t kMinCheckMemory = 16 << 20;
 constexpr int64_t kDefaultCheckMemory = int64_t{1} << 30;
 
 Resources CheckResources(Host& host);
+
+// One line for each of TWIN_THREADS and TWIN_MEMORY that is set but cannot
+// be read, saying what it holds and that the default is used instead.
+std::vector<std::string> UnreadableSettings(Host& host);
 
 }  // namespace twin
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 namespace twin {
 namespace {
@@ -36,7 +37,18 @@ SignalState g_signals;
 std::atomic<bool> g_session_open{false};
 static_assert(std::atomic<int>::is_always_lock_free, "flags are touched by signal handlers");
 
-constexpr int kInterruptSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// Every signal whose default action ends the process, except the faults
+// below and SIGPIPE (a write to a closed pipe stays a refused write): each
+// ends the program through the same way out as SIGTERM.
+std::vector<int> InterruptSignals() {
+  std::vector<int> sigs = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                           SIGPROF, SIGIO,  SIGPWR, SIGXCPU, SIGXFSZ, SIGSYS,  SIGTRAP};
+#ifdef SIGSTKFLT
+  sigs.push_back(SIGSTKFLT);
+#endif
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigs.push_back(sig);
+  return sigs;
+}
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 void Wake() {
@@ -112,7 +124,7 @@ PendingSignals TakePendingSignals() {
 }
 
 bool InterruptCatcher::Install() {
-  for (int sig : kInterruptSignals) {
+  for (int sig : InterruptSignals()) {
     struct sigaction sa {};
     sa.sa_handler = OnInterrupt;
     sigemptyset(&sa.sa_mask);
@@ -268,7 +280,7 @@ std::unique_ptr<TerminalSession> TerminalSession::Open(int in_fd, int out_fd,
     return true;
   };
   bool ok = true;
-  for (int sig : kInterruptSignals) ok = ok && install(sig, OnInterrupt, SA_RESTART);
+  for (int sig : InterruptSignals()) ok = ok && install(sig, OnInterrupt, SA_RESTART);
   ok = ok && install(SIGWINCH, OnResize, SA_RESTART);
   for (int sig : kFatalSignals) ok = ok && install(sig, OnFatal, SA_RESETHAND | SA_NODEFER);
   if (!ok) return fail(Errno("cannot install the signal handlers"));

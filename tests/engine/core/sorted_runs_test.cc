@@ -104,6 +104,8 @@ TEST(SortedRuns, FailedWriteOrReadIsReportedAndTheFileStillGoes) {
     if (s.ok()) s = runs.Add(t.keys.data() + 8000, 2000, 1000, 2, rows(1000));
     EXPECT_FALSE(s.ok());
     EXPECT_NE(s.message().find("T_W_I_N_.NTX"), std::string::npos) << s.message();
+    // The host's reason, not the short count that came first.
+    EXPECT_NE(s.message().find(": no space left on the disk"), std::string::npos) << s.message();
   }
   EXPECT_FALSE(std::filesystem::exists(path));
   {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "support/fault_host.h"
 
 namespace twin {
@@ -88,6 +91,33 @@ TEST(CheckResources, MemoryFromSettingOrAShareOfWhatIsAvailable) {
   EXPECT_EQ(r.memory, int64_t{3} << 30);
   host.knows_memory = false;
   EXPECT_EQ(CheckResources(host).memory, kDefaultCheckMemory);
+}
+
+TEST(UnreadableSettings, EachSettingThatCannotBeReadGetsOneLine) {
+  struct Case {
+    const char* threads;  // nullptr: not set
+    const char* memory;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {nullptr, nullptr, {}},
+      {"4", "512M", {}},
+      {"abc", nullptr, {"TWIN_THREADS=\"abc\" is not a positive whole number"}},
+      {"4x",
+       "-5M",
+       {"TWIN_THREADS=\"4x\" is not a positive whole number",
+        "TWIN_MEMORY=\"-5M\" is not a size such as 512M or 2G"}},
+      {"0", "", {"TWIN_THREADS=\"0\"", "TWIN_MEMORY=\"\" is not a size"}},
+      {"", "1.5G", {"TWIN_THREADS=\"\"", "TWIN_MEMORY=\"1.5G\""}},
+  };
+  for (const Case& c : cases) {
+    MachineHost host;
+    if (c.threads) host.SetEnv("TWIN_THREADS", c.threads);
+    if (c.memory) host.SetEnv("TWIN_MEMORY", c.memory);
+    const std::vector<std::string> lines = UnreadableSettings(host);
+    ASSERT_EQ(lines.size(), c.lines.size()) << (c.threads ? c.threads : "-");
+    for (size_t i = 0; i < lines.size(); ++i)
+      EXPECT_EQ(lines[i].rfind(c.lines[i], 0), 0u) << lines[i];
+  }
 }
 
 }  // namespace

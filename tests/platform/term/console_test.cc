@@ -213,11 +213,17 @@ TEST_P(HeadlessSignalTest, EndsTheRunThroughTheHook) {
       ::testing::ExitedWithCode(128 + sig), "hook " + std::to_string(sig) + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, HeadlessSignalTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+// The interrupts, and the other signals whose default would end the
+// process on the spot and leave the work files.
+INSTANTIATE_TEST_SUITE_P(Signals, HeadlessSignalTest,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2,
+                                           SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR, SIGRTMIN,
+                                           SIGRTMAX),
                          [](const ::testing::TestParamInfo<int>& i) {
-                           return std::string(i.param == SIGTERM  ? "Term"
-                                              : i.param == SIGHUP ? "Hup"
-                                                                  : "Int");
+                           if (i.param >= SIGRTMIN)
+                             return "Rt" + std::to_string(i.param - SIGRTMIN);
+                           const char* abbrev = sigabbrev_np(i.param);
+                           return std::string(abbrev ? abbrev : "Sig" + std::to_string(i.param));
                          });
 
 TEST_F(HeadlessConsoleTest, KeysFromAFile) {

@@ -1,0 +1,115 @@
+#include "platform/fs/held_file.h"
+
+#include <fcntl.h>
+
+namespace twin {
+namespace {
+
+// How often a claim starts again when the file it opened was removed (by
+// its holder, ending) before the lock was granted.
+constexpr int kClaimTries = 16;
+// The bytes locked: the first while the file is held, the second while its
+// holder is starting, until it settles.
+constexpr int64_t kHeldByte = 0;
+constexpr int64_t kStartingByte = kHeldByte + 1;
+// How long a start waits for another holder to settle, at most.
+constexpr int kSettleWaitMs = 5000;
+
+}  // namespace
+
+HeldFile::Claim HeldFile::Take(Host* host, const std::string& path, std::string* found) {
+  Release();
+  host_ = host;
+  path_ = path;
+  error_ = 0;
+  for (int tries = 0; tries < kClaimTries; ++tries) {
+    bool made = true;
+    int fd = host->Open(path, O_RDWR | O_CREAT | O_EXCL, 0644);
+    if (fd == -EEXIST) {
+      made = false;
+      fd = host->Open(path, O_RDWR);
+      if (fd == -ENOENT) continue;  // removed since: try to make it again
+    }
+    if (fd < 0) {
+      error_ = fd;
+      return Claim::kFailed;
+    }
+    // Both bytes at once, so that no other start sees the file held and not
+    // yet starting.
+    const int locked = host->Lock(fd, kHeldByte, 2, HostLock::kExclusive);
+    if (locked == -EAGAIN) {
+      // Even a file made here a moment ago is the other holder's now: it
+      // opened the file and locked it first. Its start is let finish first;
+      // a holder that does not settle in time is not waited for longer.
+      if (host->LockWithin(fd, kStartingByte, 1, HostLock::kShared, kSettleWaitMs) == 0)
+        (void)host->Lock(fd, kStartingByte, 1, HostLock::kUnlock);  // closed below in any case
+      host->Close(fd);
+      return Claim::kHeldElsewhere;
+    }
+    if (locked < 0) {
+      host->Close(fd);
+      error_ = locked;
+      return Claim::kFailed;
+    }
+    if (!host->OpenFileIsAt(fd, path)) {
+      // The holder removed the file between the open and the lock: the lock
+      // is on a file no longer there.
+      host->Close(fd);
+      continue;
+    }
+    fd_ = fd;
+    if (made) return Claim::kMade;
+    if (found) *found = Contents().value_or(std::string());
+    return Claim::kTakenOver;
+  }
+  error_ = -EAGAIN;
+  return Claim::kFailed;
+}
+
+int HeldFile::Replace(std::string_view bytes) {
+  if (fd_ < 0) return error_ = -EBADF;
+  int rc = host_->Truncate(fd_, 0);
+  if (rc == 0) {
+    const int64_t n = WriteAllAt(*host_, fd_, bytes.data(), bytes.size(), 0);
+    if (n < 0) rc = static_cast<int>(n);
+  }
+  if (rc == 0) rc = host_->Sync(fd_);
+  // A file that did not take its bytes whole holds none, rather than a part.
+  if (rc < 0) (void)host_->Truncate(fd_, 0);  // the write's failure is the one to report
+  error_ = rc < 0 ? rc : 0;
+  return rc;
+}
+
+std::optional<std::string> HeldFile::Contents() {
+  if (fd_ < 0) return std::nullopt;
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    const int64_t n = host_->ReadAt(fd_, buf, sizeof buf, static_cast<int64_t>(out.size()));
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+bool HeldFile::StillThere() { return fd_ >= 0 && host_->OpenFileIsAt(fd_, path_); }
+
+void HeldFile::Erase() {
+  // Removed while still locked, so that no other process can take the lock
+  // on it and find it gone afterwards without knowing (Take looks again).
+  if (StillThere()) (void)host_->Unlink(path_);  // a file that will not go is left, unheld
+  Release();
+}
+
+void HeldFile::Settle() {
+  // An unlock is never refused.
+  if (fd_ >= 0) (void)host_->Lock(fd_, kStartingByte, 1, HostLock::kUnlock);
+}
+
+void HeldFile::Release() {
+  if (fd_ >= 0) (void)host_->Close(fd_);  // the lock ends with the close
+  fd_ = -1;
+}
+
+}  // namespace twin
