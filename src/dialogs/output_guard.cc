@@ -19,11 +19,16 @@ std::string OpenTableReason(App& app, int area, const std::string& path) {
   WorkArea* a = app.areas->Area(area);
   if (a == nullptr || !a->used() || a->table() == nullptr) return "";
   const std::string& table = a->table()->path();
-  const bool same =
-      SameHostFile(*app.host, path, table) || SameHostFile(*app.host, path, MemoPathFor(table));
-  if (!same) return "";
-  if (area == kCheckedTableArea) return "is the table being checked";
-  return "is TWIN's control table " + a->alias();
+  std::string what;
+  if (SameHostFile(*app.host, path, table)) {
+    what = "is ";
+  } else if (SameHostFile(*app.host, path, MemoPathFor(table))) {
+    what = "is the memo file of ";
+  } else {
+    return "";
+  }
+  if (area == kCheckedTableArea) return what + "the table being checked";
+  return what + "TWIN's control table " + a->alias();
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "is TWIN's control table HIST_DAT."},
         TableNameCase{"Configuration", "TWIN6.CFG", "TWIN6.CFG", "is TWIN's control table CONFIG."},
         TableNameCase{"MemoOfAControlTable", "TWIN6B.DBT", "TWIN6B.DBT",
-                      "is TWIN's control table MISC_DAT."},
+                      "is the memo file of TWIN's control table MISC_DAT."},
         TableNameCase{"ClosedTable", "OTHER.DBF", "OTHER.DBF", "holds a dBase table."}),
     [](const auto& info) { return std::string(info.param.label); });
 
