@@ -9,6 +9,7 @@
 #include "app/shared_layer.h"
 #include "dialogs/messages.h"
 #include "dialogs/net_use.h"
+#include "dialogs/output_guard.h"
 #include "engine/bldntx.h"
 #include "engine/check_run.h"
 #include "engine/history.h"
@@ -252,10 +253,17 @@ void OpenReportFile(App& app, CheckRun& run, const CheckSettings& settings) {
   if (!run.opt.ORPT_2_FIL || s.rpt_handle != 0) return;
   FileFns& files = *app.files;
   const std::string name = TRIM(run.opt.ORPT_FNAME);
-  // FCREATE empties an existing file, so that it holds only the new report.
-  int handle = files.FCREATE(name, 0);
-  s.rpt_handle = handle > 0 ? handle : 0;
-  if (files.FERROR() == 0 && handle > 0) return;
+  // A configured name that is a table is refused before anything is
+  // emptied; the user then chooses as for a file that cannot be created.
+  const std::vector<std::string> refusal = ReportFileRefusal(app, name);
+  if (refusal.empty()) {
+    // FCREATE empties an existing file, so that it holds only the new report.
+    int handle = files.FCREATE(name, 0);
+    s.rpt_handle = handle > 0 ? handle : 0;
+    if (files.FERROR() == 0 && handle > 0) return;
+  } else {
+    MSG(app, refusal);
+  }
   s.rpt_handle = 0;
   if (MESSYN(app, "Error: writing to " + FitEnd(name, 29) + ". Abort writing report?", "Yes",
              "No")) {

@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/dospath.h"
+#include "platform/fs/printer.h"
+#include "util/string_fn.h"
+
 namespace twin {
 namespace {
 
@@ -38,7 +42,14 @@ bool PairsOut::Start() {
     AppendUtf8(page_, c.name, &names.back());
   }
   values_.assign(2 * names.size(), std::string());
-  return PairsFile::Start(app_, app_.pairs_path, names, &file_) != PairsFile::Outcome::kQuit;
+  // The run's other outputs, as this run will write them.
+  std::vector<OtherOutput> others;
+  if (run_.opt.ORPT_2_FIL)
+    others.push_back({app_.fs->HostPath(TRIM(run_.opt.ORPT_FNAME)), "the report file"});
+  if ((run_.opt.OPRINT_RPT || run_.opt.OPRINT_STA) && app_.printer != nullptr)
+    others.push_back({app_.printer->FilePath(), "the printer file"});
+  return PairsFile::Start(app_, app_.pairs_path, names, &file_, size_t{8} << 20, others) !=
+         PairsFile::Outcome::kQuit;
 }
 
 bool PairsOut::OnPair(const WalkPair& pair) {

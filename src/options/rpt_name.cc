@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "dialogs/messages.h"
+#include "dialogs/output_guard.h"
 #include "platform/core/keyboard.h"
 #include "platform/fs/dospath.h"
 #include "platform/ui/getfield.h"
@@ -72,6 +73,13 @@ bool RPT_NAME(App& app, std::string& orpt_fname) {
       break;
     }
     if (FileThere(app, name)) {
+      // A table is never offered for overwriting: the report would take
+      // the place of the user's data. The name stays as typed for changing.
+      const std::vector<std::string> refusal = ReportFileRefusal(app, name);
+      if (!refusal.empty()) {
+        MSG(app, refusal);
+        continue;
+      }
       if (!MESSYN(app, FitEnd(name, 54) + " Already exists.", "Overwrite", "Change name")) {
         continue;
       }

@@ -3,7 +3,8 @@
 // (reports/core/pairs_csv.h). The report, the printed pages and the tables
 // do not depend on it.
 //
-// An existing file that holds a dBase table is never replaced: it is
+// An existing file that holds a dBase table is never replaced, nor is
+// another output of the run (the report file, the printer file): it is
 // refused as a file that cannot be created is. A file that cannot be
 // created or written goes to the run-time error
 // window: Retry tries the same step again; Ignore and Break go on with the
@@ -30,16 +31,26 @@ namespace twin {
 // directory the program started in. "" when neither names a file.
 std::string PairsFilePath(const std::string& option, Host& host, const std::string& start_dir);
 
+// Another file the run writes, that the pairs file must not be: its host
+// path ("" when there is none) and what it is, for the message.
+struct OtherOutput {
+  std::string host_path;
+  std::string what;  // "the report file"
+};
+
 class PairsFile {
  public:
   // What became of a step: done (or no pairs file), or given up with Quit.
   enum class Outcome { kGoOn, kQuit };
 
   // Replaces the file at host path `path` with the header line for the
-  // listed fields. *file is null when the user gave up on it.
+  // listed fields. A path that is one of `others` is refused as a table
+  // is, so that the pairs' rows are never mixed into another output. *file
+  // is null when the user gave up on it.
   static Outcome Start(App& app, const std::string& path,
                        const std::vector<std::string>& listed_names,
-                       std::unique_ptr<PairsFile>* file, size_t memory_limit = size_t{8} << 20);
+                       std::unique_ptr<PairsFile>* file, size_t memory_limit = size_t{8} << 20,
+                       const std::vector<OtherOutput>& others = {});
 
   ~PairsFile();
   PairsFile(const PairsFile&) = delete;

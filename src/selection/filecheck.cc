@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "config/control_tables.h"
 #include "dialogs/messages.h"
 #include "dialogs/net_use.h"
 #include "dialogs/run_errors.h"
 #include "platform/db/workarea.h"
 #include "platform/fs/dospath.h"
 #include "platform/ui/kit.h"
+#include "selection/fil_sec.h"
 #include "util/file_fn.h"
 #include "util/screen_fn.h"
 #include "util/string_fn.h"
@@ -101,6 +103,22 @@ std::vector<std::string> OpenRefusal(App& app, const std::string& dos_path) {
   return {N_FNAME(dos_path) + N_FEXT(dos_path) + m.substr(host.size()) + "."};
 }
 
+// The message for a name that matches host files differing only in
+// letter case: the files by their host paths, as many as the box holds.
+std::vector<std::string> CaseTwinsRefusal(const std::string& name,
+                                          const std::vector<std::string>& twins) {
+  constexpr size_t kShownFiles = 5;
+  constexpr size_t kShownPath = 60;
+  std::vector<std::string> lines = {name + " stands for more than one file:"};
+  for (size_t i = 0; i < twins.size() && i < kShownFiles; ++i)
+    lines.push_back(FitEnd(twins[i], kShownPath));
+  if (twins.size() > kShownFiles)
+    lines.push_back("... and " + std::to_string(twins.size() - kShownFiles) + " more.");
+  lines.push_back("Their names differ only in letter case, so TWIN cannot");
+  lines.push_back("tell which to check. Please rename all but one of them.");
+  return lines;
+}
+
 }  // namespace
 
 bool FileExists(App& app, std::string_view dos_path) {
@@ -117,6 +135,24 @@ bool FILECHECK(App& app, std::string_view name) {
   if (!FileExists(app, path)) {
     TONE(*app.ui, 1000, 0.3);
     MSG(app, {short_name + " does not exist or wrong directory specified."});
+    return false;
+  }
+  // The configuration keeps the table's full name in at most 225
+  // characters: a longer one would be stored cut and not found again.
+  const std::string full = CompleteName(app, path, "*.DBF", /*verified=*/true);
+  if (full.size() > static_cast<size_t>(kPathFieldWidth)) {
+    MSG(app, {"The full name of " + short_name + " is " + std::to_string(full.size()) +
+                  " characters long.",
+              "TWIN keeps names of at most " + std::to_string(kPathFieldWidth) +
+                  " characters: please move the table",
+              "to a directory with a shorter name."});
+    return false;
+  }
+  // A name that several host files answer to would be checked (and marked)
+  // in whichever the lookup takes: refused, naming them, before any opens.
+  const std::vector<std::string> twins = app.fs->CaseTwins(path);
+  if (!twins.empty()) {
+    MSG(app, CaseTwinsRefusal(N_FNAME(path) + N_FEXT(path), twins));
     return false;
   }
   app.areas->Select(kDataArea);

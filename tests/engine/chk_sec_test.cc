@@ -553,6 +553,59 @@ TEST(CheckRun, ReportFileThatCannotBeCreatedCanBeGivenUp) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
+// A configured report file that is a table is refused before anything is
+// emptied: the message naming it and why comes first, then the question of
+// a report file that cannot be created. The table the run itself writes
+// (the history) grows only by the run's record; the others keep every byte.
+TEST(CheckRun, ReportFileThatIsATableIsRefusedAndTheTableKept) {
+  struct Case {
+    const char* name;
+    const char* why;
+    int records_added;  // by the run itself
+    const char* field;  // one of its fields
+  };
+  for (const Case& c : {Case{"PEOPLE.DBF", "is the table being checked.", 0, "NAME"},
+                        Case{"TWIN6HIS.DBF", "is TWIN's control table HIST_DAT.", 1, "FILE_NAME"},
+                        Case{"TWIN6.CFG", "is TWIN's control table CONFIG.", 0, "DBFNAME"}}) {
+    SCOPED_TRACE(c.name);
+    CheckFixture f;
+    f.MakeTable(NameZip(), NameZipRows());
+    f.ReportToFile(c.name);
+    ASSERT_TRUE(f.cs.areas->FlushAll().ok());
+    const std::filesystem::path path = f.cs.dir / c.name;
+    std::string before;
+    {
+      std::ifstream in(path, std::ios::binary);
+      before.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GE(before.size(), 12u);
+    const int record_length =
+        static_cast<unsigned char>(before[10]) | (static_cast<unsigned char>(before[11]) << 8);
+    f.cs.t.keys.Add(key::kEnter);  // closes the refusal
+    f.cs.t.keys.Add(key::kEnter);  // "Yes": no report file this run
+    Check(f.app());
+    const int refused = f.cs.FirstSeen(c.why);
+    EXPECT_GE(refused, 0);
+    EXPECT_GT(f.cs.FirstSeen("Abort writing report?"), refused);
+    EXPECT_EQ(f.app().session.rpt_handle, 0);
+    EXPECT_EQ(f.History("TOT_CHKED").number(), 9);
+    ASSERT_TRUE(f.cs.areas->FlushAll().ok());
+    std::string after;
+    {
+      std::ifstream in(path, std::ios::binary);
+      after.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_EQ(after.size(), before.size() + static_cast<size_t>(c.records_added * record_length));
+    if (std::string(c.name) == "PEOPLE.DBF") {
+      EXPECT_EQ(after, before);
+    }
+    // Still a table to an independent reader.
+    EXPECT_EQ(MarksByDbfread(path.string(), c.field).rfind("deleted=", 0), 0u)
+        << MarksByDbfread(path.string(), c.field);
+    EXPECT_EQ(f.cs.t.keys.starved(), 0);
+  }
+}
+
 TEST(CheckRun, ReportFileThatCannotBeCreatedCanBeRenamed) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -183,6 +185,46 @@ TEST(PairsMemoTest, MemoFieldGivesItsText) {
             "group,group_size,level,hits,checks,original,duplicate,marked,NAME_1,NAME_2,NOTE_1,"
             "NOTE_2\r\n"
             "1,2,exact,10,10,1,2,false,SAME,SAME,\"first line\r\nsecond, \"\"quoted\"\"\",\r\n");
+}
+
+// A pairs file that is another output of the run would interleave its rows
+// with that output's lines: it is refused through the error window (Ignore:
+// the run goes on without it), and the other output holds only its own
+// lines. The report file counts whether it exists before the run or not.
+TEST_F(PairsRunTest, PairsFileThatIsAnotherOutputOfTheRunIsRefused) {
+  struct Case {
+    const char* name;
+    bool to_file, to_printer, exists_before;
+    const char* what;
+  };
+  for (const Case& c : {Case{"REPORT.TXT", true, false, true, "the report file"},
+                        Case{"REPORT.TXT", true, false, false, "the report file"},
+                        Case{"PRINTER.PRN", false, true, false, "the printer file"}}) {
+    SCOPED_TRACE(std::string(c.name) + (c.exists_before ? " (there before)" : ""));
+    std::filesystem::remove(f.cs.dir / "REPORT.TXT");
+    std::filesystem::remove(f.cs.dir / "PRINTER.PRN");
+    std::filesystem::remove(f.cs.dir / "PS_ERROR.LOG");
+    f.app().session.rpt_handle = 0;
+    if (c.to_file) f.ReportToFile();
+    f.Config("RPT_2_FILE", Value::Logical(c.to_file));
+    f.Config("PRINT_RPT", Value::Logical(c.to_printer));
+    if (c.exists_before) std::ofstream(f.cs.dir / c.name) << "an earlier report\r\n";
+    f.app().pairs_path = (f.cs.dir / c.name).string();
+    ::setenv("TWIN_PRINTER_STATUS", "0", 1);
+    f.cs.t.keys.AddText("I");  // Ignore: the run goes on without the pairs file
+    CHK_SEC(f.app(), CheckSettings{});
+    ::unsetenv("TWIN_PRINTER_STATUS");
+    f.printer = std::make_unique<Printer>(f.cs.fs.get());  // ends the print job
+    f.app().printer = f.printer.get();
+    std::ifstream log_in(f.cs.dir / "PS_ERROR.LOG", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(log_in)), {});
+    EXPECT_NE(log.find(std::string("The pairs file is ") + c.what), std::string::npos) << log;
+    std::ifstream in(f.cs.dir / c.name, std::ios::binary);
+    const std::string out((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(out.find("group,group_size"), std::string::npos) << out;
+    EXPECT_NE(out.find("File Name: C:\\PEOPLE.DBF"), std::string::npos) << out;
+    EXPECT_EQ(f.cs.t.keys.starved(), 0);
+  }
 }
 
 }  // namespace

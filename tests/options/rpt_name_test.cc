@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "dialogs/net_use.h"
 #include "platform/core/keyboard.h"
 #include "session/control_set.h"
 
@@ -114,6 +116,70 @@ TEST_F(RptNameTest, FailedCreateReturnsFalseWithoutAHandle) {
   EXPECT_EQ(app().session.rpt_handle, 0);
   EXPECT_EQ(keys().starved(), 0);
 }
+
+std::string Bytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A name that stands for a table the session has open, or any file that
+// holds a dBase table, is never offered for overwriting: the message names
+// the file and why, and the name comes back as typed. Each case leaves the
+// file byte for byte as it was.
+struct TableNameCase {
+  const char* label;
+  const char* typed;   // the name typed, in the test directory
+  const char* target;  // the file it stands for
+  const char* why;     // the message's reason line
+};
+
+class RptNameTableTest : public ::testing::TestWithParam<TableNameCase> {};
+
+TEST_P(RptNameTableTest, IsRefusedAndTheFileKept) {
+  const TableNameCase& c = GetParam();
+  ControlSet cs;
+  cs.OpenControlTables();
+  cs.MakeData("P.DBF", {{"NAME", 'C', 10, 0}}, 12);
+  cs.MakeData("OTHER.DBF", {{"NAME", 'C', 10, 0}}, 3);
+  std::filesystem::create_hard_link(cs.dir / "P.DBF", cs.dir / "LINK.TXT");
+  cs.areas->Select(9);
+  ASSERT_TRUE(N_USE(cs.app(), cs.dos_dir + "P.DBF alias CHK_FILE exclusive"));
+  const std::string before = Bytes(cs.dir / c.target);
+  ASSERT_FALSE(before.empty());
+
+  std::string name(225, ' ');
+  const std::string typed = cs.dos_dir + c.typed;
+  cs.t.keys.AddText(typed);
+  cs.t.keys.Add(key::kEnter);
+  cs.t.keys.Add(key::kEnter);  // closes the message
+  cs.t.keys.Add(key::kEsc);    // at the name again
+  EXPECT_FALSE(RPT_NAME(cs.app(), name));
+
+  EXPECT_GE(cs.Seen(c.why), 1);
+  EXPECT_GE(cs.Seen("TWIN will not write the report over it."), 1);
+  EXPECT_EQ(cs.Seen("Already exists."), 0);
+  // The second edit started from the name as typed.
+  std::string upper = typed;
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(RTrim(name), upper);
+  EXPECT_EQ(cs.app().session.rpt_handle, 0);
+  EXPECT_EQ(Bytes(cs.dir / c.target), before);
+  EXPECT_EQ(cs.t.keys.starved(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RptNameTableTest,
+    ::testing::Values(
+        TableNameCase{"DataTable", "P.DBF", "P.DBF", "is the table being checked."},
+        TableNameCase{"DataTableInLowerCase", "p.dbf", "P.DBF", "is the table being checked."},
+        TableNameCase{"LinkToTheDataTable", "LINK.TXT", "P.DBF", "is the table being checked."},
+        TableNameCase{"HistoryTable", "TWIN6HIS.DBF", "TWIN6HIS.DBF",
+                      "is TWIN's control table HIST_DAT."},
+        TableNameCase{"Configuration", "TWIN6.CFG", "TWIN6.CFG", "is TWIN's control table CONFIG."},
+        TableNameCase{"MemoOfAControlTable", "TWIN6B.DBT", "TWIN6B.DBT",
+                      "is the memo file of TWIN's control table MISC_DAT."},
+        TableNameCase{"ClosedTable", "OTHER.DBF", "OTHER.DBF", "holds a dBase table."}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace twin

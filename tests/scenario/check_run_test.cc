@@ -259,6 +259,28 @@ TEST(CheckRunScenario, ExistingReportFileEndsUpHoldingOnlyTheNewReport) {
   ExpectReport(h.Report(), NameZipReport(HeaderDir(h.home.dos)));
 }
 
+// A report file configured with the name of a table: the run says why it
+// will not write there, then asks whether to give the report up; the
+// tables keep every byte (the history gains only the run's record), and
+// the next start opens them as before.
+TEST(CheckRunScenario, ReportFileNamedAfterATableLeavesTheTablesIntact) {
+  for (const char* name : {"PEOPLE.DBF", "TWIN6HIS.DBF", "TWIN6.CFG"}) {
+    SCOPED_TRACE(name);
+    CheckHome h;
+    h.Design(NameZip(), NameZipRows(), {{"RPT_FNAME", T((h.home.dos + name).c_str())}});
+    const std::string people = ReadFile(h.home.dir / "PEOPLE.DBF");
+    ScenarioRun run = h.home.Start("S{SNAP}{ENTER}{SNAP}{ENTER}R");
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_TRUE(Shows(run.Snap(1), "TWIN will not write the report over it.")) << run.Snap(1);
+    EXPECT_TRUE(Shows(run.Snap(2), "Abort writing report?")) << run.Snap(2);
+    EXPECT_EQ(ReadFile(h.home.dir / "PEOPLE.DBF"), people);
+    EXPECT_EQ(h.History(), "10 9 1 1 1 True _upper(NAME+ZIP)\n");
+    ScenarioRun again = h.home.Start("{SNAP}R");
+    EXPECT_EQ(again.Wait(), 0) << again.Output();
+    EXPECT_TRUE(Shows(again.Snap(1), "TWIN Main Menu")) << again.Snap(1);
+  }
+}
+
 TEST(CheckRunScenario, TwoRunsInOneSessionWriteOneReportAfterTheOther) {
   CheckHome h;
   h.Design(NameZip(), NameZipRows());

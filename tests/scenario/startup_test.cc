@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/core/clock.h"
 #include "platform/core/host.h"
@@ -360,6 +362,49 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"HistoryIsText", "TWIN6HIS.DBF", "garbage garbage garbage"},
                       DamageCase{"MiscellaneousCutShort", "TWIN6B.DAT", "HALF"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// "-F" naming a table that cannot be kept or told apart is refused with a
+// message before anything opens: the stored table stays the configured one
+// and no table named is written.
+TEST(Startup, DashFNamingAnAmbiguousOrTooLongNameKeepsTheStoredTable) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> made;  // tables made below the home
+    std::string named;              // "-F" and this, below the home's DOS path
+    std::string shown;              // on the message
+  };
+  const std::string deep = std::string(100, 'D') + "/" + std::string(120, 'E');
+  const std::string deep_dos = std::string(100, 'D') + "\\" + std::string(120, 'E');
+  const std::vector<Case> cases = {
+      {"two files alike", {"x.dbf", "X.DBF"}, "x.dbf", "X.DBF stands for more than one file:"},
+      {"name too long", {deep + "/P.DBF"}, deep_dos + "\\P", "TWIN keeps names of at most 225"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScenarioHome home;
+    MakeData(home.dir / "PEOPLE.DBF", 10);
+    Configure(home.dir / "TWIN6.CFG", home.dos, "PEOPLE.DBF");
+    std::vector<std::string> tables;
+    for (const std::string& m : c.made) {
+      fs::create_directories((home.dir / m).parent_path());
+      MakeData(home.dir / m, 12);
+      tables.push_back(ReadFile(home.dir / m));
+    }
+    ScenarioRun run = home.Start("{SNAP}{ENTER}{SNAP}{ESC}{ENTER}", {"-F" + home.dos + c.named});
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_TRUE(Shows(run.Snap(1), c.shown)) << run.Snap(1);
+    if (c.made.size() > 1) {
+      for (const std::string& m : c.made)
+        EXPECT_TRUE(Shows(run.Snap(1), (home.dir / m).string())) << m;
+    }
+    // The main menu as after a start without "-F".
+    EXPECT_TRUE(Shows(run.Snap(2), "[ TWIN Main Menu ]")) << run.Snap(2);
+    EXPECT_EQ(ConfigRecords(home.dir / "TWIN6.CFG", "DBFNAME"),
+              "2\nDBFNAME=PEOPLE.DBF\nDBFNAME=PEOPLE.DBF\n");
+    for (size_t i = 0; i < c.made.size(); ++i)
+      EXPECT_EQ(ReadFile(home.dir / c.made[i]), tables[i]) << c.made[i];
+  }
+}
 
 TEST(Startup, ReadOnlyHomeStillStartsAndSaysWhyTheScreenCannotBeSaved) {
   ScenarioHome home;

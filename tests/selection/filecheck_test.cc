@@ -113,6 +113,77 @@ TEST(FileCheck, TableInUseElsewhereCannotBeUsed) {
   EXPECT_EQ(cs.areas->AreaOf("CHK_FILE"), nullptr);
 }
 
+// A DOS name that several host files answer to, differing only in letter
+// case, is refused before any of them opens, naming them: checked or
+// marked, the wrong one would be changed. The table open before stays.
+TEST(FileCheck, NameThatSeveralHostFilesAnswerToIsRefused) {
+  struct Case {
+    const char* label;
+    std::vector<const char*> made;    // tables made, below the test directory
+    const char* named;                // the name given, in the test directory
+    std::vector<const char*> listed;  // the host files the message names
+  };
+  const std::vector<Case> cases = {
+      {"typed upper", {"x.dbf", "X.DBF"}, "X.DBF", {"x.dbf", "X.DBF"}},
+      {"typed lower", {"x.dbf", "X.DBF"}, "x.dbf", {"x.dbf", "X.DBF"}},
+      {"mixed",
+       {"Mixed.dbf", "MIXED.DBF", "mixed.DBF"},
+       "MIXED",
+       {"Mixed.dbf", "MIXED.DBF", "mixed.DBF"}},
+      {"directory", {"d/P.DBF", "D/P.DBF"}, "D\\P.DBF", {"d", "D"}},
+      {"one file", {"x.dbf"}, "X.DBF", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ControlSet cs;
+    const std::string before = cs.MakeData("BEFORE.DBF", kPeople, 10);
+    ASSERT_TRUE(FILECHECK(cs.app(), before));
+    for (const char* m : c.made) {
+      std::filesystem::create_directories((cs.dir / m).parent_path());
+      cs.MakeData(m, kPeople, 10);
+    }
+    const bool accepted = c.listed.empty();
+    EXPECT_EQ(FILECHECK(cs.app(), cs.dos_dir + c.named), accepted);
+    if (accepted) {
+      EXPECT_EQ(cs.areas->Area(kDataArea)->path(), (cs.dir / c.made[0]).string());
+      continue;
+    }
+    EXPECT_EQ(cs.areas->Area(kDataArea)->path(), (cs.dir / "BEFORE.DBF").string());
+    EXPECT_EQ(cs.Seen(" stands for more than one file:"), 1);
+    EXPECT_EQ(cs.Seen("Please rename all but one of them."), 1);
+    for (const char* l : c.listed) EXPECT_EQ(cs.Seen((cs.dir / l).string()), 1) << l;
+  }
+}
+
+// The configuration keeps a table's full DOS name (drive, directories,
+// name) in 225 characters: a longer one is refused, so that it is never
+// stored cut. A relative name counts with the directory it is in.
+TEST(FileCheck, FullNameLongerThan225CharactersIsRefused) {
+  ControlSet cs;
+  const std::string deep(100, 'A');
+  const size_t used = cs.dos_dir.size() + deep.size() + 1 + std::string("\\P.DBF").size();
+  ASSERT_LT(used, 225u);
+  const std::string fits(225 - used, 'B');  // the full name is 225 characters
+  const std::string over = fits + "B";
+  for (const std::string& d : {fits, over}) {
+    std::filesystem::create_directories(cs.dir / deep / d);
+    cs.MakeData(deep + "/" + d + "/P.DBF", kPeople, 10);
+  }
+  const std::string at_limit = cs.dos_dir + deep + "\\" + fits + "\\P.DBF";
+  ASSERT_EQ(at_limit.size(), 225u);
+  EXPECT_TRUE(FILECHECK(cs.app(), at_limit));
+  EXPECT_TRUE(cs.seen.empty());
+  EXPECT_FALSE(FILECHECK(cs.app(), cs.dos_dir + deep + "\\" + over + "\\P.DBF"));
+  EXPECT_EQ(cs.Seen("The full name of P is 226 characters long."), 1);
+  EXPECT_EQ(cs.Seen("TWIN keeps names of at most 225 characters"), 1);
+  // The table accepted before stays open.
+  EXPECT_EQ(cs.areas->Area(kDataArea)->path(), (cs.dir / deep / fits / "P.DBF").string());
+  // The same table named from its own directory.
+  ASSERT_EQ(cs.fs->ChangeDir(cs.dos_dir + deep + "\\" + over), 0);
+  EXPECT_FALSE(FILECHECK(cs.app(), "P"));
+  EXPECT_EQ(cs.Seen("The full name of P is 226 characters long."), 2);
+}
+
 // A file that can never be opened as a table is refused at once, without
 // the wait for another user, with a message that names it and says why; the
 // file is not written.

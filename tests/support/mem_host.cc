@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <limits>
 
 namespace twin {
@@ -253,6 +254,9 @@ int MemHost::Stat(const std::string& path, HostStat* out) {
     out->exists = true;
     out->is_dir = true;
     out->writable = true;
+    // A directory is known by its path here: nothing renames one.
+    out->device = 1;
+    out->inode = std::hash<std::string>{}(p) | 1;
     return 0;
   }
   auto it = files_.find(p);
@@ -265,6 +269,9 @@ int MemHost::Stat(const std::string& path, HostStat* out) {
   out->size = static_cast<int64_t>(it->second->bytes.size());
   out->mtime = it->second->mtime;
   out->writable = true;
+  // A file is its shared record: a renamed file keeps its identity.
+  out->device = 1;
+  out->inode = reinterpret_cast<uintptr_t>(it->second.get());
   return 0;
 }
 

@@ -59,6 +59,10 @@ struct HostStat {
   int64_t size = 0;
   int64_t mtime = 0;  // seconds since the epoch
   bool writable = false;
+  // Which file it is: two paths with the same device and inode (neither 0)
+  // are one file, whatever their names. 0 when the host cannot tell.
+  uint64_t device = 0;
+  uint64_t inode = 0;
 };
 
 struct HostDirEntry {

@@ -138,6 +138,8 @@ class PosixHost : public Host {
     out->size = st.st_size;
     out->mtime = st.st_mtime;
     out->writable = ::access(path.c_str(), W_OK) == 0;
+    out->device = static_cast<uint64_t>(st.st_dev);
+    out->inode = static_cast<uint64_t>(st.st_ino);
     return 0;
   }
   int ListDir(const std::string& path, std::vector<HostDirEntry>* out) override {

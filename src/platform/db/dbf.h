@@ -38,6 +38,12 @@ namespace twin {
 // it refuses one.
 bool IsDbaseVersionByte(uint8_t version);
 
+// True when the file at host path `path` holds a dBase table, as its header
+// tells (a known version byte, a plausible date, header and record
+// lengths): a file that some output of the program must never replace or
+// grow, whatever its name.
+bool HoldsDbaseTable(Host& host, const std::string& path);
+
 // What a table needs of the outside world: the host for files and locks and
 // the clock for the last-update date in the header. Neither is owned.
 struct DbEnv {

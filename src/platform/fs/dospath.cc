@@ -370,6 +370,27 @@ int DosFs::Resolve(std::string_view dos_path, DosResolved* out) const {
   return 0;
 }
 
+std::vector<std::string> DosFs::CaseTwins(std::string_view dos_path) const {
+  if (dos_path.empty()) return {};
+  char letter = 0;
+  std::vector<std::string> parts;
+  if (Split(dos_path, &letter, &parts) != 0) return {};
+  std::string host = DriveOf(letter)->root;
+  for (const std::string& part : parts) {
+    std::vector<HostDirEntry> entries;
+    if (host_->ListNames(host, &entries) != 0) return {};
+    std::vector<std::string> same;
+    for (const HostDirEntry& e : entries) {
+      if (EqualNoCase(e.name, part)) same.push_back(Join(host, e.name));
+    }
+    if (same.size() >= 2) return same;
+    std::optional<std::string> found = Lookup(host, part);
+    if (!found) return {};
+    host = Join(host, *found);
+  }
+  return {};
+}
+
 std::string DosFs::HostPath(std::string_view dos_path, int* error) const {
   DosResolved r;
   int e = Resolve(dos_path, &r);
@@ -476,6 +497,29 @@ std::string HostParent(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+bool SameHostFile(Host& host, const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  HostStat sa, sb;
+  const bool has_a = host.Stat(a, &sa) == 0 && sa.exists;
+  const bool has_b = host.Stat(b, &sb) == 0 && sb.exists;
+  if (has_a != has_b) return false;
+  if (has_a) {
+    if (sa.inode != 0 && sb.inode != 0) return sa.device == sb.device && sa.inode == sb.inode;
+    return a == b;
+  }
+  const size_t slash_a = a.find_last_of('/');
+  const size_t slash_b = b.find_last_of('/');
+  const std::string name_a = slash_a == std::string::npos ? a : a.substr(slash_a + 1);
+  const std::string name_b = slash_b == std::string::npos ? b : b.substr(slash_b + 1);
+  if (name_a != name_b || name_a.empty()) return false;
+  const std::string dir_a = HostParent(a), dir_b = HostParent(b);
+  HostStat da, db;
+  if (host.Stat(dir_a, &da) != 0 || host.Stat(dir_b, &db) != 0 || !da.exists || !db.exists)
+    return dir_a == dir_b;
+  if (da.inode != 0 && db.inode != 0) return da.device == db.device && da.inode == db.inode;
+  return dir_a == dir_b;
 }
 
 }  // namespace twin

@@ -119,6 +119,12 @@ struct DosEntry {
 // The directory part of a host path: "." for a bare name, "/" at the root.
 std::string HostParent(const std::string& path);
 
+// True when two host paths name one file: the same device and inode when
+// both exist (links and other spellings included), or, when neither
+// exists, the same name in the same directory, so that a file not made yet
+// is known too. One existing and one missing path are two files.
+bool SameHostFile(Host& host, const std::string& a, const std::string& b);
+
 class DosFs {
  public:
   // Reads TWIN_DRIVES and the working directory through host, which is not
@@ -157,6 +163,15 @@ class DosFs {
   // exist, or the path is empty or holds a control byte). The last
   // component need not exist; check out->stat.
   int Resolve(std::string_view dos_path, DosResolved* out) const;
+  // The host paths a DOS path stands for alike: when a component of it
+  // (directory or name) matches two or more host entries that differ only
+  // in the case of their letters, those entries of the first such
+  // component, in the host's directory order. Resolve takes the one spelled
+  // exactly as given, which may not be the one the user meant; a caller
+  // that must not guess (the data table) refuses the name instead. Empty
+  // when each component matches at most one entry, or the path cannot be
+  // resolved.
+  std::vector<std::string> CaseTwins(std::string_view dos_path) const;
   // The host path of a DOS path ("" with *error set when it cannot be
   // resolved). error may be null.
   std::string HostPath(std::string_view dos_path, int* error = nullptr) const;

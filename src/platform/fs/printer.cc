@@ -79,6 +79,11 @@ std::string Printer::DestinationName() const {
   return out + dos_file_;
 }
 
+std::string Printer::FilePath() const {
+  if (!setting_.empty()) return setting_.front() == '|' ? std::string() : setting_;
+  return fs_->HostPath(dos_file_);
+}
+
 int Printer::StatusByte() {
   if (std::optional<std::string> setting = fs_->host()->GetEnv("TWIN_PRINTER_STATUS")) {
     if (std::optional<int> byte = ParseStatusSetting(*setting)) return *byte;

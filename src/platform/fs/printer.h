@@ -57,6 +57,10 @@ class Printer {
   // The destination for messages: the host path, "|command", or the DOS
   // path the printer file would have now.
   std::string DestinationName() const;
+  // The host path of the file output goes to now (the setting's file, or
+  // the printer file in the current DOS directory); "" for a command or a
+  // printer file whose directory cannot be reached.
+  std::string FilePath() const;
   // Ends the current job and sends all further output to a DOS file
   // (resolved, relative to the current directory, when the next job
   // starts), appended to like the printer file: the run-time error

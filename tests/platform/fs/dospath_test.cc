@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <memory>
 #include <set>
@@ -154,6 +156,62 @@ TEST_F(DosFsTest, WithoutExactSpellingTheFirstVariantInDirectoryOrderWins) {
   DosResolved r;
   ASSERT_EQ(fs->Resolve("E:\\Data.Dbf", &r), 0);
   EXPECT_EQ(r.host_path, tree_.Path("e/" + first));
+}
+
+// The entries a name stands for alike, for a caller that must not take
+// the lookup's choice: only where two or more differ just in letter case,
+// at the first component where they do (a directory as much as a name).
+TEST_F(DosFsTest, CaseTwinsAreTheEntriesOfTheFirstComponentThatSeveralMatch) {
+  tree_.File("e/data.dbf", "lower");
+  tree_.File("e/DATA.DBF", "upper");
+  tree_.File("e/Tables/ONE.DBF", "one");
+  tree_.File("e/TABLES/ONE.DBF", "other");
+  tree_.File("e/Tables/only.dbf", "only");
+  auto fs = MakeFs();
+  using Paths = std::set<std::string>;
+  auto twins = [&](const char* dos) {
+    const std::vector<std::string> v = fs->CaseTwins(dos);
+    return Paths(v.begin(), v.end());
+  };
+  const Paths data = {tree_.Path("e/data.dbf"), tree_.Path("e/DATA.DBF")};
+  const Paths dirs = {tree_.Path("e/Tables"), tree_.Path("e/TABLES")};
+  EXPECT_EQ(twins("E:\\DATA.DBF"), data);  // spelled as one of them
+  EXPECT_EQ(twins("E:\\Data.Dbf"), data);
+  EXPECT_EQ(twins("E:\\TABLES\\ONE.DBF"), dirs);
+  EXPECT_EQ(twins("E:/tables/only.dbf"), dirs);
+  EXPECT_EQ(twins("E:\\Tables"), dirs);
+  EXPECT_TRUE(twins("D:\\SALES\\REPORT.TXT").empty());  // one entry in any case
+  EXPECT_TRUE(twins("E:\\MISSING.DBF").empty());
+  EXPECT_TRUE(twins("E:\\NO_DIR\\DATA.DBF").empty());
+  EXPECT_TRUE(twins("Q:\\DATA.DBF").empty());
+  EXPECT_TRUE(twins("").empty());
+}
+
+// Two host paths are one file by identity, links and spellings of the
+// directory included; a file not made yet is the same name in the same
+// directory.
+TEST_F(DosFsTest, SameHostFileKnowsAFileByItsIdentity) {
+  tree_.File("e/a.txt", "a");
+  tree_.File("e/b.txt", "b");
+  ASSERT_EQ(::link(tree_.Path("e/a.txt").c_str(), tree_.Path("e/hard.txt").c_str()), 0);
+  ASSERT_EQ(::symlink(tree_.Path("e/a.txt").c_str(), tree_.Path("e/soft.txt").c_str()), 0);
+  ASSERT_EQ(::symlink(tree_.Path("e").c_str(), tree_.Path("d/to_e").c_str()), 0);
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  for (const Case& c : {Case{"e/a.txt", "e/a.txt", true}, Case{"e/a.txt", "e/hard.txt", true},
+                        Case{"e/a.txt", "e/soft.txt", true},
+                        Case{"e/a.txt", "e/Tables/../a.txt", true},
+                        Case{"e/a.txt", "d/to_e/a.txt", true}, Case{"e/a.txt", "e/b.txt", false},
+                        Case{"e/new.txt", "d/to_e/new.txt", true},
+                        Case{"e/new.txt", "e/NEW.TXT", false}, Case{"e/new.txt", "d/new.txt", false},
+                        Case{"e/a.txt", "e/new.txt", false}}) {
+    EXPECT_EQ(SameHostFile(host_, tree_.Path(c.a), tree_.Path(c.b)), c.same) << c.a << " " << c.b;
+    EXPECT_EQ(SameHostFile(host_, tree_.Path(c.b), tree_.Path(c.a)), c.same) << c.b << " " << c.a;
+  }
+  EXPECT_FALSE(SameHostFile(host_, "", tree_.Path("e/a.txt")));
 }
 
 TEST_F(DosFsTest, EachDriveKeepsItsOwnCurrentDirectory) {
