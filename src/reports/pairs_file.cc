@@ -27,24 +27,6 @@ RunError PairsError(const char* operation, int error, const std::string& path, c
   return e;
 }
 
-// True when the file at path holds a dBase table, as its header tells: a
-// pairs file named after a table by mistake must not empty the table.
-bool HoldsTable(Host& host, const std::string& path) {
-  HostStat st;
-  if (host.Stat(path, &st) != 0 || !st.is_regular || st.size < 33) return false;
-  const int fd = host.Open(path, O_RDONLY);
-  if (fd < 0) return false;
-  unsigned char h[32];
-  const int64_t n = host.ReadAt(fd, h, sizeof h, 0);
-  host.Close(fd);
-  if (n != static_cast<int64_t>(sizeof h)) return false;
-  if (!IsDbaseVersionByte(h[0])) return false;
-  const int header = h[8] | (h[9] << 8);
-  const int record = h[10] | (h[11] << 8);
-  const bool date = h[2] >= 1 && h[2] <= 12 && h[3] >= 1 && h[3] <= 31;
-  return date && header >= 33 && record >= 1 && header <= st.size;
-}
-
 }  // namespace
 
 std::string PairsFilePath(const std::string& option, Host& host, const std::string& start_dir) {
@@ -166,7 +148,7 @@ PairsFile::Outcome PairsFile::Start(App& app, const std::string& path,
   int fd = -1;
   for (;;) {
     RunError error;
-    if (HoldsTable(*app.host, path)) {
+    if (HoldsDbaseTable(*app.host, path)) {
       error = PairsError("CREATE", EEXIST, path, "");
       error.message = "The pairs file names a dBase table, which is not replaced";
     } else {

@@ -10,6 +10,7 @@
 #include "dialogs/run_errors.h"
 #include "platform/db/workarea.h"
 #include "platform/fs/dospath.h"
+#include "platform/fs/printer.h"
 #include "platform/ui/getfield.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/memfile.h"
@@ -301,6 +302,8 @@ void CloseAllTables(App& app) {
 }
 
 void LeaveFromOutside(App& app) {
+  // A printer command the program is waiting for ends with it.
+  if (app.printer) app.printer->StopCommand();
   CloseAllTables(app);
   if (FileExists(app, kTempIndexFile)) app.files->FERASE(kTempIndexFile);
   const std::string saved = SavedScreenPath(app);

@@ -183,6 +183,22 @@ bool IsDbaseVersionByte(uint8_t version) {
   return std::find(std::begin(kVersions), std::end(kVersions), version) != std::end(kVersions);
 }
 
+bool HoldsDbaseTable(Host& host, const std::string& path) {
+  HostStat st;
+  if (host.Stat(path, &st) != 0 || !st.is_regular || st.size < 33) return false;
+  const int fd = host.Open(path, O_RDONLY);
+  if (fd < 0) return false;
+  unsigned char h[32];
+  const int64_t n = host.ReadAt(fd, h, sizeof h, 0);
+  host.Close(fd);
+  if (n != static_cast<int64_t>(sizeof h)) return false;
+  if (!IsDbaseVersionByte(h[0])) return false;
+  const int header = h[8] | (h[9] << 8);
+  const int record = h[10] | (h[11] << 8);
+  const bool date = h[2] >= 1 && h[2] <= 12 && h[3] >= 1 && h[3] <= 31;
+  return date && header >= 33 && record >= 1 && header <= st.size;
+}
+
 Status DbfTable::ParseHeader(const std::string& header, int64_t file_size) {
   const char* h = header.data();
   uint8_t version = static_cast<uint8_t>(h[0]);
