@@ -337,12 +337,13 @@ bool Printer::SendJob() {
     status = -EPIPE;
   }
   if (status != 0) {
+    // The window shows the code beside the text; these texts need the room.
     if (stop == Stop::kWriting) {
-      Refuse(dos_error::kGeneralFailure,
-             "The printer command was stopped before it took the whole job");
+      last_error_ = dos_error::kGeneralFailure;
+      refusal_ = "The printer command was stopped before it took the whole job";
     } else if (stop == Stop::kWaiting) {
-      Refuse(dos_error::kGeneralFailure,
-             "The printer command was stopped: it took the whole job but did not end");
+      last_error_ = dos_error::kGeneralFailure;
+      refusal_ = "The printer command was stopped: it took the whole job but did not end";
     } else if (!unreadable) {
       last_error_ = dos_error::kGeneralFailure;
     }

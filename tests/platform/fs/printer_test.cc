@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const std::string& pid_file) {
                    return "echo $$ > '" + pid_file + "'; exec sleep 1000";
                  },
-                 "The printer command was stopped before it took the whole job (DOS error 31)"},
+                 "The printer command was stopped before it took the whole job"},
         // The last process is a child of the shell: stopping the command
         // reaches it too.
         Stalling{"ReadsButNeverEnds",
@@ -297,8 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                    return "cat > /dev/null; sh -c 'echo $$ > \"" + pid_file +
                           "\"; exec sleep 1000'; true";
                  },
-                 "The printer command was stopped: it took the whole job but did not end (DOS "
-                 "error 31)"}),
+                 "The printer command was stopped: it took the whole job but did not end"}),
     [](const ::testing::TestParamInfo<Stalling>& i) { return std::string(i.param.name); });
 
 // A command that is slow to start reading is waited for, with the wait
