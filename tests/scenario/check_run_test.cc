@@ -323,6 +323,14 @@ bool Runs(pid_t pid) {
   return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] != 'Z';
 }
 
+// Whether a process that was sent its end is gone within a generous
+// while: a killed process ends a moment after the kill, not at it.
+bool Ends(pid_t pid) {
+  for (int i = 0; i < 500 && Runs(pid); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return !Runs(pid);
+}
+
 // A printer command's last process, killed at the end of the test if it
 // still runs, so that a failing test leaves nothing behind.
 struct CommandProcess {
@@ -394,7 +402,7 @@ TEST_P(StalledPrinterTest, EscOffersTheErrorWindowAndEndsTheCommand) {
             std::string::npos)
       << ReadFile(h.home.dir / "PS_ERROR.LOG");
   EXPECT_TRUE(Shows(run.Snap(2), "TWIN Main Menu")) << run.Snap(2);
-  EXPECT_FALSE(pid > 0 && Runs(pid));
+  EXPECT_TRUE(pid > 0 && Ends(pid));
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, StalledPrinterTest, ::testing::ValuesIn(kStalledCommands),
@@ -429,7 +437,7 @@ TEST_P(StalledPrinterSignalTest, SignalEndsTheRunAndTheCommandCleanly) {
   EXPECT_FALSE(std::filesystem::exists(h.home.dir / "T6W1I0N0.TTP"));
   EXPECT_FALSE(std::filesystem::exists(h.home.dir / "T_W_I_N_.NTX"));
   EXPECT_TRUE(ReadFile(h.home.dir / "PEOPLE.DBF") == data);
-  EXPECT_FALSE(Runs(pid));
+  EXPECT_TRUE(Ends(pid));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StalledPrinterSignalTest,

@@ -246,6 +246,13 @@ bool Runs(pid_t pid) {
   return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] != 'Z';
 }
 
+// Whether a process that was sent its end is gone within a generous
+// while: a killed process ends a moment after the kill, not at it.
+bool Ends(pid_t pid) {
+  for (int i = 0; i < 500 && Runs(pid); ++i) ::usleep(20 * 1000);
+  return !Runs(pid);
+}
+
 // A command that never reads, or reads everything and never ends: the
 // wait is asked while the printer waits, its stop ends the command (and
 // what the shell started) and the job counts as refused, held for a retry.
@@ -276,9 +283,9 @@ TEST_P(PrinterStallTest, StopFromTheWaitEndsTheCommand) {
   EXPECT_GE(wait.asked, 3);
   EXPECT_EQ(wait.done, 1);
   const pid_t pid = std::stoi(tree_.Read("pid"));
-  // Killed and waited for by the printer: gone, or at most a zombie of a
-  // process that was not the printer's own child.
-  EXPECT_FALSE(Runs(pid));
+  // Killed by the printer: gone, or at most a zombie of a process that was
+  // not the printer's own child.
+  EXPECT_TRUE(Ends(pid));
   if (Runs(pid)) ::kill(pid, SIGKILL);  // nothing left behind by a failing test
 }
 
