@@ -157,6 +157,10 @@ class Printer {
   void DropJob();
   // Why the destination refused the last output, for the error window.
   std::string RefusalText() const;
+  // The particular reason of the last refusal (a file that holds a table,
+  // a stopped command, the work file), as RefusalText() gives it; empty
+  // when the destination simply did not take the bytes.
+  const std::string& refusal_reason() const { return refusal_; }
 
   // SET DEVICE TO PRINTER / SCREEN: where the run time's positioned output
   // (@ ... SAY) goes. The printer does not route anything itself; the
