@@ -161,7 +161,16 @@ int RunProgram(int argc, char** argv) {
     status = end.status;
   }
   IgnoreError(areas.CloseAll(), "the program is ending; its saves have had their error windows");
-  return console->Finish(status);
+  // A print job still open goes out while the keyboard can stop its
+  // command; after the console has given the terminal back, nothing looks.
+  const bool printed = printer.EndJob();
+  printer.set_wait(nullptr);
+  const int end = console->Finish(status);
+  if (!printed) {
+    std::fprintf(stderr, "twin6: the last print job did not reach the printer: %s\n",
+                 printer.RefusalText().c_str());
+  }
+  return end;
 }
 
 }  // namespace twin
