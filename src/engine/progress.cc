@@ -214,8 +214,10 @@ void PrintScreen(App& app, bool plain) {
     error.subsystem = "PRINTER";
     error.code = printer.last_error();
     error.operation = "WRITE";
-    error.message = "Printer does not take the statistics screen (DOS error " +
-                    std::to_string(printer.last_error()) + ")";
+    error.message = !printer.refusal_reason().empty()
+                        ? printer.refusal_reason()
+                        : "Printer does not take the statistics screen (DOS error " +
+                              std::to_string(printer.last_error()) + ")";
     error.filename = printer.DestinationName();
     error.printer_refused = true;
     ErrorChoice choice = RunErrorWindow(app, error);

@@ -14,6 +14,7 @@
 #include "platform/core/keyboard.h"
 #include "platform/core/resources.h"
 #include "platform/core/screen.h"
+#include "platform/db/dbf.h"
 #include "platform/db/workarea.h"
 #include "platform/expr/expr.h"
 #include "platform/fs/dospath.h"
@@ -32,6 +33,31 @@
 namespace twin {
 
 namespace {
+
+// The printer's wait for its command, on the keyboard: a look that does not
+// wait while the command takes the job (a signal acts at it), and a wait of
+// a tenth of a second once the command has taken nothing for a second, so
+// that a key script's next key reaches it as a person's key would. Esc
+// stops the command; other keys go back into the buffer when the wait is
+// over, for the screen that comes next.
+class KeyboardPrinterWait : public PrinterWait {
+ public:
+  explicit KeyboardPrinterWait(Keyboard* keyboard) : keyboard_(keyboard) {}
+  bool Stop(int64_t stalled_ms) override {
+    const int k = stalled_ms >= 1000 ? keyboard_->Inkey(0.1) : keyboard_->InkeyNow();
+    if (k == key::kEsc) return true;
+    if (k != 0) kept_.push_back(k);
+    return false;
+  }
+  void Done() override {
+    for (int k : kept_) keyboard_->Push(k);
+    kept_.clear();
+  }
+
+ private:
+  Keyboard* keyboard_;
+  std::vector<int> kept_;
+};
 
 // Writes text to standard output; 0, or 1 when it could not be written.
 int PrintOut(std::string_view text) {
@@ -109,7 +135,10 @@ int RunProgram(int argc, char** argv) {
   });
 
   FileFns files(&fs);
+  KeyboardPrinterWait printer_wait(&keyboard);  // outlives the printer, which may print at its end
   Printer printer(&fs);
+  printer.set_wait(&printer_wait);
+  printer.set_table_test([host](const std::string& path) { return HoldsDbaseTable(*host, path); });
   WorkAreas areas(DbEnv{host, console->clock()});
   ExprFunctions functions;
 
@@ -120,6 +149,8 @@ int RunProgram(int argc, char** argv) {
   app.fs = &fs;
   app.files = &files;
   app.printer = &printer;
+  // A large job for a printer command waits in the home.
+  printer.set_work_dir([&app] { return app.session.home(); });
   app.areas = &areas;
   app.functions = &functions;
   // Taken now, so that a relative path stays where the program started.
@@ -139,7 +170,16 @@ int RunProgram(int argc, char** argv) {
     status = end.status;
   }
   IgnoreError(areas.CloseAll(), "the program is ending; its saves have had their error windows");
-  return console->Finish(status);
+  // A print job still open goes out while the keyboard can stop its
+  // command; after the console has given the terminal back, nothing looks.
+  const bool printed = printer.EndJob();
+  printer.set_wait(nullptr);
+  const int end = console->Finish(status);
+  if (!printed) {
+    std::fprintf(stderr, "twin6: the last print job did not reach the printer: %s\n",
+                 printer.RefusalText().c_str());
+  }
+  return end;
 }
 
 }  // namespace twin

@@ -8,6 +8,7 @@
 #include "dialogs/run_errors.h"
 #include "platform/db/workarea.h"
 #include "platform/fs/dospath.h"
+#include "platform/fs/printer.h"
 #include "platform/ui/getfield.h"
 #include "platform/ui/guide.h"
 #include "platform/ui/kit.h"
@@ -373,6 +374,8 @@ void CloseAllTables(App& app) {
 }
 
 void LeaveFromOutside(App& app) {
+  // A printer command the program is waiting for ends with it.
+  if (app.printer) app.printer->StopCommand();
   CloseAllTables(app);
   if (FileExists(app, kTempIndexFile)) app.files->FERASE(kTempIndexFile);
   SavedScreenFile& saved = app.saved_screen;

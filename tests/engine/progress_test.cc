@@ -790,6 +790,21 @@ TEST_F(EocPrintTest, RefusedPrintGoesToTheErrorWindowAndPrinterTxtTakesIt) {
   EXPECT_EQ(SAVESCREEN(ui()), before);
 }
 
+// A printer file that holds a table is refused with that reason, and is
+// not written to.
+TEST_F(EocPrintTest, PrinterFileThatIsATableIsRefusedWithItsReason) {
+  const std::string table(40, '\x03');
+  { std::ofstream(printer_file, std::ios::binary) << table; }
+  printer->set_table_test(
+      [this](const std::string& path) { return path == printer_file.string(); });
+  SHOW_STAT(app(), run);
+  cs.t.keys.Add('P');
+  cs.t.keys.Add('I');  // "Ignore"
+  EXPECT_TRUE(EOC(app(), run));
+  EXPECT_EQ(cs.Seen("The printer file holds a dBase table"), 1);
+  EXPECT_EQ(ReadAll(printer_file), table);
+}
+
 TEST_F(EocPrintTest, RefusedPrintIgnoredLeavesTheScreenWhole) {
   host.FailOpen(printer_file.string(), EACCES);
   SHOW_STAT(app(), run);

@@ -4,12 +4,16 @@
 // tables are read back afterwards (the tables with dbfread).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/clock.h"
@@ -359,6 +363,185 @@ INSTANTIATE_TEST_SUITE_P(Ways, EndedFromOutsideTest,
                                            WayOut{"Quit", SIGQUIT}, WayOut{"Usr1", SIGUSR1},
                                            WayOut{"Usr2", SIGUSR2}, WayOut{"Alarm", SIGALRM}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A printer file that is a table: the run-time error window says why, the
+// error is logged, PRINTER.TXT takes the listing, and the table is not
+// written to.
+struct TablePrinter {
+  const char* name;
+  const char* table;
+};
+
+class PrinterFileTableTest : public ::testing::TestWithParam<TablePrinter> {};
+
+TEST_P(PrinterFileTableTest, IsRefusedThroughTheErrorWindowAndLeftAsItWas) {
+  const TablePrinter& c = GetParam();
+  CheckHome h;
+  h.Design(NameZip(), NameZipRows(),
+           {{"RPT_2_FILE", Value::Logical(false)}, {"PRINT_RPT", Value::Logical(true)}});
+  const std::string table = (h.home.dir / c.table).string();
+  const std::string before = ReadFile(table);
+  StartOptions o;
+  o.env["TWIN_PRINTER"] = table;
+  ScenarioRun run = h.home.Start("S{SNAP}P{SNAP}R", {}, o);
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_TRUE(Shows(run.Snap(1), "PRINTER.TXT")) << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(2), "TWIN Main Menu")) << run.Snap(2);
+  EXPECT_NE(ReadFile(h.home.dir / "PS_ERROR.LOG")
+                .find("PRINTER/5 WRITE: The printer file holds a dBase table, which is not "
+                      "written to (DOS error 5) [" +
+                      table + "]"),
+            std::string::npos)
+      << ReadFile(h.home.dir / "PS_ERROR.LOG");
+  EXPECT_NE(ReadFile(h.home.dir / "PRINTER.TXT").find("Total Found: 3"), std::string::npos);
+  if (std::string(c.table) == "TWIN6HIS.DBF") {
+    // The run's own history record is the one change.
+    const std::string after = ReadFile(table);
+    EXPECT_EQ(after.find("Total Found"), std::string::npos);
+    EXPECT_EQ(after.substr(0, 1), before.substr(0, 1));
+    EXPECT_EQ(h.History(), "10 9 1 1 1 True _upper(NAME+ZIP)\n");
+  } else {
+    EXPECT_TRUE(ReadFile(table) == before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, PrinterFileTableTest,
+                         ::testing::Values(TablePrinter{"DataTable", "PEOPLE.DBF"},
+                                           TablePrinter{"HistoryTable", "TWIN6HIS.DBF"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Whether a process still runs (a zombie no longer does).
+bool Runs(pid_t pid) {
+  std::string text = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t paren = text.rfind(')');
+  return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] != 'Z';
+}
+
+// Whether a process that was sent its end is gone within a generous
+// while: a killed process ends a moment after the kill, not at it.
+bool Ends(pid_t pid) {
+  for (int i = 0; i < 500 && Runs(pid); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return !Runs(pid);
+}
+
+// A printer command's last process, killed at the end of the test if it
+// still runs, so that a failing test leaves nothing behind.
+struct CommandProcess {
+  pid_t pid = -1;
+  ~CommandProcess() {
+    if (pid > 0 && Runs(pid)) kill(pid, SIGKILL);
+  }
+};
+
+// The number a printer command wrote into a file, once it is there.
+pid_t CommandPid(const std::filesystem::path& file) {
+  for (int i = 0; i < 1500; ++i) {
+    const std::string text = ReadFile(file);
+    if (!text.empty() && text.back() == '\n') return std::stoi(text);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ADD_FAILURE() << "the printer command never started";
+  return -1;
+}
+
+// A listing larger than a pipe holds: a command that never reads stalls
+// the writing itself.
+std::vector<std::vector<Value>> ManySmiths() {
+  return std::vector<std::vector<Value>>(3000, {T("SMITH"), T("12345")});
+}
+
+// Printer commands that never take their job: one never reads, one reads
+// it all and never ends. Each writes the number of the process that stays.
+struct StalledCommand {
+  const char* name;
+  const char* command;  // %s: the file for the process number
+  const char* text;     // what the error window says after Esc
+};
+
+std::string CommandFor(const StalledCommand& c, const std::string& pid_file) {
+  std::string out = c.command;
+  out.replace(out.find("%s"), 2, pid_file);
+  return out;
+}
+
+const StalledCommand kStalledCommands[] = {
+    {"NeverReads", "|echo $$ > '%s'; exec sleep 1000",
+     "The printer command was stopped before it took the whole job"},
+    {"NeverEnds", "|cat > /dev/null; echo $$ > '%s'; exec sleep 1000",
+     "The printer command was stopped: it took the whole job but did not end"},
+};
+
+class StalledPrinterTest : public ::testing::TestWithParam<StalledCommand> {};
+
+TEST_P(StalledPrinterTest, EscOffersTheErrorWindowAndEndsTheCommand) {
+  const StalledCommand& c = GetParam();
+  CheckHome h;
+  h.Design(NameZip(), ManySmiths(),
+           {{"RPT_2_FILE", Value::Logical(false)}, {"PRINT_RPT", Value::Logical(true)}});
+  StartOptions o;
+  const std::filesystem::path pid_file = h.home.Beside("pid");
+  o.env["TWIN_PRINTER"] = CommandFor(c, pid_file.string());
+  // Esc reaches the wait for the command; Ignore gives the job up.
+  ScenarioRun run = h.home.Start("S{ESC}{SNAP}I{SNAP}R", {}, o);
+  const CommandProcess command{CommandPid(pid_file)};
+  const pid_t pid = command.pid;
+  const std::optional<int> status = run.WaitUpTo(std::chrono::seconds(60));
+  ASSERT_TRUE(status.has_value()) << "the program still waits for the command";
+  EXPECT_EQ(*status, 0) << run.Output();
+  const std::string window = run.Snap(1);
+  EXPECT_TRUE(Shows(window, "PRINTER.TXT")) << window;
+  EXPECT_TRUE(Shows(window, "Retry")) << window;
+  EXPECT_NE(ReadFile(h.home.dir / "PS_ERROR.LOG").find(std::string("PRINTER/31 WRITE: ") + c.text),
+            std::string::npos)
+      << ReadFile(h.home.dir / "PS_ERROR.LOG");
+  EXPECT_TRUE(Shows(run.Snap(2), "TWIN Main Menu")) << run.Snap(2);
+  EXPECT_TRUE(pid > 0 && Ends(pid));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, StalledPrinterTest, ::testing::ValuesIn(kStalledCommands),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SignalAndCommand {
+  StalledCommand command;
+  int sig;
+  const char* sig_name;
+};
+
+class StalledPrinterSignalTest : public ::testing::TestWithParam<SignalAndCommand> {};
+
+TEST_P(StalledPrinterSignalTest, SignalEndsTheRunAndTheCommandCleanly) {
+  const SignalAndCommand& c = GetParam();
+  CheckHome h;
+  h.Design(NameZip(), ManySmiths(),
+           {{"RPT_2_FILE", Value::Logical(false)}, {"PRINT_RPT", Value::Logical(true)}});
+  const std::string data = ReadFile(h.home.dir / "PEOPLE.DBF");
+  StartOptions o;
+  const std::filesystem::path pid_file = h.home.Beside("pid");
+  o.env["TWIN_PRINTER"] = CommandFor(c.command, pid_file.string());
+  ScenarioRun run = h.home.Start("S", {}, o);
+  const CommandProcess command{CommandPid(pid_file)};
+  const pid_t pid = command.pid;
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(std::filesystem::exists(h.home.dir / "T6W1I0N0.TTP"));
+  ASSERT_EQ(kill(run.pid(), c.sig), 0);
+  const std::optional<int> status = run.WaitUpTo(std::chrono::seconds(30));
+  ASSERT_TRUE(status.has_value()) << "the signal did not end the program";
+  EXPECT_EQ(*status, 128 + c.sig) << run.Output();
+  EXPECT_FALSE(std::filesystem::exists(h.home.dir / "T6W1I0N0.TTP"));
+  EXPECT_FALSE(std::filesystem::exists(h.home.dir / "T_W_I_N_.NTX"));
+  EXPECT_TRUE(ReadFile(h.home.dir / "PEOPLE.DBF") == data);
+  EXPECT_TRUE(Ends(pid));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StalledPrinterSignalTest,
+                         ::testing::Values(SignalAndCommand{kStalledCommands[0], SIGTERM, "Term"},
+                                           SignalAndCommand{kStalledCommands[0], SIGINT, "Int"},
+                                           SignalAndCommand{kStalledCommands[0], SIGHUP, "Hup"},
+                                           SignalAndCommand{kStalledCommands[1], SIGTERM, "Term"}),
+                         [](const auto& info) {
+                           return std::string(info.param.command.name) + info.param.sig_name;
+                         });
 
 TEST(CheckRunScenario, ScriptRunningOutAtTheMenuLeavesNoSavedScreenFile) {
   CheckHome h;

@@ -163,6 +163,17 @@ class ScenarioRun {
     if (status_ < 0 && pid_ > 0) status_ = WaitFor(pid_);
     return status_;
   }
+  // Waits up to `limit` for the program to end: its exit status, or
+  // nullopt when it still runs then (it is left running; the end of the
+  // run kills it).
+  std::optional<int> WaitUpTo(std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!Ended()) {
+      if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return status_;
+  }
   // A held snap: waits until the program reaches it and returns its
   // screen, letting the program go on. Empty (and a test failure) when the
   // program ended without reaching it.

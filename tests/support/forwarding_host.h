@@ -70,6 +70,11 @@ class ForwardingHost : public Host {
   std::string ExecutablePath() override { return base_->ExecutablePath(); }
   int StartCommand(const std::string& command) override { return base_->StartCommand(command); }
   int FinishCommand(int fd) override { return base_->FinishCommand(fd); }
+  int64_t WriteCommand(int fd, const void* buf, size_t n, int timeout_ms) override {
+    return base_->WriteCommand(fd, buf, n, timeout_ms);
+  }
+  int WaitCommand(int fd, int timeout_ms) override { return base_->WaitCommand(fd, timeout_ms); }
+  void StopCommand(int fd) override { base_->StopCommand(fd); }
   bool MemoryUse(int64_t* resident, int64_t* available) override {
     return base_->MemoryUse(resident, available);
   }

@@ -144,6 +144,24 @@ class Host {
     (void)fd;
     return -ENOSYS;
   }
+  // Gives a command from StartCommand as much of the n bytes as its input
+  // takes within timeout_ms: the count (0 when it took nothing in that
+  // time), or -errno (-EPIPE when it stopped reading). A command that never
+  // reads cannot hold the caller longer than the time asked.
+  virtual int64_t WriteCommand(int fd, const void* buf, size_t n, int timeout_ms) {
+    (void)timeout_ms;
+    return Write(fd, buf, n);
+  }
+  // Closes the command's input (once) and waits up to timeout_ms for it to
+  // end: its exit status as FinishCommand gives it, and the descriptor is
+  // done with; or -EAGAIN while it still runs (ask again, or StopCommand).
+  virtual int WaitCommand(int fd, int timeout_ms) {
+    (void)timeout_ms;
+    return FinishCommand(fd);
+  }
+  // Ends a command from StartCommand whatever it is doing (it and every
+  // process it started), and waits for it; the descriptor is done with.
+  virtual void StopCommand(int fd) { (void)FinishCommand(fd); }
   // This process's resident memory and the memory still available to it,
   // in bytes; false when the host cannot tell.
   virtual bool MemoryUse(int64_t* resident, int64_t* available) {

@@ -1,6 +1,7 @@
 // The real host: thin wrappers over POSIX calls.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -253,7 +254,10 @@ class PosixHost : public Host {
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    // A process group of its own, so that StopCommand reaches whatever the
+    // shell started as well.
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
     pid_t pid = 0;
     int r =
@@ -265,23 +269,85 @@ class PosixHost : public Host {
       ::close(fds[1]);
       return -r;
     }
-    children_[fds[1]] = pid;
+    children_[fds[1]] = Child{pid, true};
     return fds[1];
   }
   int FinishCommand(int fd) override {
     auto it = children_.find(fd);
     if (it == children_.end()) return -EBADF;
-    pid_t pid = it->second;
+    const pid_t pid = it->second.pid;
+    if (!it->second.fd_closed) ::close(fd);
     children_.erase(it);
-    ::close(fd);
     int status = 0;
     pid_t r;
     do {
       r = ::waitpid(pid, &status, 0);
     } while (r < 0 && errno == EINTR);
     if (r < 0) return -errno;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    return ExitStatus(status);
+  }
+  int64_t WriteCommand(int fd, const void* buf, size_t n, int timeout_ms) override {
+    auto it = children_.find(fd);
+    if (it == children_.end() || !it->second.input_open) return -EBADF;
+    if (n == 0) return 0;
+    // The input does not block from here on: a write takes what the pipe
+    // has room for, and the wait for room is the poll below.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    for (;;) {
+      ssize_t w = ::write(fd, buf, n);
+      if (w >= 0) return w;
+      if (errno != EAGAIN && errno != EINTR) return -errno;
+      struct pollfd p = {fd, POLLOUT, 0};
+      int r = ::poll(&p, 1, timeout_ms);
+      // A signal, or no room in time: the caller looks around and asks again.
+      if (r <= 0) return 0;
+      if ((p.revents & (POLLERR | POLLHUP)) != 0 && (p.revents & POLLOUT) == 0) return -EPIPE;
+      timeout_ms = 0;  // room has come; the next write takes it
+    }
+  }
+  int WaitCommand(int fd, int timeout_ms) override {
+    auto it = children_.find(fd);
+    if (it == children_.end()) return -EBADF;
+    CloseInput(fd, &it->second);
+    const pid_t pid = it->second.pid;
+    // Whether it has ended, in steps short enough for a prompt answer.
+    for (int waited = 0;; waited += kWaitStepMs) {
+      int status = 0;
+      pid_t r = ::waitpid(pid, &status, WNOHANG);
+      if (r < 0 && errno == EINTR) return -EAGAIN;
+      if (r == pid || r < 0) {
+        if (!it->second.fd_closed) ::close(fd);
+        children_.erase(it);
+        return r < 0 ? -errno : ExitStatus(status);
+      }
+      if (waited >= timeout_ms) return -EAGAIN;
+      ::usleep(kWaitStepMs * 1000);
+    }
+  }
+  void StopCommand(int fd) override {
+    auto it = children_.find(fd);
+    if (it == children_.end()) return;
+    CloseInput(fd, &it->second);
+    const pid_t pid = it->second.pid;
+    if (!it->second.fd_closed) ::close(fd);
+    children_.erase(it);
+    // Asked to end first; what is still there after a short while is
+    // killed. The shell is not reaped before its group has had the kill,
+    // so that the group's number cannot have gone to another in between.
+    ::kill(-pid, SIGTERM);
+    siginfo_t info{};
+    for (int waited = 0; waited < kStopGraceMs; waited += kWaitStepMs) {
+      info.si_pid = 0;
+      if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == pid)
+        break;
+      ::usleep(kWaitStepMs * 1000);
+    }
+    ::kill(-pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
   std::string ExecutablePath() override {
     char buf[PATH_MAX];
@@ -292,7 +358,35 @@ class PosixHost : public Host {
   }
 
  private:
-  std::map<int, pid_t> children_;  // write end of a command's input -> its process
+  struct Child {
+    pid_t pid;
+    bool input_open;         // false once its input is closed (the number stays reserved)
+    bool fd_closed = false;  // the number itself was given back
+  };
+  static constexpr int kWaitStepMs = 10;
+  static constexpr int kStopGraceMs = 500;
+
+  static int ExitStatus(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  }
+  // Ends the command's input: /dev/null takes the descriptor's place, so
+  // the command sees the end of its input while the number stays ours
+  // until the command is done with (no later open can be given it).
+  static void CloseInput(int fd, Child* child) {
+    if (!child->input_open) return;
+    child->input_open = false;
+    int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null_fd >= 0 && ::dup3(null_fd, fd, O_CLOEXEC) >= 0) {
+      ::close(null_fd);
+      return;
+    }
+    if (null_fd >= 0) ::close(null_fd);
+    ::close(fd);  // the end of input matters more than keeping the number
+    child->fd_closed = true;
+  }
+
+  std::map<int, Child> children_;  // write end of a command's input -> its process
 };
 
 }  // namespace

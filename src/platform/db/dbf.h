@@ -37,11 +37,10 @@ namespace twin {
 // family: dBase III (0x03, 0x83) or one of the others this layer names when
 // it refuses one.
 bool IsDbaseVersionByte(uint8_t version);
-
-// True when the file at host path `path` holds a dBase table, as its header
-// tells (a known version byte, a plausible date, header and record
-// lengths): a file that some output of the program must never replace or
-// grow, whatever its name.
+// True when the file at a host path holds a dBase table, as its header
+// tells (a version byte of the family, a valid update date, a header and
+// record length that fit the file): a file written for the user (the
+// pairs file, the printer file) that is really a table is not touched.
 bool HoldsDbaseTable(Host& host, const std::string& path);
 
 // What a table needs of the outside world: the host for files and locks and

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 namespace twin {
 namespace {
@@ -10,6 +12,20 @@ namespace {
 constexpr int kReady = 0x90;
 constexpr int kOffLine = 0x18;
 constexpr int kNotConnected = 0x30;
+
+// How long a write to a printer command, or a wait for it to end, goes
+// without a look at the keyboard.
+constexpr int kLookMs = 100;
+// The work file of a large job, in the work directory, and the pieces it
+// is read back in.
+constexpr const char* kWorkFile = "TWIN6PRN.TMP";
+constexpr size_t kPieceBytes = size_t{1} << 20;
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -68,7 +84,102 @@ Printer::Printer(DosFs* fs) : fs_(fs) {
   if (std::optional<std::string> dest = host->GetEnv("TWIN_PRINTER")) setting_ = *dest;
 }
 
-Printer::~Printer() { EndJob(); }
+Printer::~Printer() {
+  EndJob();
+  ForgetJob(&job_);
+}
+
+void Printer::StopCommand() {
+  if (command_fd_ < 0) return;
+  const int fd = command_fd_;
+  command_fd_ = -1;
+  fs_->host()->StopCommand(fd);
+}
+
+void Printer::Refuse(int dos_error, std::string why) {
+  last_error_ = dos_error;
+  refusal_ = std::move(why) + " (DOS error " + std::to_string(dos_error) + ")";
+}
+
+void Printer::ForgetJob(Job* job) {
+  if (job->fd >= 0) (void)fs_->host()->Close(job->fd);  // out of the directory already
+  *job = Job{};
+}
+
+bool Printer::AddToJob(std::string_view bytes) {
+  job_.memory.append(bytes);
+  if (job_.memory.size() < kJobMemoryBytes) {
+    work_refused_ = false;
+    return true;
+  }
+  Host* host = fs_->host();
+  const auto refuse = [&](int64_t result, const std::string& path, const char* what) {
+    job_.memory.resize(job_.memory.size() - bytes.size());
+    work_refused_ = true;
+    Refuse(
+        result < 0 ? DosErrorFromErrno(static_cast<int>(result)) : dos_error::kWriteFault,
+        "The printer's work file " + path + " cannot be " + what + ": " + HostTransferText(result));
+    return false;
+  };
+  if (job_.fd < 0) {
+    int error = 0;
+    const std::string dir = work_dir_ ? work_dir_() : "";
+    const std::string base = fs_->HostPath(dir + kWorkFile, &error);
+    if (error != 0) {
+      job_.memory.resize(job_.memory.size() - bytes.size());
+      work_refused_ = true;
+      Refuse(error, "The printer's work file cannot be made in " +
+                        (dir.empty() ? std::string("the current directory") : dir));
+      return false;
+    }
+    // Another copy of the program may be spooling in the same home.
+    for (int n = 0;; ++n) {
+      const std::string path = n == 0 ? base : base + std::to_string(n);
+      const int fd = host->Open(path, O_RDWR | O_CREAT | O_EXCL, 0600);
+      if (fd >= 0) {
+        (void)host->Unlink(path);  // open, it needs no name; a crash leaves nothing
+        job_.fd = fd;
+        job_.path = path;
+        break;
+      }
+      if (fd != -EEXIST || n >= 100) return refuse(fd, path, "created");
+    }
+  }
+  const int64_t r = host->WriteAt(job_.fd, job_.memory.data(), job_.memory.size(), job_.stored);
+  if (r != static_cast<int64_t>(job_.memory.size())) {
+    return refuse(r < 0 ? r : 0, job_.path, "written");
+  }
+  job_.stored += r;
+  job_.memory.clear();
+  work_refused_ = false;
+  return true;
+}
+
+bool Printer::ForEachPiece(const Job& job, const std::function<bool(std::string_view)>& piece) {
+  if (job.stored > 0) {
+    std::string buf(static_cast<size_t>(std::min<int64_t>(job.stored, kPieceBytes)), '\0');
+    for (int64_t at = 0; at < job.stored;) {
+      const size_t n = static_cast<size_t>(std::min<int64_t>(job.stored - at, kPieceBytes));
+      const int64_t r = fs_->host()->ReadAt(job.fd, buf.data(), n, at);
+      if (r != static_cast<int64_t>(n)) {
+        Refuse(r < 0 ? DosErrorFromErrno(static_cast<int>(r)) : dos_error::kReadFault,
+               "The printer's work file cannot be read: " + HostTransferText(r < 0 ? r : 0));
+        return false;
+      }
+      if (!piece(std::string_view(buf.data(), n))) return false;
+      at += r;
+    }
+  }
+  return job.memory.empty() || piece(job.memory);
+}
+
+bool Printer::LookAround(int64_t stalled_ms) {
+  if (wait_ == nullptr) return false;
+  const int64_t now = SteadyMs();
+  if (stalled_ms == 0 && now - last_look_ms_ < kLookMs) return false;
+  last_look_ms_ = now;
+  return wait_->Stop(stalled_ms);
+}
 
 std::string Printer::DestinationName() const {
   if (!setting_.empty()) return setting_;
@@ -111,9 +222,12 @@ void Printer::RedirectToDosFile(std::string_view dos_name) {
   // What the old destination refused goes to the file first: a command's
   // whole job, or the output gathered for the old file that it does not
   // take now either.
+  // A job the work file refused is held as a refused one is.
+  Job held_job;
   std::string held;
-  if (failed_) {
-    held = std::move(job_);
+  if (failed_ || (collecting_ && work_refused_)) {
+    held_job = std::move(job_);
+    job_ = Job{};
     DropJob();
   } else if (!Flush()) {
     held = std::move(pending_);
@@ -125,6 +239,9 @@ void Printer::RedirectToDosFile(std::string_view dos_name) {
   setting_.clear();
   dos_file_ = std::string(dos_name);
   if (!held.empty()) Emit(held);
+  if (!held_job.empty())
+    ForEachPiece(held_job, [this](std::string_view piece) { return Emit(piece); });
+  ForgetJob(&held_job);
 }
 
 bool Printer::OpenJob() {
@@ -133,7 +250,7 @@ bool Printer::OpenJob() {
   if (!setting_.empty() && setting_.front() == '|') {
     // The job is held until it ends; output while a refused job is held is
     // part of that job.
-    if (!failed_) job_.clear();
+    if (!failed_) ForgetJob(&job_);
     failed_ = false;
     collecting_ = true;
     return true;
@@ -149,6 +266,13 @@ bool Printer::OpenJob() {
   } else {
     path = setting_;
   }
+  // A table named as the printer file would have the listing appended to
+  // it: refused before the file is opened at all.
+  if (table_test_ && table_test_(path)) {
+    Refuse(dos_error::kAccessDenied,
+           "The printer file holds a dBase table, which is not written to");
+    return false;
+  }
   int fd = host->Open(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
   if (fd < 0) {
     last_error_ = DosErrorFromErrno(fd);
@@ -159,6 +283,7 @@ bool Printer::OpenJob() {
 }
 
 bool Printer::SendJob() {
+  refusal_.clear();
   Host* host = fs_->host();
   int fd = host->StartCommand(setting_.substr(1));
   if (fd < 0) {
@@ -167,25 +292,70 @@ bool Printer::SendJob() {
     failed_ = true;
     return false;
   }
-  size_t done = 0;
-  while (done < job_.size()) {
-    int64_t r = host->Write(fd, job_.data() + done, job_.size() - done);
-    if (r <= 0) break;  // the command stopped reading
-    done += static_cast<size_t>(r);
+  command_fd_ = fd;
+  // The job goes out as fast as the command takes it, with a look around
+  // between writes; a command that takes nothing is waited for a look at
+  // a time.
+  enum class Stop { kNo, kWriting, kWaiting } stop = Stop::kNo;
+  bool took_all = true;
+  int64_t stalled = 0;
+  const bool read_all = ForEachPiece(job_, [&](std::string_view piece) {
+    while (!piece.empty()) {
+      const int64_t r = host->WriteCommand(fd, piece.data(), piece.size(), kLookMs);
+      if (r < 0) {
+        took_all = false;  // the command stopped reading
+        return false;
+      }
+      if (r > 0) {
+        piece.remove_prefix(static_cast<size_t>(r));
+        stalled = 0;
+      } else {
+        stalled += kLookMs;
+      }
+      if (LookAround(stalled)) {
+        stop = Stop::kWriting;
+        return false;
+      }
+    }
+    return true;
+  });
+  const bool unreadable = !read_all && took_all && stop == Stop::kNo;
+  int status = -EAGAIN;
+  if (stop == Stop::kNo && !unreadable) {
+    for (stalled = 0;;) {
+      status = host->WaitCommand(fd, kLookMs);
+      if (status != -EAGAIN) break;
+      stalled += kLookMs;
+      if (LookAround(stalled)) {
+        stop = Stop::kWaiting;
+        break;
+      }
+    }
   }
-  int status = host->FinishCommand(fd);
+  if (status == -EAGAIN) StopCommand();
+  command_fd_ = -1;
+  if (wait_ != nullptr) wait_->Done();
   command_status_ = status;
-  if (status == 0 && done < job_.size()) {
+  if (status == 0 && !took_all) {
     // Ended well without taking the whole job: the rest is lost to it.
     command_status_ = -EPIPE;
     status = -EPIPE;
   }
   if (status != 0) {
-    last_error_ = dos_error::kGeneralFailure;
+    // The window shows the code beside the text; these texts need the room.
+    if (stop == Stop::kWriting) {
+      last_error_ = dos_error::kGeneralFailure;
+      refusal_ = "The printer command was stopped before it took the whole job";
+    } else if (stop == Stop::kWaiting) {
+      last_error_ = dos_error::kGeneralFailure;
+      refusal_ = "The printer command was stopped: it took the whole job but did not end";
+    } else if (!unreadable) {
+      last_error_ = dos_error::kGeneralFailure;
+    }
     failed_ = true;
     return false;
   }
-  job_.clear();
+  ForgetJob(&job_);
   failed_ = false;
   last_error_ = 0;
   return true;
@@ -199,12 +369,14 @@ bool Printer::RetryJob() {
 void Printer::DropJob() {
   pending_.clear();
   refused_ = false;
-  job_.clear();
+  ForgetJob(&job_);
+  work_refused_ = false;
   failed_ = false;
   collecting_ = false;
 }
 
 std::string Printer::RefusalText() const {
+  if (!refusal_.empty()) return refusal_;
   const std::string dos = " (DOS error " + std::to_string(last_error_) + ")";
   if (setting_.empty() || setting_.front() != '|') return "Printer does not take the output" + dos;
   if (command_status_ > 0)
@@ -233,6 +405,7 @@ bool Printer::EndJob() {
 
 bool Printer::Flush() {
   if (pending_.empty()) return true;
+  refusal_.clear();
   if (!OpenJob()) return false;
   int64_t r = fs_->host()->Write(fd_, pending_.data(), pending_.size());
   if (r < 0 || static_cast<size_t>(r) < pending_.size()) {
@@ -252,9 +425,11 @@ bool Printer::Flush() {
 
 bool Printer::Emit(std::string_view bytes, bool now) {
   if (bytes.empty()) return true;
+  refusal_.clear();
   if (!OpenJob()) return false;
   if (collecting_) {
-    job_ += bytes;
+    if (!AddToJob(bytes)) return false;
+    last_error_ = 0;
     return true;
   }
   // Output refused before (tried again at once, so that a retry is one),

@@ -12,11 +12,26 @@
 //     at the moment a print job starts.
 // A print job starts with the first output and ends with EJECT (or EndJob,
 // or the end of the Printer): then a file is closed. A job for a command is
-// held in memory until it ends and then given to the command whole, so each
-// ejected report reaches the command as one job. A command that cannot be
-// started, does not take the whole job or ends with a failure refuses it:
-// the job stays held (failed_job()) until RetryJob() runs the command again
-// with it, RedirectToDosFile() sends it to a file, or DropJob() forgets it.
+// held until it ends and then given to the command whole, so each ejected
+// report reaches the command as one job: in memory up to 8 MiB, and past
+// that in a work file of the directory set_work_dir() names (the home),
+// taken out of the directory as soon as it is open, so that a long listing
+// costs disk, not memory, and leaves nothing behind. A command that cannot
+// be started, does not take the whole job or ends with a failure refuses
+// it: the job stays held (failed_job()) until RetryJob() runs the command
+// again with it, RedirectToDosFile() sends it to a file, or DropJob()
+// forgets it.
+//
+// Giving a job to a command never holds the program for good: the printer
+// writes only what the command's input has room for and, between writes
+// and while it waits for the command to end, asks its PrinterWait (the
+// program's look at the keyboard, which also acts on signals) about ten
+// times a second. When that asks to stop, the command is ended and the
+// job counts as refused, as by a command that failed.
+//
+// A printer file (the setting, or a file that output is redirected to)
+// that set_table_test() says holds a table is never written to: its output
+// is refused (DOS error 5, access denied) and RefusalText() says why.
 //
 // Output is bytes as the program holds them (code page 437), with CR LF line
 // ends and a form feed (12) for a new page. Output to a file or device is
@@ -37,6 +52,8 @@
 #ifndef TWIN_PLATFORM_FS_PRINTER_H_
 #define TWIN_PLATFORM_FS_PRINTER_H_
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +61,18 @@
 #include "platform/fs/dospath.h"
 
 namespace twin {
+
+// The program's side of a wait for a printer command.
+class PrinterWait {
+ public:
+  virtual ~PrinterWait() = default;
+  // Called about ten times a second while the printer waits; stalled_ms is
+  // how long the command has taken nothing (or, after the whole job, has
+  // not ended). True asks to stop the command.
+  virtual bool Stop(int64_t stalled_ms) = 0;
+  // The wait is over.
+  virtual void Done() {}
+};
 
 class Printer {
  public:
@@ -53,6 +82,22 @@ class Printer {
   ~Printer();
   Printer(const Printer&) = delete;
   Printer& operator=(const Printer&) = delete;
+
+  // The wait for a printer command; not owned, nullptr (the default)
+  // waits without looking anywhere.
+  void set_wait(PrinterWait* wait) { wait_ = wait; }
+  // Says whether the file at a host path holds a table that printing must
+  // not touch; empty (the default) lets every file be written.
+  void set_table_test(std::function<bool(const std::string& host_path)> test) {
+    table_test_ = std::move(test);
+  }
+  // The DOS directory (with its trailing backslash) of a large job's work
+  // file, asked when one is needed; empty (the default) is the current
+  // directory.
+  void set_work_dir(std::function<std::string()> dir) { work_dir_ = std::move(dir); }
+  // Ends a printer command that is running now, whatever it is doing: the
+  // program is ending from outside, and the command must not outlive it.
+  void StopCommand();
 
   // The destination for messages: the host path, "|command", or the DOS
   // path the printer file would have now.
@@ -116,6 +161,10 @@ class Printer {
   void DropJob();
   // Why the destination refused the last output, for the error window.
   std::string RefusalText() const;
+  // The particular reason of the last refusal (a file that holds a table,
+  // a stopped command, the work file), as RefusalText() gives it; empty
+  // when the destination simply did not take the bytes.
+  const std::string& refusal_reason() const { return refusal_; }
 
   // SET DEVICE TO PRINTER / SCREEN: where the run time's positioned output
   // (@ ... SAY) goes. The printer does not route anything itself; the
@@ -131,10 +180,31 @@ class Printer {
   bool plain_box_chars() const { return plain_box_chars_; }
 
  private:
+  // A job for the command: its start in the work file (when it grew past
+  // the memory it may hold), the rest in memory.
+  struct Job {
+    std::string memory;
+    int fd = -1;         // the work file, already out of the directory
+    int64_t stored = 0;  // bytes in the work file
+    std::string path;    // where the work file was made, for messages
+    bool empty() const { return memory.empty() && stored == 0; }
+  };
   // now: write the bytes at once instead of gathering them.
   bool Emit(std::string_view bytes, bool now = false);
   bool OpenJob();
   bool SendJob();  // the held job to the command
+  // Adds output to the command's job, moving it to the work file when it
+  // has grown too large; false (nothing of these bytes kept) when the
+  // work file refused it.
+  bool AddToJob(std::string_view bytes);
+  // Each piece of a job in order; false when a piece could not be read
+  // back (refusal_ says why) or piece returned false.
+  bool ForEachPiece(const Job& job, const std::function<bool(std::string_view)>& piece);
+  void ForgetJob(Job* job);
+  // Asks the wait whether to stop, at most about ten times a second unless
+  // the command has stalled.
+  bool LookAround(int64_t stalled_ms);
+  void Refuse(int dos_error, std::string why);
 
   DosFs* fs_;
   std::string setting_;                   // TWIN_PRINTER as given; "" for the DOS file
@@ -143,10 +213,18 @@ class Printer {
   int fd_ = -1;
   std::string pending_;      // output for the file not written yet
   bool refused_ = false;     // pending_ holds output the file refused
-  std::string job_;          // the job for the command
+  static constexpr size_t kJobMemoryBytes = size_t{8} << 20;
+  Job job_;                  // the job for the command
   bool collecting_ = false;  // a job for the command is open
   bool failed_ = false;      // job_ was refused by the command
+  bool work_refused_ = false;  // the work file refused the last output of job_
   int command_status_ = 0;   // exit status of the command's last run; -errno when it did not run
+  int command_fd_ = -1;      // the input of the command that runs now
+  std::string refusal_;      // why the last output was refused, when the default text is wrong
+  PrinterWait* wait_ = nullptr;
+  int64_t last_look_ms_ = 0;  // steady clock, when the wait was last asked
+  std::function<bool(const std::string&)> table_test_;
+  std::function<std::string()> work_dir_;
   int prow_ = 0;
   int pcol_ = 0;
   int last_error_ = 0;

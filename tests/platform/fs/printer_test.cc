@@ -1,8 +1,16 @@
 #include "platform/fs/printer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/fs/temp_tree.h"
 #include "support/fault_host.h"
@@ -189,6 +197,212 @@ INSTANTIATE_TEST_SUITE_P(
                               },
                               true, 33, "The printer command cannot be started (DOS error 33)"}),
     [](const ::testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
+
+// A printer file that holds a table is never written to, whatever the
+// name it is given by; the refusal says why, and the output can go to
+// PRINTER.TXT instead.
+TEST_F(PrinterTest, PrinterFileThatIsATableIsRefusedUntouched) {
+  const std::string table = tree_.File("d/WORK/PEOPLE.DBF", "pretend table bytes");
+  host_.SetEnv("TWIN_PRINTER", table);
+  Make();
+  printer_->set_table_test([&table](const std::string& path) { return path == table; });
+  EXPECT_FALSE(printer_->Say(0, 0, "listing"));
+  EXPECT_EQ(printer_->last_error(), 5);
+  EXPECT_EQ(printer_->RefusalText(),
+            "The printer file holds a dBase table, which is not written to (DOS error 5)");
+  EXPECT_FALSE(printer_->job_open());
+  EXPECT_FALSE(printer_->Say(0, 0, "listing"));  // a retry is refused the same way
+  printer_->RedirectToDosFile("PRINTER.TXT");
+  printer_->SetPrc(0, 0);  // the refused text is printed again from where it stood
+  ASSERT_TRUE(printer_->Say(0, 0, "listing"));
+  ASSERT_TRUE(printer_->Eject());
+  EXPECT_EQ(tree_.Read("d/WORK/PRINTER.TXT"), "listing\f");
+  EXPECT_EQ(tree_.Read("d/WORK/PEOPLE.DBF"), "pretend table bytes");
+}
+
+// The program's side of a wait for a printer command, for tests: it asks to
+// stop once the command has stalled for a while, and counts what it was
+// asked.
+class StoppingWait : public PrinterWait {
+ public:
+  explicit StoppingWait(int64_t stop_after_ms) : stop_after_ms_(stop_after_ms) {}
+  bool Stop(int64_t stalled_ms) override {
+    ++asked;
+    return stop_after_ms_ >= 0 && stalled_ms >= stop_after_ms_;
+  }
+  void Done() override { ++done; }
+  int asked = 0;
+  int done = 0;
+
+ private:
+  int64_t stop_after_ms_;
+};
+
+// Whether a process still runs (a zombie no longer does).
+bool Runs(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const size_t paren = text.rfind(')');
+  return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] != 'Z';
+}
+
+// Whether a process that was sent its end is gone within a generous
+// while: a killed process ends a moment after the kill, not at it.
+bool Ends(pid_t pid) {
+  for (int i = 0; i < 500 && Runs(pid); ++i) ::usleep(20 * 1000);
+  return !Runs(pid);
+}
+
+// A command that never reads, or reads everything and never ends: the
+// wait is asked while the printer waits, its stop ends the command (and
+// what the shell started) and the job counts as refused, held for a retry.
+struct Stalling {
+  const char* name;
+  // The command, given the file where its last process writes its number.
+  std::string (*command)(const std::string& pid_file);
+  const char* text;
+};
+
+class PrinterStallTest : public PrinterTest, public ::testing::WithParamInterface<Stalling> {};
+
+TEST_P(PrinterStallTest, StopFromTheWaitEndsTheCommand) {
+  const Stalling& c = GetParam();
+  const std::string pid_file = tree_.Path("pid");
+  host_.SetEnv("TWIN_PRINTER", "|" + c.command(pid_file));
+  Make();
+  StoppingWait wait(300);
+  printer_->set_wait(&wait);
+  // More than a pipe holds, so that a command that never reads stalls the
+  // writing itself.
+  const std::string line(200, 'x');
+  for (int r = 0; r < 2000; ++r) ASSERT_TRUE(printer_->Say(r, 0, line));
+  EXPECT_FALSE(printer_->Eject());
+  EXPECT_EQ(printer_->RefusalText(), c.text);
+  EXPECT_EQ(printer_->last_error(), 31);
+  EXPECT_TRUE(printer_->failed_job());
+  EXPECT_GE(wait.asked, 3);
+  EXPECT_EQ(wait.done, 1);
+  const pid_t pid = std::stoi(tree_.Read("pid"));
+  // Killed by the printer: gone, or at most a zombie of a process that was
+  // not the printer's own child.
+  EXPECT_TRUE(Ends(pid));
+  if (Runs(pid)) ::kill(pid, SIGKILL);  // nothing left behind by a failing test
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, PrinterStallTest,
+    ::testing::Values(
+        Stalling{"NeverReads",
+                 [](const std::string& pid_file) {
+                   return "echo $$ > '" + pid_file + "'; exec sleep 1000";
+                 },
+                 "The printer command was stopped before it took the whole job"},
+        // The last process is a child of the shell: stopping the command
+        // reaches it too.
+        Stalling{"ReadsButNeverEnds",
+                 [](const std::string& pid_file) {
+                   return "cat > /dev/null; sh -c 'echo $$ > \"" + pid_file +
+                          "\"; exec sleep 1000'; true";
+                 },
+                 "The printer command was stopped: it took the whole job but did not end"}),
+    [](const ::testing::TestParamInfo<Stalling>& i) { return std::string(i.param.name); });
+
+// A command that is slow to start reading is waited for, with the wait
+// asked meanwhile, and gets the whole job.
+TEST_F(PrinterTest, SlowCommandIsWaitedForWithLooksAround) {
+  const std::string out = tree_.Path("out.txt");
+  host_.SetEnv("TWIN_PRINTER", "|sleep 0.5; cat > '" + out + "'");
+  Make();
+  StoppingWait wait(-1);
+  printer_->set_wait(&wait);
+  const std::string line(200, 'y');
+  for (int r = 0; r < 2000; ++r) ASSERT_TRUE(printer_->Say(r, 0, line));
+  ASSERT_TRUE(printer_->Eject());
+  EXPECT_EQ(tree_.Read("out.txt").size(), 1999u * 202 + 200 + 1);
+  EXPECT_GE(wait.asked, 2);
+  EXPECT_EQ(wait.done, 1);
+}
+
+// Records what a printer does with its work file.
+class WorkFileHost : public ForwardingHost {
+ public:
+  explicit WorkFileHost(Host* base) : ForwardingHost(base) {}
+  int Open(const std::string& path, int flags, int mode = 0644) override {
+    const int fd = ForwardingHost::Open(path, flags, mode);
+    if (fd >= 0 && path.find("TWIN6PRN.TMP") != std::string::npos) {
+      work_path = path;
+      work_fd = fd;
+    }
+    return fd;
+  }
+  int Unlink(const std::string& path) override {
+    if (path == work_path) unlinked_while_open = work_fd >= 0;
+    return ForwardingHost::Unlink(path);
+  }
+  int64_t WriteAt(int fd, const void* buf, size_t n, int64_t offset) override {
+    if (fd == work_fd) stored += static_cast<int64_t>(n);
+    return ForwardingHost::WriteAt(fd, buf, n, offset);
+  }
+  int Close(int fd) override {
+    if (fd == work_fd) work_fd = -1;
+    return ForwardingHost::Close(fd);
+  }
+  std::string work_path;
+  int work_fd = -1;
+  bool unlinked_while_open = false;
+  int64_t stored = 0;
+};
+
+// A job past 8 MiB for a command waits in a work file of the work
+// directory, out of the directory from the moment it is open, and reaches
+// the command whole and in order; the file is closed with the job.
+TEST_F(PrinterTest, LargeCommandJobWaitsInAWorkFileOutOfTheDirectory) {
+  tree_.Dir("d/HOME");
+  const std::string out = tree_.Path("out.txt");
+  host_.SetEnv("TWIN_PRINTER", "|cat > '" + out + "'");
+  WorkFileHost host(&host_);
+  fs_ = std::make_unique<DosFs>(&host);
+  printer_ = std::make_unique<Printer>(fs_.get());
+  printer_->set_work_dir([] { return std::string("D:\\HOME\\"); });
+  std::string want;
+  for (int i = 0; want.size() < (size_t{20} << 20); ++i) {
+    const std::string line = "line " + std::to_string(i) + std::string(100, '.');
+    ASSERT_TRUE(printer_->NewLineText(line));
+    want += "\r\n" + line;
+  }
+  EXPECT_EQ(host.work_path, tree_.Path("d/HOME/TWIN6PRN.TMP"));
+  EXPECT_TRUE(host.unlinked_while_open);
+  EXPECT_GE(host.stored, int64_t{16} << 20);  // the memory held less than 8 MiB of it
+  EXPECT_FALSE(std::filesystem::exists(tree_.Path("d/HOME/TWIN6PRN.TMP")));
+  ASSERT_TRUE(printer_->Eject());
+  EXPECT_EQ(host.work_fd, -1);
+  EXPECT_TRUE(tree_.Read("out.txt") == want + "\f");
+}
+
+// A work file that cannot be made refuses the output that needed it, with
+// the reason; nothing of the job is lost: it can go to PRINTER.TXT whole.
+TEST_F(PrinterTest, WorkFileThatCannotBeMadeRefusesAndTheJobCanGoToAFile) {
+  host_.SetEnv("TWIN_PRINTER", "|cat > /dev/null");
+  Make();
+  printer_->set_work_dir([] { return std::string("D:\\NOSUCH\\"); });
+  const std::string line(1000, 'z');
+  std::string sent;
+  bool refused = false;
+  while (sent.size() < (size_t{9} << 20)) {
+    if (!printer_->NewLineText(line)) {
+      refused = true;
+      break;
+    }
+    sent += "\r\n" + line;
+  }
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(printer_->RefusalText().rfind("The printer's work file ", 0), 0u)
+      << printer_->RefusalText();
+  printer_->RedirectToDosFile("PRINTER.TXT");
+  ASSERT_TRUE(printer_->NewLineText(line));  // the refused output, sent again
+  ASSERT_TRUE(printer_->EndJob());
+  EXPECT_TRUE(tree_.Read("d/WORK/PRINTER.TXT") == sent + "\r\n" + line);
+}
 
 TEST_F(PrinterTest, RefusedCommandJobCanGoToAFileWhole) {
   host_.SetEnv("TWIN_PRINTER", "|cat > /dev/null; exit 1");
