@@ -337,7 +337,20 @@ class TerminalConsole : public ConsoleBase {
   void CheckSignals() {
     PendingSignals p = TakePendingSignals();
     if (p.interrupt != 0) Interrupted(p.interrupt);
-    if (p.resize && !given_back_) {
+    if (given_back_) return;
+    if (p.suspend) {
+      // Ctrl+Z or a SIGTSTP from outside: the terminal goes back to the
+      // shell while the process is stopped.
+      session_->Suspend();
+    } else if (p.resumed) {
+      // Continued after a stop we did not make (SIGSTOP): the shell has
+      // put back its own terminal settings.
+      session_->Retake();
+    }
+    if (p.suspend || p.resumed) {
+      display_->Retaken();
+      display_->Present(*screen_, true);
+    } else if (p.resize) {
       display_->Resized();
       display_->Present(*screen_, true);
     }
