@@ -106,7 +106,8 @@ std::string DIRPIK(App& app) {
     SPRINT(ui, 6, 12, "F10 to select this directory:", col);
     SPRINT(ui, 10, 13, std::string(11, ' '), col);
 
-    int chosen = ACPOS(app, 8, 12, 18, 67, lines, pick);
+    // A path too long for the window: its whole text under the box.
+    int chosen = ACPOS(app, 8, 12, 18, 67, lines, pick, 23);
     if (chosen > 0) {
       retval = lines[static_cast<size_t>(chosen - 1)];
       const std::string& host = host_paths[static_cast<size_t>(chosen - 1)];
