@@ -131,12 +131,12 @@ TEST_F(FileSelectionScenario, LongNamesEndInATildeAndShowWholeUnderTheList) {
   const std::string dir_name = "regional_offices_and_their_customers_since_nineteen_ninety";
   fs::create_directories(tree_ / "DATA" / dir_name);
   WriteRawDbf(tree_ / "DATA" / "naturalearth_cities.dbf", {{"NAME", 'C', 20}}, 12);
-  Keys({key::kEnter,                             // main menu: Data File Selection
-        'd', key::kDown, key::kEnter,            // drive change: D:
-        'c', key::kDown, key::kEnter,            // change directory: \DATA
-        key::kEnd, key::kF10,                    // its long subdirectory, then \DATA
-        'p', 'n', key::kEnter,                   // pick a file: the long name
-        key::kEsc});                             // main menu: leave
+  Keys({key::kEnter,                   // main menu: Data File Selection
+        'd', key::kDown, key::kEnter,  // drive change: D:
+        'c', key::kDown, key::kEnter,  // change directory: \DATA
+        key::kEnd, key::kF10,          // highlight the long subdirectory; F10 takes \DATA
+        'p', 'n', key::kEnter,         // pick a file: the long name
+        key::kEsc});                   // main menu: leave
   RunMainMenu();
   const std::string path = "\\DATA\\" + dir_name;
   ASSERT_GT(path.size(), 56u);
