@@ -134,7 +134,9 @@ TEST_F(FileSelectionScenario, LongNamesEndInATildeAndShowWholeUnderTheList) {
   Keys({key::kEnter,                   // main menu: Data File Selection
         'd', key::kDown, key::kEnter,  // drive change: D:
         'c', key::kDown, key::kEnter,  // change directory: \DATA
-        key::kEnd, key::kF10,          // highlight the long subdirectory; F10 takes \DATA
+        key::kEnd, key::kEnter,        // into the long subdirectory
+        key::kHome, key::kEnter,       // back to \DATA
+        key::kF10,                     // F10 takes \DATA
         'p', 'n', key::kEnter,         // pick a file: the long name
         key::kEsc});                   // main menu: leave
   RunMainMenu();
@@ -152,6 +154,9 @@ TEST_F(FileSelectionScenario, LongNamesEndInATildeAndShowWholeUnderTheList) {
   const std::string& dirs = cs_->seen[static_cast<size_t>(dir_at)];
   EXPECT_EQ(row23(dirs).substr(11, path.size() + 2), " " + path + " ");
   EXPECT_NE(dirs.find(path.substr(0, 55) + "~"), std::string::npos);
+  // The directory chosen last with Enter, in its 23 columns at (6,44).
+  EXPECT_GE(cs_->Seen("this directory:" + std::string(44 - 41, ' ') + "\\DATA\\regional_offices~"),
+            1);
   // The file list's column is 14 wide, from column 50.
   const int file_at = cs_->FirstSeen(" naturalearth_cities.dbf ");
   ASSERT_GE(file_at, 0);
