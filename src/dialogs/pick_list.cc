@@ -1,10 +1,13 @@
 #include "dialogs/pick_list.h"
 
+#include <algorithm>
 #include <cctype>
+#include <memory>
 #include <string_view>
 
 #include "platform/ui/achoice.h"
 #include "platform/ui/kit.h"
+#include "util/screen_fn.h"
 
 namespace twin {
 namespace {
@@ -18,6 +21,65 @@ bool IsJumpKey(int code) {
   char upper = static_cast<char>(std::toupper(code));
   return code < 128 && kJumpKeys.find(upper) != std::string_view::npos;
 }
+
+// The length of a line without its trailing blanks.
+size_t TextLength(const std::string& line) {
+  size_t n = line.size();
+  while (n > 0 && line[n - 1] == ' ') --n;
+  return n;
+}
+
+// The row under a list of names: the whole of the highlighted name while it
+// does not fit the window, else what the row held before the list.
+class NamesRow {
+ public:
+  NamesRow(App& app, int row, int left, size_t width, const std::vector<std::string>& lines)
+      : app_(app), row_(row), left_(left), width_(width), lines_(lines) {
+    saved_ = SAVESCREEN(*app.ui, row, 0, row, Screen::kCols - 1);
+  }
+  ~NamesRow() { RESTSCREEN(*app_.ui, row_, 0, row_, Screen::kCols - 1, saved_); }
+  NamesRow(const NamesRow&) = delete;
+  NamesRow& operator=(const NamesRow&) = delete;
+
+  // A line as the window shows it.
+  std::string Cut(const std::string& line) const {
+    if (TextLength(line) <= width_) return line;
+    std::string shown = line.substr(0, width_ - 1);
+    shown.push_back('~');
+    return shown;
+  }
+  // Shows the highlighted line (1-based) on the row, or the row as it was.
+  void Show(int current) {
+    const std::string* line = current >= 1 && current <= static_cast<int>(lines_.size())
+                                  ? &lines_[static_cast<size_t>(current - 1)]
+                                  : nullptr;
+    const bool cut = line != nullptr && TextLength(*line) > width_;
+    if (!cut && !shown_) return;
+    RESTSCREEN(*app_.ui, row_, 0, row_, Screen::kCols - 1, saved_);
+    shown_ = cut;
+    if (!cut) return;
+    // One blank either side, under the window's left edge, moved left as far
+    // as the name needs; a name wider than the screen is cut there too.
+    std::string text(1, ' ');
+    text.append(*line, 0, TextLength(*line));
+    text.push_back(' ');
+    const size_t cols = Screen::kCols;
+    if (text.size() > cols) {
+      text.resize(cols - 1);
+      text.push_back('~');
+    }
+    const int col = std::max(0, std::min(left_ - 1, static_cast<int>(cols - text.size())));
+    SPRINT(*app_.ui, row_, col, text, app_.session.active_col);
+  }
+
+ private:
+  App& app_;
+  int row_, left_;
+  size_t width_;
+  const std::vector<std::string>& lines_;
+  std::string saved_;
+  bool shown_ = false;
+};
 
 }  // namespace
 
@@ -77,18 +139,31 @@ int ACFUNC(App& app, const PickWindow& window, PickState& state, int status, int
 }
 
 int ACPOS(App& app, int top, int left, int bottom, int right, const std::vector<std::string>& lines,
-          PickState& state) {
+          PickState& state, int names_row) {
   PickWindow window{top, left, bottom, right, static_cast<int>(lines.size())};
   if (lines.empty()) {
     // Nothing to pick from: leave at once rather than wait for a key.
     state.element = 0;
     return 0;
   }
-  auto handler = [&app, &window, &state](int status, int current, int row) {
+  const size_t width = right >= left ? static_cast<size_t>(right - left + 1) : 0;
+  std::unique_ptr<NamesRow> names;
+  std::vector<std::string> cut;
+  if (names_row >= 0 && names_row < Screen::kRows && width >= 2) {
+    bool any = false;
+    for (const std::string& line : lines) any = any || TextLength(line) > width;
+    if (any) {
+      names = std::make_unique<NamesRow>(app, names_row, left, width, lines);
+      cut.reserve(lines.size());
+      for (const std::string& line : lines) cut.push_back(names->Cut(line));
+    }
+  }
+  auto handler = [&app, &window, &state, &names](int status, int current, int row) {
+    if (names && status == achoice::kIdle) names->Show(current);
     return ACFUNC(app, window, state, status, current, row);
   };
-  int chosen =
-      ACHOICE(*app.ui, top, left, bottom, right, lines, {}, handler, state.element, state.old_pos);
+  int chosen = ACHOICE(*app.ui, top, left, bottom, right, names ? cut : lines, {}, handler,
+                       state.element, state.old_pos);
   state.element = chosen;
   return chosen;
 }

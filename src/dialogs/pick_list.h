@@ -49,8 +49,15 @@ struct PickWindow {
 // the 1-based number of the line chosen with Enter, or 0 after Esc or F10 or
 // when the list is empty. The result is also stored in state.element;
 // state.old_pos follows the thumb.
+//
+// `names_row`, for lists of host names (files, directories), whose length
+// has no limit: when it is a row (0-24), a name longer than the window is
+// shown cut to the window with "~" as its last character, and while such a
+// name is highlighted its whole text stands on that row, which is given
+// back as it was when the highlight moves to a name that fits and when the
+// list closes. A list whose names all fit looks as without it.
 int ACPOS(App& app, int top, int left, int bottom, int right, const std::vector<std::string>& lines,
-          PickState& state);
+          PickState& state, int names_row = -1);
 
 // ACFUNC: the key handler the list control calls with a status (idle, above
 // the first line, below the last, another key, nothing to choose), the

@@ -319,7 +319,8 @@ std::string OPN_FILE(App& app, const std::string& pattern) {
   // Esc end it.
   GuideScope guide(ui, PickGuide());
   do {
-    int chosen = ACPOS(app, 6, 50, 19, 63, names, pick);
+    // A name too long for the column: its whole text under the box.
+    int chosen = ACPOS(app, 6, 50, 19, 63, names, pick, 23);
     if (chosen > 0) {
       result = names[static_cast<size_t>(chosen - 1)];
       app.fs->KeepChosen(host_paths[static_cast<size_t>(chosen - 1)]);

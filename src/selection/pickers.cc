@@ -152,13 +152,17 @@ std::string DIRPIK(App& app) {
     SPRINT(ui, 6, 12, "F10 to select this directory:", col);
     SPRINT(ui, 10, 13, std::string(11, ' '), col);
 
-    int chosen = ACPOS(app, 8, 12, 18, 67, lines, pick);
+    // A path too long for the window: its whole text under the box.
+    int chosen = ACPOS(app, 8, 12, 18, 67, lines, pick, 23);
     if (chosen > 0) {
       retval = lines[static_cast<size_t>(chosen - 1)];
       const std::string& host = host_paths[static_cast<size_t>(chosen - 1)];
       if (!host.empty()) app.fs->KeepChosen(host);
       SPRINT(ui, 6, 44, std::string(23, ' '), col);
-      SPRINT(ui, 6, 44, retval.substr(0, 23), col);
+      // A longer path is cut with "~" as its last character, as in the list.
+      std::string shown = retval.substr(0, 23);
+      if (retval.size() > 23) shown.back() = '~';
+      SPRINT(ui, 6, 44, shown, col);
       if (retval == "\\") {
         // GCC 12 at -O3 reports a false overlap inside std::string for a
         // one-letter literal assigned (GCC bug 105329), so a char is assigned.

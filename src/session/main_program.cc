@@ -118,6 +118,17 @@ int RunProgram(int argc, char** argv) {
     std::fprintf(stderr, "twin6: %s\n", error.c_str());
     return 2;
   }
+  if (!home.notice.empty()) {
+    // Also on the first screen, where it is seen: the bottom row until the
+    // first key, in reverse video on both displays.
+    std::string line(1, ' ');
+    line += DosNameOfHost(home.notice);
+    if (line.size() > static_cast<size_t>(Screen::kCols)) {
+      line.resize(Screen::kCols - 1);
+      line.push_back('~');
+    }
+    console->ShowNotice(line, 0x70);
+  }
   Keyboard keyboard(console->keys(), console->clock());
   Ui ui;
   ui.screen = &screen;

@@ -10,7 +10,8 @@ std::string_view UsageText() {
        twin6 --help | --version
 
 Finds duplicate and near-duplicate records in a dBase III table. A full-screen
-program for a terminal of at least 80 x 25; see twin6(1).
+program for a terminal of at least 80 x 25; see twin6(1). Ctrl+Z suspends it
+(fg brings it back, the screen repainted); Ctrl+C is an ordinary key.
 
 Switches (either letter case; other arguments are ignored):
   -Ftable            verify this table and start on Field Selection (drive

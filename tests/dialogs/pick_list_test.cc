@@ -174,6 +174,75 @@ TEST_F(PickListTest, EmptyListReturnsAtOnceWithoutTakingAKey) {
   EXPECT_EQ(t.keys.starved(), 0);
 }
 
+// Lists of host names (files, directories): a name longer than the window
+// (21 columns here) ends in "~" where it is cut, and the highlighted one's
+// whole name stands on the names row (20) while it is highlighted.
+class NamesRowTest : public PickListTest {
+ protected:
+  static constexpr int kNamesRow = 20;
+  // Runs the list over `names` with `keys` (Esc is added); `F9` in the keys
+  // records the names row at that point.
+  int RunNames(const std::vector<std::string>& names, std::initializer_list<int> keys) {
+    t.keyboard.SetHotKey(key::kF9, [this] { rows.push_back(t.screen.RowText(kNamesRow)); });
+    Keys(keys);
+    Keys({key::kEsc});
+    return ACPOS(t.app, kTop, kLeft, kBottom, kRight, names, state, kNamesRow);
+  }
+  std::string WindowRow(int r) const { return t.screen.RowText(kTop + r).substr(kLeft, 21); }
+  std::vector<std::string> rows;  // the names row at each F9
+};
+
+TEST_F(NamesRowTest, NamesThatFitLookAsInAnyList) {
+  const std::vector<std::string> names = {"SHORT.DBF", std::string(21, 'x')};  // 21 fits exactly
+  t.screen.PutText(kNamesRow, 0, "under the list", 0x07);
+  const std::string before = t.screen.RowText(kNamesRow);
+  RunNames(names, {key::kF9, key::kDown, key::kF9});
+  EXPECT_EQ(WindowRow(1), std::string(21, 'x'));
+  EXPECT_EQ(rows, (std::vector<std::string>{before, before}));
+
+  // The same list without a names row, after the same keys, draws the same.
+  TestApp plain;
+  plain.keys.Add(key::kDown);
+  plain.keys.Add(key::kEsc);
+  PickState other;
+  ACPOS(plain.app, kTop, kLeft, kBottom, kRight, names, other);
+  for (int r = kTop; r <= kBottom; ++r) EXPECT_EQ(plain.screen.RowText(r), t.screen.RowText(r));
+}
+
+TEST_F(NamesRowTest, LongNameIsCutWithATildeAndShownWholeWhileHighlighted) {
+  const std::string longer = "naturalearth_cities_of_the_world.dbf";  // 36 characters
+  t.screen.PutText(kNamesRow, 0, std::string(80, '.'), 0x07);
+  const std::string before = t.screen.RowText(kNamesRow);
+  EXPECT_EQ(RunNames({"SHORT.DBF", longer, "OTHER.DBF"},
+                     {key::kF9, key::kDown, key::kF9, key::kDown, key::kF9, key::kUp, key::kF9}),
+            0);
+  EXPECT_EQ(WindowRow(1), "naturalearth_cities_~");
+  EXPECT_EQ(WindowRow(0), "SHORT.DBF" + std::string(12, ' '));
+  // Under the window's left edge with a blank before and after it.
+  const std::string whole =
+      std::string(9, '.') + " " + longer + " " + std::string(80 - 9 - 38, '.');
+  EXPECT_EQ(rows, (std::vector<std::string>{before, whole, before, whole}));
+  // Closing the list gives the row back.
+  EXPECT_EQ(t.screen.RowText(kNamesRow), before);
+}
+
+TEST_F(NamesRowTest, NameTooLongForTheScreenEndsAtItsEdge) {
+  struct Case {
+    size_t length;
+    std::string row;  // the names row while it is highlighted
+  };
+  const std::string a70(70, 'a'), a100(100, 'a');
+  for (const Case& c : {Case{70, std::string(8, ' ') + " " + a70 + " "},
+                        Case{100, " " + std::string(78, 'a') + "~"}}) {
+    SCOPED_TRACE(c.length);
+    rows.clear();
+    t.screen.Clear(0x07);
+    RunNames({std::string(c.length, 'a')}, {key::kF9});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], c.row);
+  }
+}
+
 TEST_F(PickListTest, UnknownStatusGoesOn) {
   PickWindow w{kTop, kLeft, kBottom, kRight, 5};
   EXPECT_EQ(ACFUNC(t.app, w, state, achoice::kNoItem, 1, 0), achoice::kContinue);

@@ -123,5 +123,52 @@ TEST_F(FileSelectionScenario, RefusedTableLeavesTheConfigurationAsItWas) {
   EXPECT_EQ(OnDisk(), "\n 0\n");
 }
 
+// Host names longer than the list's column: cut with "~" in the list, the
+// whole name of the highlighted one under the list box, and the table
+// chosen is the one of that whole name. The same for a directory path too
+// long for the directory list.
+TEST_F(FileSelectionScenario, LongNamesEndInATildeAndShowWholeUnderTheList) {
+  const std::string dir_name = "regional_offices_and_their_customers_since_nineteen_ninety";
+  fs::create_directories(tree_ / "DATA" / dir_name);
+  WriteRawDbf(tree_ / "DATA" / "naturalearth_cities.dbf", {{"NAME", 'C', 20}}, 12);
+  Keys({key::kEnter,                   // main menu: Data File Selection
+        'd', key::kDown, key::kEnter,  // drive change: D:
+        'c', key::kDown, key::kEnter,  // change directory: \DATA
+        key::kEnd, key::kEnter,        // into the long subdirectory
+        key::kHome, key::kEnter,       // back to \DATA
+        key::kF10,                     // F10 takes \DATA
+        'p', 'n', key::kEnter,         // pick a file: the long name
+        key::kEsc});                   // main menu: leave
+  RunMainMenu();
+  const std::string path = "\\DATA\\" + dir_name;
+  ASSERT_GT(path.size(), 56u);
+  auto row23 = [](const std::string& screen) {
+    size_t start = 0;
+    for (int r = 0; r < 23; ++r) start = screen.find('\n', start) + 1;
+    return screen.substr(start, 80);
+  };
+  // The directory list's window is 56 columns wide, from column 12; the
+  // whole path stands on row 23 from column 11, moved left no further.
+  const int dir_at = cs_->FirstSeen(" " + path + " ");
+  ASSERT_GE(dir_at, 0);
+  const std::string& dirs = cs_->seen[static_cast<size_t>(dir_at)];
+  EXPECT_EQ(row23(dirs).substr(11, path.size() + 2), " " + path + " ");
+  EXPECT_NE(dirs.find(path.substr(0, 55) + "~"), std::string::npos);
+  // The directory chosen last with Enter, in its 23 columns at (6,44).
+  EXPECT_GE(cs_->Seen("this directory:" + std::string(44 - 41, ' ') + "\\DATA\\regional_offices~"),
+            1);
+  // The file list's column is 14 wide, from column 50.
+  const int file_at = cs_->FirstSeen(" naturalearth_cities.dbf ");
+  ASSERT_GE(file_at, 0);
+  const std::string& files = cs_->seen[static_cast<size_t>(file_at)];
+  EXPECT_EQ(row23(files).substr(49, 25), " naturalearth_cities.dbf ");
+  EXPECT_NE(files.find("naturalearth_~"), std::string::npos);
+  // Off the long name, and once the lists are closed, row 23 is as before.
+  EXPECT_EQ(cs_->Seen(" naturalearth_cities.dbf "), 1);
+  EXPECT_EQ(row23(cs_->seen.back()), row23(cs_->seen.front()));
+  EXPECT_EQ(app().session.g_level, 2);
+  EXPECT_EQ(OnDisk(), "NAME\nD:\\DATA\\naturalearth_cities.dbf 0\n");
+}
+
 }  // namespace
 }  // namespace twin

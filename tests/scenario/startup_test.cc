@@ -587,6 +587,67 @@ TEST(Startup, TwoCopiesStartedAtOnceLeaveTheRunningCopysSavedScreenAlone) {
   }
 }
 
+// Row r (0-24) of a screen file or its attribute file.
+std::string RowOf(const std::string& screen, int r) {
+  size_t start = 0;
+  for (int i = 0; i < r && start != std::string::npos; ++i) start = screen.find('\n', start) + 1;
+  return screen.substr(start, screen.find('\n', start) - start);
+}
+
+// The notice of a new home on the first screen: the bottom row, in reverse
+// video, until the first key, which the program gets as it always does.
+// A data directory too long for the row shows its name cut, ending in "~".
+TEST(Startup, FirstStartShowsTheNewHomeNoticeUntilTheFirstKey) {
+  struct Case {
+    const char* name;
+    bool fits;  // the notice fits the row
+  };
+  for (const Case& c : {Case{"fits", true}, Case{"cut", false}}) {
+    SCOPED_TRACE(c.name);
+    ScenarioHome home(false);
+    home.name_home = false;
+    // A short directory of its own under /tmp, or a deep one in the test's.
+    const fs::path data_home =
+        c.fits ? fs::path("/tmp") / ("t6n" + std::to_string(getpid()))
+               : home.Beside("a_data_directory_whose_name_is_too_long_for_the_bottom_row/of/it");
+    struct Remove {
+      fs::path p;
+      ~Remove() {
+        std::error_code ec;
+        fs::remove_all(p, ec);
+      }
+    } remove{c.fits ? data_home : fs::path()};
+    const fs::path data = data_home / "twin6";
+    StartOptions options;
+    options.env["XDG_DATA_HOME"] = data_home.string();
+    ScenarioRun run = home.Start("{SNAP}{DOWN}{SNAP}{ESC}", {}, options);
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    const std::string text = " made a new home with fresh control tables in " + data.string();
+    const std::string shown = RowOf(run.Snap(1), 24);
+    ASSERT_EQ(text.size() <= 80, c.fits) << text;
+    if (c.fits) {
+      EXPECT_EQ(shown, text + std::string(80 - text.size(), ' '));
+    } else {
+      EXPECT_EQ(shown, text.substr(0, 79) + "~");
+    }
+    std::string reverse;
+    for (int i = 0; i < 80; ++i) reverse += "70";
+    EXPECT_EQ(RowOf(run.SnapAttr(1), 24), reverse);
+    // The first key moved the highlight and took the notice away: the same
+    // screen as a later start, which shows no notice, after the same key.
+    ScenarioRun again = home.Start("{DOWN}{SNAP}{ESC}", {}, options);
+    EXPECT_EQ(again.Wait(), 0) << again.Output();
+    EXPECT_EQ(again.Output(), "");
+    EXPECT_EQ(run.Snap(2), again.Snap(1));
+    EXPECT_EQ(run.SnapAttr(2), again.SnapAttr(1));
+    // Above the bottom row the first screen is the screen without notice.
+    const std::string first = run.Snap(1);
+    ScenarioRun plain = home.Start("{SNAP}{ESC}", {}, options);
+    EXPECT_EQ(plain.Wait(), 0) << plain.Output();
+    for (int r = 0; r < 24; ++r) EXPECT_EQ(RowOf(first, r), RowOf(plain.Snap(1), r)) << r;
+  }
+}
+
 // An installed program: twin6 alone in its directory, as under /usr/bin.
 TEST(Startup, ProgramWithoutTablesMakesTheUsersHomeOnItsFirstStartAndKeepsIt) {
   ScenarioHome home(false);

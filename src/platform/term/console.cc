@@ -100,14 +100,45 @@ void Complain(const std::string& message) {
   (void)r;
 }
 
-// Shared by both consoles: the screen files and the key script's marks.
+// Keys from the keyboard or the key script; the first one that comes runs
+// `first` (the notice line goes).
+class NoticeKeySource : public KeySource {
+ public:
+  NoticeKeySource(std::unique_ptr<KeySource> inner, std::function<void()> first)
+      : inner_(std::move(inner)), first_(std::move(first)) {}
+  int Wait(int64_t timeout_ms, std::deque<int>* push) override {
+    return Came(inner_->Wait(timeout_ms, push));
+  }
+  int Poll() override { return Came(inner_->Poll()); }
+
+ private:
+  int Came(int key) {
+    if (key != 0 && first_) {
+      auto first = std::move(first_);
+      first_ = nullptr;
+      first();
+    }
+    return key;
+  }
+  std::unique_ptr<KeySource> inner_;
+  std::function<void()> first_;
+};
+
+// Shared by both consoles: the screen files, the notice line and the key
+// script's marks.
 class ConsoleBase : public Console {
  public:
   ConsoleBase(Screen* screen, Host* host, std::string screen_out)
       : screen_(screen), host_(host), screen_out_(std::move(screen_out)) {}
 
   bool WriteScreenFile(const std::string& path, std::string* error) override {
-    return WriteScreen(host_, *screen_, path, error);
+    return WriteScreen(host_, Shown(), path, error);
+  }
+  void ShowNotice(std::string_view line, uint8_t attr) override {
+    notice_.assign(line.substr(0, Screen::kCols));
+    notice_.resize(Screen::kCols, ' ');
+    notice_attr_ = attr;
+    notice_on_ = true;
   }
   void SetInterruptHook(std::function<void(int sig)> hook) override { hook_ = std::move(hook); }
   void SetWaitTick(std::function<void()> tick) override { tick_ = std::move(tick); }
@@ -129,6 +160,22 @@ class ConsoleBase : public Console {
  protected:
   // Puts the terminal back (nothing for a headless run).
   virtual void GiveBack() {}
+
+  // What the user sees: the grid, with the notice line over its bottom row
+  // while it stands.
+  const Screen& Shown() {
+    if (!notice_on_) return *screen_;
+    shown_ = *screen_;
+    shown_.PutText(Screen::kRows - 1, 0, notice_, notice_attr_);
+    return shown_;
+  }
+  // The keys of `inner`, the first of which takes the notice line away.
+  std::unique_ptr<KeySource> WithNotice(std::unique_ptr<KeySource> inner) {
+    return std::make_unique<NoticeKeySource>(std::move(inner), [this] {
+      notice_on_ = false;
+      Present(true);
+    });
+  }
 
   void Snap() {
     ++snaps_;
@@ -170,6 +217,10 @@ class ConsoleBase : public Console {
   bool hook_ran_ = false;
   bool finished_ = false;
   int snaps_ = 0;
+  std::string notice_;
+  uint8_t notice_attr_ = 0x07;
+  bool notice_on_ = false;
+  Screen shown_;
 };
 
 // Keys of a run without a terminal, with a look at the interrupt signals
@@ -204,9 +255,9 @@ class HeadlessConsole : public ConsoleBase {
   HeadlessConsole(Screen* screen, Host* host, std::string screen_out, std::vector<ScriptItem> items)
       : ConsoleBase(screen, host, std::move(screen_out)),
         clock_(NewVirtualClock()),
-        keys_(std::make_unique<InterruptibleKeySource>(
+        keys_(WithNotice(std::make_unique<InterruptibleKeySource>(
             MakeScriptSource(std::move(items), clock_.get()),
-            [this](int sig) { Interrupted(sig); })),
+            [this](int sig) { Interrupted(sig); }))),
         display_type_(HeadlessDisplayType(host)) {
     // SIGTERM, SIGHUP and SIGINT end a headless run as they end a terminal
     // run: through the interrupt hook, at the next look at the keyboard.
@@ -312,6 +363,7 @@ class TerminalConsole : public ConsoleBase {
       c->keys_ = std::make_unique<TerminalKeySource>(c->tty_.get(), c->clock_.get(), decoder,
                                                      std::move(hooks));
     }
+    c->keys_ = c->WithNotice(std::move(c->keys_));
     return c;
   }
 
@@ -327,7 +379,7 @@ class TerminalConsole : public ConsoleBase {
   void Present(bool force) override {
     if (given_back_) return;
     CheckSignals();
-    display_->Present(*screen_, force);
+    display_->Present(Shown(), force);
   }
 
  private:
@@ -337,9 +389,22 @@ class TerminalConsole : public ConsoleBase {
   void CheckSignals() {
     PendingSignals p = TakePendingSignals();
     if (p.interrupt != 0) Interrupted(p.interrupt);
-    if (p.resize && !given_back_) {
+    if (given_back_) return;
+    if (p.suspend) {
+      // Ctrl+Z or a SIGTSTP from outside: the terminal goes back to the
+      // shell while the process is stopped.
+      session_->Suspend();
+    } else if (p.resumed) {
+      // Continued after a stop we did not make (SIGSTOP): the shell has
+      // put back its own terminal settings.
+      session_->Retake();
+    }
+    if (p.suspend || p.resumed) {
+      display_->Retaken();
+      display_->Present(Shown(), true);
+    } else if (p.resize) {
       display_->Resized();
-      display_->Present(*screen_, true);
+      display_->Present(Shown(), true);
     }
   }
 

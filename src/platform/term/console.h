@@ -54,6 +54,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/clock.h"
@@ -119,6 +120,14 @@ class Console {
   // on-screen clock); the screen is shown after it. Headless waits do not
   // wait, so it never runs there.
   virtual void SetWaitTick(std::function<void()> tick) = 0;
+
+  // Shows `line` (code page 437) on the bottom row, over what the grid has
+  // there, on the terminal and in the screen files, until the first key
+  // arrives from the keyboard or the key script: a notice that neither
+  // waits for a key nor takes one. The grid itself is not changed, so the
+  // program's screens, saved and restored, stay its own. Cut at 80 columns,
+  // filled with blanks to the end of the row.
+  virtual void ShowNotice(std::string_view line, uint8_t attr) = 0;
 
   // Ends the run: writes the --screen-out file and gives the terminal back
   // (main screen, cooked mode, visible cursor). Returns `status`, or 1 when

@@ -62,6 +62,11 @@ void TerminalDisplay::Resized() {
   presented_ = false;
 }
 
+void TerminalDisplay::Retaken() {
+  renderer_.Forget();
+  Resized();
+}
+
 void TerminalDisplay::Present(const Screen& screen, bool force) {
   if (!force) {
     if (presented_ && screen.version() == shown_version_) return;

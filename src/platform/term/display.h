@@ -29,6 +29,9 @@ class TerminalDisplay {
   void Present(const Screen& screen, bool force);
   // The terminal was resized: reads its size; the next frame repaints all.
   void Resized();
+  // The terminal was given away and taken again (a stop and continue): its
+  // size, its cursor and every cell are unknown; the next frame repaints all.
+  void Retaken();
   // One BEL byte.
   void Bell();
 

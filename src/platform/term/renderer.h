@@ -43,6 +43,14 @@ class Renderer {
   // What the terminal shows is no longer known (start, resize): the next
   // frame clears it and draws every cell.
   void Invalidate() { valid_ = false; }
+  // The terminal was handed to another program and taken back with its
+  // cursor hidden and its shape reset: as Invalidate(), and the cursor's
+  // state is sent again too.
+  void Forget() {
+    valid_ = false;
+    cursor_shown_ = false;
+    shape_ = -1;
+  }
 
   const RenderOptions& options() const { return options_; }
 

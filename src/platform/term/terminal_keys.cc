@@ -41,9 +41,14 @@ int TerminalKeySource::Wait(int64_t timeout_ms, std::deque<int>* /*push*/) {
     if (decoder_.holding()) until = sooner(until, decoder_.deadline());
     if (hooks_.tick) until = sooner(until, next_tick);
     int64_t wait = until < 0 ? -1 : std::max<int64_t>(until - now, 0);
-    if (tty_->WaitInput(wait) && !ReadAvailable(clock_->NowMs())) {
-      Gone();
-      return 0;
+    // A signal that woke the wait is acted on before the terminal is read:
+    // after a stop the terminal is taken again first.
+    if (tty_->WaitInput(wait)) {
+      if (hooks_.check_signals) hooks_.check_signals();
+      if (!ReadAvailable(clock_->NowMs())) {
+        Gone();
+        return 0;
+      }
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/ioctl.h>
@@ -22,6 +23,8 @@ struct SignalState {
   std::atomic<int> pending{0};  // any of the flags below is set
   std::atomic<int> interrupt{0};
   std::atomic<int> resize{0};
+  std::atomic<int> suspend{0};
+  std::atomic<int> resumed{0};
   int wake_read = -1;
   int wake_write = -1;
   // The way back, prepared in advance for a fatal signal.
@@ -74,10 +77,20 @@ void OnResize(int) {
   Wake();
 }
 
-// Gives the terminal back once; async-signal-safe.
-void RestoreOnce() {
-  if (g_signals.armed.load() == 0) return;
-  if (g_signals.restored.exchange(1) != 0) return;
+void OnSuspend(int) {
+  g_signals.suspend.store(1);
+  g_signals.pending.store(1);
+  Wake();
+}
+
+void OnContinue(int) {
+  g_signals.resumed.store(1);
+  g_signals.pending.store(1);
+  Wake();
+}
+
+// The bytes that give the terminal back, and its settings as they were.
+void GiveBackNow() {
   size_t done = 0;
   size_t length = g_signals.length.load();
   while (done < length) {
@@ -87,6 +100,13 @@ void RestoreOnce() {
     done += static_cast<size_t>(n);
   }
   tcsetattr(g_signals.in_fd, TCSAFLUSH, &g_signals.saved);
+}
+
+// Gives the terminal back once; async-signal-safe.
+void RestoreOnce() {
+  if (g_signals.armed.load() == 0) return;
+  if (g_signals.restored.exchange(1) != 0) return;
+  GiveBackNow();
 }
 
 void OnFatal(int sig) {
@@ -112,6 +132,16 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+constexpr std::string_view kTakeOver = "\x1b[?1049h\x1b[?25l";
+
+// Whether the process can be stopped and continued by its shell: SIGTSTP is
+// not ignored (a shell without job control starts its commands with it
+// ignored, and then Ctrl+Z stays a key).
+bool JobControl() {
+  struct sigaction now {};
+  return sigaction(SIGTSTP, nullptr, &now) == 0 && now.sa_handler != SIG_IGN;
+}
+
 }  // namespace
 
 PendingSignals TakePendingSignals() {
@@ -120,6 +150,8 @@ PendingSignals TakePendingSignals() {
   g_signals.pending.store(0);
   p.interrupt = g_signals.interrupt.exchange(0);
   p.resize = g_signals.resize.exchange(0) != 0;
+  p.suspend = g_signals.suspend.exchange(0) != 0;
+  p.resumed = g_signals.resumed.exchange(0) != 0;
   return p;
 }
 
@@ -143,6 +175,11 @@ InterruptCatcher::~InterruptCatcher() {
 bool PosixTty::Write(std::string_view bytes) { return WriteAll(out_fd_, bytes); }
 
 int64_t PosixTty::Read(char* buf, size_t n) {
+  // Raw mode reads return at once, but after a SIGSTOP the shell has put the
+  // terminal back in line mode until we take it again, and a read there
+  // waits for a whole line: read only when poll says something is there.
+  struct pollfd ready = {in_fd_, POLLIN, 0};
+  if (poll(&ready, 1, 0) == 0) return 0;
   for (;;) {
     ssize_t r = read(in_fd_, buf, n);
     if (r > 0) return r;
@@ -230,15 +267,23 @@ std::unique_ptr<TerminalSession> TerminalSession::Open(int in_fd, int out_fd,
     atexit(RestoreAtExit);
   }
 
-  // Raw mode: bytes as typed, no echo, no line editing, no signal keys (so
-  // Ctrl+C, Ctrl+Z and Ctrl+\ are keys), no flow control (Ctrl+S, Ctrl+Q are
-  // keys), no output processing. Reads return at once (VMIN=0), so the file
-  // stays blocking and nothing is left non-blocking for the shell.
+  // Raw mode: bytes as typed, no echo, no line editing, no signal keys but
+  // the suspend character (so Ctrl+C and Ctrl+\ are keys, and Ctrl+Z stops
+  // the program as it stops other full-screen programs), no flow control
+  // (Ctrl+S, Ctrl+Q are keys), no output processing. Reads return at once
+  // (VMIN=0), so the file stays blocking and nothing is left non-blocking
+  // for the shell. Without job control Ctrl+Z is a key too.
+  bool job_control = JobControl();
   struct termios raw = saved;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                                         IXON | IXOFF);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  if (job_control) {
+    raw.c_lflag |= ISIG;
+    raw.c_cc[VINTR] = _POSIX_VDISABLE;
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  }
   raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 0;
@@ -247,7 +292,10 @@ std::unique_ptr<TerminalSession> TerminalSession::Open(int in_fd, int out_fd,
     return fail(Errno("cannot set the terminal to raw mode"));
 
   // Alternate screen, cursor hidden while drawing.
-  if (!WriteAll(out_fd, "\x1b[?1049h\x1b[?25l")) return fail(Errno("cannot write to the terminal"));
+  s->in_fd_ = in_fd;
+  s->out_fd_ = out_fd;
+  s->raw_ = raw;
+  if (!WriteAll(out_fd, kTakeOver)) return fail(Errno("cannot write to the terminal"));
   // From here on the way out also resets the attributes and the character
   // set, shows the cursor and leaves the alternate screen.
   {
@@ -282,6 +330,8 @@ std::unique_ptr<TerminalSession> TerminalSession::Open(int in_fd, int out_fd,
   bool ok = true;
   for (int sig : InterruptSignals()) ok = ok && install(sig, OnInterrupt, SA_RESTART);
   ok = ok && install(SIGWINCH, OnResize, SA_RESTART);
+  if (job_control) ok = ok && install(SIGTSTP, OnSuspend, SA_RESTART);
+  ok = ok && install(SIGCONT, OnContinue, SA_RESTART);
   for (int sig : kFatalSignals) ok = ok && install(sig, OnFatal, SA_RESETHAND | SA_NODEFER);
   if (!ok) return fail(Errno("cannot install the signal handlers"));
   return s;
@@ -301,6 +351,39 @@ void TerminalSession::Restore() {
   g_signals.pending.store(0);
   g_signals.interrupt.store(0);
   g_signals.resize.store(0);
+  g_signals.suspend.store(0);
+  g_signals.resumed.store(0);
+}
+
+void TerminalSession::Suspend() {
+  if (restored_) return;
+  GiveBackNow();
+  // Stop as the signal's own action does, with our handler out of the way;
+  // raise() returns once the process has been continued.
+  struct sigaction stop {};
+  struct sigaction ours {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGTSTP, &stop, &ours);
+  sigset_t tstp, old;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &tstp, &old);
+  raise(SIGTSTP);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  // The SIGCONT that woke us is this stop's own end.
+  g_signals.resumed.store(0);
+  Retake();
+}
+
+void TerminalSession::Retake() {
+  if (restored_) return;
+  // The settings first: a process continued in the background stops here
+  // (SIGTTOU) until it is brought to the foreground, before it draws.
+  tcsetattr(in_fd_, TCSAFLUSH, &raw_);
+  // A terminal that is gone shows up at the next read.
+  (void)WriteAll(out_fd_, kTakeOver);
 }
 
 }  // namespace twin

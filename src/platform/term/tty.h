@@ -9,9 +9,14 @@
 // alternate screen, hidden cursor, signal handlers), each with its undo, and
 // gives everything back on Restore(), on destruction, at exit(), and on a
 // fatal signal (once, with async-signal-safe calls, before the signal is
-// raised again). SIGTERM, SIGHUP, SIGINT and SIGWINCH only set a flag and
-// wake the key wait through a pipe; the program acts on them at its next look
-// at the keyboard or the screen.
+// raised again). SIGTERM, SIGHUP, SIGINT, SIGWINCH, SIGTSTP and SIGCONT only
+// set a flag and wake the key wait through a pipe; the program acts on them
+// at its next look at the keyboard or the screen.
+//
+// Ctrl+Z reaches the program as SIGTSTP (the terminal's suspend character
+// stays on, its interrupt and quit characters are off), so a suspend typed
+// and one sent from outside take the same way: Suspend() gives the terminal
+// back, stops the process, and takes the terminal again once it continues.
 #ifndef TWIN_PLATFORM_TERM_TTY_H_
 #define TWIN_PLATFORM_TERM_TTY_H_
 
@@ -49,6 +54,8 @@ class TtyDevice {
 struct PendingSignals {
   int interrupt = 0;  // SIGTERM, SIGHUP or SIGINT (the first that came); 0 none
   bool resize = false;
+  bool suspend = false;  // SIGTSTP: the process is asked to stop
+  bool resumed = false;  // SIGCONT: the process went on after a stop
 };
 // Takes the pending signals (clearing them). One atomic read when none came.
 PendingSignals TakePendingSignals();
@@ -106,10 +113,23 @@ class TerminalSession {
   // cursor, old signal handlers). Idempotent.
   void Restore();
 
+  // Gives the terminal back (main screen, cooked mode, visible cursor),
+  // stops the process as SIGTSTP would have, and once it goes on takes the
+  // terminal again as Open() did. The caller repaints the whole grid. Does
+  // nothing after Restore().
+  void Suspend();
+  // Takes the terminal again after a stop that Suspend() did not make (a
+  // SIGSTOP, after which the shell has put back its own settings): raw mode,
+  // alternate screen, hidden cursor. The caller repaints the whole grid.
+  void Retake();
+
  private:
   TerminalSession() = default;
   std::vector<std::function<void()>> undo_;
   bool restored_ = false;
+  int in_fd_ = -1;
+  int out_fd_ = -1;
+  struct termios raw_ {};
 };
 
 }  // namespace twin

@@ -174,6 +174,28 @@ TEST_F(HeadlessConsoleTest, SnapsAndTheEndWriteNumberedScreenFiles) {
   EXPECT_EQ(ReadFile(out + ".2.attr").size(), 25u * 161u);
 }
 
+TEST_F(HeadlessConsoleTest, NoticeStandsOverTheBottomRowUntilTheFirstKey) {
+  std::string error;
+  std::string out = dir_ + "/run";
+  auto c = Open({"--headless", "--keys={SNAP}a{SNAP}b", "--screen-out=" + out}, &error);
+  ASSERT_NE(c, nullptr) << error;
+  Keyboard keyboard(c->keys(), c->clock());
+  screen_.PutText(24, 0, "keys", 0x1E);
+  c->ShowNotice(std::string(90, 'n'), 0x70);  // longer than the row: cut
+  // Neither waits nor takes a key: the program's keys come as before.
+  EXPECT_EQ(keyboard.Inkey(0), 'a');
+  EXPECT_EQ(keyboard.Inkey(0), 'b');
+  EXPECT_EQ(c->Finish(0), 0);
+  std::vector<std::string> first = Lines(ReadFile(out + ".1"));
+  ASSERT_EQ(first.size(), 25u);
+  EXPECT_EQ(first[24], std::string(80, 'n'));
+  EXPECT_EQ(Lines(ReadFile(out + ".1.attr"))[24].substr(0, 4), "7070");
+  // The grid under it is the program's own; the first key uncovered it.
+  EXPECT_EQ(screen_.RowText(24).substr(0, 4), "keys");
+  EXPECT_EQ(Lines(ReadFile(out + ".2"))[24].substr(0, 5), "keys ");
+  EXPECT_EQ(Lines(ReadFile(out + ".2.attr"))[24].substr(0, 4), "1E1E");
+}
+
 TEST_F(HeadlessConsoleTest, ScriptRunningOutEndsWithStatusThreeAndAScreenFile) {
   std::string out = dir_ + "/end";
   EXPECT_EXIT(

@@ -61,7 +61,12 @@ TEST_F(PtyTest, SessionTakesOverAndGivesBackTheTerminal) {
   ASSERT_NE(session, nullptr) << error;
   struct termios raw {};
   ASSERT_EQ(tcgetattr(slave_, &raw), 0);
-  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);  // Ctrl+C is a key
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
+  // Ctrl+C and Ctrl+\ are keys; Ctrl+Z is the terminal's suspend character.
+  EXPECT_NE(raw.c_lflag & ISIG, 0u);
+  EXPECT_EQ(raw.c_cc[VINTR], _POSIX_VDISABLE);
+  EXPECT_EQ(raw.c_cc[VQUIT], _POSIX_VDISABLE);
+  EXPECT_EQ(raw.c_cc[VSUSP], original_.c_cc[VSUSP]);
   EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
   EXPECT_EQ(Drain(), "\x1b[?1049h\x1b[?25l");
 
@@ -74,6 +79,24 @@ TEST_F(PtyTest, SessionTakesOverAndGivesBackTheTerminal) {
   EXPECT_EQ(Drain(), "\x1b[0m\x1b(B\x1b[0 q\x1b[?25h\x1b[?1049l");
   session->Restore();  // once only
   EXPECT_EQ(Drain(), "");
+}
+
+TEST_F(PtyTest, WithoutJobControlCtrlZIsAKey) {
+  // A shell without job control starts its commands with SIGTSTP ignored.
+  struct sigaction ignore {};
+  struct sigaction before {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGTSTP, &ignore, &before);
+  std::string error;
+  auto session = TerminalSession::Open(slave_, slave_, "", &error);
+  ASSERT_NE(session, nullptr) << error;
+  EXPECT_EQ(SlaveLflag() & ISIG, 0u);
+  struct sigaction during {};
+  sigaction(SIGTSTP, nullptr, &during);
+  EXPECT_EQ(during.sa_handler, SIG_IGN);
+  session->Restore();
+  sigaction(SIGTSTP, &before, nullptr);
 }
 
 TEST_F(PtyTest, OnlyOneSessionAtATime) {
@@ -114,6 +137,36 @@ TEST_F(PtyTest, TermSignalOnlyRaisesAFlag) {
   struct sigaction after {};
   sigaction(SIGTERM, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+TEST_F(PtyTest, StopAndContinueOnlyRaiseFlagsAndWakeTheKeyWait) {
+  std::string error;
+  auto session = TerminalSession::Open(slave_, slave_, "", &error);
+  ASSERT_NE(session, nullptr) << error;
+  PosixTty tty(slave_, slave_);
+  raise(SIGTSTP);  // caught: the process goes on
+  EXPECT_TRUE(tty.WaitInput(10000));
+  PendingSignals p = TakePendingSignals();
+  EXPECT_TRUE(p.suspend);
+  EXPECT_FALSE(p.resumed);
+  raise(SIGCONT);
+  EXPECT_TRUE(tty.WaitInput(10000));
+  p = TakePendingSignals();
+  EXPECT_FALSE(p.suspend);
+  EXPECT_TRUE(p.resumed);
+  session->Restore();
+  struct sigaction after {};
+  sigaction(SIGTSTP, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, SIG_DFL);
+}
+
+TEST_F(PtyTest, ReadInLineModeDoesNotWaitForALine) {
+  // After a SIGSTOP the shell puts the terminal back in line mode; until the
+  // program takes it again, half a line typed must not block a read.
+  PosixTty tty(slave_, slave_);
+  ASSERT_EQ(write(master_, "ab", 2), 2);
+  char buf[16];
+  EXPECT_EQ(tty.Read(buf, sizeof buf), 0);
 }
 
 TEST_F(PtyTest, ResizeWakesTheKeyWait) {
@@ -165,6 +218,40 @@ int InChild(int slave, F crash) {
   int status = 0;
   waitpid(pid, &status, 0);
   return status;
+}
+
+TEST_F(PtyTest, SuspendGivesTheTerminalBackWhileStoppedAndTakesItAgain) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    // A group of its own, with its parent outside it: a stop signal to an
+    // orphaned group (as under a runner without job control) would be
+    // dropped.
+    setpgid(0, 0);
+    std::string error;
+    auto session = TerminalSession::Open(slave_, slave_, "\x1b[0 q", &error);
+    if (!session) _exit(10);
+    session->Suspend();  // returns once continued
+    struct termios t {};
+    tcgetattr(slave_, &t);
+    if ((t.c_lflag & (ICANON | ECHO)) != 0) _exit(12);
+    if (TakePendingSignals().resumed) _exit(13);  // the stop's own SIGCONT
+    session->Restore();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status)) << status;
+  EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
+  // Stopped: main screen, visible cursor, cooked mode.
+  EXPECT_EQ(Drain(), "\x1b[?1049h\x1b[?25l\x1b[0m\x1b(B\x1b[0 q\x1b[?25h\x1b[?1049l");
+  EXPECT_NE(SlaveLflag() & ICANON, 0u);
+  EXPECT_NE(SlaveLflag() & ECHO, 0u);
+  kill(pid, SIGCONT);
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Taken again, then given back at the end.
+  EXPECT_EQ(Drain(), "\x1b[?1049h\x1b[?25l\x1b[0m\x1b(B\x1b[0 q\x1b[?25h\x1b[?1049l");
 }
 
 TEST_F(PtyTest, FatalSignalRestoresOnceAndStillKills) {
