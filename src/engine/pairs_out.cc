@@ -38,7 +38,9 @@ bool PairsOut::Start() {
     AppendUtf8(page_, c.name, &names.back());
   }
   values_.assign(2 * names.size(), std::string());
-  return PairsFile::Start(app_, app_.pairs_path, names, &file_) != PairsFile::Outcome::kQuit;
+  const bool go_on = PairsFile::Start(app_, app_.pairs_path, names, &file_) != PairsFile::Outcome::kQuit;
+  if (file_ == nullptr) given_up_ = true;
+  return go_on;
 }
 
 bool PairsOut::OnPair(const WalkPair& pair) {
@@ -77,11 +79,13 @@ bool PairsOut::OnPair(const WalkPair& pair) {
   return go_on;
 }
 
-void PairsOut::Finish() {
-  if (file_ == nullptr) return;
+bool PairsOut::Finish() {
+  if (file_ == nullptr) return !given_up_;
   // Quit here ends the program once the run is over, as it would anywhere.
   (void)file_->Finish();
+  if (file_->given_up()) given_up_ = true;
   file_.reset();
+  return !given_up_;
 }
 
 }  // namespace twin

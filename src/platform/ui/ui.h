@@ -29,6 +29,18 @@ struct ScreenClock {
   int64_t checked_ms = -1;  // monotonic time of the last look at the clock
 };
 
+// The box drawn last (BOX, the error window), so that an unattended run can
+// tell what the box that waits says: where it stands, its frame's corner
+// characters and its attribute, and whether it was drawn since the text of
+// boxes was last taken (TakeBoxText).
+struct DrawnBox {
+  bool fresh = false;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  uint8_t top_frame[3] = {0, 0, 0};     // top-left corner, top side, top-right corner
+  uint8_t bottom_frame[3] = {0, 0, 0};  // bottom-left corner, bottom side, bottom-right corner
+  uint8_t attr = 0;
+};
+
 struct Ui {
   Screen* screen = nullptr;
   Keyboard* keyboard = nullptr;
@@ -65,6 +77,7 @@ struct Ui {
   mutable std::array<ColorMemo, 4> color_memo;
   mutable size_t color_memo_next = 0;
   bool unreset = false;  // UNRESET "on": Ctrl+Alt+Del is ignored
+  DrawnBox last_box;     // the box drawn last
 };
 
 }  // namespace twin
