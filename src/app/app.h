@@ -26,11 +26,11 @@ class ExprFunctions;
 
 // How the last check run of the session ended.
 enum class CheckOutcome {
-  kNotRun,     // no run was started, or the run returned at its guard
-  kRefused,    // ended before the walk (no index, no filter, printer, pairs file)
-  kStopped,    // the walk did not reach its end (Esc, Break, a failed comparison)
-  kIncomplete, // the walk reached its end, but the report or the pairs file is not whole
-  kComplete,   // the walk reached its end and every output is whole
+  kNotRun,      // no run was started, or the run returned at its guard
+  kRefused,     // ended before the walk (no index, no filter, printer, pairs file)
+  kStopped,     // the walk did not reach its end (Esc, Break, a failed comparison)
+  kIncomplete,  // the walk reached its end, but the report or the pairs file is not whole
+  kComplete,    // the walk reached its end and every output is whole
 };
 
 struct App {

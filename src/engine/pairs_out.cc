@@ -38,7 +38,8 @@ bool PairsOut::Start() {
     AppendUtf8(page_, c.name, &names.back());
   }
   values_.assign(2 * names.size(), std::string());
-  const bool go_on = PairsFile::Start(app_, app_.pairs_path, names, &file_) != PairsFile::Outcome::kQuit;
+  const bool go_on =
+      PairsFile::Start(app_, app_.pairs_path, names, &file_) != PairsFile::Outcome::kQuit;
   if (file_ == nullptr) given_up_ = true;
   return go_on;
 }

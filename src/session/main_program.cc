@@ -65,7 +65,7 @@ bool ReadReportText(Host& host, bool* utf8) {
 constexpr int kUnattendedNotWhole = 4;
 int UnattendedStatus(const App& app) {
   return app.last_check == CheckOutcome::kComplete && app.error_windows == 0 ? 0
-                                                                            : kUnattendedNotWhole;
+                                                                             : kUnattendedNotWhole;
 }
 
 }  // namespace

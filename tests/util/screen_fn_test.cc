@@ -392,7 +392,8 @@ TEST_F(ScreenFnTest, BoxTextIsTakenOnceWhileTheBoxShows) {
   SPRINT(ui, 8, 22, "[ Note ]");
   SPRINT(ui, 10, 22, "Caf\x82 \xCD ok");  // "é" and a "═" inside the box are text
   SPRINT(ui, 12, 22, "[ Press a key... ]");
-  EXPECT_EQ(TakeBoxText(ui), (std::vector<std::string>{"[ Note ]", "Café ═ ok", "[ Press a key... ]"}));
+  EXPECT_EQ(TakeBoxText(ui),
+            (std::vector<std::string>{"[ Note ]", "Café ═ ok", "[ Press a key... ]"}));
   EXPECT_TRUE(TakeBoxText(ui).empty()) << "a box is told once";
 
   const std::string under = SAVESCREEN(ui, 8, 20, 13, 51);

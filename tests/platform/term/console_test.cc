@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"PairsEmpty", {"twin6", "--pairs="}, "--pairs needs a value: --pairs=FILE"},
         RefusedCase{"BothScripts", {"twin6", "--keys=a", "--keys-file=k"}, "not both"},
         RefusedCase{"BatchWithKeys", {"twin6", "--batch", "--keys=a"}, "takes no key script"},
-        RefusedCase{"BatchWithKeysFile", {"twin6", "--keys-file=k", "--batch"}, "takes no key script"}),
+        RefusedCase{
+            "BatchWithKeysFile", {"twin6", "--keys-file=k", "--batch"}, "takes no key script"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 std::string ReadFile(const std::string& path) {
