@@ -6,6 +6,7 @@
 // which -N asks for.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -122,6 +123,16 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   {"Finished processing.", "Press any other key to continue."},
                   kWholeRun},
+        // A whole check whose screen file cannot be written ends as any
+        // run does then.
+        BatchCase{"ScreenFileThatCannotBeWritten",
+                  {},
+                  {"--screen-out=/nonexistent_twin_dir/screen"},
+                  {},
+                  {},
+                  1,
+                  {"cannot write /nonexistent_twin_dir/screen"},
+                  kWholeRun},
         BatchCase{
             "WholeCheckWithPairsFile", {}, {"--pairs={home}pairs.csv"}, {}, {}, 0, {}, kWholeRun},
         // Esc on the invalid-filter message cancels the run.
@@ -195,6 +206,26 @@ TEST(BatchScenario, OneProgressLinePerTenthOfEachPhase) {
   const std::vector<std::string> report = h.Report();
   ASSERT_EQ(report.size(), 18u);
   EXPECT_EQ(report.back(), "     # Duplicates: Exact/1  Probable/1  Possible/1");
+}
+
+// A signal ends an unattended run as it ends any other: at the run's next
+// look at the keyboard, here the end-of-check box, with 128 + the signal,
+// the work files erased and the tables free. The printer command sends it
+// while the statistics report is printed after the walk.
+TEST(BatchScenario, SignalEndsTheRunWith128PlusIt) {
+  CheckHome h;
+  Prepare(h);
+  if (HasFatalFailure()) return;
+  h.Configure(NameZip(),
+              {{"SHOW_STATS", Value::Logical(true)}, {"PRINT_STAT", Value::Logical(true)}});
+  StartOptions o;
+  o.env["TWIN_PRINTER"] = "|kill -TERM $PPID; cat >/dev/null";
+  ScenarioRun run = h.home.StartWith({"-N", "--batch"}, o);
+  EXPECT_EQ(run.Wait(), 128 + SIGTERM) << run.Output();
+  EXPECT_FALSE(std::filesystem::exists(h.home.dir / "T_W_I_N_.NTX"));
+  EXPECT_FALSE(std::filesystem::exists(h.home.dir / "T6W1I0N0.TTP"));
+  ScenarioRun again = h.home.Start("R");
+  EXPECT_EQ(again.Wait(), 0) << again.Output();
 }
 
 struct RefusedCase {
