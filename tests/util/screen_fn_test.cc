@@ -382,7 +382,6 @@ TEST_F(ScreenFnTest, HeadlessToneKeepsNoPause) {
   EXPECT_EQ(clock.slept, 0);
 }
 
-}  // namespace
 // The text of the box drawn last, as an unattended run writes it out: the
 // titles on its borders, its lines without the frame, in UTF-8; once, and
 // only while the box is still on the screen.
@@ -403,4 +402,5 @@ TEST_F(ScreenFnTest, BoxTextIsTakenOnceWhileTheBoxShows) {
   EXPECT_TRUE(TakeBoxText(ui).empty()) << "a box given back to what was under it";
 }
 
+}  // namespace
 }  // namespace twin

@@ -432,7 +432,6 @@ TEST_F(ListingPages, DestinationsSwitchedOffDuringTheRun) {
   EXPECT_EQ(OnPage(1).size(), 6u + 4);
 }
 
-}  // namespace
 // --- The report file in UTF-8 -------------------------------------------
 
 // A listing with graphics on whose table is written in code page 1252: the
@@ -509,4 +508,5 @@ TEST_F(Utf8Listing, EachLineKeepsTheCharactersOfTheCodePage437Line) {
   EXPECT_EQ(cp437[3].substr(5, 6), "\xCD\xCD\xCD\xCD\xCD\xD1");
 }
 
+}  // namespace
 }  // namespace twin
