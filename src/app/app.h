@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/session.h"
 #include "app/shared_layer.h"
@@ -38,6 +39,15 @@ struct SavedScreenFile {
   std::string trouble;
 };
 
+// How the last check run of the session ended.
+enum class CheckOutcome {
+  kNotRun,      // no run was started, or the run returned at its guard
+  kRefused,     // ended before the walk (no index, no filter, printer, pairs file)
+  kStopped,     // the walk did not reach its end (Esc, Break, a failed comparison)
+  kIncomplete,  // the walk reached its end, but the report or the pairs file is not whole
+  kComplete,    // the walk reached its end and every output is whole
+};
+
 struct App {
   Ui* ui = nullptr;
   Host* host = nullptr;
@@ -59,6 +69,21 @@ struct App {
   SavedScreenFile saved_screen;
   // The table path of each work area's open request, as the program gave it.
   std::array<std::string, 251> opened_as;
+
+  // The report file is written in UTF-8 (TWIN_REPORT_TEXT=utf-8) rather
+  // than code page 437.
+  bool report_utf8 = false;
+  // An unattended run (--batch): nobody answers the waits, and the program
+  // ends after its one check run. batch_line writes a line to standard
+  // error; batch_answer is the key that answers the next wait instead of
+  // Esc (0: Esc), for the one question whose Esc answer would ask for more.
+  bool batch = false;
+  std::function<void(std::string_view line)> batch_line;
+  int batch_answer = 0;
+  CheckOutcome last_check = CheckOutcome::kNotRun;
+  // Run-time error windows shown so far (an unattended run answers them
+  // with Break).
+  int error_windows = 0;
 
   // The five main-menu sections (file selection, field selection, check
   // designations, options, check run); an empty entry returns at once.

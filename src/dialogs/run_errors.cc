@@ -18,6 +18,7 @@ RunError DbRunError(const Status& status, std::string subsystem, std::string ope
 }
 
 ErrorChoice RunErrorWindow(App& app, const RunError& error) {
+  ++app.error_windows;
   ErrorChoice choice = ShowErrorWindow(*app.ui, app.host, app.fs->HostPath("PS_ERROR.LOG"), error);
   if (choice == ErrorChoice::kQuit) app.session.mainelem = 6;
   return choice;

@@ -17,6 +17,7 @@
 #include "engine/progress.h"
 #include "engine/record_data.h"
 #include "engine/walk.h"
+#include "platform/core/codepage.h"
 #include "platform/core/keyboard.h"
 #include "platform/core/resources.h"
 #include "platform/db/workarea.h"
@@ -151,11 +152,14 @@ BuildEnd BuildIndex(App& app, CheckRun& run, const PassDesign& design, BuiltInde
                     const CheckSettings& settings) {
   if (!run.plan.key.ok) return BuildEnd::kFailed;
   IndexingBox box(app, run.plan.dbfname);
+  std::unique_ptr<PhaseLines> lines;
   Resources resources = CheckResources(*app.host);
   if (settings.memory_budget > 0) resources.memory = static_cast<int64_t>(settings.memory_budget);
   if (settings.threads > 0) resources.threads = std::min(resources.threads, settings.threads);
   auto progress = [&](size_t done, size_t total, bool sorting) {
     box.Progress(done, total, sorting);
+    if (!lines) lines = std::make_unique<PhaseLines>(app, "indexing", static_cast<int64_t>(total));
+    lines->At(static_cast<int64_t>(done));
     if (done < total && BuildAbort(app)) return false;
     return true;
   };
@@ -163,14 +167,19 @@ BuildEnd BuildIndex(App& app, CheckRun& run, const PassDesign& design, BuiltInde
       BLDNTX(app, kCheckDataArea, run.plan, design, resources, progress, built,
              settings.keys_by_expression ? KeyMethod::kExpression : KeyMethod::kDirect);
   run.ntxtimer = built->ntxtimer;
+  if (end == BuildEnd::kBuilt && lines) lines->Finish();
   if (end == BuildEnd::kBuilt) LOGHISTORY(app, run, 1);
   box.Close();
   if (end == BuildEnd::kBuilt && app.areas->NetErr()) return BuildEnd::kFailed;
   return end;
 }
 
-ListingDescription ListingOf(const CheckRun& run) {
+// The listing of the run on the data table; the report file in UTF-8
+// when the session asks for it, with the table's text read in the code
+// page its language driver names, as the pairs file reads it.
+ListingDescription ListingOf(const App& app, const CheckRun& run, const DbfTable& table) {
   ListingDescription d;
+  if (app.report_utf8) d.file_utf8 = &CodePageOfDriver(table.language_driver());
   d.page_width = static_cast<int>(run.opt.OPAGE_WIDT);
   d.graphic = run.opt.OPRN_GRPHI;
   d.hex_recnos = run.hexrec;
@@ -199,10 +208,13 @@ StatisticsFigures FiguresOf(const CheckRun& run) {
 }
 
 // The listing footer, the report file's state and the statistics report.
-void EndReports(App& app, CheckRun& run, RunListing* listing) {
+// False when the report file is incomplete.
+bool EndReports(App& app, CheckRun& run, RunListing* listing) {
+  bool whole = true;
   if (listing != nullptr && (run.opt.OPRINT_RPT || run.opt.ORPT_2_FIL)) {
     OUT_FOOTER(*listing, run.opt, CountsOf(run));
     if (run.opt.ORPT_2_FIL && listing->write_failed()) {
+      whole = false;
       MSG(app, {"Error: writing to " + FitEnd(TRIM(run.opt.ORPT_FNAME), 50) + ".",
                 "The report file is incomplete."});
     }
@@ -212,6 +224,7 @@ void EndReports(App& app, CheckRun& run, RunListing* listing) {
     STATPRN(app, FiguresOf(run));
     ReportPrinterEject(app);
   }
+  return whole;
 }
 
 // A walk that stopped marking says why at the end of the run.
@@ -265,6 +278,9 @@ void OpenReportFile(App& app, CheckRun& run, const CheckSettings& settings) {
     MSG(app, refusal);
   }
   s.rpt_handle = 0;
+  // An unattended run gives the report file up: nobody is there to name
+  // another one.
+  if (app.batch) app.batch_answer = key::kEnter;
   if (MESSYN(app, "Error: writing to " + FitEnd(name, 29) + ". Abort writing report?", "Yes",
              "No")) {
     run.opt.ORPT_2_FIL = false;
@@ -273,12 +289,12 @@ void OpenReportFile(App& app, CheckRun& run, const CheckSettings& settings) {
   }
 }
 
-void CHK_SEC(App& app, const CheckSettings& settings) {
+CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
   H_PACK();
   Session& s = app.session;
   WorkAreas& areas = *app.areas;
   WorkArea* data = areas.Area(kCheckDataArea);
-  if (s.g_level != 5 || data == nullptr || !data->used()) return;
+  if (s.g_level != 5 || data == nullptr || !data->used()) return CheckOutcome::kNotRun;
   areas.Select(kCheckDataArea);
   const DbfTable& table = *data->table();
 
@@ -294,7 +310,7 @@ void CHK_SEC(App& app, const CheckSettings& settings) {
   PairsOut pairs(app, run, table, settings.pairs);
   if (!pairs.Start()) {
     RestoreMainScreen(app);
-    return;
+    return CheckOutcome::kRefused;
   }
 
   // The size of the table's file as the pass is about to read it: a mark is
@@ -315,7 +331,7 @@ void CHK_SEC(App& app, const CheckSettings& settings) {
     built.order.reset();
     index.Remove();
     RestoreMainScreen(app);
-    return;
+    return end == BuildEnd::kFailed ? CheckOutcome::kRefused : CheckOutcome::kStopped;
   }
   if (ISCOMMIT()) {
     IgnoreError(areas.FlushAll(), "a record the disk refuses now is written again with its table");
@@ -325,7 +341,7 @@ void CHK_SEC(App& app, const CheckSettings& settings) {
   if (!filter.Judge(app, *built.order, table)) {
     index.Remove();
     RestoreMainScreen(app);
-    return;
+    return CheckOutcome::kRefused;
   }
   run.nbr_recs = data->LastRec();
   run.hexrec = HexRecordNumbers(run.nbr_recs);
@@ -333,13 +349,18 @@ void CHK_SEC(App& app, const CheckSettings& settings) {
   MAKE_HEADE(app, run);
 
   std::unique_ptr<RunListing> listing;
+  // A report file asked for and given up (its name refused) leaves the
+  // run without one of its outputs.
+  bool outputs_whole = true;
   if (run.opt.OPRINT_RPT || run.opt.ORPT_2_FIL) {
+    const bool file_wanted = run.opt.ORPT_2_FIL;
     OpenReportFile(app, run, settings);
-    listing = std::make_unique<RunListing>(app, ListingOf(run));
+    if (file_wanted && !run.opt.ORPT_2_FIL) outputs_whole = false;
+    listing = std::make_unique<RunListing>(app, ListingOf(app, run, table));
     if (!OUT_HEADER(*listing, run.opt)) {
       index.Remove();
       RestoreMainScreen(app);
-      return;
+      return CheckOutcome::kRefused;
     }
   }
   LOGHISTORY(app, run, 2);
@@ -356,11 +377,11 @@ void CHK_SEC(App& app, const CheckSettings& settings) {
   walk.filter_data = filter.data();
   walk.listing = listing.get();
   walk.sink = pairs.wanted() ? &pairs : nullptr;
-  WalkPairs(app, run, walk);
-  pairs.Finish();
+  const bool walked = WalkPairs(app, run, walk);
+  if (!pairs.Finish()) outputs_whole = false;
 
   LOGHISTORY(app, run, 3);
-  EndReports(app, run, listing.get());
+  if (!EndReports(app, run, listing.get())) outputs_whole = false;
   TellMarkStop(app, run);
   if (run.opt.OSHOW_STAT) CLOCK(*app.ui, "off");
   built.order.reset();
@@ -368,6 +389,8 @@ void CHK_SEC(App& app, const CheckSettings& settings) {
   areas.Select(kCheckDataArea);
   EOC(app, run);
   RestoreMainScreen(app);
+  if (!walked) return CheckOutcome::kStopped;
+  return outputs_whole ? CheckOutcome::kComplete : CheckOutcome::kIncomplete;
 }
 
 }  // namespace twin

@@ -44,8 +44,9 @@ struct CheckSettings {
 };
 
 // CHK_SEC: the whole run. Returns at once, showing nothing, unless the
-// progress level is 5 and work area 9 holds the data table.
-void CHK_SEC(App& app, const CheckSettings& settings);
+// progress level is 5 and work area 9 holds the data table. Says how the
+// run ended.
+CheckOutcome CHK_SEC(App& app, const CheckSettings& settings);
 
 // MAKE_HEADE: builds the six listing header lines into run.header and
 // stores them in CONFIG's HEADER1 to HEADER6. The current work area is the

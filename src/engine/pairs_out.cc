@@ -48,8 +48,10 @@ bool PairsOut::Start() {
     others.push_back({app_.fs->HostPath(TRIM(run_.opt.ORPT_FNAME)), "the report file"});
   if ((run_.opt.OPRINT_RPT || run_.opt.OPRINT_STA) && app_.printer != nullptr)
     others.push_back({app_.printer->FilePath(), "the printer file"});
-  return PairsFile::Start(app_, app_.pairs_path, names, &file_, size_t{8} << 20, others) !=
-         PairsFile::Outcome::kQuit;
+  const bool go_on = PairsFile::Start(app_, app_.pairs_path, names, &file_, size_t{8} << 20,
+                                      others) != PairsFile::Outcome::kQuit;
+  if (file_ == nullptr) given_up_ = true;
+  return go_on;
 }
 
 bool PairsOut::OnPair(const WalkPair& pair) {
@@ -88,11 +90,13 @@ bool PairsOut::OnPair(const WalkPair& pair) {
   return go_on;
 }
 
-void PairsOut::Finish() {
-  if (file_ == nullptr) return;
+bool PairsOut::Finish() {
+  if (file_ == nullptr) return !given_up_;
   // Quit here ends the program once the run is over, as it would anywhere.
   (void)file_->Finish();
+  if (file_->given_up()) given_up_ = true;
   file_.reset();
+  return !given_up_;
 }
 
 }  // namespace twin

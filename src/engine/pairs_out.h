@@ -36,8 +36,10 @@ class PairsOut : public PairSink {
   bool OnPair(const WalkPair& pair) override;
   // The file is written from the kept bytes; only next may read the texts.
   bool WantsTexts() const override { return next_ != nullptr && next_->WantsTexts(); }
-  // Writes the last group and closes the file.
-  void Finish();
+  // Writes the last group and closes the file. False when the session
+  // names a pairs file and it was given up during the run (it is then
+  // removed, or holds less than the run's pairs).
+  bool Finish();
 
  private:
   App& app_;
@@ -46,6 +48,7 @@ class PairsOut : public PairSink {
   PairSink* next_;
   const CodePage& page_;
   std::unique_ptr<PairsFile> file_;
+  bool given_up_ = false;
   std::vector<std::string> values_;
   Value memo_;
 };

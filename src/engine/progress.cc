@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "dialogs/messages.h"
 #include "dialogs/net_use.h"
@@ -588,6 +589,28 @@ bool BuildAbort(App& app) {
   Ui& ui = *app.ui;
   if (NEXTKEY(ui) == 0) return false;
   return ui.keyboard->InkeyNow() == key::kEsc && ABORT(app);
+}
+
+namespace {
+
+// Where the tenth of total lies: the least done that reaches it.
+int64_t TenthAt(int64_t total, int tenth) { return (total * tenth + 9) / 10; }
+
+}  // namespace
+
+PhaseLines::PhaseLines(App& app, std::string phase, int64_t total)
+    : app_(app),
+      phase_(std::move(phase)),
+      total_(std::max<int64_t>(total, 0)),
+      next_done_(app.batch_line ? TenthAt(total_, 1) : INT64_MAX) {}
+
+void PhaseLines::Write(int64_t done) {
+  if (!app_.batch_line) return;
+  while (next_tenth_ <= 10 && done >= TenthAt(total_, next_tenth_)) {
+    app_.batch_line(phase_ + " " + std::to_string(next_tenth_ * 10) + "%");
+    ++next_tenth_;
+  }
+  next_done_ = next_tenth_ <= 10 ? TenthAt(total_, next_tenth_) : INT64_MAX;
 }
 
 IndexingBox::~IndexingBox() { Close(); }

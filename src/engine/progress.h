@@ -6,6 +6,7 @@
 #ifndef TWIN_ENGINE_PROGRESS_H_
 #define TWIN_ENGINE_PROGRESS_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,32 @@ void ShowProgress(App& app, CheckRun& run);
 void InitialisingBox(App& app);
 // The main screen's background from MISC_DAT's BEG_SCRN.
 void RestoreMainScreen(App& app);
+
+// The progress of one phase of an unattended run as lines on standard
+// error (app.batch_line), one for each tenth of the phase done:
+// "twin6: indexing 40%". In other runs it writes nothing and costs one
+// comparison a call.
+class PhaseLines {
+ public:
+  // total: what the phase has to do, in the units At is given.
+  PhaseLines(App& app, std::string phase, int64_t total);
+  PhaseLines(const PhaseLines&) = delete;
+  PhaseLines& operator=(const PhaseLines&) = delete;
+  // done of total are done: the tenths reached and not yet written.
+  void At(int64_t done) {
+    if (done >= next_done_) Write(done);
+  }
+  // The phase has ended as it should: every tenth not yet written.
+  void Finish() { Write(total_); }
+
+ private:
+  void Write(int64_t done);
+  App& app_;
+  std::string phase_;
+  int64_t total_;
+  int next_tenth_ = 1;
+  int64_t next_done_;  // what At must reach for the next tenth's line
+};
 
 // The "INDEXING" box over rows 4 to 16, columns 22 to 56, from its
 // construction to Close() (or its end), which gives the screen below back.

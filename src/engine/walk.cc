@@ -102,7 +102,7 @@ bool MarkDuplicate(WorkArea& data, uint32_t recno, int64_t table_bytes, bool* ma
   return false;
 }
 
-void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
+bool WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
   CheckOrder& order = *in.order;
   CheckRows& rows = order.rows();
   const DupeLevels levels = run.plan.levels();
@@ -129,14 +129,26 @@ void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
   size_t pos = 0;
   uint32_t recno = 0;
   size_t orig_row = 0, dupe_row = 0;
+  // Set by every way out of the loop but its two ends: the last record
+  // in key order, or NUMDONE reaching the table's records.
+  bool stopped = false;
+  // A record in key order is either passed over or starts a pair, so the
+  // walk is done when NUMDONE reaches the records but the last.
+  PhaseLines lines(app, "checking", run.nbr_recs - 1);
   while (pos < size && run.numdone < run.nbr_recs) {
+    lines.At(run.numdone);
     if (run.opt.OSHOW_STAT) StatRefresh(app, run);
-    if (CHKABORT(app, run)) break;
-    if (!at(pos, &recno, &orig_row)) break;
+    if (CHKABORT(app, run) || !at(pos, &recno, &orig_row)) {
+      stopped = true;
+      break;
+    }
     if (in.filter != nullptr) {
       in.filter_data->StandOnRow(recno, orig_row, rows.Deleted(orig_row));
       FilterAnswer a = EvalFilter(app, *in.filter, recno, *in.data);
-      if (a == FilterAnswer::kStop) break;
+      if (a == FilterAnswer::kStop) {
+        stopped = true;
+        break;
+      }
       if (a == FilterAnswer::kPassOver) {
         ++run.numdone;
         if (!run.opt.OSHOW_STAT)
@@ -161,7 +173,10 @@ void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
       while (n < most && !NeighbourScores::MayReach(hits[n], levels.poss_lo)) ++n;
       if (n > 0) {
         uint32_t last = 0;
-        if (!at(pos + n - 1, &last, &orig_row) || !at(pos + n, &recno, &dupe_row)) break;
+        if (!at(pos + n - 1, &last, &orig_row) || !at(pos + n, &recno, &dupe_row)) {
+          stopped = true;
+          break;
+        }
         run.origrec = last;
         run.duperec = recno;
         run.numdone += static_cast<int64_t>(n);
@@ -172,13 +187,17 @@ void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
     }
     run.origrec = recno;
     if (++pos >= size) break;
-    if (!at(pos, &recno, &dupe_row)) break;
+    if (!at(pos, &recno, &dupe_row)) {
+      stopped = true;
+      break;
+    }
     run.duperec = recno;
     if (run.opt.OSHOW_STAT) StatPairNumbers(app, run);
     const PairScore score = order.Score(pos - 1, orig_row, dupe_row);
     run.num_hits += score.hits;
     if (!score.ok()) {
       MSG(app, {CompareErrorMessage(score.error)});
+      stopped = true;
       break;
     }
     ++run.numdone;
@@ -251,10 +270,15 @@ void WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
         pair.dupe_texts = texts[1];
         if (!in.sink->OnPair(pair)) go_on = false;
       }
-      if (!go_on) break;
+      if (!go_on) {
+        stopped = true;
+        break;
+      }
     }
     run.num_hits = 0;
   }
+  if (!stopped) lines.Finish();
+  return !stopped;
 }
 
 }  // namespace twin

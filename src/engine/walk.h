@@ -78,8 +78,10 @@ struct WalkInput {
 
 // The walk. Changes run.numdone, the counts, run.origrec, run.duperec and
 // run.num_hits, and the run's options as the dialogs and the listing change
-// them.
-void WalkPairs(App& app, CheckRun& run, const WalkInput& in);
+// them. True when it reached its end; false when it was stopped (Esc and
+// " Abort Check ", Break or Quit in an error window, a failed comparison,
+// the printer given up, a pairs file given up with Quit).
+bool WalkPairs(App& app, CheckRun& run, const WalkInput& in);
 
 // Puts the deletion mark on record recno of the data table (unless it
 // carries it already), without moving its record pointer, while the

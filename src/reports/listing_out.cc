@@ -70,6 +70,7 @@ DuplicateListing::Layout LayoutOf(const ListingDescription& d) {
   layout.graphic = d.graphic;
   layout.hex_recnos = d.hex_recnos;
   layout.columns = d.columns;
+  layout.file_utf8 = d.file_utf8;
   return layout;
 }
 

@@ -24,6 +24,10 @@ struct ListingDescription {
   bool hex_recnos = false;            // HEXREC
   std::vector<ReportColumn> columns;  // PRNNAME and PRNLEN
   std::array<std::string, 6> header;  // MAKE_HEADE's lines
+  // Non-null: the report file in UTF-8, the table's text read in this code
+  // page (DuplicateListing::Layout::file_utf8); the printer keeps code
+  // page 437.
+  const CodePage* file_utf8 = nullptr;
 };
 
 // The listing of one run. Its destinations are the run's option copies

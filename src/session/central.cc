@@ -161,7 +161,15 @@ void CENTRAL(App& app) {
   CURSOR(ui, "off");
   H_PACK();
 
-  for (;;) {
+  if (app.batch) {
+    // An unattended run: the one check, when the command line made it
+    // due, and then the shutdown; no menu and no automatic mode.
+    if (s.non_stop) RunSection(app, 5);
+    s.non_stop = false;
+    s.auto_do = false;
+    s.mainelem = 6;
+  }
+  while (!app.batch) {
     if (s.auto_do) {
       AutomaticMode(app);
     } else if (s.non_stop) {

@@ -1,5 +1,6 @@
 #include "session/main_program.h"
 
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -65,6 +66,35 @@ int PrintOut(std::string_view text) {
   return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
+// Whether the program's own arguments (argv[0] left out) hold the switch
+// -N, read as the command line reads it: the first two characters, either
+// case.
+bool HasNonStopSwitch(const std::vector<std::string>& args) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() >= 2 && a[0] == '-' && (a[1] == 'N' || a[1] == 'n')) return true;
+  }
+  return false;
+}
+
+// TWIN_REPORT_TEXT: the characters of the report file. Unset or empty is
+// code page 437; *utf8 is set for "utf-8". False for any other value.
+bool ReadReportText(Host& host, bool* utf8) {
+  std::string v = host.GetEnv("TWIN_REPORT_TEXT").value_or("");
+  for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  *utf8 = v == "utf-8" || v == "utf8";
+  return *utf8 || v.empty() || v == "cp437";
+}
+
+// The exit status of an unattended run that ended through its shutdown:
+// 0 when its check reached the end with every output whole and no error
+// window was answered (with Break) on the way, else 4.
+constexpr int kUnattendedNotWhole = 4;
+int UnattendedStatus(const App& app) {
+  return app.last_check == CheckOutcome::kComplete && app.error_windows == 0 ? 0
+                                                                             : kUnattendedNotWhole;
+}
+
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
@@ -80,7 +110,20 @@ int RunProgram(int argc, char** argv) {
     std::fprintf(stderr, "twin6: %s\n", opts.error.c_str());
     return 2;
   }
+  if (opts.batch && !HasNonStopSwitch(opts.args)) {
+    std::fprintf(stderr,
+                 "twin6: --batch runs the check of -N unattended and needs that switch: "
+                 "twin6 -N --batch\n");
+    return 2;
+  }
   Host* host = RealHost();
+  bool report_utf8 = false;
+  if (!ReadReportText(*host, &report_utf8)) {
+    std::fprintf(stderr,
+                 "twin6: TWIN_REPORT_TEXT is \"%s\": it may be cp437 (the default) or utf-8\n",
+                 host->GetEnv("TWIN_REPORT_TEXT").value_or("").c_str());
+    return 2;
+  }
   DosFs fs(host);
   // Argument 0 is the program's full path, as a DOS path.
   std::vector<std::string> dos_args = opts.args;
@@ -155,6 +198,23 @@ int RunProgram(int argc, char** argv) {
 
   App app;
   if (!home.dos.empty()) app.session.SetHome(home.dos);
+  app.report_utf8 = report_utf8;
+  if (opts.batch) {
+    app.batch = true;
+    app.batch_line = [host](std::string_view line) {
+      std::string text = "twin6: ";
+      text += line;
+      text += '\n';
+      (void)host->Write(2, text.data(), text.size());  // nothing to do when stderr is gone
+    };
+    // Each wait tells what its box says, and is answered at once.
+    console->SetBatchAnswer([&app] {
+      for (const std::string& line : TakeBoxText(*app.ui)) app.batch_line(line);
+      const int key = app.batch_answer;
+      app.batch_answer = 0;
+      return key;
+    });
+  }
   app.ui = &ui;
   app.host = host;
   app.fs = &fs;
@@ -180,6 +240,7 @@ int RunProgram(int argc, char** argv) {
   } catch (const ProgramEnd& end) {
     status = end.status;
   }
+  if (app.batch && status == 0) status = UnattendedStatus(app);
   IgnoreError(areas.CloseAll(), "the program is ending; its saves have had their error windows");
   // A print job still open goes out while the keyboard can stop its
   // command; after the console has given the terminal back, nothing looks.

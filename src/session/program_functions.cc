@@ -20,7 +20,7 @@ void InstallSections(App& app) {
   app.sections[4] = [](App& a) {
     CheckSettings settings;
     settings.report_name = RPT_NAME;
-    CHK_SEC(a, settings);
+    a.last_check = CHK_SEC(a, settings);
   };
 }
 

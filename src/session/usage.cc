@@ -7,6 +7,7 @@ std::string_view UsageText() {
   return R"(usage: twin6 [-Ftable] [-A] [-N] [--headless]
              [--keys=SCRIPT | --keys-file=PATH] [--screen-out=PATH]
              [--pairs=FILE]
+       twin6 -N --batch [-Ftable] [--screen-out=PATH] [--pairs=FILE]
        twin6 --help | --version
 
 Finds duplicate and near-duplicate records in a dBase III table. A full-screen
@@ -25,6 +26,10 @@ memory box.
 
 Run-time options:
   --headless         no terminal: the screen lives in memory, waits do not wait
+  --batch            with -N only, for cron and scripts: headless, every box
+                     answered as Esc would (the end box passed, a report file
+                     that cannot be made given up), box texts and a line per
+                     10 % of indexing and checking on stderr, no main menu
   --keys=SCRIPT      type the keys of SCRIPT: characters, {ENTER}, {ESC},
                      {F10} ...; {SNAP} writes the screen file
   --keys-file=PATH   the same notation, read from a file
@@ -55,14 +60,18 @@ Environment:
                      (default from LC_ALL, LC_CTYPE, LANG and TERM)
   ESCDELAY           milliseconds a lone Esc waits for the rest of a key (50)
   TWIN_QUIET=1       tones make no sound
+  TWIN_REPORT_TEXT   cp437 or utf-8: the characters of the report file (default
+                     cp437; the printer always gets code page 437)
 
 Home: TWIN_HOME when set; else the program's directory when it holds TWIN6.CFG;
 else $XDG_DATA_HOME/twin6 or ~/.local/share/twin6, made with fresh control
 tables on first start.
 
 Exit status: 0 the program ended normally; 1 no home could be made, or a screen
-file could not be written; 2 a wrong run-time option or key script, or no
-terminal; 3 the key script ran out; 128+N ended by signal N.
+file could not be written; 2 a wrong run-time option, key script or setting, or
+no terminal; 3 the key script ran out; 4 (--batch) the check was refused,
+stopped or ended by Break, or left an incomplete report or pairs file;
+128+N ended by signal N.
 )";
 }
 

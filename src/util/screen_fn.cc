@@ -130,6 +130,7 @@ void BOX(Ui& ui, int top, int left, int bottom, int right, std::optional<std::st
   Put(s, bottom, left, bl, attr);
   for (int c = col_from; c <= col_to; ++c) Put(s, bottom, c, bs, attr);
   Put(s, bottom, right, br, attr);
+  ui.last_box = DrawnBox{true, top, left, bottom, right, {tl, ts, tr}, {bl, bs, br}, attr};
 }
 
 std::string SAVESCREEN(const Ui& ui, int top, int left, int bottom, int right) {

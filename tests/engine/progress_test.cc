@@ -840,5 +840,51 @@ TEST_F(EocPrintTest, ScreenPrintRefusedByACommandIsRetriedWhole) {
   EXPECT_EQ(SAVESCREEN(ui()), before);
 }
 
+// --- Progress lines of an unattended run ----------------------------------
+
+struct PhaseCase {
+  const char* name;
+  int64_t total;
+  std::vector<int64_t> done;  // the At calls, in order
+  bool finish;                // the phase ends as it should
+  std::vector<int> tenths;    // the percentages written, in order
+};
+
+class PhaseLinesTest : public ::testing::TestWithParam<PhaseCase> {};
+
+TEST_P(PhaseLinesTest, OneLinePerTenthReachedOnce) {
+  const PhaseCase& c = GetParam();
+  App app;
+  std::vector<std::string> lines;
+  app.batch_line = [&lines](std::string_view l) { lines.emplace_back(l); };
+  {
+    PhaseLines phase(app, "checking", c.total);
+    for (int64_t d : c.done) phase.At(d);
+    if (c.finish) phase.Finish();
+  }
+  std::vector<std::string> want;
+  for (int t : c.tenths) want.push_back("checking " + std::to_string(t) + "%");
+  EXPECT_EQ(lines, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PhaseLinesTest,
+    ::testing::Values(
+        PhaseCase{"StepByStep",
+                  20,
+                  {0, 1, 2, 3, 4, 19, 20},
+                  false,
+                  {10, 20, 30, 40, 50, 60, 70, 80, 90, 100}},
+        // A jump over several tenths writes each of them, in order.
+        PhaseCase{"JumpWritesEachTenthPassed", 100, {0, 35, 35, 36}, false, {10, 20, 30}},
+        // A tenth lies where the done reach it first: 9 of 9 is 100 %, 8 is 80 %.
+        PhaseCase{"SmallTotalRoundsUp", 9, {1, 8}, false, {10, 20, 30, 40, 50, 60, 70, 80}},
+        PhaseCase{"StoppedWritesNoMore", 1000, {0, 99, 100, 450}, false, {10, 20, 30, 40}},
+        PhaseCase{
+            "FinishWritesTheRest", 1000, {250}, true, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100}},
+        PhaseCase{
+            "NothingToDoIsDoneAtOnce", 0, {}, true, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100}}),
+    [](const ::testing::TestParamInfo<PhaseCase>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace twin

@@ -301,6 +301,14 @@ class ScenarioHome {
   // arguments.
   ScenarioRun Start(const std::string& keys, const std::vector<std::string>& args = {},
                     const StartOptions& options = {}) {
+    std::vector<std::string> all = {"--headless", "--keys=" + keys};
+    all.insert(all.end(), args.begin(), args.end());
+    return StartWith(all, options);
+  }
+
+  // Starts twin6 with these arguments alone (and --screen-out), for runs
+  // that take no key script.
+  ScenarioRun StartWith(const std::vector<std::string>& args, const StartOptions& options = {}) {
     const int n = runs_++;
     const fs::path screen = root_ / ("screen" + std::to_string(n));
     const fs::path output = root_ / ("output" + std::to_string(n));
@@ -308,8 +316,7 @@ class ScenarioHome {
       const fs::path pipe = screen.string() + "." + std::to_string(h);
       EXPECT_EQ(mkfifo(pipe.c_str(), 0644), 0) << pipe;
     }
-    std::vector<std::string> argv = {(dir / "twin6").string(), "--headless", "--keys=" + keys,
-                                     "--screen-out=" + screen.string()};
+    std::vector<std::string> argv = {(dir / "twin6").string(), "--screen-out=" + screen.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::map<std::string, std::string> env = options.env;
     env.emplace("XDG_DATA_HOME", DataHome().string());

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/kit.h"
+
 namespace twin {
 namespace {
 
@@ -378,6 +380,26 @@ TEST_F(ScreenFnTest, HeadlessToneKeepsNoPause) {
   TONE(ui, 1000, 2);
   EXPECT_EQ(bells, 1);
   EXPECT_EQ(clock.slept, 0);
+}
+
+// The text of the box drawn last, as an unattended run writes it out: the
+// titles on its borders, its lines without the frame, in UTF-8; once, and
+// only while the box is still on the screen.
+TEST_F(ScreenFnTest, BoxTextIsTakenOnceWhileTheBoxShows) {
+  EXPECT_TRUE(TakeBoxText(ui).empty()) << "no box drawn yet";
+  BOX(ui, 8, 20, 12, 50, kFrameDouble, 78, 3, 8);
+  SPRINT(ui, 8, 22, "[ Note ]");
+  SPRINT(ui, 10, 22, "Caf\x82 \xCD ok");  // "é" and a "═" inside the box are text
+  SPRINT(ui, 12, 22, "[ Press a key... ]");
+  EXPECT_EQ(TakeBoxText(ui),
+            (std::vector<std::string>{"[ Note ]", "Café ═ ok", "[ Press a key... ]"}));
+  EXPECT_TRUE(TakeBoxText(ui).empty()) << "a box is told once";
+
+  const std::string under = SAVESCREEN(ui, 8, 20, 13, 51);
+  BOX(ui, 8, 20, 12, 50, kFrameSingle, 112);
+  SPRINT(ui, 10, 22, "gone");
+  RESTSCREEN(ui, 8, 20, 13, 51, under);
+  EXPECT_TRUE(TakeBoxText(ui).empty()) << "a box given back to what was under it";
 }
 
 }  // namespace

@@ -142,6 +142,7 @@ class ConsoleBase : public Console {
   }
   void SetInterruptHook(std::function<void(int sig)> hook) override { hook_ = std::move(hook); }
   void SetWaitTick(std::function<void()> tick) override { tick_ = std::move(tick); }
+  void SetBatchAnswer(std::function<int()> answer) override { answer_ = std::move(answer); }
 
   int Finish(int status) override {
     if (finished_) return status;
@@ -214,6 +215,7 @@ class ConsoleBase : public Console {
   std::string screen_out_;
   std::function<void(int)> hook_;
   std::function<void()> tick_;
+  std::function<int()> answer_;
   bool hook_ran_ = false;
   bool finished_ = false;
   int snaps_ = 0;
@@ -250,13 +252,33 @@ class InterruptibleKeySource : public KeySource {
   std::function<void(int)> interrupted_;
 };
 
+// The keys of a --batch run: nobody types, so every wait is answered at
+// once, with the key the answer hook gives or else Esc; a look that does
+// not wait sees nothing.
+class BatchKeySource : public KeySource {
+ public:
+  explicit BatchKeySource(const std::function<int()>* answer) : answer_(answer) {}
+  int Wait(int64_t /*timeout_ms*/, std::deque<int>* /*push*/) override {
+    const int key = *answer_ ? (*answer_)() : 0;
+    return key != 0 ? key : key::kEsc;
+  }
+  int Poll() override { return 0; }
+
+ private:
+  const std::function<int()>* answer_;
+};
+
 class HeadlessConsole : public ConsoleBase {
  public:
-  HeadlessConsole(Screen* screen, Host* host, std::string screen_out, std::vector<ScriptItem> items)
+  // A --batch run keeps the real clock: its waits end at once all the same,
+  // and its history and report show the times of the day it ran.
+  HeadlessConsole(Screen* screen, Host* host, std::string screen_out, std::vector<ScriptItem> items,
+                  bool batch)
       : ConsoleBase(screen, host, std::move(screen_out)),
-        clock_(NewVirtualClock()),
+        clock_(batch ? NewRealClock() : NewVirtualClock()),
         keys_(WithNotice(std::make_unique<InterruptibleKeySource>(
-            MakeScriptSource(std::move(items), clock_.get()),
+            batch ? std::unique_ptr<KeySource>(std::make_unique<BatchKeySource>(&answer_))
+                  : MakeScriptSource(std::move(items), clock_.get()),
             [this](int sig) { Interrupted(sig); }))),
         display_type_(HeadlessDisplayType(host)) {
     // SIGTERM, SIGHUP and SIGINT end a headless run as they end a terminal
@@ -437,7 +459,7 @@ class TerminalConsole : public ConsoleBase {
 PlatformOptions ParsePlatformOptions(int argc, const char* const* argv) {
   PlatformOptions o;
   static constexpr std::string_view kKnown =
-      " (the run-time options are --headless, --keys=SCRIPT, --keys-file=PATH, "
+      " (the run-time options are --headless, --batch, --keys=SCRIPT, --keys-file=PATH, "
       "--screen-out=PATH, --pairs=FILE)";
   bool keys_given = false, file_given = false;
   for (int i = 0; i < argc; ++i) {
@@ -448,6 +470,9 @@ PlatformOptions ParsePlatformOptions(int argc, const char* const* argv) {
     }
     if (!o.ok()) continue;
     if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--batch") {
+      o.batch = true;
       o.headless = true;
     } else if (StartsWith(a, "--keys=")) {
       o.keys = std::string(a.substr(7));
@@ -471,6 +496,8 @@ PlatformOptions ParsePlatformOptions(int argc, const char* const* argv) {
     }
   }
   if (o.ok() && keys_given && file_given) o.error = "give either --keys or --keys-file, not both";
+  if (o.ok() && o.batch && (keys_given || file_given))
+    o.error = "--batch answers every question itself and takes no key script (--keys, --keys-file)";
   o.has_script = keys_given || file_given;
   return o;
 }
@@ -493,7 +520,8 @@ std::unique_ptr<Console> Console::Open(const PlatformOptions& options, Screen* s
     if (!ParseKeyScript(text, &items, error)) return nullptr;
   }
   if (options.headless)
-    return std::make_unique<HeadlessConsole>(screen, host, options.screen_out, std::move(items));
+    return std::make_unique<HeadlessConsole>(screen, host, options.screen_out, std::move(items),
+                                             options.batch);
   return TerminalConsole::Open(options, screen, host, options.has_script, std::move(items), error);
 }
 

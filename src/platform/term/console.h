@@ -30,6 +30,9 @@
 //                       {SNAP} and to PATH when the program ends
 //   --pairs=FILE        every check run also writes its listed pairs to FILE
 //                       (a host path; the program reads it from `pairs`)
+//   --batch             an unattended run: headless, and every wait for a key
+//                       is answered at once with Esc (or the key the wait hook
+//                       gives), on the real clock; no key script with it
 // A script without --headless is typed on the terminal: the screen is shown
 // as usual, the clock is real, the keyboard is not read.
 //
@@ -71,6 +74,7 @@ struct PlatformOptions {
   std::string keys_file;          // --keys-file=PATH
   std::string screen_out;         // --screen-out=PATH
   std::string pairs;              // --pairs=FILE: the check runs' pairs file
+  bool batch = false;             // --batch: nobody types; implies headless
   std::vector<std::string> args;  // the program's own arguments, argv[0] first
   std::string error;              // non-empty: the options were refused
   bool ok() const { return error.empty(); }
@@ -120,6 +124,9 @@ class Console {
   // on-screen clock); the screen is shown after it. Headless waits do not
   // wait, so it never runs there.
   virtual void SetWaitTick(std::function<void()> tick) = 0;
+  // A --batch run: runs each time the program waits for a key and returns
+  // the key that answers the wait (0 for Esc). Other runs never call it.
+  virtual void SetBatchAnswer(std::function<int()> answer) = 0;
 
   // Shows `line` (code page 437) on the bottom row, over what the grid has
   // there, on the terminal and in the screen files, until the first key

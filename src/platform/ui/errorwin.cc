@@ -179,6 +179,8 @@ ErrorChoice ShowErrorWindow(Ui& ui, Host* host, const std::string& log_path,
   const bool color = ui.is_color();
   const uint8_t attr = color ? 0x4F : 0x70;
   DrawBox(s, attr);
+  ui.last_box =
+      DrawnBox{true, kTop, kLeft, kBottom, kRight, {201, 205, 187}, {200, 205, 188}, attr};
   s->PutText(kTop, kLeft + 2, "[ Run-time Error ]", attr);
   s->SetCursorVisible(false);
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/core/cp437.h"
+
 namespace twin {
 namespace {
 
@@ -43,12 +45,49 @@ std::optional<CursorShape> ShapeFromName(const Ui& ui, const std::string& name) 
   return std::nullopt;
 }
 
+// One row of a box from column left to right as UTF-8, with the frame's
+// characters given in `frame` (a border row) or the two side cells (a row
+// inside) left out, trimmed of blanks.
+std::string BoxRowText(const Screen& s, int row, int left, int right, const uint8_t* frame) {
+  std::string text;
+  for (int c = left; c <= right; ++c) {
+    uint8_t ch = s.Get(row, c).ch;
+    const bool side = c == left || c == right;
+    if (frame != nullptr ? (ch == frame[0] || ch == frame[1] || ch == frame[2]) : side) ch = ' ';
+    AppendUtf8(&text, Cp437Glyph(ch));
+  }
+  const size_t b = text.find_first_not_of(' ');
+  if (b == std::string::npos) return std::string();
+  return text.substr(b, text.find_last_not_of(' ') - b + 1);
+}
+
 void Pause(Ui& ui, double ms) {
   if (ui.headless || ui.clock == nullptr || !(ms > 0)) return;
   ui.clock->SleepMs(static_cast<int64_t>(std::llround(std::min(ms, 3600000.0))));
 }
 
 }  // namespace
+
+std::vector<std::string> TakeBoxText(Ui& ui) {
+  DrawnBox& box = ui.last_box;
+  std::vector<std::string> lines;
+  if (!box.fresh || ui.screen == nullptr) return lines;
+  box.fresh = false;
+  int top = box.top, left = box.left, bottom = box.bottom, right = box.right;
+  if (!ClampRegion(&top, &left, &bottom, &right)) return lines;
+  const Screen& s = *ui.screen;
+  // A box given back to what was under it no longer waits for anything.
+  const Cell tl = s.Get(top, left), br = s.Get(bottom, right);
+  if (tl.ch != box.top_frame[0] || tl.attr != box.attr || br.ch != box.bottom_frame[2] ||
+      br.attr != box.attr)
+    return lines;
+  for (int r = top; r <= bottom; ++r) {
+    const uint8_t* frame = r == top ? box.top_frame : r == bottom ? box.bottom_frame : nullptr;
+    std::string text = BoxRowText(s, r, left, right, frame);
+    if (!text.empty()) lines.push_back(std::move(text));
+  }
+  return lines;
+}
 
 uint8_t KitAttr(const Ui& ui, std::optional<std::string_view> color) {
   uint8_t standard = ui.color.current().standard();

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ui/ui.h"
 
@@ -89,6 +90,13 @@ void CLOCK(Ui& ui, std::string_view what, std::string_view option1 = {},
 // the program waits for or looks at the keyboard. Cheap enough to call once
 // per record: it looks at the wall clock at most every 50 milliseconds.
 void ClockTick(Ui& ui);
+
+// The text of the box drawn last (ui.last_box), as an unattended run writes
+// it out: its lines from top to bottom in UTF-8, each without the frame and
+// the blanks around it, empty lines left out. Empty when no box was drawn
+// since the last call, or when the box is no longer on the screen (its
+// corners show something else). The box counts as taken either way.
+std::vector<std::string> TakeBoxText(Ui& ui);
 
 // The clock's text for a time of day in the given form.
 std::string ClockText(const LocalTime& t, bool twelve_hour, bool seconds);

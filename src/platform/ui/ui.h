@@ -31,6 +31,18 @@ struct ScreenClock {
 
 struct ScreenGuide;
 
+// The box drawn last (BOX, the error window), so that an unattended run can
+// tell what the box that waits says: where it stands, its frame's corner
+// characters and its attribute, and whether it was drawn since the text of
+// boxes was last taken (TakeBoxText).
+struct DrawnBox {
+  bool fresh = false;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  uint8_t top_frame[3] = {0, 0, 0};     // top-left corner, top side, top-right corner
+  uint8_t bottom_frame[3] = {0, 0, 0};  // bottom-left corner, bottom side, bottom-right corner
+  uint8_t attr = 0;
+};
+
 struct Ui {
   Screen* screen = nullptr;
   Keyboard* keyboard = nullptr;
@@ -72,6 +84,7 @@ struct Ui {
   // Row 24 belongs to a screen drawn over the whole grid (the statistics
   // screen of a check run): no key line is drawn over it.
   bool key_line_covered = false;
+  DrawnBox last_box;     // the box drawn last
 };
 
 }  // namespace twin

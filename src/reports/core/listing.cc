@@ -274,10 +274,37 @@ DuplicateListing::DuplicateListing(Layout layout, std::array<std::string, 6> hea
       header_(std::move(header)),
       output_(output),
       widths_(ColumnWidths(layout_.columns)),
-      divider_(PairDividerLine(layout_.page_width, layout_.graphic)) {}
+      divider_(PairDividerLine(layout_.page_width, layout_.graphic)) {
+  // The title line and the record lines put the columns at the same
+  // places: after five blanks, the tag, the record number and their
+  // spacers.
+  size_t at = kFiveBlanks.size() + 4 + 3 + 8 + 3;
+  for (int w : widths_) {
+    const size_t width = static_cast<size_t>(w > 0 ? w : 0);
+    column_text_.push_back({at, at + width});
+    at += width + 3;
+  }
+}
 
-void DuplicateListing::ToFile(std::string_view line) {
-  if (!output_->FileLine(line)) file_write_failed_ = true;
+void DuplicateListing::ToFile(std::string_view line, std::span<const TableText> table_text) {
+  if (layout_.file_utf8 == nullptr) {
+    if (!output_->FileLine(line)) file_write_failed_ = true;
+    return;
+  }
+  // One character for each byte: the table's text by its code page, the
+  // rest (the listing's own text and line drawing) by code page 437.
+  static const CodePage& own = *FindCodePage(437);
+  utf8_.clear();
+  size_t done = 0;
+  for (const TableText& t : table_text) {
+    const size_t begin = std::min(t.begin, line.size()), end = std::min(t.end, line.size());
+    if (begin < done || end <= begin) continue;
+    AppendUtf8(own, line.substr(done, begin - done), &utf8_);
+    AppendUtf8(*layout_.file_utf8, line.substr(begin, end - begin), &utf8_);
+    done = end;
+  }
+  AppendUtf8(own, line.substr(done), &utf8_);
+  if (!output_->FileLine(utf8_)) file_write_failed_ = true;
 }
 
 bool DuplicateListing::OutHeader() {
@@ -286,7 +313,15 @@ bool DuplicateListing::OutHeader() {
   lines[2] += RightAligned(page_number_, 5);
   bool result = true;
   if (to_file_) {
-    for (const std::string& line : lines) ToFile(line);
+    // Line 2 lists the picked fields' names from its sixteenth character
+    // on; line 5 holds the listed fields' names in their columns.
+    static constexpr size_t kFieldListAt = 16;
+    const TableText field_list[] = {{kFieldListAt, std::string_view::npos}};
+    for (size_t i = 0; i < lines.size(); ++i) {
+      ToFile(lines[i], i == 1   ? std::span<const TableText>(field_list)
+                       : i == 4 ? std::span<const TableText>(column_text_)
+                                : std::span<const TableText>());
+    }
     ToFile(" ");
   }
   if (to_printer_) {
@@ -319,7 +354,7 @@ bool DuplicateListing::ListPair(const ListedPair& pair, const ListingCounts& cou
       result = output_->PrinterReady();
       if (result) output_->PrinterAt(output_->PrinterRow() + 1, 0, RTrim(line));
     }
-    if (to_file_) ToFile(line);
+    if (to_file_) ToFile(line, column_text_);
   }
   const std::string& divider = divider_;
   if (to_printer_) {

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/codepage.h"
+
 namespace twin {
 
 // Printer row from which a listed pair ends the page.
@@ -151,6 +153,11 @@ class DuplicateListing {
     bool graphic = false;
     bool hex_recnos = false;  // HEXREC
     std::vector<ReportColumn> columns;
+    // The report file in UTF-8 rather than code page 437: the listing's
+    // own text and line drawing from code page 437, the table's text (field
+    // names and values) from this, the table's code page. Each line keeps
+    // its number of characters. Null: code page 437, the printer's bytes.
+    const CodePage* file_utf8 = nullptr;
   };
 
   DuplicateListing(Layout layout, std::array<std::string, 6> header, ListingOutput* output);
@@ -192,7 +199,14 @@ class DuplicateListing {
   int page_number_ = 1;
   bool file_write_failed_ = false;
 
-  void ToFile(std::string_view line);
+  // Where a line holds table text: from `begin` up to `end` (exclusive).
+  struct TableText {
+    size_t begin, end;
+  };
+  std::vector<TableText> column_text_;  // the field columns of titles and record lines
+  std::string utf8_;                    // a line made UTF-8, kept from line to line
+
+  void ToFile(std::string_view line, std::span<const TableText> table_text = {});
 };
 
 // A ListingOutput that keeps everything in memory: the printer placements

@@ -37,6 +37,15 @@ TEST(ParsePlatformOptionsTest, TakesOutTheRunTimeOptions) {
   EXPECT_EQ(o.screen_out, "/tmp/out");
 }
 
+TEST(ParsePlatformOptionsTest, BatchIsHeadless) {
+  PlatformOptions o = Parse({"twin6", "-N", "--batch"});
+  ASSERT_TRUE(o.ok()) << o.error;
+  EXPECT_TRUE(o.batch);
+  EXPECT_TRUE(o.headless);
+  EXPECT_FALSE(o.has_script);
+  EXPECT_EQ(o.args, (std::vector<std::string>{"twin6", "-N"}));
+}
+
 TEST(ParsePlatformOptionsTest, WithoutOptions) {
   PlatformOptions o = Parse({"twin6", "-N"});
   ASSERT_TRUE(o.ok());
@@ -85,7 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{
             "PairsWithoutFile", {"twin6", "--pairs"}, "--pairs needs a value: --pairs=FILE"},
         RefusedCase{"PairsEmpty", {"twin6", "--pairs="}, "--pairs needs a value: --pairs=FILE"},
-        RefusedCase{"BothScripts", {"twin6", "--keys=a", "--keys-file=k"}, "not both"}),
+        RefusedCase{"BothScripts", {"twin6", "--keys=a", "--keys-file=k"}, "not both"},
+        RefusedCase{"BatchWithKeys", {"twin6", "--batch", "--keys=a"}, "takes no key script"},
+        RefusedCase{
+            "BatchWithKeysFile", {"twin6", "--keys-file=k", "--batch"}, "takes no key script"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 std::string ReadFile(const std::string& path) {
@@ -130,6 +142,27 @@ TEST_F(HeadlessConsoleTest, KeysComeFromTheScriptOnAVirtualClock) {
   int64_t before = c->clock()->NowMs();
   EXPECT_EQ(keyboard.Inkey(2.5), 0);  // nobody types: the time passes at once
   EXPECT_EQ(c->clock()->NowMs() - before, 2500);
+  EXPECT_EQ(c->Finish(0), 0);
+}
+
+// --batch: headless on the real clock; every wait, timed or not, is
+// answered at once with the key the answer hook gives, or Esc; a look that
+// does not wait sees nothing.
+TEST_F(HeadlessConsoleTest, BatchAnswersEveryWaitAtOnce) {
+  std::string error;
+  auto c = Open({"--batch"}, &error);
+  ASSERT_NE(c, nullptr) << error;
+  EXPECT_TRUE(c->headless());
+  EXPECT_FALSE(c->clock()->is_virtual());
+  Keyboard keyboard(c->keys(), c->clock());
+  EXPECT_EQ(keyboard.Inkey(0), key::kEsc);
+  EXPECT_EQ(keyboard.Inkey(180), key::kEsc);
+  EXPECT_EQ(keyboard.InkeyNow(), 0);
+  int waits = 0;
+  c->SetBatchAnswer([&waits] { return ++waits == 1 ? key::kEnter : 0; });
+  EXPECT_EQ(keyboard.Inkey(0), key::kEnter);
+  EXPECT_EQ(keyboard.Inkey(1.25), key::kEsc);
+  EXPECT_EQ(waits, 2);
   EXPECT_EQ(c->Finish(0), 0);
 }
 

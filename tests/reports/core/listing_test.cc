@@ -3,14 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/core/codepage.h"
 #include "platform/core/date.h"
 
 namespace twin {
 namespace {
 
 std::string Rep(int n, char c) { return std::string(static_cast<size_t>(n), c); }
+std::string Rep(int n, std::string_view s) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
 
 // The example listing: one listed field NAME of width 12, graphics off,
 // decimal record numbers, so W = 20 + 12 + 3 = 35.
@@ -423,6 +430,82 @@ TEST_F(ListingPages, DestinationsSwitchedOffDuringTheRun) {
   ASSERT_TRUE(List(listing.get(), 1));
   EXPECT_EQ(out_.file_lines().size(), 7u);
   EXPECT_EQ(OnPage(1).size(), 6u + 4);
+}
+
+// --- The report file in UTF-8 -------------------------------------------
+
+// A listing with graphics on whose table is written in code page 1252: the
+// byte 0xED is "í" there and "φ" in code page 437, and 0xC9 is "É" there
+// and "╔" in code page 437, so each line shows which code page read which
+// part of it.
+class Utf8Listing : public testing::Test {
+ protected:
+  void Run(const CodePage* file_utf8) {
+    HeaderInput in;
+    in.columns = {{"CIT\xC9", 10}};
+    in.page_width = ListingPageWidth(in.columns);
+    in.graphic = true;
+    in.dbfpath = "C:\\DATA\\";
+    in.dbfname = "PEOPLE.DBF";
+    in.picked_names = {"CIT\xC9"};
+    in.today = DayFromCivil(1993, 10, 1);
+    in.time = "14:05:09";
+    DuplicateListing::Layout layout;
+    layout.page_width = in.page_width;
+    layout.graphic = true;
+    layout.columns = in.columns;
+    layout.file_utf8 = file_utf8;
+    DuplicateListing listing(layout, MakeHeaderLines(in), &out_);
+    listing.set_to_file(true);
+    ASSERT_TRUE(listing.OutHeader());
+    const std::string_view orig[] = {"Bras\xEDlia"}, dupe[] = {"BRAS\xCDLIA"};
+    ListedPair pair;
+    pair.orig_recno = 7;
+    pair.dupe_recno = 8;
+    pair.hits = 9;
+    pair.class_text = "Prob";
+    pair.orig_texts = orig;
+    pair.dupe_texts = dupe;
+    ASSERT_TRUE(listing.ListPair(pair, {10, 0, 1, 0}));
+    ASSERT_TRUE(listing.OutFooter({10, 0, 1, 0}));
+  }
+  RecordingListingOutput out_;
+};
+
+// The number of characters of a UTF-8 text.
+size_t Utf8Length(std::string_view s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+TEST_F(Utf8Listing, TableTextByItsCodePageAndLineDrawingAsBoxCharacters) {
+  Run(FindCodePage(1252));
+  const std::vector<std::string>& f = out_.file_lines();
+  ASSERT_EQ(f.size(), 7u + 3 + 2);
+  EXPECT_EQ(f[0], "     File Name: PEOPLE.DBF");
+  EXPECT_EQ(f[1], "        Fields:  CITÉ");
+  EXPECT_EQ(f[3], "     " + Rep(5, "═") + "╤" + Rep(10, "═") + "╤" + Rep(11, "═"));
+  EXPECT_EQ(f[4], "     DL/H │ Record # │ CITÉ");
+  EXPECT_EQ(f[5], "     " + Rep(5, "═") + "╧" + Rep(10, "═") + "╧" + Rep(11, "═"));
+  EXPECT_EQ(f[7], "        9          7   Brasília     ");
+  EXPECT_EQ(f[8], "     Prob          8   BRASÍLIA     ");
+  EXPECT_EQ(f[9], "     " + Rep(28, "─"));
+  EXPECT_EQ(f[10], "     # checks:   10   Total Found: 1");
+}
+
+TEST_F(Utf8Listing, EachLineKeepsTheCharactersOfTheCodePage437Line) {
+  Run(nullptr);
+  const std::vector<std::string> cp437 = out_.file_lines();
+  out_ = RecordingListingOutput();
+  Run(FindCodePage(1252));
+  const std::vector<std::string>& utf8 = out_.file_lines();
+  ASSERT_EQ(utf8.size(), cp437.size());
+  for (size_t i = 0; i < cp437.size(); ++i)
+    EXPECT_EQ(Utf8Length(utf8[i]), cp437[i].size()) << "line " << i + 1 << ": " << utf8[i];
+  // Code page 437 is the printer's bytes, untouched.
+  EXPECT_EQ(cp437[7], "        9          7   Bras\xEDlia     ");
+  EXPECT_EQ(cp437[3].substr(5, 6), "\xCD\xCD\xCD\xCD\xCD\xD1");
 }
 
 }  // namespace
