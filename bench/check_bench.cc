@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   // The design: picked fields with their checks.
   std::vector<twin::PickedField> picked;
   std::vector<int> field_index;
-  std::vector<twin::CheckDesign> design;
+  std::vector<twin::PartSpan> design;
   for (const std::string& spec : specs) {
     std::string name = spec.substr(0, spec.find(':'));
     int idx = table->FieldIndex(name);

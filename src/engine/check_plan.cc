@@ -17,8 +17,8 @@ int IntField(const WorkArea& a, std::string_view name) {
 
 }  // namespace
 
-std::vector<CheckDesign> CheckPlan::design() const {
-  std::vector<CheckDesign> design(picked.size());
+std::vector<PartSpan> CheckPlan::design() const {
+  std::vector<PartSpan> design(picked.size());
   for (size_t i = 0; i < design.size(); ++i) {
     design[i].chk_strt = picked[i].chk_strt;
     design[i].chk_len = std::max(0, picked[i].chk_len);

@@ -39,7 +39,7 @@ struct CheckPlan {
   IgnoreOptions ignore() const { return {opt.OIGN_CASE, opt.OIGN_SPACE, opt.OIGN_PUNCT}; }
   // The compared parts' layout: CHK_STRT and CHK_LEN of each picked field,
   // a negative length counting as 0.
-  std::vector<CheckDesign> design() const;
+  std::vector<PartSpan> design() const;
   // The hit ranges of the levels, as whole hit counts.
   DupeLevels levels() const;
 };

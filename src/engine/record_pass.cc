@@ -18,7 +18,7 @@ constexpr uint32_t kBlockBytes = 256 * 1024;
 
 size_t PassDesign::WalkBytes() const {
   size_t parts = 0;
-  for (const CheckDesign& d : design) parts += static_cast<size_t>(std::max(0, d.chk_len));
+  for (const PartSpan& d : design) parts += static_cast<size_t>(std::max(0, d.chk_len));
   return parts + kept_len + 1;
 }
 

@@ -46,7 +46,7 @@ struct PassDesign {
   std::vector<int> picked_fields;   // 0-based table field of each; -1 when the table has none
   IgnoreOptions ignore;
   int key_len = 0;
-  std::vector<CheckDesign> design;  // where the compared parts lie
+  std::vector<PartSpan> design;  // where the compared parts lie
   std::vector<KeptField> kept;      // each table field at most once
   std::vector<int> listed;          // kept field of each listed column; -1 when not in the table
   size_t kept_len = 0;              // bytes kept per record

@@ -120,3 +120,21 @@ finish() {
   echo "PASS"
   exit 0
 }
+
+# install_twin6 PATH/TO/twin6: a self-contained installation in
+# $WORK_DIR/twin (HOME_DIR): the program and its control tables with their
+# memo files, copied from beside it. Skips (77) when there is no program or
+# a control table has not been built.
+install_twin6() {
+  [[ -x "$1" ]] || { echo "SKIP: no twin6 at '$1'"; exit 77; }
+  local bin_dir table
+  bin_dir="$(dirname "$1")"
+  HOME_DIR="$WORK_DIR/twin"
+  mkdir -p "$HOME_DIR"
+  cp "$1" "$HOME_DIR/twin6"
+  for table in TWIN6.CFG TWIN6A.DAT TWIN6B.DAT TWIN6HIS.DBF; do
+    [[ -n "$(find "$bin_dir" -maxdepth 1 -iname "$table")" ]] ||
+      { echo "SKIP: control table $table not built beside twin6"; exit 77; }
+  done
+  find "$bin_dir" -maxdepth 1 -type f -iname 'TWIN6*.*' -exec cp {} "$HOME_DIR/" \;
+}

@@ -9,18 +9,7 @@
 # Skips (77) when tmux is missing or the control tables have not been built.
 TWIN6="$(realpath -e "${1:-$TWIN_BIN_DIR/twin6}" 2>/dev/null)"
 source "$(dirname "$0")/lib.sh"
-[[ -x "$TWIN6" ]] || { echo "SKIP: no twin6 at '$TWIN6'"; exit 77; }
-BIN_DIR="$(dirname "$TWIN6")"
-
-# A self-contained installation: the program and its control tables.
-HOME_DIR="$WORK_DIR/twin"
-mkdir -p "$HOME_DIR"
-cp "$TWIN6" "$HOME_DIR/twin6"
-for table in TWIN6.CFG TWIN6A.DAT TWIN6B.DAT TWIN6HIS.DBF; do
-  [[ -n "$(find "$BIN_DIR" -maxdepth 1 -iname "$table")" ]] ||
-    { echo "SKIP: control table $table not built beside twin6"; exit 77; }
-done
-find "$BIN_DIR" -maxdepth 1 -type f -iname 'TWIN6*.*' -exec cp {} "$HOME_DIR/" \;
+install_twin6 "$TWIN6"
 
 start_shell TWIN_QUIET=1 XDG_DATA_HOME="$WORK_DIR/data" || exit 1
 

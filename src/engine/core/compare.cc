@@ -49,9 +49,9 @@ int ScoreField(std::string_view orig_part, std::string_view dupe_part, int chk_l
   return Compare(orig_part, dupe_part, chk_len, std::string_view(&kFillChar, 1));
 }
 
-PartRows::PartRows(std::vector<CheckDesign> design, const IgnoreOptions& options)
+PartRows::PartRows(std::vector<PartSpan> design, const IgnoreOptions& options)
     : design_(std::move(design)), options_(options) {
-  for (CheckDesign& d : design_) {
+  for (PartSpan& d : design_) {
     if (d.chk_len < 0) d.chk_len = 0;  // a part of no characters
     row_len_ += d.chk_len;
   }

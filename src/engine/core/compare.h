@@ -41,7 +41,7 @@ int CompareArgs(std::span<const Value* const> args);
 std::string CompareErrorMessage(int code);
 
 // Where a picked field's compared part lies: CHK_STRT and CHK_LEN.
-struct CheckDesign {
+struct PartSpan {
   int chk_strt = 1;
   int chk_len = 0;
 };
@@ -65,7 +65,7 @@ struct PairScore {
 // fields back to back, total_checks() bytes.
 class PartRows {
  public:
-  PartRows(std::vector<CheckDesign> design, const IgnoreOptions& options);
+  PartRows(std::vector<PartSpan> design, const IgnoreOptions& options);
 
   int64_t total_checks() const { return row_len_; }
   size_t rows() const { return rows_; }
@@ -88,7 +88,7 @@ class PartRows {
   PairScore Score(size_t a, size_t b) const;
 
  private:
-  std::vector<CheckDesign> design_;
+  std::vector<PartSpan> design_;
   IgnoreOptions options_;
   int64_t row_len_ = 0;
   size_t rows_ = 0;

@@ -86,11 +86,11 @@ TEST(CompareErrorMessage, CodeWithoutBlanks) {
 
 // The design of the examples: NAME with 10 checks and ZIP with 5, both from
 // their first character; 15 checks in all.
-const std::vector<CheckDesign> kNameZip = {{1, 10}, {1, 5}};
+const std::vector<PartSpan> kNameZip = {{1, 10}, {1, 5}};
 
 struct PairCase {
   const char* name;
-  std::vector<CheckDesign> design;
+  std::vector<PartSpan> design;
   IgnoreOptions options;
   std::vector<std::string> orig, dupe;  // comparison texts (CCAST)
   int64_t want_hits;

@@ -13,7 +13,7 @@ namespace twin {
 namespace {
 
 TEST(NeighbourScores, EqualPairByPairScoresInAnyBatchAndThreadCount) {
-  const std::vector<CheckDesign> design = {{1, 4}, {1, 3}};
+  const std::vector<PartSpan> design = {{1, 4}, {1, 3}};
   PartRows rows(design, IgnoreOptions{});
   const size_t n = 20000;
   rows.Resize(n);
@@ -48,7 +48,7 @@ TEST(NeighbourScores, EqualPairByPairScoresInAnyBatchAndThreadCount) {
 // Batches start at multiples of the batch size, so that a look ahead of the
 // pair the walk stands on and the pair itself share one batch.
 TEST(NeighbourScores, BatchesStartAtMultiplesOfTheirSize) {
-  const std::vector<CheckDesign> design = {{1, 2}};
+  const std::vector<PartSpan> design = {{1, 2}};
   PartRows rows(design, IgnoreOptions{});
   rows.Resize(100);
   std::vector<uint32_t> recnos(100);
