@@ -47,9 +47,9 @@ struct PassDesign {
   IgnoreOptions ignore;
   int key_len = 0;
   std::vector<PartSpan> design;  // where the compared parts lie
-  std::vector<KeptField> kept;      // each table field at most once
-  std::vector<int> listed;          // kept field of each listed column; -1 when not in the table
-  size_t kept_len = 0;              // bytes kept per record
+  std::vector<KeptField> kept;   // each table field at most once
+  std::vector<int> listed;       // kept field of each listed column; -1 when not in the table
+  size_t kept_len = 0;           // bytes kept per record
 
   // Bytes the rows hold per record: the key and the walk's bytes.
   size_t BytesPerRecord() const;
