@@ -8,8 +8,9 @@
 # into its control tables (twin6-bench-design: ignore case, spaces and
 # punctuation; the default levels T, T-1, T-2; every class listed), with the
 # pairs file of the run scored against the file's own truth. A design of
-# several passes is run pass by pass, and the pairs files of its passes are
-# united before scoring, as a user can do today with one run per design.
+# several field sets (separated by "/") runs as one check per set, and the
+# pairs files of those runs are united before scoring, as a user can do
+# today with one run per design.
 #
 # Usage: bench/run_quality_bench.sh [BUILD_DIR]
 #   BUILD_DIR  a configured and built tree (default: build)
@@ -48,16 +49,17 @@ else
 fi
 work=$(cd "$work" && pwd)
 
-# The designs: a name, then its passes separated by "/", each a list of
-# FIELD:START:CHECKS. Pass 1's key is in table order, as a check's is.
+# The designs: a name, then its field sets separated by "/", each a list of
+# FIELD:START:CHECKS, each set checked by a run of its own (whose key is in
+# table order, as a check's is).
 designs='
 names+postcode|GIVEN_NAME:1:5 SURNAME:1:7 POSTCODE:1:4
 soc_sec_id|SOC_SEC_ID:1:7
 surname+dob|SURNAME:1:7 DOB:1:8
 address+suburb|ADDRESS_1:1:10 SUBURB:1:8
-two passes: names+postcode / soc_sec_id|GIVEN_NAME:1:5 SURNAME:1:7 POSTCODE:1:4/SOC_SEC_ID:1:7
-three passes, no identifier|GIVEN_NAME:1:5 SURNAME:1:7 POSTCODE:1:4/SURNAME:1:7 DOB:1:8/ADDRESS_1:1:10 SUBURB:1:8
-four passes, no identifier|GIVEN_NAME:1:5 SURNAME:1:7 POSTCODE:1:4/ADDRESS_1:1:10 SUBURB:1:8/POSTCODE:1:4 DOB:1:8/GIVEN_NAME:1:5 DOB:1:8
+2 runs united: names+postcode / soc_sec_id|GIVEN_NAME:1:5 SURNAME:1:7 POSTCODE:1:4/SOC_SEC_ID:1:7
+3 runs united, no identifier|GIVEN_NAME:1:5 SURNAME:1:7 POSTCODE:1:4/SURNAME:1:7 DOB:1:8/ADDRESS_1:1:10 SUBURB:1:8
+4 runs united, no identifier|GIVEN_NAME:1:5 SURNAME:1:7 POSTCODE:1:4/ADDRESS_1:1:10 SUBURB:1:8/POSTCODE:1:4 DOB:1:8/GIVEN_NAME:1:5 DOB:1:8
 '
 
 status=0
@@ -111,7 +113,7 @@ for set in dataset1 dataset2; do
         printf "%-12s %-45s %7.1f%% %8.1f%% %7d %7d\n", f, d, 100 * v["recall"], 100 * v["precision"], v["found_pairs"], v["correct"]
       }'
     else
-      printf '%-12s %-45s   (a pass did not run)\n' "$set" "$name"
+      printf '%-12s %-45s   (a run did not end)\n' "$set" "$name"
       echo 1 >"$work/failed"
     fi
   done
