@@ -10,6 +10,7 @@
 #include "dialogs/messages.h"
 #include "dialogs/net_use.h"
 #include "dialogs/output_guard.h"
+#include "dialogs/run_errors.h"
 #include "engine/bldntx.h"
 #include "engine/check_run.h"
 #include "engine/history.h"
@@ -333,7 +334,13 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
     RestoreMainScreen(app);
     return end == BuildEnd::kFailed ? CheckOutcome::kRefused : CheckOutcome::kStopped;
   }
-  if (ISCOMMIT()) {
+  // What reaches the disk, in order, when the run marks records: the run's
+  // history record of stage 1 (synced here), then the marks (synced when the
+  // walk ends), then the table's last-update date (DbfTable::Flush), then
+  // the history's counts of stage 3. A run that marks nothing needs no
+  // order: each file it changed is synced once, after its last byte of the
+  // run (the history at stage 3, the control tables when the session ends).
+  if (ISCOMMIT() && run.opt.OMARK_EXAC) {
     IgnoreError(areas.FlushAll(), "a record the disk refuses now is written again with its table");
   }
   H_PACK();
@@ -378,6 +385,10 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
   walk.listing = listing.get();
   walk.sink = pairs.wanted() ? &pairs : nullptr;
   const bool walked = WalkPairs(app, run, walk);
+  if (run.opt.OMARK_EXAC) {
+    // The marks, then the date that tells of them.
+    (void)RetryTableStep(app, "WRITE", data->path(), [&] { return data->Flush(); });
+  }
   if (!pairs.Finish()) outputs_whole = false;
 
   LOGHISTORY(app, run, 3);

@@ -12,12 +12,17 @@ namespace {
 
 constexpr std::string_view kHistoryAlias = "HIST_DAT";
 
-Status PutAll(WorkArea& h, std::initializer_list<std::pair<const char*, Value>> values) {
+// Writes the values into the run's record. Only the run's last stage
+// syncs the file, so that the record is synced once, when its last byte is
+// written; a run that marks records has stage 1 synced before its first
+// mark as well (CHK_SEC).
+Status PutAll(WorkArea& h, std::initializer_list<std::pair<const char*, Value>> values,
+              bool sync) {
   for (const auto& [name, value] : values) {
     Status s = h.PutField(name, value);
     if (!s.ok()) return s;
   }
-  return h.Flush();
+  return sync ? h.Flush() : h.Commit();
 }
 
 }  // namespace
@@ -52,7 +57,8 @@ bool LOGHISTORY(App& app, CheckRun& run, int stage) {
         return PutAll(*h, {{"FILE_PATH", Value::Text(run.plan.dbfpath)},
                            {"FILE_NAME", Value::Text(run.plan.dbfname)},
                            {"NTX_TIME", Value::Text(run.ntxtimer)},
-                           {"NKEY", Value::Text(run.plan.key.express)}});
+                           {"NKEY", Value::Text(run.plan.key.express)}},
+                      /*sync=*/false);
       });
     }
   } else if (run.hist_recno != 0) {
@@ -65,7 +71,8 @@ bool LOGHISTORY(App& app, CheckRun& run, int stage) {
           return PutAll(*h, {{"DATE_CHKD", Value::Date(DATE(clock))},
                              {"TIME_CHKD", Value::Text(TIME(clock))},
                              {"NUM_CHKS", Value::Number(static_cast<double>(run.plan.tot_chks))},
-                             {"TOT_RECS", Value::Number(static_cast<double>(run.nbr_recs))}});
+                             {"TOT_RECS", Value::Number(static_cast<double>(run.nbr_recs))}},
+                      /*sync=*/false);
         });
       } else {
         (void)RetryTableStep(app, "WRITE", h->path(), [&] {
@@ -74,7 +81,8 @@ bool LOGHISTORY(App& app, CheckRun& run, int stage) {
                          {"TOT_CHKED", Value::Number(static_cast<double>(run.numdone))},
                          {"EXCT_FND", Value::Number(static_cast<double>(run.counts.exact))},
                          {"PROB_FND", Value::Number(static_cast<double>(run.counts.probable))},
-                         {"POSS_FND", Value::Number(static_cast<double>(run.counts.possible))}});
+                         {"POSS_FND", Value::Number(static_cast<double>(run.counts.possible))}},
+                      /*sync=*/true);
         });
       }
     }

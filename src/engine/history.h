@@ -13,8 +13,8 @@ namespace twin {
 // of checks and records of the table; stage 3 the walk's time, the records
 // dealt with and the three counts. Stages 2 and 3 write only into the
 // record stage 1 appended (run.hist_recno), never into an older run's.
-// Any other stage writes nothing. The current work area is the same on
-// return. True.
+// Any other stage writes nothing. Only stage 3 has the history file
+// synced. The current work area is the same on return. True.
 bool LOGHISTORY(App& app, CheckRun& run, int stage);
 
 }  // namespace twin

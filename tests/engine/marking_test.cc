@@ -5,15 +5,18 @@
 // is never written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/check_fixture.h"
 #include "engine/chk_sec.h"
+#include "support/io_order_host.h"
 #include "support/status_matchers.h"
 
 namespace twin {
@@ -94,6 +97,109 @@ INSTANTIATE_TEST_SUITE_P(
                                  PutCount(b, 12);
                                }}),
     [](const ::testing::TestParamInfo<OddTable>& info) { return std::string(info.param.name); });
+
+// --- What reaches the disk, and in which order -------------------------------
+
+// Ten records of which the first three are one exact duplicate group: a
+// marking run marks records 2 and 3.
+void MakeThreeOfAKind(CheckFixture& f, bool mark) {
+  std::vector<std::vector<Value>> rows;
+  for (int i = 1; i <= 10; ++i) {
+    std::string name = i <= 3 ? "SAME" : "OTHER" + std::to_string(i);
+    rows.push_back({Value::Text(name), Value::Text(std::to_string(i))});
+  }
+  f.MakeTable({Pick("NAME", 'C', 10, 10), DesignField{{"ID", 'C', 2, 0}, false, 0, 0, false}},
+              rows);
+  f.Config("MARK_EXACT", Value::Logical(mark));
+}
+
+struct SyncCase {
+  const char* name;
+  bool mark;
+  // The syncs of the check run alone (the control tables the session
+  // changed are synced when it ends).
+  std::map<std::string, int> syncs;
+};
+
+class RunSyncsTest : public ::testing::TestWithParam<SyncCase> {};
+
+// A run syncs each file it changed once, after its last byte: the history
+// at its last stage. A marking run syncs the history's first stage before
+// its first mark too, and the table twice: its marks, then the date.
+TEST_P(RunSyncsTest, SyncsEachChangedFileOnceExceptForOrder) {
+  IoOrderHost host(DiskHost());
+  CheckFixture f(&host);
+  MakeThreeOfAKind(f, GetParam().mark);
+  host.Clear();
+  CHK_SEC(f.app(), CheckSettings{});
+  EXPECT_EQ(f.History("EXCT_FND").number(), 2);
+  EXPECT_EQ(host.SyncsByFile(), GetParam().syncs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RunSyncsTest,
+    ::testing::Values(SyncCase{"ListingOnly", false, {{"TWIN6HIS.DBF", 1}}},
+                      SyncCase{"Marking", true, {{"TWIN6HIS.DBF", 2}, {"PEOPLE.DBF", 2}}}),
+    [](const ::testing::TestParamInfo<SyncCase>& info) { return std::string(info.param.name); });
+
+// The order a crash at any moment of a marking run depends on: the run's
+// history record is on disk before the first mark; every mark is on disk
+// before the table's last-update date is written; the date is synced in
+// turn; the history's counts come last.
+TEST(MarkingOrderTest, HistoryThenMarksThenDate) {
+  IoOrderHost host(DiskHost());
+  CheckFixture f(&host);
+  MakeThreeOfAKind(f, true);
+  host.Clear();
+  CHK_SEC(f.app(), CheckSettings{});
+  ASSERT_TRUE(f.cs.areas->FlushAll().ok());
+  EXPECT_OK(f.cs.areas->CloseAll());
+
+  using Kind = IoOrderHost::Kind;
+  const auto& ev = host.events();
+  auto is = [](const IoOrderHost::Event& e, Kind k, const char* file) {
+    return e.kind == k && e.file == file;
+  };
+  auto is_date = [](const IoOrderHost::Event& e) {
+    return e.kind == Kind::kWrite && e.file == "PEOPLE.DBF" && e.offset == 1 && e.size == 3;
+  };
+  size_t first_hist_write = ev.size(), first_hist_sync = ev.size(), first_mark = ev.size();
+  size_t last_mark = 0, date = ev.size(), last_hist_write = 0, last_hist_sync = 0;
+  int marks = 0;
+  for (size_t i = 0; i < ev.size(); ++i) {
+    const auto& e = ev[i];
+    if (is(e, Kind::kWrite, "TWIN6HIS.DBF")) {
+      first_hist_write = std::min(first_hist_write, i);
+      last_hist_write = i;
+    }
+    if (is(e, Kind::kSync, "TWIN6HIS.DBF")) {
+      first_hist_sync = std::min(first_hist_sync, i);
+      last_hist_sync = i;
+    }
+    if (is(e, Kind::kWrite, "PEOPLE.DBF") && e.size == 1) {
+      ++marks;
+      first_mark = std::min(first_mark, i);
+      last_mark = i;
+    }
+    if (is_date(e)) {
+      EXPECT_EQ(date, ev.size()) << "the date written twice";
+      date = i;
+    }
+  }
+  ASSERT_EQ(marks, 2);
+  ASSERT_LT(date, ev.size()) << "the date never written";
+  EXPECT_LT(first_hist_write, first_hist_sync);
+  EXPECT_LT(first_hist_sync, first_mark) << "a mark before the history record is on disk";
+  const auto sync_between = [&](size_t from, size_t to) {
+    for (size_t i = from + 1; i < to; ++i)
+      if (is(ev[i], Kind::kSync, "PEOPLE.DBF")) return true;
+    return false;
+  };
+  EXPECT_TRUE(sync_between(last_mark, date)) << "the date written before the marks are on disk";
+  EXPECT_TRUE(sync_between(date, ev.size())) << "the date never synced";
+  EXPECT_LT(date, last_hist_write) << "the history's counts before the table's date";
+  EXPECT_LT(last_hist_write, last_hist_sync);
+}
 
 }  // namespace
 }  // namespace twin

@@ -917,12 +917,28 @@ Status DbfTable::SetDeleted(bool deleted) {
   return WriteMark(recno_, mark);
 }
 
-Status DbfTable::WriteMark(uint32_t recno, char mark) {
+Status DbfTable::WriteMark(uint32_t recno, char mark, bool date_later) {
   const int64_t r = WriteAtFile(fd_, &mark, 1, RecordOffset(recno));
   if (r != 1) return IoError("write", r);
   UpdateCaches(recno, &mark, 0, 1);
   if (recno == recno_) buffer_[0] = mark;
+  if (date_later) {
+    date_due_ = true;
+    return Status::Ok();
+  }
   return TouchUpdateDate();
+}
+
+Status DbfTable::WriteDueDate() {
+  if (!date_due_) return Status::Ok();
+  if (unsynced_) {
+    int r = env_.host->Sync(fd_);
+    if (r < 0) return IoError("flush", r);
+    unsynced_ = false;
+  }
+  Status s = TouchUpdateDate();
+  if (s.ok()) date_due_ = false;
+  return s;
 }
 
 Status DbfTable::MarkDeletedAt(uint32_t recno, bool* was_marked) {
@@ -951,7 +967,7 @@ Status DbfTable::MarkDeletedAt(uint32_t recno, bool* was_marked) {
     if (was_marked != nullptr) *was_marked = true;
     return Status::Ok();
   }
-  s = WriteMark(recno, '*');
+  s = WriteMark(recno, '*', /*date_later=*/true);
   if (!s.ok()) return s;
   // A cut between the look at the size and the write: the write grew the
   // file to just past the mark. That growth is taken back.
@@ -1088,8 +1104,11 @@ Status DbfTable::Flush() {
   // changes and the count when records are added or removed. Writing the
   // count again here would turn a header that disagrees with the file's
   // size (or counts records another user appended) into our own count.
-  // A file this table has not changed since its last sync is not synced
-  // again.
+  // Marks set by record number go to disk before the date that tells of
+  // them. A file this table has not changed since its last sync is not
+  // synced again.
+  s = WriteDueDate();
+  if (!s.ok()) return s;
   if (unsynced_) {
     int r = env_.host->Sync(fd_);
     if (r < 0) return IoError("flush", r);
@@ -1117,6 +1136,7 @@ Status DbfTable::Close() {
   if (fd_ < 0) return Status::Ok();
   Status s;
   if (access_ == DbfAccess::kReadWrite) s = WriteRecord();
+  if (access_ == DbfAccess::kReadWrite) s.Update(WriteDueDate());
   env_.host->Close(fd_);
   fd_ = -1;
   if (memo_fd_ >= 0) {

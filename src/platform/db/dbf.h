@@ -204,7 +204,9 @@ class DbfTable {
   // no longer holds whole (another program cut it) is not marked and is
   // StatusCode::kCorrupt: the file is never extended, and when a cut comes
   // between the look at its size and the write, the growth the write made
-  // is taken back.
+  // is taken back. The header's last-update date is not written with the
+  // mark: it waits for the next Flush or Close, which puts the marks on
+  // disk first (see Flush).
   Status MarkDeletedAt(uint32_t recno, bool* was_marked = nullptr);
   // The size of the table's file as the host has it now, in bytes.
   Status FileLength(int64_t* bytes) const;
@@ -216,7 +218,11 @@ class DbfTable {
   // Writes a changed record and asks the host to put the file on disk. The
   // header's record count is written only by the calls that change it
   // (AppendBlank, Zap, Pack), so a table whose count disagrees with its
-  // size keeps the count it had.
+  // size keeps the count it had. Marks set by MarkDeletedAt since the last
+  // Flush are synced before the last-update date is written and synced in
+  // turn: after a crash, a header that carries the new date has every mark
+  // of the run behind it. That is the one case of two syncs; otherwise a
+  // changed file is synced once and an unchanged one not at all.
   Status Flush();
   // Flushes and closes; the table cannot be used afterwards.
   Status Close();
@@ -258,9 +264,13 @@ class DbfTable {
   int64_t RecordsEnd() const {
     return header_length_ + static_cast<int64_t>(count_) * record_length_;
   }
-  // Writes record recno's deletion mark alone, with the caches, the current
-  // record's buffer and the last-update date.
-  Status WriteMark(uint32_t recno, char mark);
+  // Writes record recno's deletion mark alone, with the caches and the
+  // current record's buffer; the last-update date too unless date_later.
+  Status WriteMark(uint32_t recno, char mark, bool date_later = false);
+  // The last-update date held back by MarkDeletedAt: the marks synced
+  // first, then the date written (Flush syncs it; Close leaves it to the
+  // system).
+  Status WriteDueDate();
   // The refusal of a mark on record recno of a file cut to size bytes.
   Status CutShort(uint32_t recno, int64_t size) const;
   // Cuts the file back to where it ended before a write at off grew it.
@@ -280,6 +290,7 @@ class DbfTable {
   uint8_t language_driver_ = 0;
   uint8_t date_[3] = {80, 1, 1};
   bool date_written_ = false;  // the update date was set during this open
+  bool date_due_ = false;      // marks wait for their update date (WriteDueDate)
   int header_length_ = 0;
   int record_length_ = 0;
   uint32_t count_ = 0;

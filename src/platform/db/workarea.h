@@ -109,6 +109,9 @@ class WorkArea {
   Status Recall();
   Status Zap();   // needs exclusive use
   Status Pack();  // needs exclusive use
+  // Writes a changed current record and brings the indexes up to date;
+  // Flush does the same and then has the table's files synced.
+  Status Commit();
   Status Flush();
 
   // COPY STRUCTURE EXTENDED TO path: a new table with FIELD_NAME C10,
@@ -170,8 +173,6 @@ class WorkArea {
   // Every move first writes a changed record and, on a shared table, reads
   // the record count again.
   Status BeforeMove();
-  // Writes a changed current record and brings the indexes up to date.
-  Status Commit();
   Status Reindex(uint32_t recno);
   Status SaveIndexes();
   Status LoadAt(size_t pos);  // index position
