@@ -12,6 +12,7 @@
 #include "platform/db/workarea.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/io_order_host.h"
 #include "support/numbered.h"
 #include "support/status_matchers.h"
 
@@ -544,6 +545,57 @@ TEST_F(DbfTest, FlushSyncsOnlyFilesChangedSinceTheLastSync) {
   }
   EXPECT_OK(t->Close());
 }
+
+struct DueDateCase {
+  const char* name;
+  std::function<Status(DbfTable&)> end;  // how the table is left
+  bool date_synced;                      // a sync follows the date
+};
+
+class MarksBeforeDateTest : public DbfTest, public ::testing::WithParamInterface<DueDateCase> {};
+
+// Marks set by record number reach the disk before the last-update date
+// that tells of them: the date is not written with the marks but when the
+// table is flushed or closed, after a sync of the marks.
+TEST_P(MarksBeforeDateTest, DateWaitsForTheMarksToBeSynced) {
+  IoOrderHost log(DiskHost());
+  const DbEnv logged{&log, &clock};
+  const std::string path = dir.File("ORDER.DBF");
+  EXPECT_OK(CreatePeople(path, 4)->Close());
+  clock.SetDay(2026, 7, 9);  // a later day than the table's
+  std::unique_ptr<DbfTable> t;
+  ASSERT_OK(DbfTable::Open(logged, path, DbfOpenOptions{}, &t));
+  log.Clear();
+  ASSERT_OK(t->MarkDeletedAt(2));
+  ASSERT_OK(t->MarkDeletedAt(4));
+  ASSERT_OK(GetParam().end(*t));
+  EXPECT_OK(t->Close());  // after Close, a second Close does nothing
+
+  std::vector<std::string> seen;
+  for (const IoOrderHost::Event& e : log.events()) {
+    if (e.kind == IoOrderHost::Kind::kSync)
+      seen.push_back("sync");
+    else if (e.kind == IoOrderHost::Kind::kWrite && e.offset == 1 && e.size == 3)
+      seen.push_back("date");
+    else if (e.kind == IoOrderHost::Kind::kWrite && e.size == 1)
+      seen.push_back("mark");
+    else
+      seen.push_back("other");
+  }
+  std::vector<std::string> want = {"mark", "mark", "sync", "date"};
+  if (GetParam().date_synced) want.push_back("sync");
+  EXPECT_EQ(seen, want);
+  // The file holds the new day.
+  const std::string bytes = ReadAll(path);
+  ASSERT_GT(bytes.size(), 3u);
+  EXPECT_EQ(bytes.substr(1, 3), std::string("\x7E\x07\x09"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, MarksBeforeDateTest,
+    ::testing::Values(DueDateCase{"Flush", [](DbfTable& t) { return t.Flush(); }, true},
+                      DueDateCase{"Close", [](DbfTable& t) { return t.Close(); }, false}),
+    [](const ::testing::TestParamInfo<DueDateCase>& info) { return std::string(info.param.name); });
 
 // --- Memo fields -------------------------------------------------------------
 
