@@ -228,6 +228,31 @@ TEST(BatchScenario, SignalEndsTheRunWith128PlusIt) {
   EXPECT_EQ(again.Wait(), 0) << again.Output();
 }
 
+// Standard error is a pipe nobody reads any more (a script's `| head -1`
+// that has ended): the lines are lost, and the run goes on to its end
+// through its shutdown rather than dying of the first line it writes.
+TEST(BatchScenario, StandardErrorClosedByItsReaderDoesNotEndTheRun) {
+  CheckHome h;
+  Prepare(h);
+  if (HasFatalFailure()) return;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  const std::vector<std::string> argv = {"/bin/bash",
+                                         "-c",
+                                         "exec \"$0\" \"$@\" 2>&" + std::to_string(fds[1]),
+                                         (h.home.dir / "twin6").string(),
+                                         "-N",
+                                         "--batch"};
+  const pid_t pid = Spawn(argv, h.home.dir, {{"XDG_DATA_HOME", h.home.DataHome().string()}},
+                          h.home.dir / "closed_stderr.out");
+  close(fds[1]);
+  EXPECT_EQ(WaitFor(pid), 0) << ReadFile(h.home.dir / "closed_stderr.out");
+  EXPECT_EQ(h.History(), kWholeRun + kWholeRun);
+  EXPECT_FALSE(std::filesystem::exists(h.home.dir / "T_W_I_N_.NTX"));
+  EXPECT_FALSE(std::filesystem::exists(h.home.dir / "T6W1I0N0.TTP"));
+}
+
 struct RefusedCase {
   const char* name;
   std::vector<std::string> args;
