@@ -38,7 +38,13 @@ menu_view="$(above_notice)"
 keys Down
 wait_gone 'made a new home' 10 || fail "the first key did not clear the notice"
 wait_for 'F2 Memory' 10 || fail "the key line did not come back"
-[[ "$(above_notice)" != "$menu_view" ]] || fail "Down did not move the highlight"
+# The notice goes before the menu takes the key: wait for the move.
+moved=0
+for ((i = 0; i < 200; i++)); do
+  [[ "$(above_notice)" != "$menu_view" ]] && { moved=1; break; }
+  sleep 0.05
+done
+((moved)) || fail "Down did not move the highlight"
 keys Up
 
 # Data File Selection, pick a file: the long name is cut with "~".
