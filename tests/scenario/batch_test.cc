@@ -162,6 +162,16 @@ INSTANTIATE_TEST_SUITE_P(
                   4,
                   {"PRINTER NOT READY", "Printer has no paper."},
                   kNoWalk},
+        // The check reaches its end, but the statistics report it was to
+        // print is given up at the printer check.
+        BatchCase{"StatisticsNotPrintedIsNotWhole",
+                  {},
+                  {},
+                  {{"TWIN_PRINTER_STATUS", "3"}, {"TWIN_PRINTER", "/dev/null"}},
+                  {{"PRINT_STAT", Value::Logical(true)}},
+                  4,
+                  {"PRINTER NOT READY", "checking 100%"},
+                  kWholeRun},
         // The error window gets Break: the check goes on without the pairs
         // file, and the run is not whole.
         BatchCase{"PairsFileThatCannotBeMadeIsBreak",
