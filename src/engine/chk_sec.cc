@@ -209,7 +209,8 @@ StatisticsFigures FiguresOf(const CheckRun& run) {
 }
 
 // The listing footer, the report file's state and the statistics report.
-// False when the report file is incomplete.
+// False when the report file is incomplete or the statistics report to be
+// printed was given up.
 bool EndReports(App& app, CheckRun& run, RunListing* listing) {
   bool whole = true;
   if (listing != nullptr && (run.opt.OPRINT_RPT || run.opt.ORPT_2_FIL)) {
@@ -222,7 +223,7 @@ bool EndReports(App& app, CheckRun& run, RunListing* listing) {
     if (run.opt.OPRINT_RPT) ReportPrinterEject(app);
   }
   if (run.opt.OPRINT_STA) {
-    STATPRN(app, FiguresOf(run));
+    if (!STATPRN(app, FiguresOf(run))) whole = false;
     ReportPrinterEject(app);
   }
   return whole;

@@ -55,6 +55,9 @@ class StatReport {
     workstr_ += RTrimmed(figures.dbfname);
   }
 
+  // Whether a line was given up at the printer's refusal.
+  bool stopped() const { return stopped_; }
+
   void Print() {
     StatHed();
     FieldHead("Fieldnames and number of checks:");
@@ -165,10 +168,11 @@ class StatReport {
 
 }  // namespace
 
-void STATPRN(App& app, const StatisticsFigures& figures) {
-  if (!ReportPrinterReady(app)) return;
+bool STATPRN(App& app, const StatisticsFigures& figures) {
+  if (!ReportPrinterReady(app)) return false;
   StatReport report(app, figures);
   report.Print();
+  return !report.stopped();
 }
 
 }  // namespace twin

@@ -28,7 +28,9 @@ struct StatisticsFigures {
 // STATPRN. The user may give up at the printer check; nothing is printed
 // then. The report's date and time come from HIST_DAT's
 // current record, the texts of its header and footer from MISC_DAT.
-void STATPRN(App& app, const StatisticsFigures& figures);
+// False when the report was given up, at the printer check or while it
+// was printed.
+bool STATPRN(App& app, const StatisticsFigures& figures);
 
 }  // namespace twin
 

@@ -162,6 +162,16 @@ INSTANTIATE_TEST_SUITE_P(
                   4,
                   {"PRINTER NOT READY", "Printer has no paper."},
                   kNoWalk},
+        // The check reaches its end, but the statistics report it was to
+        // print is given up at the printer check.
+        BatchCase{"StatisticsNotPrintedIsNotWhole",
+                  {},
+                  {},
+                  {{"TWIN_PRINTER_STATUS", "3"}, {"TWIN_PRINTER", "/dev/null"}},
+                  {{"PRINT_STAT", Value::Logical(true)}},
+                  4,
+                  {"PRINTER NOT READY", "checking 100%"},
+                  kWholeRun},
         // The error window gets Break: the check goes on without the pairs
         // file, and the run is not whole.
         BatchCase{"PairsFileThatCannotBeMadeIsBreak",
@@ -226,6 +236,31 @@ TEST(BatchScenario, SignalEndsTheRunWith128PlusIt) {
   EXPECT_FALSE(std::filesystem::exists(h.home.dir / "T6W1I0N0.TTP"));
   ScenarioRun again = h.home.Start("R");
   EXPECT_EQ(again.Wait(), 0) << again.Output();
+}
+
+// Standard error is a pipe nobody reads any more (a script's `| head -1`
+// that has ended): the lines are lost, and the run goes on to its end
+// through its shutdown rather than dying of the first line it writes.
+TEST(BatchScenario, StandardErrorClosedByItsReaderDoesNotEndTheRun) {
+  CheckHome h;
+  Prepare(h);
+  if (HasFatalFailure()) return;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  const std::vector<std::string> argv = {"/bin/bash",
+                                         "-c",
+                                         "exec \"$0\" \"$@\" 2>&" + std::to_string(fds[1]),
+                                         (h.home.dir / "twin6").string(),
+                                         "-N",
+                                         "--batch"};
+  const pid_t pid = Spawn(argv, h.home.dir, {{"XDG_DATA_HOME", h.home.DataHome().string()}},
+                          h.home.dir / "closed_stderr.out");
+  close(fds[1]);
+  EXPECT_EQ(WaitFor(pid), 0) << ReadFile(h.home.dir / "closed_stderr.out");
+  EXPECT_EQ(h.History(), kWholeRun + kWholeRun);
+  EXPECT_FALSE(std::filesystem::exists(h.home.dir / "T_W_I_N_.NTX"));
+  EXPECT_FALSE(std::filesystem::exists(h.home.dir / "T6W1I0N0.TTP"));
 }
 
 struct RefusedCase {

@@ -29,13 +29,22 @@ wait_for "^ made a new home with fresh control tables in " 10 ||
   fail "no notice on the bottom row of the first screen"
 [[ "$(row 24)" == " made a new home with fresh control tables in "* ]] ||
   fail "the notice is not on row 24"
-menu_view="$(styled)"
+# The rows above the notice: the bottom row changes with the first key
+# whatever the key does, so only these tell whether the menu took it.
+above_notice() { styled | head -n 24; }
+menu_view="$(above_notice)"
 
 # The first key takes the notice away and does what it does on the menu.
 keys Down
 wait_gone 'made a new home' 10 || fail "the first key did not clear the notice"
 wait_for 'F2 Memory' 10 || fail "the key line did not come back"
-[[ "$(styled)" != "$menu_view" ]] || fail "Down did not move the highlight"
+# The notice goes before the menu takes the key: wait for the move.
+moved=0
+for ((i = 0; i < 200; i++)); do
+  [[ "$(above_notice)" != "$menu_view" ]] && { moved=1; break; }
+  sleep 0.05
+done
+((moved)) || fail "Down did not move the highlight"
 keys Up
 
 # Data File Selection, pick a file: the long name is cut with "~".

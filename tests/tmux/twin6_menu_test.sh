@@ -82,6 +82,11 @@ wait_styled_equal "$moved_view" || fail "Esc did not close the memory box back t
 # back as it was.
 keys F1
 wait_for '\[ Help: TWIN Main Menu \]' 10 || fail "F1 did not open the main menu's help"
+# The key line is the frame's last row: it may reach the pane after the title.
+for ((i = 0; i < 200; i++)); do
+  [[ "$(screen_text | sed -n 25p)" == *"Esc Close"* ]] && break
+  sleep 0.05
+done
 [[ "$(screen_text | sed -n 25p)" == *"Esc Close"* ]] || fail "the help window does not name Esc"
 keys Escape
 wait_styled_equal "$moved_view" || fail "Esc did not close the help back to the same menu"

@@ -14,6 +14,19 @@ install_twin6 "$TWIN6"
 start_shell TWIN_QUIET=1 XDG_DATA_HOME="$WORK_DIR/data" || exit 1
 
 styled() { t capture-pane -e -p -t "$PANE"; }
+# The pane once the program has finished drawing: the same in two captures
+# a moment apart (a frame may reach tmux in more than one read).
+settled() {
+  local last now i
+  last="$(styled)"
+  for ((i = 0; i < 100; i++)); do
+    sleep 0.1
+    now="$(styled)"
+    [[ "$now" == "$last" ]] && break
+    last="$now"
+  done
+  printf '%s' "$now"
+}
 wait_styled() {
   local want="$1" i
   for ((i = 0; i < 200; i++)); do
@@ -27,14 +40,13 @@ clear_pane
 type_line "cd '$HOME_DIR' && sh -c 'echo \$\$ > \"$WORK_DIR/twin6.pid\"; exec ./twin6'; echo \"EXIT=\$?\""
 wait_for '\[ TWIN Main Menu \]' 20 || { fail "twin6 did not start"; finish; }
 wait_format '#{alternate_on}' 1 5 || fail "twin6 is not on the alternate screen"
-sleep 0.3
-menu_view="$(styled)"
+menu_view="$(settled)"
 keys Down
 for ((i = 0; i < 200; i++)); do
   [[ "$(styled)" != "$menu_view" ]] && break
   sleep 0.05
 done
-moved_view="$(styled)"
+moved_view="$(settled)"
 [[ "$moved_view" != "$menu_view" ]] || fail "Down did not move the highlight"
 pid="$(cat "$WORK_DIR/twin6.pid")"
 

@@ -284,6 +284,18 @@ class HeadlessConsole : public ConsoleBase {
     // SIGTERM, SIGHUP and SIGINT end a headless run as they end a terminal
     // run: through the interrupt hook, at the next look at the keyboard.
     if (!interrupts_.Install()) Complain("cannot install the signal handlers");
+    // An unattended run writes its lines to standard error as it goes; when
+    // that is a pipe whose reader has ended (a script's `| head`), a line is
+    // a refused write, and the run goes on to its end and its shutdown.
+    if (batch) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      pipe_ignored_ = sigaction(SIGPIPE, &ignore, &old_pipe_) == 0;
+    }
+  }
+  ~HeadlessConsole() override {
+    if (pipe_ignored_) sigaction(SIGPIPE, &old_pipe_, nullptr);
   }
 
   KeySource* keys() override { return keys_.get(); }
@@ -304,6 +316,8 @@ class HeadlessConsole : public ConsoleBase {
   std::unique_ptr<KeySource> keys_;
   int display_type_;
   InterruptCatcher interrupts_;
+  bool pipe_ignored_ = false;
+  struct sigaction old_pipe_ {};
 };
 
 // A script typed on a terminal: the screen is shown before each key.

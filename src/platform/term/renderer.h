@@ -44,12 +44,14 @@ class Renderer {
   // frame clears it and draws every cell.
   void Invalidate() { valid_ = false; }
   // The terminal was handed to another program and taken back with its
-  // cursor hidden and its shape reset: as Invalidate(), and the cursor's
-  // state is sent again too.
+  // cursor hidden and its shape reset, on a fresh alternate screen: as
+  // Invalidate(), and the cursor's state and the notice of a window too
+  // small are sent again too.
   void Forget() {
     valid_ = false;
     cursor_shown_ = false;
     shape_ = -1;
+    notice_rows_ = notice_cols_ = -1;
   }
 
   const RenderOptions& options() const { return options_; }

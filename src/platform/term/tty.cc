@@ -372,8 +372,11 @@ void TerminalSession::Suspend() {
   raise(SIGTSTP);
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
-  // The SIGCONT that woke us is this stop's own end.
+  // The SIGCONT that woke us is this stop's own end, and a second Ctrl+Z
+  // caught before the stop was answered by it (a continue drops the stops
+  // still pending too).
   g_signals.resumed.store(0);
+  g_signals.suspend.store(0);
   Retake();
 }
 

@@ -209,6 +209,24 @@ TEST_F(RendererTest, SmallTerminalShowsANoticeUntilItGrows) {
   EXPECT_NE(big.find("Hello"), std::string::npos);
 }
 
+// After a suspend the terminal comes back with a fresh alternate screen:
+// whatever stood there, the grid or the notice of a window too small, must
+// be sent again, and the cursor too.
+TEST_F(RendererTest, ForgetSendsTheGridOrTheNoticeAgain) {
+  renderer_ = std::make_unique<Renderer>(RenderOptions{});
+  ASSERT_NE(Next(24, 80).find("Please enlarge the window"), std::string::npos);
+  renderer_->Forget();
+  EXPECT_NE(Next(24, 80).find("Please enlarge the window"), std::string::npos);
+
+  screen_.SetCursorVisible(true);
+  screen_.SetCursor(3, 4);
+  Next();
+  renderer_->Forget();
+  std::string again = Next();
+  EXPECT_EQ(again.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);  // repaints all
+  EXPECT_NE(again.find("\x1b[?25h"), std::string::npos);
+}
+
 TEST_F(RendererTest, InvalidateRepaintsEverything) {
   FirstThenNext();
   renderer_->Invalidate();

@@ -230,11 +230,16 @@ TEST_F(PtyTest, SuspendGivesTheTerminalBackWhileStoppedAndTakesItAgain) {
     std::string error;
     auto session = TerminalSession::Open(slave_, slave_, "\x1b[0 q", &error);
     if (!session) _exit(10);
+    // A second Ctrl+Z typed before the stop, caught while the first was
+    // being acted on: the stop answers both.
+    raise(SIGTSTP);
     session->Suspend();  // returns once continued
     struct termios t {};
     tcgetattr(slave_, &t);
     if ((t.c_lflag & (ICANON | ECHO)) != 0) _exit(12);
-    if (TakePendingSignals().resumed) _exit(13);  // the stop's own SIGCONT
+    const PendingSignals p = TakePendingSignals();
+    if (p.resumed) _exit(13);  // the stop's own SIGCONT
+    if (p.suspend) _exit(14);  // would stop the program again at once
     session->Restore();
     _exit(0);
   }
