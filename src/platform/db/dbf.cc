@@ -195,7 +195,11 @@ bool HoldsDbaseTable(Host& host, const std::string& path) {
   if (!IsDbaseVersionByte(h[0])) return false;
   const int header = h[8] | (h[9] << 8);
   const int record = h[10] | (h[11] << 8);
-  const bool date = h[2] >= 1 && h[2] <= 12 && h[3] >= 1 && h[3] <= 31;
+  // A valid date of last update, or none at all (three NUL bytes, as some
+  // writers leave it): a table either way, as the table layer opens both,
+  // while a text file has neither.
+  const bool no_date = h[1] == 0 && h[2] == 0 && h[3] == 0;
+  const bool date = no_date || (h[2] >= 1 && h[2] <= 12 && h[3] >= 1 && h[3] <= 31);
   return date && header >= 33 && record >= 1 && header <= st.size;
 }
 

@@ -38,8 +38,8 @@ namespace twin {
 // it refuses one.
 bool IsDbaseVersionByte(uint8_t version);
 // True when the file at a host path holds a dBase table, as its header
-// tells (a version byte of the family, a valid update date, a header and
-// record length that fit the file): a file written for the user (the
+// tells (a version byte of the family, a valid update date or none, a header
+// and record length that fit the file): a file written for the user (the
 // pairs file, the printer file) that is really a table is not touched.
 bool HoldsDbaseTable(Host& host, const std::string& path);
 
