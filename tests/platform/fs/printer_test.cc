@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,14 +222,16 @@ TEST_F(PrinterTest, PrinterFileThatIsATableIsRefusedUntouched) {
 }
 
 // The program's side of a wait for a printer command, for tests: it asks to
-// stop once the command has stalled for a while, and counts what it was
-// asked.
+// stop once the command has stalled for a while and `ready` (when given)
+// says the command has got as far as the test needs, however slowly a
+// loaded machine starts it; it counts what it was asked.
 class StoppingWait : public PrinterWait {
  public:
-  explicit StoppingWait(int64_t stop_after_ms) : stop_after_ms_(stop_after_ms) {}
+  explicit StoppingWait(int64_t stop_after_ms, std::function<bool()> ready = {})
+      : stop_after_ms_(stop_after_ms), ready_(std::move(ready)) {}
   bool Stop(int64_t stalled_ms) override {
     ++asked;
-    return stop_after_ms_ >= 0 && stalled_ms >= stop_after_ms_;
+    return stop_after_ms_ >= 0 && stalled_ms >= stop_after_ms_ && (!ready_ || ready_());
   }
   void Done() override { ++done; }
   int asked = 0;
@@ -236,6 +239,7 @@ class StoppingWait : public PrinterWait {
 
  private:
   int64_t stop_after_ms_;
+  std::function<bool()> ready_;
 };
 
 // Whether a process still runs (a zombie no longer does).
@@ -270,7 +274,12 @@ TEST_P(PrinterStallTest, StopFromTheWaitEndsTheCommand) {
   const std::string pid_file = tree_.Path("pid");
   host_.SetEnv("TWIN_PRINTER", "|" + c.command(pid_file));
   Make();
-  StoppingWait wait(300);
+  // Stopped only once the command's last process has written its number.
+  StoppingWait wait(300, [&pid_file] {
+    std::ifstream in(pid_file);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    return !text.empty() && text.back() == '\n';
+  });
   printer_->set_wait(&wait);
   // More than a pipe holds, so that a command that never reads stalls the
   // writing itself.
