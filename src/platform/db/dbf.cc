@@ -203,6 +203,22 @@ bool HoldsDbaseTable(Host& host, const std::string& path) {
   return date && header >= 33 && record >= 1 && header <= st.size;
 }
 
+bool HoldsDbaseMemo(Host& host, const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  const std::string ext = path.substr(dot + 1);
+  if (ext.size() != 3 || (ext[0] != 'D' && ext[0] != 'd') || (ext[1] != 'B' && ext[1] != 'b') ||
+      (ext[2] != 'T' && ext[2] != 't'))
+    return false;
+  HostStat st;
+  if (host.Stat(path, &st) != 0 || !st.is_regular) return false;
+  // The table beside it, in either case of its extension (the memo file
+  // follows the table's).
+  const std::string base = path.substr(0, dot);
+  return HoldsDbaseTable(host, base + ".DBF") || HoldsDbaseTable(host, base + ".dbf");
+}
+
 Status DbfTable::ParseHeader(const std::string& header, int64_t file_size) {
   const char* h = header.data();
   uint8_t version = static_cast<uint8_t>(h[0]);

@@ -42,6 +42,10 @@ bool IsDbaseVersionByte(uint8_t version);
 // and record length that fit the file): a file written for the user (the
 // pairs file, the printer file) that is really a table is not touched.
 bool HoldsDbaseTable(Host& host, const std::string& path);
+// True when the file at a host path is the memo file of a table beside it
+// (a .DBT whose .DBF holds a dBase table): it holds that table's memo
+// texts, and output written over it or onto it would destroy them.
+bool HoldsDbaseMemo(Host& host, const std::string& path);
 
 // What a table needs of the outside world: the host for files and locks and
 // the clock for the last-update date in the header. Neither is owned.
