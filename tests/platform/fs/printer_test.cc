@@ -413,6 +413,34 @@ TEST_F(PrinterTest, WorkFileThatCannotBeMadeRefusesAndTheJobCanGoToAFile) {
   EXPECT_TRUE(tree_.Read("d/WORK/PRINTER.TXT") == sent + "\r\n" + line);
 }
 
+// A disk that fills under the work file says so, and the job is kept
+// whole: once there is room it goes to PRINTER.TXT with nothing missing.
+TEST_F(PrinterTest, FullDiskUnderTheWorkFileSaysSoAndKeepsTheJob) {
+  tree_.Dir("d/HOME");
+  host_.SetEnv("TWIN_PRINTER", "|cat > /dev/null");
+  Make();
+  printer_->set_work_dir([] { return std::string("D:\\HOME\\"); });
+  host_.FailWritesAfter(int64_t{1} << 20);  // part of the first write fits
+  const std::string line(1000, 'w');
+  std::string sent;
+  bool refused = false;
+  while (sent.size() < (size_t{9} << 20)) {
+    if (!printer_->NewLineText(line)) {
+      refused = true;
+      break;
+    }
+    sent += "\r\n" + line;
+  }
+  ASSERT_TRUE(refused);
+  EXPECT_NE(printer_->RefusalText().find(": no space left on the disk"), std::string::npos)
+      << printer_->RefusalText();
+  host_.FailWritesAfter(-1);
+  printer_->RedirectToDosFile("PRINTER.TXT");
+  ASSERT_TRUE(printer_->NewLineText(line));  // the refused output, sent again
+  ASSERT_TRUE(printer_->EndJob());
+  EXPECT_TRUE(tree_.Read("d/WORK/PRINTER.TXT") == sent + "\r\n" + line);
+}
+
 TEST_F(PrinterTest, RefusedCommandJobCanGoToAFileWhole) {
   host_.SetEnv("TWIN_PRINTER", "|cat > /dev/null; exit 1");
   Make();
