@@ -157,6 +157,9 @@ PairsFile::Outcome PairsFile::Start(App& app, const std::string& path,
     if (HoldsDbaseTable(*app.host, path)) {
       error = PairsError("CREATE", EEXIST, path, "");
       error.message = "The pairs file names a dBase table, which is not replaced";
+    } else if (HoldsDbaseMemo(*app.host, path)) {
+      error = PairsError("CREATE", EEXIST, path, "");
+      error.message = "The pairs file is a table's memo file, which is not replaced";
     } else if (same != nullptr) {
       error = PairsError("CREATE", EEXIST, path, "");
       error.message = "The pairs file is " + same->what + ", which its rows would be mixed into";

@@ -3,9 +3,9 @@
 // (reports/core/pairs_csv.h). The report, the printed pages and the tables
 // do not depend on it.
 //
-// An existing file that holds a dBase table is never replaced, nor is
-// another output of the run (the report file, the printer file): it is
-// refused as a file that cannot be created is. A file that cannot be
+// An existing file that holds a dBase table, or a table's memo file, is
+// never replaced, nor is another output of the run (the report file, the
+// printer file): it is refused as a file that cannot be created is. A file that cannot be
 // created or written goes to the run-time error
 // window: Retry tries the same step again; Ignore and Break go on with the
 // check without the pairs file for the rest of the run, and the incomplete

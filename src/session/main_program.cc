@@ -40,12 +40,16 @@ namespace {
 // a tenth of a second once the command has taken nothing for a second, so
 // that a key script's next key reaches it as a person's key would. Esc
 // stops the command; other keys go back into the buffer when the wait is
-// over, for the screen that comes next.
+// over, for the screen that comes next. An unattended run only looks: its
+// waits are answered with Esc at once, and nobody is there to stop a
+// command that is merely slow.
 class KeyboardPrinterWait : public PrinterWait {
  public:
-  explicit KeyboardPrinterWait(Keyboard* keyboard) : keyboard_(keyboard) {}
+  KeyboardPrinterWait(Keyboard* keyboard, bool unattended)
+      : keyboard_(keyboard), unattended_(unattended) {}
   bool Stop(int64_t stalled_ms) override {
-    const int k = stalled_ms >= 1000 ? keyboard_->Inkey(0.1) : keyboard_->InkeyNow();
+    const int k =
+        stalled_ms >= 1000 && !unattended_ ? keyboard_->Inkey(0.1) : keyboard_->InkeyNow();
     if (k == key::kEsc) return true;
     if (k != 0) kept_.push_back(k);
     return false;
@@ -57,6 +61,7 @@ class KeyboardPrinterWait : public PrinterWait {
 
  private:
   Keyboard* keyboard_;
+  bool unattended_;
   std::vector<int> kept_;
 };
 
@@ -189,7 +194,8 @@ int RunProgram(int argc, char** argv) {
   });
 
   FileFns files(&fs);
-  KeyboardPrinterWait printer_wait(&keyboard);  // outlives the printer, which may print at its end
+  // Outlives the printer, which may print at its end.
+  KeyboardPrinterWait printer_wait(&keyboard, opts.batch);
   Printer printer(&fs);
   printer.set_wait(&printer_wait);
   printer.set_table_test([host](const std::string& path) { return HoldsDbaseTable(*host, path); });

@@ -336,6 +336,8 @@ int INITSYS(App& app) {
                                                   : SavedScreenBytes(vars);
       if (held.StillThere()) held.Erase();
       HoldSavedScreen(app, to_host, bytes, nullptr);
+      // Taken as a start takes it; the start is over.
+      held.Settle();
     }
     s.SetHome(TRIM(vars.tmppath));
   }

@@ -192,6 +192,36 @@ TEST_F(PairsFileTest, TableNamedAsThePairsFileIsNotReplaced) {
   EXPECT_EQ(File(), kHeader);
 }
 
+// The memo file beside a table holds the table's memo texts: a pairs file
+// named after it would empty it. A file of that name with no table beside
+// it is only a file, and is replaced.
+TEST_F(PairsFileTest, MemoFileOfATableIsNotReplaced) {
+  const std::string table = (cs_.dir / "NOTES.DBF").string();
+  std::unique_ptr<DbfTable> t;
+  ASSERT_TRUE(DbfTable::Create(DbEnv{DiskHost(), cs_.t.clock.get()}, table,
+                               {{"NAME", 'C', 10, 0}, {"NOTE", 'M', 10, 0}}, true, &t)
+                  .ok());
+  ASSERT_TRUE(t->AppendBlank().ok());
+  ASSERT_TRUE(t->PutField(1, Value::Text("a memo text the user wrote")).ok());
+  ASSERT_TRUE(t->Close().ok());
+  path_ = MemoPathFor(table);
+  const std::string before = File();
+  ASSERT_NE(before.find("a memo text the user wrote"), std::string::npos);
+  Keys("I");
+  std::unique_ptr<PairsFile> f;
+  EXPECT_EQ(PairsFile::Start(app(), path_, {"NAME"}, &f), PairsFile::Outcome::kGoOn);
+  EXPECT_EQ(f, nullptr);
+  EXPECT_EQ(File(), before);
+  EXPECT_EQ(cs_.t.keys.starved(), 0);
+  EXPECT_NE(ReadLog().find("The pairs file is a table's memo file, which is not replaced"),
+            std::string::npos)
+      << ReadLog();
+  fs::remove(table);
+  EXPECT_EQ(PairsFile::Start(app(), path_, {"NAME"}, &f), PairsFile::Outcome::kGoOn);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(File(), kHeader);
+}
+
 // Every version byte the table layer knows as a dBase table's protects the
 // file, as the table layer's own list has them.
 TEST_F(PairsFileTest, TableOfAnotherDbaseVersionIsNotReplacedEither) {

@@ -263,6 +263,23 @@ TEST(BatchScenario, StandardErrorClosedByItsReaderDoesNotEndTheRun) {
   EXPECT_FALSE(std::filesystem::exists(h.home.dir / "T6W1I0N0.TTP"));
 }
 
+// A printer command that takes a while before it reads (a spooler that
+// connects first) gets its whole job in an unattended run: nobody is there
+// to stop it, so the wait for it is no box that the run answers with Esc.
+TEST(BatchScenario, SlowPrinterCommandGetsTheWholeJob) {
+  CheckHome h;
+  Prepare(h);
+  if (HasFatalFailure()) return;
+  h.Configure(NameZip(), {{"PRINT_RPT", Value::Logical(true)}});
+  const std::filesystem::path out = h.home.Beside("printed");
+  StartOptions o;
+  o.env["TWIN_PRINTER"] = "|sleep 2; cat > '" + out.string() + "'";
+  ScenarioRun run = h.home.StartWith({"-N", "--batch"}, o);
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_NE(ReadFile(out).find("Total Found: 3"), std::string::npos) << ReadFile(out);
+  EXPECT_EQ(h.History(), kWholeRun + kWholeRun);
+}
+
 struct RefusedCase {
   const char* name;
   std::vector<std::string> args;

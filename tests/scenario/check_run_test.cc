@@ -482,20 +482,24 @@ TEST_P(StalledPrinterTest, EscOffersTheErrorWindowAndEndsTheCommand) {
   StartOptions o;
   const std::filesystem::path pid_file = h.home.Beside("pid");
   o.env["TWIN_PRINTER"] = CommandFor(c, pid_file.string());
-  // Esc reaches the wait for the command; Ignore gives the job up.
-  ScenarioRun run = h.home.Start("S{ESC}{SNAP}I{SNAP}R", {}, o);
+  // Esc reaches the wait for the command; Ignore gives the job up. The
+  // program is held at the Esc until the command has written its number,
+  // however slowly a loaded machine starts it.
+  o.hold = {1};
+  ScenarioRun run = h.home.Start("S{SNAP}{ESC}{SNAP}I{SNAP}R", {}, o);
   const CommandProcess command{CommandPid(pid_file)};
   const pid_t pid = command.pid;
+  run.TakeSnap(1);
   const std::optional<int> status = run.WaitUpTo(std::chrono::seconds(60));
   ASSERT_TRUE(status.has_value()) << "the program still waits for the command";
   EXPECT_EQ(*status, 0) << run.Output();
-  const std::string window = run.Snap(1);
+  const std::string window = run.Snap(2);
   EXPECT_TRUE(Shows(window, "PRINTER.TXT")) << window;
   EXPECT_TRUE(Shows(window, "Retry")) << window;
   EXPECT_NE(ReadFile(h.home.dir / "PS_ERROR.LOG").find(std::string("PRINTER/31 WRITE: ") + c.text),
             std::string::npos)
       << ReadFile(h.home.dir / "PS_ERROR.LOG");
-  EXPECT_TRUE(Shows(run.Snap(2), "TWIN Main Menu")) << run.Snap(2);
+  EXPECT_TRUE(Shows(run.Snap(3), "TWIN Main Menu")) << run.Snap(3);
   EXPECT_TRUE(pid > 0 && Ends(pid));
 }
 

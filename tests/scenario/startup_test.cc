@@ -1,7 +1,9 @@
 // Start-up and shutdown as a user meets them: twin6 started headless in a
 // home of its own, with and without its control tables, with damaged ones,
 // twice at once on the same tables.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -64,6 +66,23 @@ std::string Upper(std::string s) {
   return s;
 }
 
+// Whether another process holds an exclusive lock on byte `at` of a file:
+// the saved-screen file of a running copy holds byte 0 for as long as it
+// runs, and byte 1 only while it starts, so that a copy started meanwhile
+// waits for it to settle and not longer.
+bool ByteLocked(const fs::path& file, off_t at) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock l {};
+  l.l_type = F_RDLCK;
+  l.l_whence = SEEK_SET;
+  l.l_start = at;
+  l.l_len = 1;
+  const bool locked = ::fcntl(fd, F_OFD_GETLK, &l) == 0 && l.l_type != F_UNLCK;
+  ::close(fd);
+  return locked;
+}
+
 // Gives the table's header an old last-update date, which any write would
 // bring to today.
 void AgeHeader(const fs::path& table) {
@@ -78,6 +97,8 @@ TEST(Startup, TablesInTheHomeStartWithoutADialogAndTheSavedScreenLastsTheRun) {
   const std::string menu = run.TakeSnap(1);
   // The program waits at its main menu now.
   EXPECT_TRUE(Shows(menu, "[ TWIN Main Menu ]")) << menu;
+  EXPECT_TRUE(ByteLocked(home.dir / "T6W1I0N0.TTP", 0));
+  EXPECT_FALSE(ByteLocked(home.dir / "T6W1I0N0.TTP", 1));
   EXPECT_FALSE(Shows(menu, "FILE ERROR"));
   EXPECT_TRUE(fs::exists(home.dir / "T6W1I0N0.TTP"));
   run.TakeSnap(2);
@@ -125,6 +146,10 @@ TEST_P(StartupNewPathTest, TablesOpenFromTheDirectoryGivenAndTheHomeMovesThere) 
   // The saved-screen file moved with the home.
   EXPECT_FALSE(fs::exists(home.dir / "T6W1I0N0.TTP"));
   EXPECT_TRUE(fs::exists(other / "T6W1I0N0.TTP"));
+  // Held there as it was in the first home, and settled: a copy started on
+  // these tables meanwhile is not kept waiting.
+  EXPECT_TRUE(ByteLocked(other / "T6W1I0N0.TTP", 0));
+  EXPECT_FALSE(ByteLocked(other / "T6W1I0N0.TTP", 1));
   run.TakeSnap(2);
   EXPECT_EQ(run.Wait(), 0) << run.Output();
   // Found and erased in the new home: no message at the end.

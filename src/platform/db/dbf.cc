@@ -195,8 +195,28 @@ bool HoldsDbaseTable(Host& host, const std::string& path) {
   if (!IsDbaseVersionByte(h[0])) return false;
   const int header = h[8] | (h[9] << 8);
   const int record = h[10] | (h[11] << 8);
-  const bool date = h[2] >= 1 && h[2] <= 12 && h[3] >= 1 && h[3] <= 31;
+  // A valid date of last update, or none at all (three NUL bytes, as some
+  // writers leave it): a table either way, as the table layer opens both,
+  // while a text file has neither.
+  const bool no_date = h[1] == 0 && h[2] == 0 && h[3] == 0;
+  const bool date = no_date || (h[2] >= 1 && h[2] <= 12 && h[3] >= 1 && h[3] <= 31);
   return date && header >= 33 && record >= 1 && header <= st.size;
+}
+
+bool HoldsDbaseMemo(Host& host, const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  const std::string ext = path.substr(dot + 1);
+  if (ext.size() != 3 || (ext[0] != 'D' && ext[0] != 'd') || (ext[1] != 'B' && ext[1] != 'b') ||
+      (ext[2] != 'T' && ext[2] != 't'))
+    return false;
+  HostStat st;
+  if (host.Stat(path, &st) != 0 || !st.is_regular) return false;
+  // The table beside it, in either case of its extension (the memo file
+  // follows the table's).
+  const std::string base = path.substr(0, dot);
+  return HoldsDbaseTable(host, base + ".DBF") || HoldsDbaseTable(host, base + ".dbf");
 }
 
 Status DbfTable::ParseHeader(const std::string& header, int64_t file_size) {

@@ -38,10 +38,14 @@ namespace twin {
 // it refuses one.
 bool IsDbaseVersionByte(uint8_t version);
 // True when the file at a host path holds a dBase table, as its header
-// tells (a version byte of the family, a valid update date, a header and
-// record length that fit the file): a file written for the user (the
+// tells (a version byte of the family, a valid update date or none, a header
+// and record length that fit the file): a file written for the user (the
 // pairs file, the printer file) that is really a table is not touched.
 bool HoldsDbaseTable(Host& host, const std::string& path);
+// True when the file at a host path is the memo file of a table beside it
+// (a .DBT whose .DBF holds a dBase table): it holds that table's memo
+// texts, and output written over it or onto it would destroy them.
+bool HoldsDbaseMemo(Host& host, const std::string& path);
 
 // What a table needs of the outside world: the host for files and locks and
 // the clock for the last-update date in the header. Neither is owned.

@@ -43,7 +43,11 @@ HeldFile::Claim HeldFile::Take(Host* host, const std::string& path, std::string*
       // a holder that does not settle in time is not waited for longer.
       if (host->LockWithin(fd, kStartingByte, 1, HostLock::kShared, kSettleWaitMs) == 0)
         (void)host->Lock(fd, kStartingByte, 1, HostLock::kUnlock);  // closed below in any case
+      // A holder that was ending as it was looked at has let the file go
+      // by now: the claim starts again (the file may be gone with it).
+      const bool let_go = host->Lock(fd, kHeldByte, 2, HostLock::kExclusive) == 0;
       host->Close(fd);
+      if (let_go) continue;
       return Claim::kHeldElsewhere;
     }
     if (locked < 0) {

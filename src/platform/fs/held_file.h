@@ -31,7 +31,8 @@ class HeldFile {
   // Opens the host path (making it when missing) and locks it. Any
   // file held before is let go first. `found` receives the bytes of a file
   // taken over. A file held elsewhere is waited on until its holder has
-  // settled (Settle), a few seconds at most.
+  // settled (Settle), a few seconds at most; one that its holder lets go
+  // meanwhile (it was ending) is claimed after all.
   Claim Take(Host* host, const std::string& path, std::string* found);
 
   bool held() const { return fd_ >= 0; }

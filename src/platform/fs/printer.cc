@@ -116,9 +116,9 @@ bool Printer::AddToJob(std::string_view bytes) {
   const auto refuse = [&](int64_t result, const std::string& path, const char* what) {
     job_.memory.resize(job_.memory.size() - bytes.size());
     work_refused_ = true;
-    Refuse(
-        result < 0 ? DosErrorFromErrno(static_cast<int>(result)) : dos_error::kWriteFault,
-        "The printer's work file " + path + " cannot be " + what + ": " + HostTransferText(result));
+    Refuse(result < 0 ? DosErrorFromErrno(static_cast<int>(result)) : dos_error::kWriteFault,
+           "The printer's work file " + path + " cannot be " + what + ": " +
+               (result < 0 ? HostReasonText(result) : HostTransferText(result)));
     return false;
   };
   if (job_.fd < 0) {
@@ -145,7 +145,9 @@ bool Printer::AddToJob(std::string_view bytes) {
       if (fd != -EEXIST || n >= 100) return refuse(fd, path, "created");
     }
   }
-  const int64_t r = host->WriteAt(job_.fd, job_.memory.data(), job_.memory.size(), job_.stored);
+  // Written whole or refused with the host's reason: a disk that fills
+  // part way says so, not that the write came up short.
+  const int64_t r = WriteAllAt(*host, job_.fd, job_.memory.data(), job_.memory.size(), job_.stored);
   if (r != static_cast<int64_t>(job_.memory.size())) {
     return refuse(r < 0 ? r : 0, job_.path, "written");
   }

@@ -728,6 +728,13 @@ std::string GoodTable(const DbEnv& env, const std::string& path) {
   return ReadAll(path);
 }
 
+bool OpensAsTable(const DbEnv& env, const std::string& path) {
+  std::unique_ptr<DbfTable> t;
+  DbfOpenOptions o;
+  o.access = DbfAccess::kReadOnly;
+  return DbfTable::Open(env, path, o, &t).ok();
+}
+
 TEST_P(BadTableTest, RefusesOrReadsOnlyWhatIsThere) {
   const BadCase& c = GetParam();
   std::string path = dir.File("BAD.DBF");
@@ -792,6 +799,43 @@ INSTANTIATE_TEST_SUITE_P(
                 3},
         BadCase{"UnknownFieldType", [](std::string& b) { b[32 + 11] = 'Q'; }, StatusCode::kOk, 3}),
     [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
+
+// Whether a file holds a table, as the guards of the files the program
+// writes for the user ask it: every table this layer opens counts, also one
+// whose header carries no date of last update, while a text file does not,
+// even one that starts with a byte of the dBase family.
+struct HoldsCase {
+  const char* name;
+  std::function<void(std::string&)> change;
+  bool table;
+};
+
+class HoldsDbaseTableTest : public ::testing::TestWithParam<HoldsCase>, protected DbEnvHolder {};
+
+TEST_P(HoldsDbaseTableTest, AgreesWithWhatOpensAsATable) {
+  const HoldsCase& c = GetParam();
+  std::string path = dir.File("T.DBF");
+  std::string bytes = GoodTable(env, path);
+  c.change(bytes);
+  WriteAll(path, bytes);
+  if (c.table) {
+    EXPECT_TRUE(OpensAsTable(env, path));
+  }
+  EXPECT_EQ(HoldsDbaseTable(*env.host, path), c.table);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HoldsDbaseTableTest,
+    ::testing::Values(
+        HoldsCase{"Intact", [](std::string&) {}, true},
+        HoldsCase{"NoDateOfLastUpdate", [](std::string& b) { b[1] = b[2] = b[3] = 0; }, true},
+        HoldsCase{"PlainText",
+                  [](std::string& b) { b = "NAME,CITY\nSMITH,LEEDS\n" + std::string(80, 'x'); },
+                  false},
+        HoldsCase{"TextStartingWithADigitOfTheFamily",
+                  [](std::string& b) { b = "0 apples, 1 pear\n" + std::string(9000, 'x'); },
+                  false}),
+    [](const ::testing::TestParamInfo<HoldsCase>& i) { return std::string(i.param.name); });
 
 TEST_F(DbfTest, ZeroLengthFieldReadsEmptyAndKeepsTheOthers) {
   std::string path = dir.File("ZL.DBF");

@@ -8,10 +8,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "platform/core/host.h"
 #include "platform/fs/temp_tree.h"
+#include "support/forwarding_host.h"
 
 namespace twin {
 namespace {
@@ -82,6 +85,47 @@ TEST(HeldFile, StartWaitsUntilTheHolderSettles) {
   // The claim came back only once the holder had settled.
   EXPECT_TRUE(settled);
   settle.join();
+}
+
+// Runs `at_wait` when a claim starts to wait for another holder: the
+// moment a holder that is ending lets its file go.
+class HolderEndsWhileLookedAt : public ForwardingHost {
+ public:
+  HolderEndsWhileLookedAt(Host* base, std::function<void()> at_wait)
+      : ForwardingHost(base), at_wait_(std::move(at_wait)) {}
+  int LockWithin(int fd, int64_t start, int64_t length, HostLock kind, int timeout_ms) override {
+    if (at_wait_) std::exchange(at_wait_, nullptr)();
+    return ForwardingHost::LockWithin(fd, start, length, kind, timeout_ms);
+  }
+
+ private:
+  std::function<void()> at_wait_;
+};
+
+// A holder that ends just as another start finds its file locked: the
+// start does not take it for a copy still running, and holds the file
+// itself, whether the holder removed it (as at its end) or left it (as a
+// killed one does).
+TEST(HeldFile, HolderEndingWhileAStartLooksIsNotTakenForARunningCopy) {
+  for (const bool removed : {true, false}) {
+    SCOPED_TRACE(removed ? "removed at the end" : "left behind");
+    TempTree tree;
+    const std::string path = tree.Path("HELD");
+    HeldFile first;
+    ASSERT_EQ(first.Take(RealHost(), path, nullptr), HeldFile::Claim::kMade);
+    ASSERT_EQ(first.Replace("first"), 0);
+    first.Settle();
+    HolderEndsWhileLookedAt host(RealHost(), [&] { removed ? first.Erase() : first.Release(); });
+    HeldFile second;
+    std::string found;
+    EXPECT_EQ(second.Take(&host, path, &found),
+              removed ? HeldFile::Claim::kMade : HeldFile::Claim::kTakenOver);
+    EXPECT_TRUE(second.held());
+    EXPECT_TRUE(second.StillThere());
+    if (!removed) {
+      EXPECT_EQ(found, "first");
+    }
+  }
 }
 
 TEST(HeldFile, FileRemovedOrReplacedWhileHeldIsNoLongerThere) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,14 +222,16 @@ TEST_F(PrinterTest, PrinterFileThatIsATableIsRefusedUntouched) {
 }
 
 // The program's side of a wait for a printer command, for tests: it asks to
-// stop once the command has stalled for a while, and counts what it was
-// asked.
+// stop once the command has stalled for a while and `ready` (when given)
+// says the command has got as far as the test needs, however slowly a
+// loaded machine starts it; it counts what it was asked.
 class StoppingWait : public PrinterWait {
  public:
-  explicit StoppingWait(int64_t stop_after_ms) : stop_after_ms_(stop_after_ms) {}
+  explicit StoppingWait(int64_t stop_after_ms, std::function<bool()> ready = {})
+      : stop_after_ms_(stop_after_ms), ready_(std::move(ready)) {}
   bool Stop(int64_t stalled_ms) override {
     ++asked;
-    return stop_after_ms_ >= 0 && stalled_ms >= stop_after_ms_;
+    return stop_after_ms_ >= 0 && stalled_ms >= stop_after_ms_ && (!ready_ || ready_());
   }
   void Done() override { ++done; }
   int asked = 0;
@@ -236,6 +239,7 @@ class StoppingWait : public PrinterWait {
 
  private:
   int64_t stop_after_ms_;
+  std::function<bool()> ready_;
 };
 
 // Whether a process still runs (a zombie no longer does).
@@ -270,7 +274,12 @@ TEST_P(PrinterStallTest, StopFromTheWaitEndsTheCommand) {
   const std::string pid_file = tree_.Path("pid");
   host_.SetEnv("TWIN_PRINTER", "|" + c.command(pid_file));
   Make();
-  StoppingWait wait(300);
+  // Stopped only once the command's last process has written its number.
+  StoppingWait wait(300, [&pid_file] {
+    std::ifstream in(pid_file);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    return !text.empty() && text.back() == '\n';
+  });
   printer_->set_wait(&wait);
   // More than a pipe holds, so that a command that never reads stalls the
   // writing itself.
@@ -398,6 +407,34 @@ TEST_F(PrinterTest, WorkFileThatCannotBeMadeRefusesAndTheJobCanGoToAFile) {
   ASSERT_TRUE(refused);
   EXPECT_EQ(printer_->RefusalText().rfind("The printer's work file ", 0), 0u)
       << printer_->RefusalText();
+  printer_->RedirectToDosFile("PRINTER.TXT");
+  ASSERT_TRUE(printer_->NewLineText(line));  // the refused output, sent again
+  ASSERT_TRUE(printer_->EndJob());
+  EXPECT_TRUE(tree_.Read("d/WORK/PRINTER.TXT") == sent + "\r\n" + line);
+}
+
+// A disk that fills under the work file says so, and the job is kept
+// whole: once there is room it goes to PRINTER.TXT with nothing missing.
+TEST_F(PrinterTest, FullDiskUnderTheWorkFileSaysSoAndKeepsTheJob) {
+  tree_.Dir("d/HOME");
+  host_.SetEnv("TWIN_PRINTER", "|cat > /dev/null");
+  Make();
+  printer_->set_work_dir([] { return std::string("D:\\HOME\\"); });
+  host_.FailWritesAfter(int64_t{1} << 20);  // part of the first write fits
+  const std::string line(1000, 'w');
+  std::string sent;
+  bool refused = false;
+  while (sent.size() < (size_t{9} << 20)) {
+    if (!printer_->NewLineText(line)) {
+      refused = true;
+      break;
+    }
+    sent += "\r\n" + line;
+  }
+  ASSERT_TRUE(refused);
+  EXPECT_NE(printer_->RefusalText().find(": no space left on the disk"), std::string::npos)
+      << printer_->RefusalText();
+  host_.FailWritesAfter(-1);
   printer_->RedirectToDosFile("PRINTER.TXT");
   ASSERT_TRUE(printer_->NewLineText(line));  // the refused output, sent again
   ASSERT_TRUE(printer_->EndJob());
