@@ -72,7 +72,7 @@ SpilledOrder::SpilledOrder(const PassDesign& design, std::unique_ptr<SortedRuns>
     : runs_(std::move(runs)),
       records_(records),
       path_(std::move(path)),
-      ring_(std::max<size_t>(runs_->block_capacity(), 1) + 1),
+      ring_(std::max<size_t>(runs_->block_capacity(), 1) + 2),
       window_(design, ring_),
       recnos_(ring_, 0),
       workers_(threads) {
@@ -97,7 +97,7 @@ bool SpilledOrder::MergeBlock() {
     error_ = s;
     return false;
   }
-  if (got == 0 || got >= ring_) {
+  if (got == 0 || got + 2 > ring_) {
     error_ = Status::Error(StatusCode::kCorrupt,
                            "The work file " + path_ + " ended before its last record");
     return false;

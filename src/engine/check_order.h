@@ -90,9 +90,11 @@ class MemoryOrder : public CheckOrder {
 };
 
 // The merge of the sorted runs, a block at a time: the block's rows in a
-// ring of rows (one more than a block, so that the last position of the
-// block before stays ready), merged on `threads` threads, and the hits of
-// the block's pairs worked out on them as soon as it is merged.
+// ring of rows (two more than a block, so that the last two positions of
+// the block before stay ready: HitsFrom merges the next block while the
+// walk stands on the last position, and the one before it stays ready
+// too), merged on `threads` threads, and the hits of the block's pairs
+// worked out on them as soon as it is merged.
 class SpilledOrder : public CheckOrder {
  public:
   // runs: merging already started; records: how many entries it holds.
@@ -113,7 +115,7 @@ class SpilledOrder : public CheckOrder {
   std::unique_ptr<SortedRuns> runs_;
   size_t records_;
   std::string path_;
-  size_t ring_;  // rows of the window: a block's and one more
+  size_t ring_;  // rows of the window: a block's and two more
   CheckRows window_;
   std::vector<uint32_t> recnos_;  // of the window's rows
   RangeWorkers workers_;

@@ -60,7 +60,7 @@ MemoryPlan PlanMemory(size_t records, size_t key_len, size_t row_len, int64_t bu
 
 int64_t MergeWindowBytes(size_t runs, size_t read_buffer, size_t key_len, size_t row_len) {
   const size_t entry = key_len + 4 + row_len;
-  const size_t rows = runs * std::max<size_t>(1, read_buffer / entry) + 1;
+  const size_t rows = runs * std::max<size_t>(1, read_buffer / entry) + 2;
   return static_cast<int64_t>(rows * (row_len + 8));
 }
 

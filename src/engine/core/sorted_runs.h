@@ -46,7 +46,7 @@ constexpr int64_t kCheckOverhead = 24 << 20;
 MemoryPlan PlanMemory(size_t records, size_t key_len, size_t row_len, int64_t budget);
 // The bytes the merge holds besides its read buffers for `runs` runs: one
 // block's rows (row_len each, with 4 bytes of record number and 4 of hits),
-// as many as the read buffers hold entries, and one more row.
+// as many as the read buffers hold entries, and two more rows.
 int64_t MergeWindowBytes(size_t runs, size_t read_buffer, size_t key_len, size_t row_len);
 
 class SortedRuns {
