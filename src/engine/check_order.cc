@@ -68,14 +68,13 @@ PairScore MemoryOrder::Score(size_t pos, size_t orig_row, size_t dupe_row) {
 }
 
 SpilledOrder::SpilledOrder(const PassDesign& design, std::unique_ptr<SortedRuns> runs,
-                           size_t records, std::string path, int threads)
+                           size_t records, std::string path)
     : runs_(std::move(runs)),
       records_(records),
       path_(std::move(path)),
       ring_(std::max<size_t>(runs_->block_capacity(), 1) + 2),
       window_(design, ring_),
-      recnos_(ring_, 0),
-      workers_(threads) {
+      recnos_(ring_, 0) {
   // The window's rows are set from the work file's entries, which hold no
   // keys.
   (void)window_.TakeKeys();
@@ -85,6 +84,23 @@ SpilledOrder::SpilledOrder(const PassDesign& design, std::unique_ptr<SortedRuns>
 bool SpilledOrder::MergeBlock() {
   if (!error_.ok()) return false;
   const size_t start = next_;
+  // The pairs whose two records the block brings: the one across the
+  // block's start and the block's own, scored on the workers while the
+  // merge reads on for the next block.
+  auto score = [this, start](size_t got) {
+    scored_from_ = start == 0 ? 0 : start - 1;
+    const size_t pairs = start + got - 1 - scored_from_;
+    hits_.resize(pairs);
+    const PartRows& parts = window_.parts();
+    runs_->workers().For(pairs, 1024, pairs >= 4096, [&](size_t lo, size_t hi) {
+      for (size_t i = lo; i < hi; ++i) {
+        const size_t p = scored_from_ + i;
+        const PairScore s = parts.Score(p % ring_, (p + 1) % ring_);
+        hits_[i] = s.ok() && s.hits < INT32_MAX ? static_cast<int32_t>(s.hits)
+                                                : NeighbourScores::kAskAt;
+      }
+    });
+  };
   size_t got = 0;
   Status s = runs_->NextBlock(
       [this, start](size_t i, uint32_t r, const char* bytes) {
@@ -92,7 +108,9 @@ bool SpilledOrder::MergeBlock() {
         window_.SetWalkBytes(slot, bytes);
         recnos_[slot] = r + 1;
       },
-      &got);
+      &got, [&](size_t n) {
+        if (n > 0 && n + 2 <= ring_) score(n);
+      });
   if (!s.ok()) {
     error_ = s;
     return false;
@@ -103,20 +121,6 @@ bool SpilledOrder::MergeBlock() {
     return false;
   }
   next_ += got;
-  // The pairs whose two records are merged now: the one across the
-  // block's start and the block's own.
-  scored_from_ = start == 0 ? 0 : start - 1;
-  const size_t pairs = next_ - 1 - scored_from_;
-  hits_.resize(pairs);
-  const PartRows& parts = window_.parts();
-  workers_.For(pairs, 1024, pairs >= 4096, [&](size_t lo, size_t hi) {
-    for (size_t i = lo; i < hi; ++i) {
-      const size_t p = scored_from_ + i;
-      const PairScore score = parts.Score(p % ring_, (p + 1) % ring_);
-      hits_[i] = score.ok() && score.hits < INT32_MAX ? static_cast<int32_t>(score.hits)
-                                                      : NeighbourScores::kAskAt;
-    }
-  });
   return true;
 }
 

@@ -93,13 +93,14 @@ class MemoryOrder : public CheckOrder {
 // ring of rows (two more than a block, so that the last two positions of
 // the block before stay ready: HitsFrom merges the next block while the
 // walk stands on the last position, and the one before it stays ready
-// too), merged on `threads` threads, and the hits of the block's pairs
-// worked out on them as soon as it is merged.
+// too), merged on every thread, and the hits of the block's pairs
+// worked out on the merge's threads as soon as it is merged.
 class SpilledOrder : public CheckOrder {
  public:
-  // runs: merging already started; records: how many entries it holds.
+  // runs: merging already started (on the threads the merge and the
+  // scoring use); records: how many entries it holds.
   SpilledOrder(const PassDesign& design, std::unique_ptr<SortedRuns> runs, size_t records,
-               std::string path, int threads = 1);
+               std::string path);
   size_t size() const override { return records_; }
   bool At(size_t pos, uint32_t* recno, size_t* row, Status* error) override;
   CheckRows& rows() override { return window_; }
@@ -118,7 +119,6 @@ class SpilledOrder : public CheckOrder {
   size_t ring_;  // rows of the window: a block's and two more
   CheckRows window_;
   std::vector<uint32_t> recnos_;  // of the window's rows
-  RangeWorkers workers_;
   size_t next_ = 0;  // the next position the merge gives
   // The hits of the pairs at scored_from, scored_from + 1, ...
   size_t scored_from_ = 0;

@@ -94,7 +94,7 @@ TEST(SpilledOrder, GivesTheMemoryOrderPositionByPosition) {
                           [&](size_t i, char* dst) { source->CopyWalkBytes(first + i, dst); }));
     }
     ASSERT_OK(runs->StartMerge(c.buffer_entries * entry, c.threads, c.min_part));
-    SpilledOrder spilled(t.design, std::move(runs), t.n, path, c.threads);
+    SpilledOrder spilled(t.design, std::move(runs), t.n, path);
     ASSERT_EQ(spilled.size(), t.n);
 
     size_t before_row = 0;
@@ -153,7 +153,7 @@ TEST(SpilledOrder, AWorkFileThatEndsTooSoonIsReported) {
   ASSERT_OK(runs->Add(source->Key(0).data(), 90, 0, 2,
                       [&](size_t i, char* dst) { source->CopyWalkBytes(i, dst); }));
   ASSERT_OK(runs->StartMerge(8 * (key_len + 4 + walk_len), 4, 1));
-  SpilledOrder spilled(t.design, std::move(runs), 100, path, 4);
+  SpilledOrder spilled(t.design, std::move(runs), 100, path);
   uint32_t recno = 0;
   size_t row = 0;
   Status error;

@@ -12,7 +12,7 @@
 namespace twin {
 namespace {
 
-constexpr size_t kWriteBuffer = 1 << 20;
+constexpr size_t kWriteBuffer = 4 << 20;
 
 // "Cannot write the work file PATH: no space left on the disk": the host's
 // reason in the words of HostReasonText after the last ": ".
@@ -42,10 +42,10 @@ MemoryPlan PlanMemory(size_t records, size_t key_len, size_t row_len, int64_t bu
   if (static_cast<int64_t>(records) * per_record <= room) return plan;
   plan.spill = true;
   // A piece takes the same per record and its sorted copy on its way to
-  // the file goes through one write buffer; an eighth of the room stays
+  // the file goes through two write buffers; an eighth of the room stays
   // for the merge's buffers.
   const int64_t for_pieces =
-      room - room / 8 - std::min(static_cast<int64_t>(kWriteBuffer), room / 4);
+      room - room / 8 - std::min(static_cast<int64_t>(2 * kWriteBuffer), room / 4);
   plan.piece = static_cast<size_t>(std::max<int64_t>(1, for_pieces / per_record));
   const size_t runs = (records + plan.piece - 1) / plan.piece;
   const size_t entry = key_len + 4 + row_len;
@@ -96,29 +96,47 @@ Status SortedRuns::Add(const char* keys, size_t n, uint32_t first_row, int threa
   Run run;
   run.offset = written_;
   run.entries = n;
-  // The entries go to the file through one write buffer, filled in key
-  // order on every thread (each entry has its own place in it) and written
-  // by this thread.
+  // The entries go to the file through two write buffers: while this
+  // thread writes one, the workers fill the other in key order (each entry
+  // has its own place in it).
   const size_t per_buffer = std::max<size_t>(1, kWriteBuffer / entry_len_);
-  std::vector<char> buf(std::min(per_buffer, std::max<size_t>(n, 1)) * entry_len_);
+  const size_t chunk = std::min(per_buffer, std::max<size_t>(n, 1));
+  std::vector<char> bufs[2] = {std::vector<char>(chunk * entry_len_),
+                               std::vector<char>(n > chunk ? chunk * entry_len_ : 0)};
   RangeWorkers workers(threads);
-  for (size_t done = 0; done < n;) {
+  auto fill = [&](size_t done, char* buf) {
     const size_t count = std::min(per_buffer, n - done);
     workers.For(count, 512, count >= 2048, [&](size_t lo, size_t hi) {
       for (size_t j = lo; j < hi; ++j) {
         const uint32_t row = order[done + j];
         const size_t i = row - first_row;
-        char* e = buf.data() + j * entry_len_;
+        char* e = buf + j * entry_len_;
         if (key_len_ > 0) std::memcpy(e, keys + i * key_len_, key_len_);
         for (int b = 0; b < 4; ++b) e[key_len_ + b] = static_cast<char>((row >> (8 * b)) & 0xFF);
         if (row_len_ > 0) row_bytes(i, e + key_len_ + 4);
       }
     });
+  };
+  if (n > 0) fill(0, bufs[0].data());
+  bool failed = false;
+  int64_t result = 0;  // of the write that failed
+  for (size_t done = 0, k = 0; done < n; done += per_buffer, k ^= 1) {
+    const size_t count = std::min(per_buffer, n - done);
     const size_t bytes = count * entry_len_;
-    int64_t r = WriteAllAt(*host_, fd_, buf.data(), bytes, written_);
-    if (r != static_cast<int64_t>(bytes)) return WorkFileError(path_, "write", r);
-    written_ += r;
-    done += count;
+    auto write = [&] {
+      const int64_t r = WriteAllAt(*host_, fd_, bufs[k].data(), bytes, written_);
+      if (r != static_cast<int64_t>(bytes)) {
+        failed = true;
+        result = r;
+      } else {
+        written_ += r;
+      }
+    };
+    if (done + count < n)
+      workers.Beside([&] { fill(done + count, bufs[k ^ 1].data()); }, write);
+    else
+      write();
+    if (failed) return WorkFileError(path_, "write", result);
   }
   runs_.push_back(std::move(run));
   return Status::Ok();
@@ -173,6 +191,8 @@ size_t SortedRuns::UpperBound(const Run& run, size_t lo, size_t hi, const char* 
 
 Status SortedRuns::StartMerge(size_t read_buffer, int threads, size_t min_part) {
   started_ = true;
+  topped_up_ = false;
+  read_ = Status::Ok();
   threads_ = std::max(1, threads);
   min_part_ = std::max<size_t>(1, min_part);
   workers_ = std::make_unique<RangeWorkers>(threads_);
@@ -224,13 +244,23 @@ void SortedRuns::MergePart(const std::vector<size_t>& from, const std::vector<si
   }
 }
 
-Status SortedRuns::NextBlock(const PutEntry& put, size_t* count) {
-  *count = 0;
-  if (!started_) return Status::Ok();
-  const size_t nruns = runs_.size();
+Status SortedRuns::TopUpAll() {
   for (Run& run : runs_) {
     Status s = TopUp(run);
     if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+Status SortedRuns::NextBlock(const PutEntry& put, size_t* count, const Beside& beside) {
+  *count = 0;
+  if (!started_) return Status::Ok();
+  // A read that failed while the block before was handed over.
+  if (!read_.ok()) return read_;
+  const size_t nruns = runs_.size();
+  if (!topped_up_) {
+    read_ = TopUpAll();
+    if (!read_.ok()) return read_;
   }
   // Every entry up to the least of the last buffered entries of the runs
   // that still have entries in the file can go: whatever those runs read
@@ -304,6 +334,14 @@ Status SortedRuns::NextBlock(const PutEntry& put, size_t* count) {
   });
   for (size_t r = 0; r < nruns; ++r) runs_[r].at = to[r];
   *count = total;
+  // The buffers are read for the next block while the workers do what
+  // the caller has to do with this one; a failed read is the next call's.
+  topped_up_ = true;
+  workers_->Beside(
+      [&] {
+        if (beside) beside(total);
+      },
+      [&] { read_ = TopUpAll(); });
   return Status::Ok();
 }
 

@@ -73,10 +73,15 @@ class SortedRuns {
   // The next entries in key order, *count of them (0 at the end, at most
   // block_capacity()): put(i, row, bytes) hands over the block's i-th entry,
   // its row and its row bytes (valid during the call), and is called on
-  // several threads at once for different i. A failed read returns its
-  // error with *count 0.
+  // several threads at once for different i. beside(*count), when given,
+  // runs on the workers once the block is handed over, while this thread
+  // reads the runs' buffers for the next block; it may use workers(). A
+  // failed read returns its error with *count 0.
   using PutEntry = std::function<void(size_t i, uint32_t row, const char* bytes)>;
-  Status NextBlock(const PutEntry& put, size_t* count);
+  using Beside = std::function<void(size_t count)>;
+  Status NextBlock(const PutEntry& put, size_t* count, const Beside& beside = nullptr);
+  // The merge's threads (after StartMerge).
+  RangeWorkers& workers() { return *workers_; }
 
   size_t runs() const { return runs_.size(); }
   int64_t file_bytes() const { return written_; }
@@ -95,6 +100,7 @@ class SortedRuns {
   // Keeps the entries of the buffer not yet handed over and reads as many
   // more as it holds.
   Status TopUp(Run& run);
+  Status TopUpAll();
   const char* Entry(const Run& run, size_t i) const { return run.buffer.data() + i * entry_len_; }
   // Entries in merge order: key, then row.
   bool Less(const char* x, const char* y) const;
@@ -113,6 +119,8 @@ class SortedRuns {
   int64_t written_ = 0;
   std::vector<Run> runs_;
   bool started_ = false;
+  bool topped_up_ = false;  // the buffers have been read for the next block
+  Status read_;             // a read for the next block that failed
   size_t block_capacity_ = 0;
   size_t min_part_ = 4096;
   int threads_ = 1;
