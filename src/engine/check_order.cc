@@ -96,8 +96,8 @@ bool SpilledOrder::MergeBlock() {
       for (size_t i = lo; i < hi; ++i) {
         const size_t p = scored_from_ + i;
         const PairScore s = parts.Score(p % ring_, (p + 1) % ring_);
-        hits_[i] = s.ok() && s.hits < INT32_MAX ? static_cast<int32_t>(s.hits)
-                                                : NeighbourScores::kAskAt;
+        hits_[i] =
+            s.ok() && s.hits < INT32_MAX ? static_cast<int32_t>(s.hits) : NeighbourScores::kAskAt;
       }
     });
   };
@@ -108,7 +108,8 @@ bool SpilledOrder::MergeBlock() {
         window_.SetWalkBytes(slot, bytes);
         recnos_[slot] = r + 1;
       },
-      &got, [&](size_t n) {
+      &got,
+      [&](size_t n) {
         if (n > 0 && n + 2 <= ring_) score(n);
       });
   if (!s.ok()) {

@@ -52,9 +52,9 @@ MemoryPlan PlanMemory(size_t records, size_t key_len, size_t row_len, int64_t bu
   // The read buffers take half of that eighth and the merge's block the
   // other half (MergeWindowBytes), once the pieces are gone.
   const size_t rows_per_entry = (row_len + 8 + entry - 1) / entry;  // the block's row to an entry
-  plan.read_buffer = std::max(
-      entry, std::min<size_t>(size_t{4} << 20,
-                              static_cast<size_t>(room / 8) / (runs * (1 + rows_per_entry))));
+  plan.read_buffer =
+      std::max(entry, std::min<size_t>(size_t{4} << 20, static_cast<size_t>(room / 8) /
+                                                            (runs * (1 + rows_per_entry))));
   return plan;
 }
 

@@ -153,18 +153,34 @@ TEST(PlanMemory, InMemoryWhenItFitsElsePiecesWithinTheBudget) {
   const int64_t budget = int64_t{512} << 20;
   // 1 M records of a 75-byte key and 116 bytes of row fit in 512 MB.
   EXPECT_FALSE(PlanMemory(1000000, 75, 116, budget).spill);
-  MemoryPlan p = PlanMemory(10000000, 75, 116, budget);
-  ASSERT_TRUE(p.spill);
-  const size_t runs = (10000000 + p.piece - 1) / p.piece;
-  // A piece in memory and the merge's buffers stay within the budget.
-  EXPECT_LE(static_cast<int64_t>(p.piece * (75 + 116 + 20)) + kCheckOverhead, budget);
-  // The read buffers and the merge's block together.
-  EXPECT_LE(static_cast<int64_t>(runs * p.read_buffer) + MergeWindowBytes(runs, p.read_buffer, 75, 116),
-            budget / 8);
-  EXPECT_GE(p.read_buffer, 75u + 4 + 116);
-  EXPECT_LT(runs, 20u);
+  // 10 M such records under budgets that keep a few runs or many, with
+  // keys long and short (a short key's entry is smaller than the block's
+  // row it becomes).
+  struct Case {
+    int64_t budget;
+    size_t key_len, row_len, most_runs;
+  } cases[] = {
+      {budget, 75, 116, 20}, {int64_t{128} << 20, 75, 116, 100}, {int64_t{128} << 20, 2, 40, 100}};
+  for (const Case& c : cases) {
+    MemoryPlan p = PlanMemory(10000000, c.key_len, c.row_len, c.budget);
+    ASSERT_TRUE(p.spill);
+    const size_t runs = (10000000 + p.piece - 1) / p.piece;
+    // A piece in memory, with its two write buffers, stays within the
+    // budget; the read buffers and the merge's block together take at most
+    // an eighth of it.
+    EXPECT_LE(
+        static_cast<int64_t>(p.piece * (c.key_len + c.row_len + 20)) + kCheckOverhead + (8 << 20),
+        c.budget)
+        << c.budget;
+    EXPECT_LE(static_cast<int64_t>(runs * p.read_buffer) +
+                  MergeWindowBytes(runs, p.read_buffer, c.key_len, c.row_len),
+              c.budget / 8)
+        << c.budget;
+    EXPECT_GE(p.read_buffer, c.key_len + 4 + c.row_len);
+    EXPECT_LT(runs, c.most_runs);
+  }
   // A budget below the overhead still gets pieces, however small.
-  p = PlanMemory(1000000, 10, 10, 1 << 20);
+  MemoryPlan p = PlanMemory(1000000, 10, 10, 1 << 20);
   EXPECT_TRUE(p.spill);
   EXPECT_GE(p.piece, 1u);
   EXPECT_LE(p.piece * 40, size_t{1} << 20);
