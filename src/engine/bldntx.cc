@@ -160,7 +160,7 @@ BuildEnd BLDNTX(App& app, int data_area, const CheckPlan& plan, const PassDesign
             }
           }
           rows.reset();
-          if (pass == PassEnd::kDone && s.ok()) s = runs->StartMerge(memory.read_buffer);
+          if (pass == PassEnd::kDone && s.ok()) s = runs->StartMerge(memory.read_buffer, threads);
           if (pass == PassEnd::kDone && s.ok()) {
             built->order = std::make_unique<SpilledOrder>(design, std::move(runs), n, ntx);
           }

@@ -1,6 +1,7 @@
 #include "engine/check_order.h"
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace twin {
@@ -68,30 +69,93 @@ PairScore MemoryOrder::Score(size_t pos, size_t orig_row, size_t dupe_row) {
 
 SpilledOrder::SpilledOrder(const PassDesign& design, std::unique_ptr<SortedRuns> runs,
                            size_t records, std::string path)
-    : runs_(std::move(runs)), records_(records), path_(std::move(path)), window_(design, 2) {}
+    : runs_(std::move(runs)),
+      records_(records),
+      path_(std::move(path)),
+      ring_(std::max<size_t>(runs_->block_capacity(), 1) + 2),
+      window_(design, ring_),
+      recnos_(ring_, 0) {
+  // The window's rows are set from the work file's entries, which hold no
+  // keys.
+  (void)window_.TakeKeys();
+  hits_.reserve(ring_);
+}
 
-bool SpilledOrder::At(size_t pos, uint32_t* recno, size_t* row, Status* error) {
-  while (next_ <= pos) {
-    uint32_t r = 0;
-    const char* bytes = nullptr;
-    Status s;
-    if (!runs_->Next(&r, &bytes, &s)) {
-      *error = s.ok() ? Status::Error(StatusCode::kCorrupt,
-                                      "The work file " + path_ + " ended before its last record")
-                      : s;
-      return false;
-    }
-    window_.SetWalkBytes(next_ % 2, bytes);
-    recnos_[next_ % 2] = r + 1;
-    ++next_;
+bool SpilledOrder::MergeBlock() {
+  if (!error_.ok()) return false;
+  const size_t start = next_;
+  // The pairs whose two records the block brings: the one across the
+  // block's start and the block's own, scored on the workers while the
+  // merge reads on for the next block.
+  auto score = [this, start](size_t got) {
+    scored_from_ = start == 0 ? 0 : start - 1;
+    const size_t pairs = start + got - 1 - scored_from_;
+    hits_.resize(pairs);
+    const PartRows& parts = window_.parts();
+    runs_->workers().For(pairs, 1024, pairs >= 4096, [&](size_t lo, size_t hi) {
+      for (size_t i = lo; i < hi; ++i) {
+        const size_t p = scored_from_ + i;
+        const PairScore s = parts.Score(p % ring_, (p + 1) % ring_);
+        hits_[i] =
+            s.ok() && s.hits < INT32_MAX ? static_cast<int32_t>(s.hits) : NeighbourScores::kAskAt;
+      }
+    });
+  };
+  size_t got = 0;
+  Status s = runs_->NextBlock(
+      [this, start](size_t i, uint32_t r, const char* bytes) {
+        const size_t slot = (start + i) % ring_;
+        window_.SetWalkBytes(slot, bytes);
+        recnos_[slot] = r + 1;
+      },
+      &got,
+      [&](size_t n) {
+        if (n > 0 && n + 2 <= ring_) score(n);
+      });
+  if (!s.ok()) {
+    error_ = s;
+    return false;
   }
-  *recno = recnos_[pos % 2];
-  *row = pos % 2;
+  if (got == 0 || got + 2 > ring_) {
+    error_ = Status::Error(StatusCode::kCorrupt,
+                           "The work file " + path_ + " ended before its last record");
+    return false;
+  }
+  next_ += got;
   return true;
 }
 
+bool SpilledOrder::At(size_t pos, uint32_t* recno, size_t* row, Status* error) {
+  while (next_ <= pos) {
+    if (!MergeBlock()) {
+      *error = error_;
+      return false;
+    }
+  }
+  *recno = recnos_[pos % ring_];
+  *row = pos % ring_;
+  return true;
+}
+
+const int32_t* SpilledOrder::HitsFrom(size_t pos, size_t* count) {
+  *count = 0;
+  // The pair at pos waits for the next block when pos is the last position
+  // merged; a failed merge is reported by the next At.
+  if (pos + 1 == next_ && next_ < records_ && !MergeBlock()) return nullptr;
+  if (pos < scored_from_ || pos - scored_from_ >= hits_.size()) return nullptr;
+  *count = hits_.size() - (pos - scored_from_);
+  return hits_.data() + (pos - scored_from_);
+}
+
 PairScore SpilledOrder::Score(size_t pos, size_t orig_row, size_t dupe_row) {
-  (void)pos;
+  if (pos >= scored_from_ && pos - scored_from_ < hits_.size()) {
+    const int32_t h = hits_[pos - scored_from_];
+    if (h != NeighbourScores::kAskAt) {
+      PairScore s;
+      s.hits = h;
+      return s;
+    }
+  }
   return window_.parts().Score(orig_row, dupe_row);
 }
 

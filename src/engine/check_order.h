@@ -89,26 +89,41 @@ class MemoryOrder : public CheckOrder {
   std::vector<uint8_t> want_;
 };
 
-// The merge of the sorted runs: two rows of memory, for the pair the walk
-// stands on.
+// The merge of the sorted runs, a block at a time: the block's rows in a
+// ring of rows (two more than a block, so that the last two positions of
+// the block before stay ready: HitsFrom merges the next block while the
+// walk stands on the last position, and the one before it stays ready
+// too), merged on every thread, and the hits of the block's pairs
+// worked out on the merge's threads as soon as it is merged.
 class SpilledOrder : public CheckOrder {
  public:
-  // runs: merging already started; records: how many entries it holds.
+  // runs: merging already started (on the threads the merge and the
+  // scoring use); records: how many entries it holds.
   SpilledOrder(const PassDesign& design, std::unique_ptr<SortedRuns> runs, size_t records,
                std::string path);
   size_t size() const override { return records_; }
   bool At(size_t pos, uint32_t* recno, size_t* row, Status* error) override;
   CheckRows& rows() override { return window_; }
   PairScore Score(size_t pos, size_t orig_row, size_t dupe_row) override;
+  const int32_t* HitsFrom(size_t pos, size_t* count) override;
   std::string work_file() const override { return path_; }
 
  private:
+  // Merges the next block into the ring and scores its pairs; false with
+  // error_ set when the work file cannot be read or ends too soon.
+  bool MergeBlock();
+
   std::unique_ptr<SortedRuns> runs_;
   size_t records_;
   std::string path_;
+  size_t ring_;  // rows of the window: a block's and two more
   CheckRows window_;
+  std::vector<uint32_t> recnos_;  // of the window's rows
   size_t next_ = 0;  // the next position the merge gives
-  uint32_t recnos_[2] = {0, 0};
+  // The hits of the pairs at scored_from, scored_from + 1, ...
+  size_t scored_from_ = 0;
+  std::vector<int32_t> hits_;
+  Status error_;
 };
 
 }  // namespace twin

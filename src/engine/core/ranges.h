@@ -6,6 +6,7 @@
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
 
 #include <cstddef>
 #include <memory>
@@ -29,6 +30,24 @@ class RangeWorkers {
     arena_->execute([&] {
       tbb::parallel_for(tbb::blocked_range<size_t>(0, n, grain),
                         [&](const tbb::blocked_range<size_t>& r) { body(r.begin(), r.end()); });
+    });
+  }
+
+  // side() on the workers while here() runs on the calling thread, both
+  // done on return; one after the other when there is one thread. side may
+  // use For itself.
+  template <typename Side, typename Here>
+  void Beside(const Side& side, const Here& here) {
+    if (!arena_) {
+      side();
+      here();
+      return;
+    }
+    arena_->execute([&] {
+      tbb::task_group group;
+      group.run([&] { side(); });
+      here();
+      group.wait();
     });
   }
 

@@ -7,7 +7,9 @@
 // key, the record's row (4 bytes, little-endian) and its row bytes (what
 // the walk needs of the record). The merge then reads every run through a
 // buffer of its own and hands the entries over in key order, equal keys in
-// row order, as one sort of the whole table would.
+// row order, as one sort of the whole table would: in blocks, each merged
+// on every thread in parts of the key range (a key and row that splits the
+// block, found in each run by a binary search), the parts side by side.
 //
 // The file is created with the first run and removed when the runs are
 // destroyed, however the check ends.
@@ -17,9 +19,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/ranges.h"
 #include "platform/core/host.h"
 #include "platform/core/status.h"
 
@@ -28,7 +32,9 @@ namespace twin {
 // How a check of `records` records holds them within `budget` bytes: all
 // in memory (keys, rows, sort entries and the order), or in pieces of
 // `piece` records spilled to the work file and merged with `read_buffer`
-// bytes per run.
+// bytes per run. The merge's blocks take at most what the read buffers
+// hold: as many rows again, each with its record number and its pair's
+// hits (MergeWindowBytes).
 struct MemoryPlan {
   bool spill = false;
   size_t piece = 0;
@@ -38,6 +44,10 @@ struct MemoryPlan {
 // buffers and the run's screens.
 constexpr int64_t kCheckOverhead = 24 << 20;
 MemoryPlan PlanMemory(size_t records, size_t key_len, size_t row_len, int64_t budget);
+// The bytes the merge holds besides its read buffers for `runs` runs: one
+// block's rows (row_len each, with 4 bytes of record number and 4 of hits),
+// as many as the read buffers hold entries, and two more rows.
+int64_t MergeWindowBytes(size_t runs, size_t read_buffer, size_t key_len, size_t row_len);
 
 class SortedRuns {
  public:
@@ -55,12 +65,23 @@ class SortedRuns {
   using RowBytes = std::function<void(size_t i, char* dst)>;
   Status Add(const char* keys, size_t n, uint32_t first_row, int threads,
              const RowBytes& row_bytes);
-  // Ends the writing; the merge reads each run through read_buffer bytes.
-  Status StartMerge(size_t read_buffer);
-  // The next entry in key order: its row, and its row bytes, which stay
-  // valid until the call after the next (so a pair of neighbours can be
-  // compared). False at the end, or with *status set when a read failed.
-  bool Next(uint32_t* row, const char** bytes, Status* status);
+  // Ends the writing; the merge reads each run through read_buffer bytes
+  // and merges on `threads` threads, in parts of at least min_part entries.
+  Status StartMerge(size_t read_buffer, int threads = 1, size_t min_part = 4096);
+  // The most entries NextBlock gives at once: what the read buffers hold.
+  size_t block_capacity() const { return block_capacity_; }
+  // The next entries in key order, *count of them (0 at the end, at most
+  // block_capacity()): put(i, row, bytes) hands over the block's i-th entry,
+  // its row and its row bytes (valid during the call), and is called on
+  // several threads at once for different i. beside(*count), when given,
+  // runs on the workers once the block is handed over, while this thread
+  // reads the runs' buffers for the next block; it may use workers(). A
+  // failed read returns its error with *count 0.
+  using PutEntry = std::function<void(size_t i, uint32_t row, const char* bytes)>;
+  using Beside = std::function<void(size_t count)>;
+  Status NextBlock(const PutEntry& put, size_t* count, const Beside& beside = nullptr);
+  // The merge's threads (after StartMerge).
+  RangeWorkers& workers() { return *workers_; }
 
   size_t runs() const { return runs_.size(); }
   int64_t file_bytes() const { return written_; }
@@ -76,10 +97,20 @@ class SortedRuns {
     size_t at = 0;         // entries of the buffer handed over
     size_t in_buffer = 0;  // entries in the buffer
   };
-  Status Fill(Run& run);
-  const char* Head(const Run& run) const { return run.buffer.data() + run.at * entry_len_; }
-  bool Less(size_t a, size_t b) const;  // run heads in merge order
-  void SiftDown(size_t i);
+  // Keeps the entries of the buffer not yet handed over and reads as many
+  // more as it holds.
+  Status TopUp(Run& run);
+  Status TopUpAll();
+  const char* Entry(const Run& run, size_t i) const { return run.buffer.data() + i * entry_len_; }
+  // Entries in merge order: key, then row.
+  bool Less(const char* x, const char* y) const;
+  // The first entry of run r in [lo, hi) that is not before e.
+  size_t LowerBound(const Run& run, size_t lo, size_t hi, const char* e) const;
+  size_t UpperBound(const Run& run, size_t lo, size_t hi, const char* e) const;
+  // Merges entries [from[r], to[r]) of every run r, handing them over as
+  // the block's entries out, out + 1, ...
+  void MergePart(const std::vector<size_t>& from, const std::vector<size_t>& to, size_t out,
+                 const PutEntry& put) const;
 
   Host* host_;
   std::string path_;
@@ -87,10 +118,13 @@ class SortedRuns {
   int fd_ = -1;
   int64_t written_ = 0;
   std::vector<Run> runs_;
-  std::vector<size_t> heap_;  // runs with entries left, smallest head first
   bool started_ = false;
-  std::vector<char> last_[2];  // the last two entries' rows
-  int flip_ = 0;
+  bool topped_up_ = false;  // the buffers have been read for the next block
+  Status read_;             // a read for the next block that failed
+  size_t block_capacity_ = 0;
+  size_t min_part_ = 4096;
+  int threads_ = 1;
+  std::unique_ptr<RangeWorkers> workers_;
 };
 
 }  // namespace twin

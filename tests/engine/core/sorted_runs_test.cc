@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -33,10 +34,12 @@ Table Make(size_t n, size_t key_len, size_t row_len, unsigned seed) {
   return t;
 }
 
-// Merges the table cut into pieces of `piece` records; returns rows in
-// merge order and checks each row's bytes.
+// Merges the table cut into pieces of `piece` records on `threads` threads
+// in parts of at least min_part entries; returns rows in merge order and
+// checks each row's bytes and that every block is handed over whole.
 std::vector<uint32_t> SpillAndMerge(Host* host, const std::string& path, const Table& t,
-                                    size_t piece, size_t buffer) {
+                                    size_t piece, size_t buffer, int threads = 3,
+                                    size_t min_part = 4096) {
   SortedRuns runs(host, path, t.key_len, t.row_len);
   for (size_t first = 0; first < t.n; first += piece) {
     size_t m = std::min(piece, t.n - first);
@@ -45,24 +48,29 @@ std::vector<uint32_t> SpillAndMerge(Host* host, const std::string& path, const T
                  [&](size_t i, char* dst) { t.rows.copy(dst, t.row_len, (first + i) * t.row_len); })
             .ok());
   }
-  EXPECT_TRUE(runs.StartMerge(buffer).ok());
+  EXPECT_TRUE(runs.StartMerge(buffer, threads, min_part).ok());
   std::vector<uint32_t> order;
-  uint32_t row = 0;
-  const char* bytes = nullptr;
-  const char* before = nullptr;
-  uint32_t before_row = 0;
-  Status st;
-  while (runs.Next(&row, &bytes, &st)) {
-    EXPECT_EQ(std::string(bytes, t.row_len), t.rows.substr(row * t.row_len, t.row_len));
-    // The previous entry's bytes are still there.
-    if (before != nullptr) {
-      EXPECT_EQ(std::string(before, t.row_len), t.rows.substr(before_row * t.row_len, t.row_len));
+  std::vector<uint32_t> block(runs.block_capacity(), UINT32_MAX);
+  std::vector<std::string> bytes(runs.block_capacity());
+  for (;;) {
+    size_t got = 0;
+    Status st = runs.NextBlock(
+        [&](size_t i, uint32_t row, const char* b) {
+          block.at(i) = row;
+          bytes.at(i).assign(b, t.row_len);
+        },
+        &got);
+    EXPECT_TRUE(st.ok()) << st.message();
+    if (!st.ok() || got == 0) break;
+    EXPECT_LE(got, runs.block_capacity());
+    for (size_t i = 0; i < got; ++i) {
+      EXPECT_NE(block[i], UINT32_MAX) << "entry " << i << " of the block not handed over";
+      if (block[i] == UINT32_MAX) continue;
+      EXPECT_EQ(bytes[i], t.rows.substr(block[i] * t.row_len, t.row_len));
+      order.push_back(block[i]);
+      block[i] = UINT32_MAX;
     }
-    before = bytes;
-    before_row = row;
-    order.push_back(row);
   }
-  EXPECT_TRUE(st.ok()) << st.message();
   // Written only when there was a run to write.
   EXPECT_EQ(std::filesystem::exists(path), t.n > 0);
   return order;
@@ -79,13 +87,26 @@ TEST(SortedRuns, MergeGivesTheOrderOfOneSort) {
       {5000, 14, 9, 1200, 4096},    // keys past the sort entry's bytes
       {10, 2, 0, 3, 64},            // no row bytes
       {0, 5, 5, 10, 64},            // no records
+      {4000, 1, 4, 333, 200},       // three keys: long stretches of equal keys across runs
+      {3000, 2, 3, 3000, 150},      // one run read through a small buffer
   };
+  // Serial, and on several threads in parts as small as one entry or of a
+  // few entries, so that the parts' edges fall inside stretches of equal
+  // keys and between runs' buffers.
+  struct Split {
+    int threads;
+    size_t min_part;
+  } splits[] = {{1, 4096}, {3, 1}, {4, 7}, {8, 4096}};
   for (const Case& c : cases) {
     Table t = Make(c.n, c.key_len, c.row_len, static_cast<unsigned>(c.n + c.piece));
     std::vector<uint32_t> want = SortKeys(t.keys.data(), t.n, t.key_len, 0, 1);
-    EXPECT_EQ(SpillAndMerge(RealHost(), path, t, c.piece, c.buffer), want)
-        << c.n << " records in pieces of " << c.piece;
-    EXPECT_FALSE(std::filesystem::exists(path)) << "the work file is left behind";
+    for (const Split& sp : splits) {
+      EXPECT_EQ(SpillAndMerge(RealHost(), path, t, c.piece, c.buffer, sp.threads, sp.min_part),
+                want)
+          << c.n << " records in pieces of " << c.piece << ", " << sp.threads
+          << " threads, parts of " << sp.min_part;
+      EXPECT_FALSE(std::filesystem::exists(path)) << "the work file is left behind";
+    }
   }
 }
 
@@ -115,13 +136,14 @@ TEST(SortedRuns, FailedWriteOrReadIsReportedAndTheFileStillGoes) {
                          [&](size_t i, char* dst) { t.rows.copy(dst, 8, i * 8); })
                     .ok());
     host.FailReadsAfter(5000);
-    ASSERT_TRUE(runs.StartMerge(1000).ok());
-    uint32_t row;
-    const char* bytes;
+    ASSERT_TRUE(runs.StartMerge(1000, 2, 1).ok());
     Status st;
-    size_t got = 0;
-    while (runs.Next(&row, &bytes, &st)) ++got;
+    size_t got = 0, block = 0;
+    while ((st = runs.NextBlock([](size_t, uint32_t, const char*) {}, &block)).ok() && block > 0)
+      got += block;
     EXPECT_FALSE(st.ok());
+    EXPECT_NE(st.message().find("Cannot read the work file"), std::string::npos) << st.message();
+    EXPECT_EQ(block, 0u);
     EXPECT_LT(got, 3000u);
   }
   EXPECT_FALSE(std::filesystem::exists(path));
@@ -131,16 +153,34 @@ TEST(PlanMemory, InMemoryWhenItFitsElsePiecesWithinTheBudget) {
   const int64_t budget = int64_t{512} << 20;
   // 1 M records of a 75-byte key and 116 bytes of row fit in 512 MB.
   EXPECT_FALSE(PlanMemory(1000000, 75, 116, budget).spill);
-  MemoryPlan p = PlanMemory(10000000, 75, 116, budget);
-  ASSERT_TRUE(p.spill);
-  const size_t runs = (10000000 + p.piece - 1) / p.piece;
-  // A piece in memory and the merge's buffers stay within the budget.
-  EXPECT_LE(static_cast<int64_t>(p.piece * (75 + 116 + 20)) + kCheckOverhead, budget);
-  EXPECT_LE(static_cast<int64_t>(runs * p.read_buffer), budget / 8);
-  EXPECT_GE(p.read_buffer, 75u + 4 + 116);
-  EXPECT_LT(runs, 20u);
+  // 10 M such records under budgets that keep a few runs or many, with
+  // keys long and short (a short key's entry is smaller than the block's
+  // row it becomes).
+  struct Case {
+    int64_t budget;
+    size_t key_len, row_len, most_runs;
+  } cases[] = {
+      {budget, 75, 116, 20}, {int64_t{128} << 20, 75, 116, 100}, {int64_t{128} << 20, 2, 40, 100}};
+  for (const Case& c : cases) {
+    MemoryPlan p = PlanMemory(10000000, c.key_len, c.row_len, c.budget);
+    ASSERT_TRUE(p.spill);
+    const size_t runs = (10000000 + p.piece - 1) / p.piece;
+    // A piece in memory, with its two write buffers, stays within the
+    // budget; the read buffers and the merge's block together take at most
+    // an eighth of it.
+    EXPECT_LE(
+        static_cast<int64_t>(p.piece * (c.key_len + c.row_len + 20)) + kCheckOverhead + (8 << 20),
+        c.budget)
+        << c.budget;
+    EXPECT_LE(static_cast<int64_t>(runs * p.read_buffer) +
+                  MergeWindowBytes(runs, p.read_buffer, c.key_len, c.row_len),
+              c.budget / 8)
+        << c.budget;
+    EXPECT_GE(p.read_buffer, c.key_len + 4 + c.row_len);
+    EXPECT_LT(runs, c.most_runs);
+  }
   // A budget below the overhead still gets pieces, however small.
-  p = PlanMemory(1000000, 10, 10, 1 << 20);
+  MemoryPlan p = PlanMemory(1000000, 10, 10, 1 << 20);
   EXPECT_TRUE(p.spill);
   EXPECT_GE(p.piece, 1u);
   EXPECT_LE(p.piece * 40, size_t{1} << 20);
