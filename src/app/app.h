@@ -67,6 +67,10 @@ struct App {
   // (--pairs=FILE or TWIN_PAIRS); "" when there is none.
   std::string pairs_path;
   SavedScreenFile saved_screen;
+  // The control tables are this run's (another copy on them is refused).
+  // Only then are the work files in the current directory this run's to
+  // erase at its end: a refused copy leaves the running copy's index alone.
+  bool tables_own = false;
   // The table path of each work area's open request, as the program gave it.
   std::array<std::string, 251> opened_as;
 

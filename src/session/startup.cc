@@ -305,6 +305,7 @@ int INITSYS(App& app) {
   // them, and another copy started now may look at them.
   app.saved_screen.found.reset();
   app.saved_screen.file.Settle();
+  app.tables_own = true;
 
   vars.montor = MONTYPE(ui);
   SetColourSets(app, vars.montor);
@@ -379,7 +380,7 @@ void LeaveFromOutside(App& app) {
   // A printer command the program is waiting for ends with it.
   if (app.printer) app.printer->StopCommand();
   CloseAllTables(app);
-  if (FileExists(app, kTempIndexFile)) app.files->FERASE(kTempIndexFile);
+  if (app.tables_own && FileExists(app, kTempIndexFile)) app.files->FERASE(kTempIndexFile);
   SavedScreenFile& saved = app.saved_screen;
   if (saved.found && saved.file.StillThere()) {
     // Ended before the tables were its own: the file it took over goes back
@@ -406,7 +407,7 @@ void GET_OUT(App& app, const StartupVars* startup) {
       app.screen().SetCursor(0, 0);
     }
   }
-  if (FileExists(app, kTempIndexFile)) app.files->FERASE(kTempIndexFile);
+  if (app.tables_own && FileExists(app, kTempIndexFile)) app.files->FERASE(kTempIndexFile);
   BAILOUT(ui);
   CURSOR(ui, "std");
   app.screen().SetCursorVisible(true);

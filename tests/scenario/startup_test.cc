@@ -612,6 +612,27 @@ TEST(Startup, TwoCopiesStartedAtOnceLeaveTheRunningCopysSavedScreenAlone) {
   }
 }
 
+// A copy refused because another runs on the same tables, from the same
+// working directory, leaves the index work file there alone: it is the
+// running copy's. The running copy erases it when it ends.
+TEST(Startup, RefusedCopyLeavesTheRunningCopysIndexFile) {
+  ScenarioHome home;
+  const fs::path index = home.dir / "T_W_I_N_.NTX";
+  const std::string keys = "{SNAP}{SNAP}{ESC}{SNAP}{ESC}{ESC}{ESC}{ESC}";
+  ScenarioRun runs = home.Start(keys, {}, Holding({1, 2}));
+  ASSERT_TRUE(Shows(runs.TakeSnap(1), "[ TWIN Main Menu ]"));
+  // What a check of the running copy keeps there while it runs.
+  std::ofstream(index) << "the running copy's work file";
+  ScenarioRun refused = home.Start(keys, {}, Holding({1, 2}));
+  EXPECT_TRUE(Shows(refused.TakeSnap(1), "may be in use by another"));
+  refused.TakeSnap(2);
+  EXPECT_EQ(refused.Wait(), 0) << refused.Output();
+  EXPECT_EQ(ReadFile(index), "the running copy's work file");
+  runs.TakeSnap(2);
+  EXPECT_EQ(runs.Wait(), 0) << runs.Output();
+  EXPECT_FALSE(fs::exists(index));
+}
+
 // Row r (0-24) of a screen file or its attribute file.
 std::string RowOf(const std::string& screen, int r) {
   size_t start = 0;
