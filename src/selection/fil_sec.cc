@@ -146,8 +146,9 @@ int ConfigNumber(App& app, const char* field) {
   return config && config->used() ? static_cast<int>(config->GetField(field).number()) : 0;
 }
 
-// The configured table: DBFPATH joined to DBFNAME the dBase way (the path's
-// trailing blanks move behind the name), trimmed.
+// The configured table: DBFPATH joined to DBFNAME as the expression
+// language's "-" joins texts (the path's trailing blanks move behind the
+// name), trimmed.
 std::string ConfiguredFile(App& app) {
   return ALLTRIM(TRIM(ConfigText(app, "DBFPATH")) + ConfigText(app, "DBFNAME"));
 }

@@ -106,7 +106,7 @@ double ParseNumber(std::string_view raw) {
     big.assign(t);
     text = big.c_str();
   }
-  // Only plain decimal notation, as dBase writes it.
+  // Only plain decimal notation, as the format writes numbers.
   for (const char* p = text; *p; ++p) {
     char c = *p;
     if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) {
@@ -147,7 +147,7 @@ std::string FormatNumberField(double n, int width, int decimals) {
   char buf[400];
   int len = std::snprintf(buf, sizeof(buf), "%*.*f", width, decimals, n);
   if (len < 0 || len > width) return std::string(static_cast<size_t>(width), '*');
-  // A rounded zero prints as "-0.00"; dBase writes it without a sign.
+  // A rounded zero prints as "-0.00"; the format writes it without a sign.
   std::string s(buf, static_cast<size_t>(len));
   size_t minus = s.find('-');
   if (minus != std::string::npos && s.find_first_of("123456789") == std::string::npos)

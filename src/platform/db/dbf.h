@@ -56,7 +56,7 @@ struct DbEnv {
 
 // A field as the table describes it.
 struct DbfField {
-  std::string name;        // as stored (dBase stores upper case), at most 10 characters
+  std::string name;        // as stored (the format keeps names upper case), at most 10 characters
   char type = 'C';         // 'C', 'N', 'D', 'L', 'M'; 'F' is reported as 'N'; others as stored
   char stored_type = 'C';  // the type byte in the file
   int length = 0;          // width in bytes
@@ -217,7 +217,8 @@ class DbfTable {
   // Removes every record (and empties the memo file).
   Status Zap();
   // Removes the records that carry the deletion mark, keeping the others in
-  // their order. Memo blocks are left where they are, as dBase III does.
+  // their order. Memo blocks are left where they are: the memo file is not
+  // compacted.
   Status Pack();
   // Writes a changed record and asks the host to put the file on disk. The
   // header's record count is written only by the calls that change it
@@ -328,7 +329,7 @@ class DbfTable {
   std::string warning_;
 };
 
-// The text dBase stores for a number in an N field of that width and
+// The text the format stores for a number in an N field of that width and
 // decimals: right-aligned, rounded to the decimals, all '*' when it does not
 // fit (or is not a finite number).
 std::string FormatNumberField(double n, int width, int decimals);

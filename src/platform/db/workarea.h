@@ -119,10 +119,11 @@ class WorkArea {
   // (an F field is listed as N). An existing file is replaced only when
   // overwrite is true. A copy that cannot be written whole is removed.
   Status CopyStructureExtended(const std::string& path, bool overwrite = true) const;
-  // APPEND FROM path: every record of that table (deleted ones too, as
-  // dBase III does with SET DELETED OFF) appended here, fields matched by
-  // name; values are converted where the types differ as dBase does
-  // (text into text, numbers into numbers, and so on); others stay blank.
+  // APPEND FROM path: every record of that table (deleted ones too: the
+  // deletion mark is not a filter here) appended here, fields matched by
+  // name; values are converted where the types differ by the expression
+  // language's rules (text into text, numbers into numbers, and so on);
+  // others stay blank.
   Status AppendFrom(const std::string& path);
 
   // --- Locks ---------------------------------------------------------------

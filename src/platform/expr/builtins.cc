@@ -297,7 +297,8 @@ bool Round(ExprCall& c) {
   return true;
 }
 
-// MOD(a, b) as dBase has it: the result takes the sign of b.
+// MOD(a, b) as the expression language has it: the result takes the sign
+// of b.
 bool Mod(ExprCall& c) {
   if (!AllNumber(c, 0, 2)) return c.TypeMismatch();
   double a = c.arg(0).number(), b = c.arg(1).number();

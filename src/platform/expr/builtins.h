@@ -17,8 +17,8 @@ struct Builtin {
 };
 
 // The built-in function NAME (upper case). A name of four letters or more
-// also finds the one built-in it begins, as dBase lets function names be
-// shortened (SUBS for SUBSTR); nullptr when none or more than one match.
+// also finds the one built-in it begins, as the expression language lets
+// function names be shortened (SUBS for SUBSTR); nullptr when none or more than one match.
 const Builtin* FindBuiltin(std::string_view name);
 
 }  // namespace twin::expr_internal
