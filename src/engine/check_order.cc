@@ -16,7 +16,8 @@ MemoryOrder::MemoryOrder(std::unique_ptr<CheckRows> rows, std::vector<uint32_t> 
       rows_(std::move(rows)),
       order_(std::move(order)),
       scores_(rows_->parts(), order_.data(), order_.size(), threads),
-      gather_(rows_->KeptSlot(0), rows_->kept_len(), order_.data(), order_.size(), threads) {
+      gather_(rows_->KeptSlot(0), rows_->kept_len(), order_.data(), order_.size(), threads),
+      threads_(threads) {
   release_.Release(rows_->TakeKeys());
 }
 
@@ -34,6 +35,10 @@ const char* MemoryOrder::KeptSlot(size_t pos, size_t row) {
   const char* copy = gather_.At(pos);
   return copy != nullptr ? copy : rows_->KeptSlot(row);
 }
+
+// A gathering's copies stay until the one after the next: a whole chunk
+// back from any position asked for.
+size_t MemoryOrder::kept_held() const { return kGatherChunk; }
 
 void MemoryOrder::GatherChunk(size_t pos) {
   const size_t n = order_.size();
