@@ -377,6 +377,7 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
   walk.filter_data = filter.data();
   walk.listing = listing.get();
   walk.sink = pairs.wanted() ? &pairs : nullptr;
+  walk.chunk = settings.walk_chunk;
   const bool walked = WalkPairs(app, run, walk);
   if (!pairs.Finish()) outputs_whole = false;
 

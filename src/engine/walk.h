@@ -90,8 +90,9 @@ struct WalkInput {
   RecordData* filter_data = nullptr;  // the view the filter was compiled with
   RunListing* listing = nullptr;      // the duplicate listing, when wanted
   PairSink* sink = nullptr;           // the per-pair hook; may be null
-  // The classified pairs whose listing lines and pairs-file rows are made
-  // ahead at once, on the order's threads; 0: kWalkChunk.
+  // How many pairs of the key order the walk looks over at once to make
+  // the listing's lines and the pairs file's rows of their classified
+  // pairs ahead, on the order's threads; 0: kWalkChunk.
   size_t chunk = 0;
 };
 
