@@ -107,12 +107,13 @@ bool MarkDuplicate(WorkArea& data, uint32_t recno, int64_t table_bytes, bool* ma
 namespace {
 
 // The listing's file lines and the pairs file's rows of the classified
-// pairs of a chunk of the key order, made ahead of the walk on several
-// threads. The walk still takes every pair in order and decides about it
-// itself (its counts, page ends, marks and groups); it finds a pair's
-// lines and row made, and makes them itself when not (the printer is on,
-// a switch changed since). What a pair's lines and row hold depends only
-// on the pair, never on the chunk it was made in.
+// pairs of the key order, made ahead of the walk on several threads, one
+// chunk of positions at a time: while the walk takes the pairs of one
+// chunk, the next is made. The walk still takes every pair in order and
+// decides about it itself (its counts, page ends, marks and groups); it
+// finds a pair's lines and row made, and makes them itself when not (the
+// printer is on, a switch changed since). What a pair's lines and row hold
+// depends only on the pair, never on the chunk it was made in.
 class PairsAhead {
  public:
   struct Made {
@@ -126,9 +127,10 @@ class PairsAhead {
   PairsAhead(const WalkInput& in, const DbfTable& table)
       : in_(in), table_(table), rows_(&in.order->rows()), workers_(in.order->threads()) {
     chunk_ = in.chunk > 0 ? in.chunk : kWalkChunk;
-    // Every kept slot of a chunk is read after the last one was asked for.
+    // The kept slots of two chunks, the one the walk is in and the one
+    // made ahead, are read after the last one was asked for.
     const size_t held = in.order->kept_held();
-    chunk_ = std::max<size_t>(1, std::min(chunk_, held > 1 ? held - 1 : 1));
+    chunk_ = std::max<size_t>(1, std::min(chunk_, held > 4 ? (held - 2) / 2 : 1));
     // A memo's text comes from its file, which is read on the walk's
     // thread alone.
     for (int k : in.design->listed) {
@@ -136,23 +138,42 @@ class PairsAhead {
         usable_ = false;
     }
   }
+  ~PairsAhead() { WaitAhead(); }
+  PairsAhead(const PairsAhead&) = delete;
+  PairsAhead& operator=(const PairsAhead&) = delete;
 
   // The pair at pos made ahead, or null. Positions are asked for in
-  // ascending order; one beyond the chunk made last makes the next chunk
-  // from it.
+  // ascending order.
   const Made* At(size_t pos, const CheckRun& run, const DupeLevels& levels) {
     if (!usable_) return nullptr;
-    if (pos >= end_) Make(pos, run, levels);
-    while (next_ < made_.size() && made_[next_].pos < pos) ++next_;
-    return next_ < made_.size() && made_[next_].pos == pos ? &made_[next_] : nullptr;
+    Chunk* c = &chunks_[now_];
+    if (pos >= c->end) {
+      // The chunk made ahead becomes the walk's; one that pos is beyond
+      // is made anew from pos.
+      if (WaitAhead()) {
+        now_ ^= 1;
+        c = &chunks_[now_];
+      }
+      if (pos < c->first || pos >= c->end) {
+        Collect(c, pos, run, levels);
+        MakeAll(c);
+      }
+      Chunk* next = &chunks_[now_ ^ 1];
+      if (c->end + 1 < in_.order->size() && Collect(next, c->end, run, levels)) {
+        ahead_ = true;
+        workers_.Start([this, next] { MakeAll(next); });
+      }
+    }
+    while (c->next < c->made.size() && c->made[c->next].pos < pos) ++c->next;
+    return c->next < c->made.size() && c->made[c->next].pos == pos ? &c->made[c->next] : nullptr;
   }
   std::string_view Bytes(const Made& m, size_t at, size_t len) const {
-    return std::string_view(blocks_[m.block]).substr(at, len);
+    return std::string_view(chunks_[now_].blocks[m.block]).substr(at, len);
   }
 
  private:
   // The pairs in a buffer of their own, made by one task.
-  static constexpr size_t kBlockPairs = 64;
+  static constexpr size_t kBlockPairs = 32;
   struct Wanted {
     uint32_t orig_recno = 0, dupe_recno = 0;
     size_t orig_row = 0, dupe_row = 0;
@@ -161,19 +182,37 @@ class PairsAhead {
     int64_t hits = 0;
     DupeDecision decision;
   };
+  // The pairs from position first up to end (exclusive) that are made.
+  struct Chunk {
+    size_t first = 0, end = 0;
+    size_t next = 0;  // the first of made not yet asked for
+    std::vector<Made> made;
+    std::vector<Wanted> wanted;
+    std::vector<std::string> blocks;
+  };
 
-  void Make(size_t first, const CheckRun& run, const DupeLevels& levels) {
+  bool WaitAhead() {
+    if (!ahead_) return false;
+    workers_.Wait();
+    ahead_ = false;
+    return true;
+  }
+
+  // Finds the pairs of the chunk from first on that are to be made, on the
+  // walk's thread (the order is read there alone). False when none is.
+  bool Collect(Chunk* c, size_t first, const CheckRun& run, const DupeLevels& levels) {
     CheckOrder& order = *in_.order;
-    made_.clear();
-    wanted_.clear();
-    next_ = 0;
-    end_ = first + 1;
+    c->made.clear();
+    c->wanted.clear();
+    c->next = 0;
+    c->first = first;
+    c->end = first + 1;
     const size_t size = order.size();
-    if (first + 1 >= size) return;
+    if (first + 1 >= size) return false;
     const bool lines =
         in_.listing != nullptr && run.opt.ORPT_2_FIL && !in_.listing->to_printer(run.opt);
     const bool rows = in_.sink != nullptr && in_.sink->MakesRows();
-    if (!lines && !rows) return;
+    if (!lines && !rows) return false;
     const DupeSwitches switches = RunSwitches(run.opt);
     const size_t stop = std::min(size - 1, first + chunk_);
     size_t p = first;
@@ -188,13 +227,18 @@ class PairsAhead {
         if (!NeighbourScores::MayReach(h, levels.poss_lo)) continue;
         Wanted w;
         if (!order.At(p, &w.orig_recno, &w.orig_row, &ignored) ||
-            !order.At(p + 1, &w.dupe_recno, &w.dupe_row, &ignored))
-          return FinishAt(p);
+            !order.At(p + 1, &w.dupe_recno, &w.dupe_row, &ignored)) {
+          c->end = std::max(c->end, p);
+          return !c->made.empty();
+        }
         w.hits = h;
         if (h == NeighbourScores::kAskAt) {
           const PairScore score = order.Score(p, w.orig_row, w.dupe_row);
           // A failed comparison is the walk's to tell: the chunk ends there.
-          if (!score.ok()) return FinishAt(p);
+          if (!score.ok()) {
+            c->end = std::max(c->end, p);
+            return !c->made.empty();
+          }
           w.hits = score.hits;
         }
         w.decision = DecidePair(w.hits, levels, switches);
@@ -207,29 +251,30 @@ class PairsAhead {
         m.pos = p;
         m.lines = want_lines;
         m.row = want_row;
-        made_.push_back(m);
-        wanted_.push_back(w);
+        c->made.push_back(m);
+        c->wanted.push_back(w);
       }
     }
-    FinishAt(p);
+    c->end = std::max(c->end, p);
+    return !c->made.empty();
   }
 
-  // Makes the pairs found so far, of the positions below end, in buffers
-  // of kBlockPairs pairs each, one task a buffer.
-  void FinishAt(size_t end) {
-    end_ = std::max(end_, end);
-    const size_t n = made_.size();
+  // Makes the chunk's pairs in buffers of kBlockPairs pairs each, one task
+  // a buffer.
+  void MakeAll(Chunk* c) {
+    const size_t n = c->made.size();
     const size_t blocks = (n + kBlockPairs - 1) / kBlockPairs;
-    if (blocks_.size() < blocks) blocks_.resize(blocks);
+    if (c->blocks.size() < blocks) c->blocks.resize(blocks);
     workers_.For(blocks, 1, blocks > 1, [&](size_t lo, size_t hi) {
       std::vector<std::string> made[2];
       std::vector<std::string_view> texts[2];
       Value scratch;
       for (size_t b = lo; b < hi; ++b) {
-        std::string& out = blocks_[b];
+        std::string& out = c->blocks[b];
         out.clear();
         for (size_t i = b * kBlockPairs; i < std::min(n, (b + 1) * kBlockPairs); ++i) {
-          MakePair(wanted_[i], &made_[i], static_cast<uint32_t>(b), &out, made, texts, &scratch);
+          MakePair(c->wanted[i], &c->made[i], static_cast<uint32_t>(b), &out, made, texts,
+                   &scratch);
         }
       }
     });
@@ -275,11 +320,9 @@ class PairsAhead {
   RangeWorkers workers_;
   size_t chunk_ = kWalkChunk;
   bool usable_ = true;
-  size_t end_ = 0;   // the positions below it have been looked at
-  size_t next_ = 0;  // the first of made_ not yet asked for
-  std::vector<Made> made_;
-  std::vector<Wanted> wanted_;
-  std::vector<std::string> blocks_;
+  Chunk chunks_[2];
+  int now_ = 0;         // the chunk the walk is in
+  bool ahead_ = false;  // the other chunk is being made
 };
 
 }  // namespace

@@ -98,7 +98,7 @@ struct WalkInput {
 
 // The pairs made ahead at once by default: enough to keep every core busy
 // for a while, few enough that a stop wastes little.
-inline constexpr size_t kWalkChunk = 4096;
+inline constexpr size_t kWalkChunk = 8192;
 
 // The walk. Changes run.numdone, the counts, run.origrec, run.duperec and
 // run.num_hits, and the run's options as the dialogs and the listing change
