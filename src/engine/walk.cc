@@ -131,8 +131,10 @@ class PairsAhead {
     // made ahead, are read after the last one was asked for.
     const size_t held = in.order->kept_held();
     chunk_ = std::max<size_t>(1, std::min(chunk_, held > 4 ? (held - 2) / 2 : 1));
-    // A memo's text comes from its file, which is read on the walk's
-    // thread alone.
+    // On one thread there is nothing to gain: the walk makes each pair's
+    // lines and row itself. A memo's text comes from its file, which is
+    // read on the walk's thread alone.
+    if (in.order->threads() < 2) usable_ = false;
     for (int k : in.design->listed) {
       if (k >= 0 && table.field(in.design->kept[static_cast<size_t>(k)].field).type == 'M')
         usable_ = false;

@@ -324,7 +324,8 @@ class WalkChunksTest : public ::testing::TestWithParam<ChunkCase> {};
 
 TEST_P(WalkChunksTest, OutputsDoNotDependOnWhereTheChunksFall) {
   const ChunkedRun& how = GetParam().how;
-  // One pair at a time on one thread: the walk's own order.
+  // On one thread the walk makes every pair's lines and row itself, in its
+  // own order: what the chunks made ahead on several threads must equal.
   const ChunkedOutputs one = RunInChunks(how, 1, 1);
   const int64_t found = one.exact + one.probable + one.possible;
   ASSERT_GT(one.exact, 0);
@@ -343,7 +344,7 @@ TEST_P(WalkChunksTest, OutputsDoNotDependOnWhereTheChunksFall) {
     EXPECT_EQ(Count(one.printed, "# checks:"), Count(one.report, "# checks:"));
   }
   for (size_t chunk : {size_t{1}, size_t{7}, size_t{0}}) {
-    for (int threads : {1, 4}) {
+    for (int threads : {2, 4}) {
       SCOPED_TRACE("chunk " + std::to_string(chunk) + ", threads " + std::to_string(threads));
       const ChunkedOutputs other = RunInChunks(how, chunk, threads);
       EXPECT_EQ(other.report, one.report);
