@@ -19,6 +19,9 @@ MemoryOrder::MemoryOrder(std::unique_ptr<CheckRows> rows, std::vector<uint32_t> 
       gather_(rows_->KeptSlot(0), rows_->kept_len(), order_.data(), order_.size(), threads),
       threads_(threads) {
   release_.Release(rows_->TakeKeys());
+  // The scores are worked out while the run writes its history and the
+  // listing's header, before the walk asks for the first.
+  scores_.StartFill();
 }
 
 MemoryOrder::~MemoryOrder() = default;
