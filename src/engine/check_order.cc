@@ -17,8 +17,12 @@ MemoryOrder::MemoryOrder(std::unique_ptr<CheckRows> rows, std::vector<uint32_t> 
       rows_(std::move(rows)),
       order_(std::move(order)),
       scores_(rows_->parts(), order_.data(), order_.size(), threads),
-      gather_(rows_->KeptSlot(0), rows_->kept_len(), order_.data(), order_.size(), threads) {
+      gather_(rows_->KeptSlot(0), rows_->kept_len(), order_.data(), order_.size(), threads),
+      threads_(threads) {
   release_.Release(rows_->TakeKeys());
+  // The scores are worked out while the run writes its history and the
+  // listing's header, before the walk asks for the first.
+  scores_.StartFill();
 }
 
 MemoryOrder::~MemoryOrder() = default;
@@ -35,6 +39,10 @@ const char* MemoryOrder::KeptSlot(size_t pos, size_t row) {
   const char* copy = gather_.At(pos);
   return copy != nullptr ? copy : rows_->KeptSlot(row);
 }
+
+// A gathering's copies stay until the one after the next: a whole chunk
+// back from any position asked for.
+size_t MemoryOrder::kept_held() const { return kGatherChunk; }
 
 void MemoryOrder::GatherChunk(size_t pos) {
   const size_t n = order_.size();

@@ -31,6 +31,9 @@ class CheckOrder {
     (void)pos;
     return rows().KeptSlot(row);
   }
+  // How many positions, counted back from the last one KeptSlot was asked
+  // for, keep their bytes where they are.
+  virtual size_t kept_held() const { return 2; }
   // The number of records in the order.
   virtual size_t size() const = 0;
   // Makes position pos ready: *recno is its record and *row the row of
@@ -53,6 +56,8 @@ class CheckOrder {
   }
   // The host path of the work file when the order comes from it, else "".
   virtual std::string work_file() const { return std::string(); }
+  // The threads the order works on, which the walk may use as well.
+  virtual int threads() const { return 1; }
 };
 
 // Every record's row in memory and the record numbers in key order; the
@@ -74,6 +79,8 @@ class MemoryOrder : public CheckOrder {
   const char* KeptSlot(size_t pos, size_t row) override;
   const std::vector<uint32_t>& order() const { return order_; }
   void set_listed_from(int64_t hits) override { listed_from_ = hits; }
+  int threads() const override { return threads_; }
+  size_t kept_held() const override;
 
  private:
   // Gathers the kept bytes of the chunk of positions that holds pos.
@@ -84,6 +91,7 @@ class MemoryOrder : public CheckOrder {
   std::vector<uint32_t> order_;
   NeighbourScores scores_;
   SlotGather gather_;
+  int threads_;
   int64_t listed_from_ = 0;
   size_t gathered_end_ = 0;  // the positions below it have been gathered
   std::vector<uint8_t> want_;

@@ -385,6 +385,7 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
   walk.filter_data = filter.data();
   walk.listing = listing.get();
   walk.sink = pairs.wanted() ? &pairs : nullptr;
+  walk.chunk = settings.walk_chunk;
   const bool walked = WalkPairs(app, run, walk);
   if (run.opt.OMARK_EXAC) {
     // The marks, then the date that tells of them.

@@ -41,6 +41,9 @@ struct CheckSettings {
   bool keys_by_expression = false;
   // Receives every classified pair; may be null.
   PairSink* pairs = nullptr;
+  // How many pairs of the key order the walk makes the listing's lines
+  // and the pairs file's rows of at once (WalkInput::chunk); 0: kWalkChunk.
+  size_t walk_chunk = 0;
 };
 
 // CHK_SEC: the whole run. Returns at once, showing nothing, unless the

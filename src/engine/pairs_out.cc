@@ -54,37 +54,66 @@ bool PairsOut::Start() {
   return go_on;
 }
 
+void PairsOut::ValuesOf(const WalkPair& pair, std::vector<std::string>* values,
+                        Value* memo) const {
+  for (size_t c = 0; c * 2 < values->size(); ++c) {
+    const int k =
+        pair.design != nullptr && c < pair.design->listed.size() ? pair.design->listed[c] : -1;
+    for (int which = 0; which < 2; ++which) {
+      std::string& out = (*values)[2 * c + static_cast<size_t>(which)];
+      out.clear();
+      if (k < 0) continue;
+      const int field = pair.design->kept[static_cast<size_t>(k)].field;
+      const std::string_view bytes = pair.ListedBytes(which == 1, c);
+      const char type = table_.field(field).type;
+      if (type == 'M') {
+        table_.DecodeField(field, bytes, memo);
+        AppendFieldValue('M', memo->text(), page_, &out);
+      } else {
+        AppendFieldValue(type, bytes, page_, &out);
+      }
+    }
+  }
+}
+
+PairRow PairsOut::RowOf(const WalkPair& pair) const {
+  PairRow row;
+  row.original = pair.orig_recno;
+  row.duplicate = pair.dupe_recno;
+  row.level = LevelName(pair.level);
+  row.hits = pair.hits;
+  row.checks = run_.plan.tot_chks;
+  row.marked = pair.marked_now;
+  return row;
+}
+
+bool PairsOut::MakesRows() const {
+  return file_ != nullptr && !file_->given_up() && (next_ == nullptr || !next_->WantsTexts());
+}
+
+void PairsOut::MakeRow(const WalkPair& pair, std::string* out, size_t* head_len) const {
+  thread_local std::vector<std::string> values;
+  thread_local Value memo;
+  values.resize(values_.size());
+  ValuesOf(pair, &values, &memo);
+  const size_t start = out->size();
+  AppendPairRowHead(RowOf(pair), out);
+  *head_len = out->size() - start;
+  AppendPairRowValues(values, out);
+}
+
 bool PairsOut::OnPair(const WalkPair& pair) {
   bool go_on = true;
   if (pair.selected && file_ != nullptr && !file_->given_up()) {
-    // The listed fields' values as the pass kept their bytes.
-    for (size_t c = 0; c * 2 < values_.size(); ++c) {
-      const int k =
-          pair.design != nullptr && c < pair.design->listed.size() ? pair.design->listed[c] : -1;
-      for (int which = 0; which < 2; ++which) {
-        std::string& out = values_[2 * c + static_cast<size_t>(which)];
-        out.clear();
-        if (k < 0) continue;
-        const int field = pair.design->kept[static_cast<size_t>(k)].field;
-        const std::string_view bytes = pair.ListedBytes(which == 1, c);
-        const char type = table_.field(field).type;
-        if (type == 'M') {
-          table_.DecodeField(field, bytes, &memo_);
-          AppendFieldValue('M', memo_.text(), page_, &out);
-        } else {
-          AppendFieldValue(type, bytes, page_, &out);
-        }
-      }
+    if (pair.row_made) {
+      go_on = file_->Add(pair.orig_recno, pair.dupe_recno, pair.marked_now, pair.row_head,
+                         pair.row_values) != PairsFile::Outcome::kQuit;
+    } else {
+      ValuesOf(pair, &values_, &memo_);
+      PairRow row = RowOf(pair);
+      row.values = values_;
+      go_on = file_->Add(row) != PairsFile::Outcome::kQuit;
     }
-    PairRow row;
-    row.original = pair.orig_recno;
-    row.duplicate = pair.dupe_recno;
-    row.level = LevelName(pair.level);
-    row.hits = pair.hits;
-    row.checks = run_.plan.tot_chks;
-    row.marked = pair.marked_now;
-    row.values = values_;
-    go_on = file_->Add(row) != PairsFile::Outcome::kQuit;
   }
   if (next_ != nullptr && !next_->OnPair(pair)) go_on = false;
   return go_on;

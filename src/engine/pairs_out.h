@@ -36,6 +36,10 @@ class PairsOut : public PairSink {
   bool OnPair(const WalkPair& pair) override;
   // The file is written from the kept bytes; only next may read the texts.
   bool WantsTexts() const override { return next_ != nullptr && next_->WantsTexts(); }
+  // The rows are made ahead when the file is written and next makes no
+  // demand of its own on the pairs.
+  bool MakesRows() const override;
+  void MakeRow(const WalkPair& pair, std::string* out, size_t* head_len) const override;
   // Writes the last group and closes the file. False when the session
   // names a pairs file and it was given up during the run (it is then
   // removed, or holds less than the run's pairs).
@@ -48,6 +52,11 @@ class PairsOut : public PairSink {
   PairSink* next_;
   const CodePage& page_;
   std::unique_ptr<PairsFile> file_;
+  // The listed fields' values of both records of the pair, as the pass
+  // kept their bytes: original, then duplicate, for each field.
+  void ValuesOf(const WalkPair& pair, std::vector<std::string>* values, Value* memo) const;
+  PairRow RowOf(const WalkPair& pair) const;
+
   bool given_up_ = false;
   std::vector<std::string> values_;
   Value memo_;

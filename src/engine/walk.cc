@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "dialogs/messages.h"
+#include "engine/core/ranges.h"
 #include "dialogs/run_errors.h"
 #include "engine/progress.h"
 #include "platform/db/workarea.h"
@@ -102,6 +104,231 @@ bool MarkDuplicate(WorkArea& data, uint32_t recno, int64_t table_bytes, bool* ma
   return false;
 }
 
+namespace {
+
+// The listing's file lines and the pairs file's rows of the classified
+// pairs of the key order, made ahead of the walk on several threads, one
+// chunk of positions at a time: while the walk takes the pairs of one
+// chunk, the next is made. The walk still takes every pair in order and
+// decides about it itself (its counts, page ends, marks and groups); it
+// finds a pair's lines and row made, and makes them itself when not (the
+// printer is on, a switch changed since). What a pair's lines and row hold
+// depends only on the pair, never on the chunk it was made in.
+class PairsAhead {
+ public:
+  struct Made {
+    size_t pos = 0;  // the position of the pair's first record
+    bool lines = false, row = false;
+    size_t lines_at = 0, lens[3] = {0, 0, 0};
+    size_t row_at = 0, head_len = 0, row_len = 0;
+    uint32_t block = 0;  // the buffer that holds them
+  };
+
+  PairsAhead(const WalkInput& in, const DbfTable& table)
+      : in_(in), table_(table), rows_(&in.order->rows()), workers_(in.order->threads()) {
+    chunk_ = in.chunk > 0 ? in.chunk : kWalkChunk;
+    // The kept slots of two chunks, the one the walk is in and the one
+    // made ahead, are read after the last one was asked for.
+    const size_t held = in.order->kept_held();
+    chunk_ = std::max<size_t>(1, std::min(chunk_, held > 4 ? (held - 2) / 2 : 1));
+    // On one thread there is nothing to gain: the walk makes each pair's
+    // lines and row itself. A memo's text comes from its file, which is
+    // read on the walk's thread alone.
+    if (in.order->threads() < 2) usable_ = false;
+    for (int k : in.design->listed) {
+      if (k >= 0 && table.field(in.design->kept[static_cast<size_t>(k)].field).type == 'M')
+        usable_ = false;
+    }
+  }
+  ~PairsAhead() { WaitAhead(); }
+  PairsAhead(const PairsAhead&) = delete;
+  PairsAhead& operator=(const PairsAhead&) = delete;
+
+  // The pair at pos made ahead, or null. Positions are asked for in
+  // ascending order.
+  const Made* At(size_t pos, const CheckRun& run, const DupeLevels& levels) {
+    if (!usable_) return nullptr;
+    Chunk* c = &chunks_[now_];
+    if (pos >= c->end) {
+      // The chunk made ahead becomes the walk's; one that pos is beyond
+      // is made anew from pos.
+      if (WaitAhead()) {
+        now_ ^= 1;
+        c = &chunks_[now_];
+      }
+      if (pos < c->first || pos >= c->end) {
+        Collect(c, pos, run, levels);
+        MakeAll(c);
+      }
+      Chunk* next = &chunks_[now_ ^ 1];
+      if (c->end + 1 < in_.order->size() && Collect(next, c->end, run, levels)) {
+        ahead_ = true;
+        workers_.Start([this, next] { MakeAll(next); });
+      }
+    }
+    while (c->next < c->made.size() && c->made[c->next].pos < pos) ++c->next;
+    return c->next < c->made.size() && c->made[c->next].pos == pos ? &c->made[c->next] : nullptr;
+  }
+  std::string_view Bytes(const Made& m, size_t at, size_t len) const {
+    return std::string_view(chunks_[now_].blocks[m.block]).substr(at, len);
+  }
+
+ private:
+  // The pairs in a buffer of their own, made by one task.
+  static constexpr size_t kBlockPairs = 32;
+  struct Wanted {
+    uint32_t orig_recno = 0, dupe_recno = 0;
+    size_t orig_row = 0, dupe_row = 0;
+    const char* orig_kept = nullptr;
+    const char* dupe_kept = nullptr;
+    int64_t hits = 0;
+    DupeDecision decision;
+  };
+  // The pairs from position first up to end (exclusive) that are made.
+  struct Chunk {
+    size_t first = 0, end = 0;
+    size_t next = 0;  // the first of made not yet asked for
+    std::vector<Made> made;
+    std::vector<Wanted> wanted;
+    std::vector<std::string> blocks;
+  };
+
+  bool WaitAhead() {
+    if (!ahead_) return false;
+    workers_.Wait();
+    ahead_ = false;
+    return true;
+  }
+
+  // Finds the pairs of the chunk from first on that are to be made, on the
+  // walk's thread (the order is read there alone). False when none is.
+  bool Collect(Chunk* c, size_t first, const CheckRun& run, const DupeLevels& levels) {
+    CheckOrder& order = *in_.order;
+    c->made.clear();
+    c->wanted.clear();
+    c->next = 0;
+    c->first = first;
+    c->end = first + 1;
+    const size_t size = order.size();
+    if (first + 1 >= size) return false;
+    const bool lines =
+        in_.listing != nullptr && run.opt.ORPT_2_FIL && !in_.listing->to_printer(run.opt);
+    const bool rows = in_.sink != nullptr && in_.sink->MakesRows();
+    if (!lines && !rows) return false;
+    const DupeSwitches switches = RunSwitches(run.opt);
+    const size_t stop = std::min(size - 1, first + chunk_);
+    size_t p = first;
+    Status ignored;
+    while (p < stop) {
+      size_t ready = 0;
+      const int32_t* hits = order.HitsFrom(p, &ready);
+      if (hits == nullptr || ready == 0) break;
+      const size_t batch_end = std::min(stop, p + ready);
+      for (; p < batch_end; ++p, ++hits) {
+        const int32_t h = *hits;
+        if (!NeighbourScores::MayReach(h, levels.poss_lo)) continue;
+        Wanted w;
+        if (!order.At(p, &w.orig_recno, &w.orig_row, &ignored) ||
+            !order.At(p + 1, &w.dupe_recno, &w.dupe_row, &ignored)) {
+          c->end = std::max(c->end, p);
+          return !c->made.empty();
+        }
+        w.hits = h;
+        if (h == NeighbourScores::kAskAt) {
+          const PairScore score = order.Score(p, w.orig_row, w.dupe_row);
+          // A failed comparison is the walk's to tell: the chunk ends there.
+          if (!score.ok()) {
+            c->end = std::max(c->end, p);
+            return !c->made.empty();
+          }
+          w.hits = score.hits;
+        }
+        w.decision = DecidePair(w.hits, levels, switches);
+        const bool want_lines = lines && w.decision.list;
+        const bool want_row = rows && w.decision.selected;
+        if (w.decision.level == DupeLevel::kNone || (!want_lines && !want_row)) continue;
+        w.orig_kept = order.KeptSlot(p, w.orig_row);
+        w.dupe_kept = order.KeptSlot(p + 1, w.dupe_row);
+        Made m;
+        m.pos = p;
+        m.lines = want_lines;
+        m.row = want_row;
+        c->made.push_back(m);
+        c->wanted.push_back(w);
+      }
+    }
+    c->end = std::max(c->end, p);
+    return !c->made.empty();
+  }
+
+  // Makes the chunk's pairs in buffers of kBlockPairs pairs each, one task
+  // a buffer.
+  void MakeAll(Chunk* c) {
+    const size_t n = c->made.size();
+    const size_t blocks = (n + kBlockPairs - 1) / kBlockPairs;
+    if (c->blocks.size() < blocks) c->blocks.resize(blocks);
+    workers_.For(blocks, 1, blocks > 1, [&](size_t lo, size_t hi) {
+      std::vector<std::string> made[2];
+      std::vector<std::string_view> texts[2];
+      Value scratch;
+      for (size_t b = lo; b < hi; ++b) {
+        std::string& out = c->blocks[b];
+        out.clear();
+        for (size_t i = b * kBlockPairs; i < std::min(n, (b + 1) * kBlockPairs); ++i) {
+          MakePair(c->wanted[i], &c->made[i], static_cast<uint32_t>(b), &out, made, texts,
+                   &scratch);
+        }
+      }
+    });
+  }
+
+  void MakePair(const Wanted& w, Made* m, uint32_t block, std::string* out,
+                std::vector<std::string> made[2], std::vector<std::string_view> texts[2],
+                Value* scratch) const {
+    m->block = block;
+    if (m->lines) {
+      ListedTexts(*in_.design, table_, w.orig_kept, &made[0], &texts[0], scratch);
+      ListedTexts(*in_.design, table_, w.dupe_kept, &made[1], &texts[1], scratch);
+      ListedPair listed;
+      listed.orig_recno = w.orig_recno;
+      listed.dupe_recno = w.dupe_recno;
+      listed.hits = w.hits;
+      listed.class_text = DupeClassText(w.decision.level);
+      listed.orig_texts = texts[0];
+      listed.dupe_texts = texts[1];
+      m->lines_at = out->size();
+      in_.listing->AppendPairFileLines(listed, out, m->lens);
+    }
+    if (m->row) {
+      WalkPair pair;
+      pair.level = w.decision.level;
+      pair.hits = w.hits;
+      pair.orig_recno = w.orig_recno;
+      pair.dupe_recno = w.dupe_recno;
+      pair.selected = w.decision.selected;
+      pair.design = in_.design;
+      pair.rows = rows_;
+      pair.orig_row = w.orig_row;
+      pair.dupe_row = w.dupe_row;
+      m->row_at = out->size();
+      in_.sink->MakeRow(pair, out, &m->head_len);
+      m->row_len = out->size() - m->row_at;
+    }
+  }
+
+  const WalkInput& in_;
+  const DbfTable& table_;
+  const CheckRows* rows_;
+  RangeWorkers workers_;
+  size_t chunk_ = kWalkChunk;
+  bool usable_ = true;
+  Chunk chunks_[2];
+  int now_ = 0;         // the chunk the walk is in
+  bool ahead_ = false;  // the other chunk is being made
+};
+
+}  // namespace
+
 bool WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
   CheckOrder& order = *in.order;
   CheckRows& rows = order.rows();
@@ -117,6 +344,7 @@ bool WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
   size_t texts_at[2] = {SIZE_MAX, SIZE_MAX};
   Value scratch;
   const DbfTable& table = *in.data->table();
+  PairsAhead ahead(in, table);
 
   // Makes position pos of the order ready; a work file that cannot be read
   // ends the walk after the error window.
@@ -210,7 +438,13 @@ bool WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
     if (decision.level != DupeLevel::kNone) {
       bool go_on = true;
       run.counts.Add(decision.level);
-      const bool want_texts = decision.list || (in.sink != nullptr && in.sink->WantsTexts());
+      const PairsAhead::Made* early = ahead.At(pos - 1, run, levels);
+      // The listing's lines made ahead serve unless the printer is on.
+      const bool lines_made = early != nullptr && early->lines && in.listing != nullptr &&
+                              !in.listing->to_printer(run.opt);
+      const bool row_made = early != nullptr && early->row;
+      const bool want_texts = (decision.list && in.listing != nullptr && !lines_made) ||
+                              (in.sink != nullptr && in.sink->WantsTexts());
       if (want_texts) {
         const size_t pair_pos[2] = {pos - 1, pos};
         if (texts_at[1] == pair_pos[0]) {
@@ -237,7 +471,15 @@ bool WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
         listed.class_text = DupeClassText(decision.level);
         listed.orig_texts = texts[0];
         listed.dupe_texts = texts[1];
-        go_on = LST_REC(*in.listing, run.opt, listed, CountsOf(run));
+        if (lines_made) {
+          const std::string_view file_lines[3] = {
+              ahead.Bytes(*early, early->lines_at, early->lens[0]),
+              ahead.Bytes(*early, early->lines_at + early->lens[0], early->lens[1]),
+              ahead.Bytes(*early, early->lines_at + early->lens[0] + early->lens[1], early->lens[2])};
+          go_on = LST_REC(*in.listing, run.opt, listed, file_lines, CountsOf(run));
+        } else {
+          go_on = LST_REC(*in.listing, run.opt, listed, CountsOf(run));
+        }
       }
       // The mark is set whatever the listing answered.
       bool marked = false;
@@ -268,6 +510,12 @@ bool WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
         pair.dupe_row = dupe_row;
         pair.orig_texts = texts[0];
         pair.dupe_texts = texts[1];
+        if (row_made) {
+          pair.row_made = true;
+          pair.row_head = ahead.Bytes(*early, early->row_at, early->head_len);
+          pair.row_values =
+              ahead.Bytes(*early, early->row_at + early->head_len, early->row_len - early->head_len);
+        }
         if (!in.sink->OnPair(pair)) go_on = false;
       }
       if (!go_on) {

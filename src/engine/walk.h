@@ -51,6 +51,10 @@ struct WalkPair {
   std::string_view ListedBytes(bool dupe, size_t column) const;
   std::span<const std::string_view> orig_texts;
   std::span<const std::string_view> dupe_texts;
+  // The pair's row as the sink made it ahead (PairSink::MakeRow): the part
+  // before the mark and the part after it; row_made false when it was not.
+  bool row_made = false;
+  std::string_view row_head, row_values;
 };
 
 // Receives every classified pair; false ends the walk after it.
@@ -61,6 +65,18 @@ class PairSink {
   // Whether OnPair reads the pair's comparison texts; when not, the walk
   // makes them only for the pairs it lists.
   virtual bool WantsTexts() const { return true; }
+  // Whether MakeRow can make the rows of the selected pairs ahead of
+  // OnPair. The walk then makes them for many pairs at once, on several
+  // threads, and hands each to OnPair in its pair.
+  virtual bool MakesRows() const { return false; }
+  // Appends the selected pair's row, the part before the mark and then the
+  // part after it, to *out, the first part's length in *head_len. Reads
+  // only the pair and what does not change during the walk (no memo text).
+  virtual void MakeRow(const WalkPair& pair, std::string* out, size_t* head_len) const {
+    (void)pair;
+    (void)out;
+    *head_len = 0;
+  }
 };
 
 // What the walk works on.
@@ -74,7 +90,15 @@ struct WalkInput {
   RecordData* filter_data = nullptr;  // the view the filter was compiled with
   RunListing* listing = nullptr;      // the duplicate listing, when wanted
   PairSink* sink = nullptr;           // the per-pair hook; may be null
+  // How many pairs of the key order the walk looks over at once to make
+  // the listing's lines and the pairs file's rows of their classified
+  // pairs ahead, on the order's threads; 0: kWalkChunk.
+  size_t chunk = 0;
 };
+
+// The pairs made ahead at once by default: enough to keep every core busy
+// for a while, few enough that a stop wastes little.
+inline constexpr size_t kWalkChunk = 8192;
 
 // The walk. Changes run.numdone, the counts, run.origrec, run.duperec and
 // run.num_hits, and the run's options as the dialogs and the listing change

@@ -100,6 +100,15 @@ RunListing::~RunListing() {
 bool RunListing::write_failed() const { return state_->write_failed; }
 int RunListing::page_number() const { return state_->listing.page_number(); }
 
+bool RunListing::to_printer(const OptionSet& opt) const {
+  return opt.OPRINT_RPT && !state_->output.printer_given_up;
+}
+
+void RunListing::AppendPairFileLines(const ListedPair& pair, std::string* out,
+                                     size_t lens[3]) const {
+  state_->listing.AppendPairFileLines(pair, out, lens);
+}
+
 void RunListing::Flush() {
   if (!state_->output.FlushFile(true)) state_->write_failed = true;
 }
@@ -138,6 +147,12 @@ bool LST_REC(RunListing& listing, OptionSet& opt, const ListedPair& pair,
              const ListingCounts& counts) {
   RunListing::State& state = *listing.state_;
   return Finish(state, opt, Prepare(state, opt).ListPair(pair, counts));
+}
+
+bool LST_REC(RunListing& listing, OptionSet& opt, const ListedPair& pair,
+             std::span<const std::string_view> file_lines, const ListingCounts& counts) {
+  RunListing::State& state = *listing.state_;
+  return Finish(state, opt, Prepare(state, opt).ListPair(pair, file_lines, counts));
 }
 
 bool OUT_FOOTER(RunListing& listing, OptionSet& opt, const ListingCounts& counts) {

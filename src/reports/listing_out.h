@@ -8,7 +8,9 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app.h"
@@ -47,12 +49,21 @@ class RunListing {
   // Writes what the report file's buffer holds (the header and the footer
   // do so themselves); a failed write counts in write_failed().
   void Flush();
+  // Whether the next pair goes to the printer: OPRINT_RPT, unless the
+  // printer was given up. Its lines are then laid out as the pair is listed.
+  bool to_printer(const OptionSet& opt) const;
+  // The report file's lines of the pair's block, made ahead of LST_REC
+  // (DuplicateListing::AppendPairFileLines); safe on several threads at
+  // once while no pair is listed.
+  void AppendPairFileLines(const ListedPair& pair, std::string* out, size_t lens[3]) const;
 
   struct State;
 
  private:
   friend bool OUT_HEADER(RunListing&, OptionSet&);
   friend bool LST_REC(RunListing&, OptionSet&, const ListedPair&, const ListingCounts&);
+  friend bool LST_REC(RunListing&, OptionSet&, const ListedPair&,
+                      std::span<const std::string_view>, const ListingCounts&);
   friend bool OUT_FOOTER(RunListing&, OptionSet&, const ListingCounts&);
   std::unique_ptr<State> state_;
 };
@@ -65,6 +76,10 @@ bool OUT_HEADER(RunListing& listing, OptionSet& opt);
 // the page is full. False when the printer was wanted and the user gave up.
 bool LST_REC(RunListing& listing, OptionSet& opt, const ListedPair& pair,
              const ListingCounts& counts);
+// LST_REC with the pair's report file lines made ahead (AppendPairFileLines):
+// the same output.
+bool LST_REC(RunListing& listing, OptionSet& opt, const ListedPair& pair,
+             std::span<const std::string_view> file_lines, const ListingCounts& counts);
 // OUT_FOOTER: the listing footer with the run's counts. False when the
 // printer was wanted and the user gave up.
 bool OUT_FOOTER(RunListing& listing, OptionSet& opt, const ListingCounts& counts);

@@ -190,6 +190,12 @@ PairsFile::Outcome PairsFile::Add(const PairRow& row) {
   return GiveUpAfter(groups_->Add(row));
 }
 
+PairsFile::Outcome PairsFile::Add(uint32_t original, uint32_t duplicate, bool marked,
+                                  std::string_view head, std::string_view values) {
+  if (given_up_) return Outcome::kGoOn;
+  return GiveUpAfter(groups_->Add(original, duplicate, marked, head, values));
+}
+
 PairsFile::Outcome PairsFile::Finish() {
   if (given_up_) return Outcome::kGoOn;
   Outcome o = GiveUpAfter(groups_->Close());

@@ -58,6 +58,10 @@ class PairsFile {
 
   // Adds a listed pair. Nothing once the file was given up.
   Outcome Add(const PairRow& row);
+  // Adds a listed pair whose row's parts were made beforehand
+  // (PairGroups::Add).
+  Outcome Add(uint32_t original, uint32_t duplicate, bool marked, std::string_view head,
+              std::string_view values);
   // Writes what is held and closes the file.
   Outcome Finish();
 

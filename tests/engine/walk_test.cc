@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -9,6 +11,8 @@
 #include "engine/check_fixture.h"
 #include "engine/check_plan.h"
 #include "engine/chk_sec.h"
+#include "platform/core/date.h"
+#include "platform/core/keyboard.h"
 #include "support/fault_host.h"
 #include "support/numbered.h"
 #include "support/status_matchers.h"
@@ -209,6 +213,157 @@ TEST(Walk, HookReceivesEveryClassifiedPairWithItsListedValues) {
   EXPECT_EQ(f.History("EXCT_FND").number(), 1);
   EXPECT_EQ(f.History("PROB_FND").number(), 1);
 }
+
+
+// The listing's lines and the pairs file's rows are made ahead of the walk
+// in chunks of the key order, on several threads; what the run writes must
+// not depend on where the chunks fall. The table holds chains of duplicates
+// of every length up to 6 (groups of the pairs file that cross any chunk's
+// edge), pairs of all three classes, listed number and date fields (whose
+// comparison texts are made, not copied), and exact pairs that are marked.
+struct ChunkedOutputs {
+  std::string report, printed, pairs, marks;
+  int64_t exact = 0, probable = 0, possible = 0;
+  bool operator==(const ChunkedOutputs&) const = default;
+};
+
+struct ChunkedRun {
+  bool printer = false;  // the listing on the printer as well: page ends
+  int esc_at = 0;        // Esc and " Abort Check " at this look at the keyboard
+};
+
+// The text without its lines that show the time of day, which is no part
+// of what the chunks decide.
+std::string WithoutTimeLines(const std::string& text) {
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string_view line(text.data() + at, end - at);
+    if (line.find("Time: ") == std::string_view::npos) out.append(line);
+    at = end;
+  }
+  return out;
+}
+
+ChunkedOutputs RunInChunks(const ChunkedRun& how, size_t chunk, int threads) {
+  CheckFixture f;
+  std::vector<std::vector<Value>> rows;
+  int id = 0;
+  for (int g = 0; g < 70; ++g) {
+    const int size = 1 + (g * 5) % 6;
+    for (int i = 0; i < size; ++i) {
+      char text[16];
+      std::snprintf(text, sizeof text, "N%d", 100 + g);
+      std::string name = text;
+      std::snprintf(text, sizeof text, "1%d", 1000 + g);
+      std::string zip = text;
+      // Now and then a changed letter of the zip or the name: probable
+      // and possible pairs inside the chain.
+      if ((g + i) % 4 == 3) zip.back() = 'X';
+      if ((g + i) % 7 == 5) name.push_back('Y');
+      rows.push_back({Value::Text(name), Value::Text(zip), Value::Number(12.5 * (g % 9), 7, 2),
+                      Value::Date(DayFromCivil(1990, 1, 1) + g * 3 + i % 2),
+                      Value::Text(std::to_string(++id))});
+    }
+  }
+  f.MakeTable({Pick("NAME", 'C', 10, 10), Pick("ZIP", 'C', 5, 5),
+               DesignField{{"AMOUNT", 'N', 7, 2}, false, 0, 0, true},
+               DesignField{{"BORN", 'D', 8, 0}, false, 0, 0, true},
+               DesignField{{"ID", 'C', 4, 0}, false, 0, 0, false}},
+              rows);
+  f.app().pairs_path = (f.cs.dir / "pairs.csv").string();
+  f.ReportToFile();
+  f.Config("MARK_EXACT", Value::Logical(true));
+  if (how.printer) {
+    f.Config("PRINT_RPT", Value::Logical(true));
+    ::setenv("TWIN_PRINTER_STATUS", "0", 1);
+  }
+  int looks = 0;
+  if (how.esc_at > 0) {
+    f.cs.t.keyboard.SetIdleHook([&] {
+      if (++looks == how.esc_at) f.cs.t.keyboard.Push(key::kEsc);
+    });
+    f.cs.t.keys.Add(key::kLeft);  // " Abort Check "
+    f.cs.t.keys.Add(key::kEnter);
+    f.cs.t.keys.Add(key::kEsc);  // "Save" the report file
+    if (how.printer) f.cs.t.keys.Add(key::kEsc);  // "Print" what was found
+  }
+  CheckSettings settings;
+  settings.walk_chunk = chunk;
+  settings.threads = threads;
+  CHK_SEC(f.app(), settings);
+  ::unsetenv("TWIN_PRINTER_STATUS");
+  f.printer.reset();  // ends the print job
+  EXPECT_EQ(f.cs.t.keys.starved(), 0);
+  ChunkedOutputs out;
+  out.report = WithoutTimeLines(ReadAll((f.cs.dir / "REPORT.TXT").string()));
+  out.printed = WithoutTimeLines(ReadAll((f.cs.dir / "PRINTER.PRN").string()));
+  out.pairs = ReadAll((f.cs.dir / "pairs.csv").string());
+  out.exact = static_cast<int64_t>(f.History("EXCT_FND").number());
+  out.probable = static_cast<int64_t>(f.History("PROB_FND").number());
+  out.possible = static_cast<int64_t>(f.History("POSS_FND").number());
+  EXPECT_OK(f.cs.areas->CloseAll());
+  out.marks = MarksByDbfread(f.DataPath(), "ID");
+  return out;
+}
+
+size_t Count(const std::string& text, std::string_view what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+struct ChunkCase {
+  const char* name;
+  ChunkedRun how;
+};
+
+class WalkChunksTest : public ::testing::TestWithParam<ChunkCase> {};
+
+TEST_P(WalkChunksTest, OutputsDoNotDependOnWhereTheChunksFall) {
+  const ChunkedRun& how = GetParam().how;
+  // On one thread the walk makes every pair's lines and row itself, in its
+  // own order: what the chunks made ahead on several threads must equal.
+  const ChunkedOutputs one = RunInChunks(how, 1, 1);
+  const int64_t found = one.exact + one.probable + one.possible;
+  ASSERT_GT(one.exact, 0);
+  ASSERT_GT(one.probable + one.possible, 0);
+  // Every found pair is listed, in the report and in the pairs file.
+  EXPECT_EQ(static_cast<int64_t>(Count(one.report, "\r\n     EXCT ") +
+                                 Count(one.report, "\r\n     Prob ") +
+                                 Count(one.report, "\r\n     Poss ")),
+            found)
+      << one.report;
+  EXPECT_EQ(static_cast<int64_t>(Count(one.pairs, "\r\n")) - 1, found) << one.pairs;
+  EXPECT_EQ(one.marks.find("deleted=;"), std::string::npos) << one.marks;
+  if (how.printer) {
+    // Pages end by the printer's row, in the file as on paper.
+    EXPECT_GT(Count(one.report, "# checks:"), 2u) << one.report;
+    EXPECT_EQ(Count(one.printed, "# checks:"), Count(one.report, "# checks:"));
+  }
+  for (size_t chunk : {size_t{1}, size_t{7}, size_t{0}}) {
+    for (int threads : {2, 4}) {
+      SCOPED_TRACE("chunk " + std::to_string(chunk) + ", threads " + std::to_string(threads));
+      const ChunkedOutputs other = RunInChunks(how, chunk, threads);
+      EXPECT_EQ(other.report, one.report);
+      EXPECT_EQ(other.printed, one.printed);
+      EXPECT_EQ(other.pairs, one.pairs);
+      EXPECT_EQ(other.marks, one.marks);
+      EXPECT_TRUE(other == one);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WalkChunksTest,
+    ::testing::Values(ChunkCase{"ReportAndPairsFile", {}},
+                      ChunkCase{"PrinterPagesAsWell", {.printer = true}},
+                      // Stopped inside a chunk: every output ends at that pair.
+                      ChunkCase{"StoppedWithEsc", {.esc_at = 40}},
+                      ChunkCase{"PrintedAndStopped", {.printer = true, .esc_at = 61}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace twin

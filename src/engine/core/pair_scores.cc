@@ -15,6 +15,12 @@ NeighbourScores::NeighbourScores(const PartRows& rows, const uint32_t* recnos, s
                                  int threads, size_t batch)
     : rows_(rows), recnos_(recnos), n_(n), workers_(threads), batch_(std::max<size_t>(1, batch)) {}
 
+void NeighbourScores::StartFill() {
+  Settle();
+  filling_ = true;
+  workers_.Start([this] { Fill(0); });
+}
+
 void NeighbourScores::Fill(size_t pos) {
   const size_t pairs = n_ > 0 ? n_ - 1 : 0;
   first_ = pos - pos % batch_;

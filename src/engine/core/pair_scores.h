@@ -26,6 +26,7 @@ class NeighbourScores {
   // Batches start at multiples of `batch`; asking in ascending order costs
   // one batch every `batch` pairs.
   PairScore At(size_t pos) {
+    Settle();
     if (!Ready(pos)) Fill(pos);
     const int32_t h = hits_[pos - first_];
     if (h == kAskAt) return rows_.Score(recnos_[pos] - 1, recnos_[pos + 1] - 1);
@@ -34,12 +35,22 @@ class NeighbourScores {
     return s;
   }
   // Whether the score at pos is worked out already (At costs no batch).
-  bool Ready(size_t pos) const { return pos >= first_ && pos - first_ < hits_.size(); }
+  bool Ready(size_t pos) const {
+    return !filling_ && pos >= first_ && pos - first_ < hits_.size();
+  }
+  // Starts working out the first batch on the threads and returns at once,
+  // so that the scores are ready by the time the walk asks for them; At and
+  // HitsFrom wait for it. With one thread it is worked out here.
+  void StartFill();
+  ~NeighbourScores() { Settle(); }
+  NeighbourScores(const NeighbourScores&) = delete;
+  NeighbourScores& operator=(const NeighbourScores&) = delete;
 
   // The hits of the pairs at pos, pos + 1, ... of pos's batch (working it
   // out if need be), *count of them; a pair whose score only At gives in
   // full reads kAskAt.
   const int32_t* HitsFrom(size_t pos, size_t* count) {
+    Settle();
     if (!Ready(pos)) Fill(pos);
     *count = Ready(pos) ? hits_.size() - (pos - first_) : 0;
     return *count > 0 ? hits_.data() + (pos - first_) : nullptr;
@@ -53,6 +64,12 @@ class NeighbourScores {
 
  private:
   void Fill(size_t pos);
+  // Waits for the batch StartFill started.
+  void Settle() {
+    if (!filling_) return;
+    workers_.Wait();
+    filling_ = false;
+  }
 
   const PartRows& rows_;
   const uint32_t* recnos_;
@@ -61,6 +78,7 @@ class NeighbourScores {
   size_t batch_;
   size_t first_ = 0;
   std::vector<int32_t> hits_;
+  bool filling_ = false;  // StartFill's batch may still be worked on
 };
 
 }  // namespace twin

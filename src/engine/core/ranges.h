@@ -51,8 +51,26 @@ class RangeWorkers {
     });
   }
 
+  // Starts work(), which may call For, on the arena's threads and returns
+  // at once; with one thread it runs here before Start returns. Wait
+  // returns once the work started last is done; one work runs at a time.
+  template <typename Work>
+  void Start(Work work) {
+    if (!arena_) {
+      work();
+      return;
+    }
+    if (!group_) group_ = std::make_unique<tbb::task_group>();
+    arena_->execute([&] { group_->run(std::move(work)); });
+  }
+  void Wait() {
+    if (group_) arena_->execute([&] { group_->wait(); });
+  }
+
  private:
   std::unique_ptr<tbb::task_arena> arena_;
+  // Held apart: its destructor may throw, which the owners' must not.
+  std::unique_ptr<tbb::task_group> group_;
 };
 
 }  // namespace twin

@@ -286,24 +286,33 @@ DuplicateListing::DuplicateListing(Layout layout, std::array<std::string, 6> hea
   }
 }
 
-void DuplicateListing::ToFile(std::string_view line, std::span<const TableText> table_text) {
+void DuplicateListing::AppendFileText(std::string_view line, std::span<const TableText> table_text,
+                                      std::string* out) const {
   if (layout_.file_utf8 == nullptr) {
-    if (!output_->FileLine(line)) file_write_failed_ = true;
+    out->append(line);
     return;
   }
   // One character for each byte: the table's text by its code page, the
   // rest (the listing's own text and line drawing) by code page 437.
   static const CodePage& own = *FindCodePage(437);
-  utf8_.clear();
   size_t done = 0;
   for (const TableText& t : table_text) {
     const size_t begin = std::min(t.begin, line.size()), end = std::min(t.end, line.size());
     if (begin < done || end <= begin) continue;
-    AppendUtf8(own, line.substr(done, begin - done), &utf8_);
-    AppendUtf8(*layout_.file_utf8, line.substr(begin, end - begin), &utf8_);
+    AppendUtf8(own, line.substr(done, begin - done), out);
+    AppendUtf8(*layout_.file_utf8, line.substr(begin, end - begin), out);
     done = end;
   }
-  AppendUtf8(own, line.substr(done), &utf8_);
+  AppendUtf8(own, line.substr(done), out);
+}
+
+void DuplicateListing::ToFile(std::string_view line, std::span<const TableText> table_text) {
+  if (layout_.file_utf8 == nullptr) {
+    if (!output_->FileLine(line)) file_write_failed_ = true;
+    return;
+  }
+  utf8_.clear();
+  AppendFileText(line, table_text, &utf8_);
   if (!output_->FileLine(utf8_)) file_write_failed_ = true;
 }
 
@@ -339,16 +348,52 @@ bool DuplicateListing::OutHeader() {
   return result;
 }
 
+void DuplicateListing::BuildRecordLines(const ListedPair& pair, std::string lines[2]) const {
+  char hits_tag[4] = {' ', ' ', ' ', ' '};  // HitsTag
+  PutRightAligned(hits_tag, pair.hits, sizeof hits_tag);
+  for (int i = 0; i < 2; ++i) lines[i].clear();
+  AppendRecordLine(&lines[0], std::string_view(hits_tag, sizeof hits_tag), pair.orig_recno,
+                   layout_.hex_recnos, widths_, pair.orig_texts);
+  AppendRecordLine(&lines[1], pair.class_text, pair.dupe_recno, layout_.hex_recnos, widths_,
+                   pair.dupe_texts);
+}
+
+void DuplicateListing::AppendPairFileLines(const ListedPair& pair, std::string* out,
+                                           size_t lens[3]) const {
+  // Thread-local buffers: the blocks of one chunk are made on several
+  // threads at once.
+  thread_local std::string lines[2];
+  BuildRecordLines(pair, lines);
+  for (int i = 0; i < 2; ++i) {
+    const size_t before = out->size();
+    AppendFileText(lines[i], column_text_, out);
+    lens[i] = out->size() - before;
+  }
+  const size_t before = out->size();
+  AppendFileText(divider_, {}, out);
+  lens[2] = out->size() - before;
+}
+
+bool DuplicateListing::ListPair(const ListedPair& pair,
+                                std::span<const std::string_view> file_lines,
+                                const ListingCounts& counts) {
+  if (to_printer_ || file_lines.size() != 3) return ListPair(pair, counts);
+  if (to_file_) {
+    for (std::string_view line : file_lines) {
+      if (!output_->FileLine(line)) file_write_failed_ = true;
+    }
+  }
+  if (output_->PrinterRow() >= kListingPageEndRow) {
+    OutFooter(counts);
+    return OutHeader();
+  }
+  return true;
+}
+
 bool DuplicateListing::ListPair(const ListedPair& pair, const ListingCounts& counts) {
   bool result = true;
   // The two record lines are built in buffers kept from pair to pair.
-  char hits_tag[4] = {' ', ' ', ' ', ' '};  // HitsTag
-  PutRightAligned(hits_tag, pair.hits, sizeof hits_tag);
-  for (std::string& line : lines_) line.clear();
-  AppendRecordLine(&lines_[0], std::string_view(hits_tag, sizeof hits_tag), pair.orig_recno,
-                   layout_.hex_recnos, widths_, pair.orig_texts);
-  AppendRecordLine(&lines_[1], pair.class_text, pair.dupe_recno, layout_.hex_recnos, widths_,
-                   pair.dupe_texts);
+  BuildRecordLines(pair, lines_);
   for (const std::string& line : lines_) {
     if (to_printer_) {
       result = output_->PrinterReady();

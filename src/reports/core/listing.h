@@ -182,6 +182,16 @@ class DuplicateListing {
   // reached the end of the page. The result of the last printer check, or
   // of the new header; true when nothing was printed.
   bool ListPair(const ListedPair& pair, const ListingCounts& counts);
+  // The report file's three lines of the pair's block (the two record
+  // lines and the divider, as ListPair writes them) appended to *out, with
+  // their lengths in lens. Reads nothing but the layout, so that the blocks
+  // of many pairs can be made at once on several threads.
+  void AppendPairFileLines(const ListedPair& pair, std::string* out, size_t lens[3]) const;
+  // ListPair with the pair's file lines made beforehand (by
+  // AppendPairFileLines): the same output, footer and header included. On
+  // the printer the pair is laid out as ListPair does.
+  bool ListPair(const ListedPair& pair, std::span<const std::string_view> file_lines,
+                const ListingCounts& counts);
   // OUT_FOOTER. False when the printer was wanted and the user gave up.
   bool OutFooter(const ListingCounts& counts);
 
@@ -207,6 +217,11 @@ class DuplicateListing {
   std::string utf8_;                    // a line made UTF-8, kept from line to line
 
   void ToFile(std::string_view line, std::span<const TableText> table_text = {});
+  // The line as the report file holds it (UTF-8 when the layout says so)
+  // appended to *out.
+  void AppendFileText(std::string_view line, std::span<const TableText> table_text,
+                      std::string* out) const;
+  void BuildRecordLines(const ListedPair& pair, std::string lines[2]) const;
 };
 
 // A ListingOutput that keeps everything in memory: the printer placements

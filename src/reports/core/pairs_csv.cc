@@ -110,36 +110,53 @@ std::string PairsHeaderLine(std::span<const std::string> listed_names) {
   return line;
 }
 
+void AppendPairRowHead(const PairRow& row, std::string* out) {
+  AppendCsvField(row.level, out);
+  out->push_back(',');
+  out->append(std::to_string(row.hits));
+  out->push_back(',');
+  out->append(std::to_string(row.checks));
+  out->push_back(',');
+  AppendNumber(row.original, out);
+  out->push_back(',');
+  AppendNumber(row.duplicate, out);
+  out->push_back(',');
+}
+
+void AppendPairRowValues(std::span<const std::string> values, std::string* out) {
+  for (const std::string& v : values) {
+    out->push_back(',');
+    AppendCsvField(v, out);
+  }
+  out->append(kCsvLineEnd);
+}
+
 bool PairGroups::Add(const PairRow& row) {
-  if (rows_ > 0 && row.original != last_duplicate_) {
+  head_.clear();
+  AppendPairRowHead(row, &head_);
+  values_.clear();
+  AppendPairRowValues(row.values, &values_);
+  return Add(row.original, row.duplicate, row.marked, head_, values_);
+}
+
+bool PairGroups::Add(uint32_t original, uint32_t duplicate, bool marked, std::string_view head,
+                     std::string_view values) {
+  if (rows_ > 0 && original != last_duplicate_) {
     if (!WriteGroup()) return false;
   }
   if (rows_ == 0) {
-    smallest_ = row.original;
+    smallest_ = original;
     records_ = 1;
   }
-  smallest_ = std::min({smallest_, row.original, row.duplicate});
+  smallest_ = std::min({smallest_, original, duplicate});
   ++records_;
-  last_duplicate_ = row.duplicate;
+  last_duplicate_ = duplicate;
 
-  row_.clear();
-  AppendCsvField(row.level, &row_);
-  row_.push_back(',');
-  row_.append(std::to_string(row.hits));
-  row_.push_back(',');
-  row_.append(std::to_string(row.checks));
-  row_.push_back(',');
-  AppendNumber(row.original, &row_);
-  row_.push_back(',');
-  AppendNumber(row.duplicate, &row_);
-  row_.append(row.marked ? ",true" : ",false");
-  for (const std::string& v : row.values) {
-    row_.push_back(',');
-    AppendCsvField(v, &row_);
-  }
-  row_.append(kCsvLineEnd);
-  PutLength(static_cast<uint32_t>(row_.size()), &held_);
-  held_.append(row_);
+  const std::string_view mark = marked ? "true" : "false";
+  PutLength(static_cast<uint32_t>(head.size() + mark.size() + values.size()), &held_);
+  held_.append(head);
+  held_.append(mark);
+  held_.append(values);
   ++rows_;
   if (held_.size() >= limit_) {
     if (!sink_->Spill(held_)) return false;

@@ -58,6 +58,13 @@ struct PairRow {
   std::span<const std::string> values;
 };
 
+// A row's columns from level to duplicate, each followed by "," (before the
+// marked column), and the listed fields' values, each after a ",", with the
+// line end (after it): the parts of a row that can be made ahead of the
+// walk's decision about the mark.
+void AppendPairRowHead(const PairRow& row, std::string* out);
+void AppendPairRowValues(std::span<const std::string> values, std::string* out);
+
 // Where finished rows go, and where the rows of a long open group wait.
 // Each returns false when it could not do its work and the caller gave up;
 // PairGroups then stops.
@@ -85,6 +92,10 @@ class PairGroups {
   // pair's duplicate, else the open group is written and it opens a new
   // one. False when the sink gave up.
   bool Add(const PairRow& row);
+  // Add with the row's parts made beforehand (AppendPairRowHead and
+  // AppendPairRowValues): the same output.
+  bool Add(uint32_t original, uint32_t duplicate, bool marked, std::string_view head,
+           std::string_view values);
   // Writes the open group. False when the sink gave up.
   bool Close();
 
@@ -105,7 +116,7 @@ class PairGroups {
   uint32_t last_duplicate_ = 0;
   uint32_t smallest_ = 0;
   uint64_t records_ = 0;
-  std::string row_;
+  std::string head_, values_;
   std::string out_;
 };
 

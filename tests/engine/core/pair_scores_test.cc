@@ -31,6 +31,8 @@ TEST(NeighbourScores, EqualPairByPairScoresInAnyBatchAndThreadCount) {
   for (int threads : {1, 4}) {
     for (size_t batch : {1, 1000, 1 << 15}) {
       NeighbourScores scores(rows, recnos.data(), n, threads, batch);
+      // Started ahead, for one of the batch sizes: the walk may ask at once.
+      if (batch == 1000) scores.StartFill();
       for (size_t pos : {size_t{5}, size_t{0}, n - 2}) {  // a jump back is allowed
         PairScore want = rows.Score(recnos[pos] - 1, recnos[pos + 1] - 1);
         EXPECT_EQ(scores.At(pos).hits, want.hits);

@@ -440,7 +440,10 @@ TEST_F(ListingPages, DestinationsSwitchedOffDuringTheRun) {
 // part of it.
 class Utf8Listing : public testing::Test {
  protected:
-  void Run(const CodePage* file_utf8) {
+  // ahead: the pair's file lines made beforehand (AppendPairFileLines), as
+  // the walk makes them on other threads. printer_row: where the printer
+  // stands; from the page's end row on, the pair ends the page.
+  void Run(const CodePage* file_utf8, bool ahead = false, int printer_row = 0) {
     HeaderInput in;
     in.columns = {{"CIT\xC9", 10}};
     in.page_width = ListingPageWidth(in.columns);
@@ -466,7 +469,20 @@ class Utf8Listing : public testing::Test {
     pair.class_text = "Prob";
     pair.orig_texts = orig;
     pair.dupe_texts = dupe;
-    ASSERT_TRUE(listing.ListPair(pair, {10, 0, 1, 0}));
+    out_.set_row(printer_row);
+    if (ahead) {
+      std::string made = "bytes of another pair";
+      const size_t at = made.size();
+      size_t lens[3];
+      listing.AppendPairFileLines(pair, &made, lens);
+      const std::string_view lines[3] = {std::string_view(made).substr(at, lens[0]),
+                                         std::string_view(made).substr(at + lens[0], lens[1]),
+                                         std::string_view(made).substr(at + lens[0] + lens[1])};
+      ASSERT_EQ(at + lens[0] + lens[1] + lens[2], made.size());
+      ASSERT_TRUE(listing.ListPair(pair, lines, {10, 0, 1, 0}));
+    } else {
+      ASSERT_TRUE(listing.ListPair(pair, {10, 0, 1, 0}));
+    }
     ASSERT_TRUE(listing.OutFooter({10, 0, 1, 0}));
   }
   RecordingListingOutput out_;
@@ -507,6 +523,35 @@ TEST_F(Utf8Listing, EachLineKeepsTheCharactersOfTheCodePage437Line) {
   EXPECT_EQ(cp437[7], "        9          7   Bras\xEDlia     ");
   EXPECT_EQ(cp437[3].substr(5, 6), "\xCD\xCD\xCD\xCD\xCD\xD1");
 }
+
+struct AheadCase {
+  const char* name;
+  int code_page;  // 0: the report file in code page 437
+  int printer_row;
+};
+
+class ListingAheadTest : public Utf8Listing, public testing::WithParamInterface<AheadCase> {};
+
+// The pair's lines made ahead give the report file the lines ListPair
+// makes itself, the page's end after them included.
+TEST_P(ListingAheadTest, SameLinesAsThePairListedAtOnce) {
+  const AheadCase& c = GetParam();
+  const CodePage* page = c.code_page == 0 ? nullptr : FindCodePage(c.code_page);
+  Run(page, false, c.printer_row);
+  const std::vector<std::string> whole = out_.file_lines();
+  out_ = RecordingListingOutput();
+  Run(page, true, c.printer_row);
+  EXPECT_EQ(out_.file_lines(), whole);
+  // A page's end puts a footer and the next header after the pair.
+  EXPECT_EQ(whole.size(), c.printer_row >= kListingPageEndRow ? 12u + 2 + 7 : 12u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ListingAheadTest,
+                         testing::Values(AheadCase{"CodePage437", 0, 0},
+                                         AheadCase{"Utf8", 1252, 0},
+                                         AheadCase{"CodePage437PageEnd", 0, 60},
+                                         AheadCase{"Utf8PageEnd", 1252, kListingPageEndRow}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace twin

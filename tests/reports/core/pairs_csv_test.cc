@@ -124,8 +124,11 @@ struct P {
   const char* name2;
 };
 
-// Adds the pairs (one listed field NAME, exact, 15 hits of 15) and closes.
-std::string Rows(const std::vector<P>& pairs, MemorySink* sink, size_t limit = 8 << 20) {
+// Adds the pairs (one listed field NAME, exact, 15 hits of 15) and closes;
+// ahead: each row's parts made beforehand, as the walk makes them on other
+// threads.
+std::string Rows(const std::vector<P>& pairs, MemorySink* sink, size_t limit = 8 << 20,
+                 bool ahead = false) {
   PairGroups groups(sink, limit);
   for (const P& p : pairs) {
     std::vector<std::string> values = {p.name1, p.name2};
@@ -137,7 +140,14 @@ std::string Rows(const std::vector<P>& pairs, MemorySink* sink, size_t limit = 8
     row.checks = 15;
     row.marked = p.dupe % 2 == 0;
     row.values = values;
-    EXPECT_TRUE(groups.Add(row));
+    if (ahead) {
+      std::string head, tail;
+      AppendPairRowHead(row, &head);
+      AppendPairRowValues(values, &tail);
+      EXPECT_TRUE(groups.Add(row.original, row.duplicate, row.marked, head, tail));
+    } else {
+      EXPECT_TRUE(groups.Add(row));
+    }
   }
   EXPECT_TRUE(groups.Close());
   EXPECT_EQ(groups.held_rows(), 0u);
@@ -170,6 +180,18 @@ TEST(PairGroupsTest, LongGroupSpilledGivesTheSameRows) {
     EXPECT_EQ(Rows(pairs, &spilling, 200), want) << "pieces of " << piece;
     EXPECT_GT(spilling.spills, 5);
     EXPECT_TRUE(spilling.spill.empty());
+  }
+}
+
+// Rows whose parts were made ahead: the same file, held in memory or
+// spilled.
+TEST(PairGroupsTest, RowsMadeAheadGiveTheSameRows) {
+  std::vector<P> pairs;
+  for (uint32_t r = 60; r > 1; --r) pairs.push_back({r, r - 1, r % 3 ? "a,b" : "\"q\"", "x"});
+  pairs.push_back({500, 501, "y", "multi\r\nline"});
+  for (size_t limit : {size_t{8} << 20, size_t{100}}) {
+    MemorySink whole, ahead;
+    EXPECT_EQ(Rows(pairs, &ahead, limit, true), Rows(pairs, &whole, limit)) << limit;
   }
 }
 
