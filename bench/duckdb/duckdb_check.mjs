@@ -70,16 +70,19 @@ const sqlString = (s) => `'${s.replaceAll("'", "''")}'`;
 const hex = (c) => `\\x{${c.toString(16).padStart(2, '0')}}`;
 const LOWER = 'abcdefghijklmnopqrstuvwxyz';
 const UPPER = LOWER.toUpperCase();
-const sqlChars = (codes) => codes.map((c) => String.fromCharCode(c)).join('').replaceAll("'", "''");
-const upperAscii = (x) => `translate(${x}, '${LOWER}', '${UPPER}')`;
-// STRIP with the ignore options: a-z upper-cased, blanks and punctuation out
-// (translate drops the characters of its second argument that have none in
-// its third).
-function strip(x) {
-  const drop = [...(opt.ignSpace ? SPACES : []), ...(opt.ignPunct ? PUNCTUATION : [])];
-  const from = (opt.ignCase ? LOWER : '') + sqlChars(drop);
-  return from ? `translate(${x}, '${from}', '${opt.ignCase ? UPPER : ''}')` : x;
-}
+// a-z upper-cased and nothing else. upper() also maps the letters of 128
+// and more (the export's bytes of 128 and more), so it serves only a text
+// that is all ASCII (as many characters as UTF-8 bytes); translate() builds
+// its character map on every row and is kept for the rest.
+const upperAscii = (x) =>
+  `CASE WHEN strlen(${x}) = length(${x}) THEN upper(${x}) ELSE translate(${x}, '${LOWER}', '${UPPER}') END`;
+// The blanks and punctuation the ignore options drop, removed in runs by
+// one regular expression (a character class of their codes).
+const DROPPED = [...(opt.ignSpace ? SPACES : []), ...(opt.ignPunct ? PUNCTUATION : [])];
+const dropChars = (x) =>
+  (DROPPED.length ? `regexp_replace(${x}, '[${DROPPED.map(hex).join('')}]+', '', 'g')` : x);
+// STRIP with the ignore options: a-z upper-cased, blanks and punctuation out.
+const strip = (x) => (opt.ignCase ? upperAscii(dropChars(x)) : dropChars(x));
 const blank = (x) => `(trim(${x}) = '')`;
 const validDate = (x) =>
   `(regexp_full_match(${x}, '[0-9]{8}') AND try_strptime(${x}, '%Y%m%d') IS NOT NULL)`;
@@ -126,27 +129,37 @@ const total = fields.reduce((n, f) => n + f.checks, 0);
 const [exactLo, probHi, probLo, possHi, possLo] = [total, total - 1, total - 1, total - 2, total - 2];
 // STRIP works character by character, so the key's stripped text is its
 // fields' stripped texts joined. A character field compared from its first
-// character is stripped once, for its part of the key and its compared part.
-const shared = (f) => opt.ignCase && f.type === 'C' && f.start <= 1;
-const keyPart = (f, i) => (shared(f) ? `s${i}` : strip(upperAscii(indexForm(f))));
+// character is stripped once, for its part of the key and its compared part
+// (the key upper-cases it also when case is kept).
+const shared = (f) => f.type === 'C' && f.start <= 1;
+const keyPart = (f, i) => {
+  if (!shared(f)) return upperAscii(dropChars(indexForm(f)));
+  return opt.ignCase ? `s${i}` : upperAscii(`s${i}`);
+};
 const part = (f, i) => (shared(f)
   ? `rpad(rtrim(left(s${i}, ${f.checks}), ' '), ${f.checks}, '${FILL}')` : comparedPart(f));
 const key = `rpad(${fields.map(keyPart).join(' || ')}, ${keyLen}, ' ')`;
 const stripped = fields.map((f, i) => (shared(f) ? `, ${strip(f.col)} AS s${i}` : '')).join('');
+// The order is numbered by one window (row_number alone sorts fast; lead()
+// over the parts copies their strings and took longer than the sort), and
+// each record meets the next by that number in a hash join.
 const check = `
 CREATE OR REPLACE TEMP TABLE listed AS
 WITH stripped AS (
   SELECT *${stripped} FROM t
-), ordered AS (
+), keyed AS (
   SELECT REC, ${key} AS k, ${fields.map((f, i) => `${part(f, i)} AS p${i}`).join(', ')}
   FROM stripped
+), ordered AS (
+  SELECT row_number() OVER (ORDER BY k, REC) AS pos, REC, ${fields.map((_, i) => `p${i}`).join(', ')}
+  FROM keyed
 ), neighbours AS (
-  SELECT row_number() OVER w AS pos, REC AS original, lead(REC) OVER w AS duplicate,
-         ${fields.map((_, i) => `p${i}, lead(p${i}) OVER w AS q${i}`).join(', ')}
-  FROM ordered WINDOW w AS (ORDER BY k, REC)
+  SELECT a.pos, a.REC AS original, b.REC AS duplicate,
+         ${fields.map((_, i) => `a.p${i}, b.p${i} AS q${i}`).join(', ')}
+  FROM ordered a JOIN ordered b ON b.pos = a.pos + 1
 ), marked AS (
   SELECT *, ${fields.map((_, i) => `strpos(p${i}, '${FILL}') AS fa${i}, strpos(q${i}, '${FILL}') AS fb${i}`).join(', ')}
-  FROM neighbours WHERE duplicate IS NOT NULL
+  FROM neighbours
 ), scored AS (
   SELECT pos, original, duplicate, ${fields.map((f, i) => fieldHits(f, i)).join(' + ')} AS hits FROM marked
 )
