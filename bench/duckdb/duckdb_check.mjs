@@ -116,12 +116,17 @@ function comparedPart(f) {
 // The hits of one field of a pair: all its checks when both parts are
 // equal, else the equal positions before the first fill character of
 // either part (m of them compared).
+// hamming() counts unequal bytes and wants texts of one byte length, so it
+// serves only where both compared texts are ASCII; a character of 128 or
+// more (two bytes in UTF-8) has the positions compared one by one.
 function fieldHits(f, i) {
   const a = `p${i}`, b = `q${i}`;
   const before = (x) => `CASE WHEN ${x} = 0 THEN ${f.checks} ELSE ${x} - 1 END`;
   const m = `least(${before(`fa${i}`)}, ${before(`fb${i}`)})`;
-  return `CASE WHEN ${a} = ${b} THEN ${f.checks} WHEN ${m} = 0 THEN 0 ` +
-         `ELSE ${m} - hamming(left(${a}, ${m}), left(${b}, ${m})) END`;
+  const la = `left(${a}, ${m})`, lb = `left(${b}, ${m})`;
+  const unequal = `CASE WHEN strlen(${la}) = ${m} AND strlen(${lb}) = ${m} THEN hamming(${la}, ${lb}) ` +
+      `ELSE length(list_filter(range(1, ${m} + 1), lambda j: substr(${a}, j, 1) <> substr(${b}, j, 1))) END`;
+  return `CASE WHEN ${a} = ${b} THEN ${f.checks} WHEN ${m} = 0 THEN 0 ELSE ${m} - ${unequal} END`;
 }
 
 const keyLen = fields.reduce((n, f) => n + f.length, 0);
