@@ -77,10 +77,17 @@ const UPPER = LOWER.toUpperCase();
 const upperAscii = (x) =>
   `CASE WHEN strlen(${x}) = length(${x}) THEN upper(${x}) ELSE translate(${x}, '${LOWER}', '${UPPER}') END`;
 // The blanks and punctuation the ignore options drop, removed in runs by
-// one regular expression (a character class of their codes).
+// one regular expression (a character class of their codes). Most texts
+// hold no dropped character but the blank, and replace() takes the blanks
+// out of those faster than the expression does.
 const DROPPED = [...(opt.ignSpace ? SPACES : []), ...(opt.ignPunct ? PUNCTUATION : [])];
-const dropChars = (x) =>
-  (DROPPED.length ? `regexp_replace(${x}, '[${DROPPED.map(hex).join('')}]+', '', 'g')` : x);
+const RARE = DROPPED.filter((c) => c !== 32);
+function dropChars(x) {
+  if (!DROPPED.length) return x;
+  const all = `regexp_replace(${x}, '[${DROPPED.map(hex).join('')}]+', '', 'g')`;
+  if (!opt.ignSpace) return all;
+  return `CASE WHEN regexp_matches(${x}, '[${RARE.map(hex).join('')}]') THEN ${all} ELSE replace(${x}, ' ', '') END`;
+}
 // STRIP with the ignore options: a-z upper-cased, blanks and punctuation out.
 const strip = (x) => (opt.ignCase ? upperAscii(dropChars(x)) : dropChars(x));
 const blank = (x) => `(trim(${x}) = '')`;
@@ -132,6 +139,12 @@ function fieldHits(f, i) {
 const keyLen = fields.reduce((n, f) => n + f.length, 0);
 const total = fields.reduce((n, f) => n + f.checks, 0);
 const [exactLo, probHi, probLo, possHi, possLo] = [total, total - 1, total - 1, total - 2, total - 2];
+// The three classes run without a gap from the lowest hits up, so a pair is
+// listed when it has at least that many. A field whose parts differ misses
+// at least one check, so a pair with more unequal fields than the checks it
+// may miss is dropped before its hits are counted.
+const lowest = Math.min(exactLo, probLo, possLo);
+if (possHi + 1 !== probLo || probHi + 1 !== exactLo) usage('the classes must run without a gap');
 // STRIP works character by character, so the key's stripped text is its
 // fields' stripped texts joined. A character field compared from its first
 // character is stripped once, for its part of the key and its compared part
@@ -165,6 +178,7 @@ WITH stripped AS (
 ), marked AS (
   SELECT *, ${fields.map((_, i) => `strpos(p${i}, '${FILL}') AS fa${i}, strpos(q${i}, '${FILL}') AS fb${i}`).join(', ')}
   FROM neighbours
+  WHERE ${fields.map((_, i) => `(p${i} <> q${i})::INTEGER`).join(' + ')} <= ${total - lowest}
 ), scored AS (
   SELECT pos, original, duplicate, ${fields.map((f, i) => fieldHits(f, i)).join(' + ')} AS hits FROM marked
 )
@@ -173,8 +187,7 @@ SELECT pos, original, duplicate, hits,
             WHEN hits BETWEEN ${probLo} AND ${probHi} THEN 'probable'
             WHEN hits BETWEEN ${possLo} AND ${possHi} THEN 'possible' END AS level
 FROM scored
-WHERE hits >= ${Math.min(exactLo, probLo, possLo)}
-  AND (hits >= ${exactLo} OR hits BETWEEN ${probLo} AND ${probHi} OR hits BETWEEN ${possLo} AND ${possHi})`;
+WHERE hits >= ${lowest}`;
 const counts = `
 SELECT (SELECT count(*) FROM t) AS records,
        count(*) FILTER (WHERE level = 'exact') AS exact,
