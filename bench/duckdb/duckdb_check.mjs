@@ -43,7 +43,9 @@ for (const a of process.argv.slice(2)) {
 if (positional.length < 2) usage('EXPORT.CSV and at least one field are needed');
 const [exportPath, ...specs] = positional;
 
-// The first line of the export: each field's TYPE:LENGTH:DECIMALS.
+// The first line of the export: each field's TYPE:LENGTH:DECIMALS:NAME, in
+// the table's order, which is the order the check keys and compares them
+// in; each field named on the command line is found there by its name.
 const fd = openSync(exportPath, 'r');
 const head = Buffer.alloc(4096);
 const got = readSync(fd, head, 0, head.length, 0);
@@ -51,13 +53,14 @@ closeSync(fd);
 const typeLine = head.subarray(0, got).toString('utf8').split('\n')[0];
 if (!typeLine.startsWith('#')) usage(`${exportPath} is not an export of twin6-bench-export`);
 const types = typeLine.slice(1).trim().split(/\s+/).map((w) => {
-  const [type, length, decimals] = w.split(':');
-  return { type, length: Number(length), decimals: Number(decimals) };
+  const [type, length, decimals, name] = w.split(':');
+  return { type, length: Number(length), decimals: Number(decimals), name: (name ?? '').toUpperCase() };
 });
 if (types.length !== specs.length) usage('the fields do not match the export');
-const fields = specs.map((spec, i) => {
+const fields = types.map((t, i) => {
+  const spec = specs.find((x) => x.split(':')[0].toUpperCase() === t.name);
+  if (spec === undefined) usage(`the export's field ${t.name || i + 1} is not named`);
   const [, start, checks] = spec.split(':');
-  const t = types[i];
   const given = start !== undefined && checks !== undefined;
   return {
     col: `F${i + 1}`, ...t,
