@@ -59,7 +59,8 @@ const types = typeLine.slice(1).trim().split(/\s+/).map((w) => {
 if (types.length !== specs.length) usage('the fields do not match the export');
 const fields = types.map((t, i) => {
   const spec = specs.find((x) => x.split(':')[0].toUpperCase() === t.name);
-  if (spec === undefined) usage(`the export's field ${t.name || i + 1} is not named`);
+  if (!t.name) usage(`${exportPath} names no fields: export it again with twin6-bench-export`);
+  if (spec === undefined) usage(`the export's field ${t.name} is not named`);
   const [, start, checks] = spec.split(':');
   const given = start !== undefined && checks !== undefined;
   return {
