@@ -7,11 +7,14 @@
 // "recno" and then each named field's stored bytes, every value in double
 // quotes (its double quotes doubled) with its blanks kept, each byte of 128
 // or more written as the character of that code point (so one stored byte
-// is one character, in the byte order). A header line names the columns
-// REC and F1, F2, ... A first line "#" gives each field's type and length
-// for the SQL's generator, as TYPE:LENGTH:DECIMALS words. A table whose
+// is one character, in the byte order). The fields come in the table's
+// order, whatever the order they are named in: a check keys and compares
+// its fields in that order. A header line names the columns REC and F1,
+// F2, ... A first line "#" gives each field's type, length and name for
+// the SQL's generator, as TYPE:LENGTH:DECIMALS:NAME words. A table whose
 // named fields hold a NUL byte is refused: the text functions of a check
 // end a text at a NUL, which the SQL does not copy.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -59,18 +62,24 @@ int main(int argc, char** argv) {
   twin::Status s = twin::DbfTable::Open(env, argv[1], ro, &table);
   if (!s.ok()) return Fail(std::string("cannot open ") + argv[1] + ": " + s.message());
   std::vector<int> picked;
-  std::string types = "#";
-  std::string columns = "REC";
   for (int i = 3; i < argc; ++i) {
     std::string name(argv[i]);
     name = name.substr(0, name.find(':'));
     int f = table->FieldIndex(name);
     if (f < 0) return Fail(std::string("no field ").append(name).append(" in ").append(argv[1]));
+    if (std::find(picked.begin(), picked.end(), f) != picked.end()) {
+      return Fail(std::string("field ").append(name).append(" is named twice"));
+    }
     picked.push_back(f);
-    const twin::DbfField& field = table->field(f);
+  }
+  std::sort(picked.begin(), picked.end());
+  std::string types = "#";
+  std::string columns = "REC";
+  for (size_t i = 0; i < picked.size(); ++i) {
+    const twin::DbfField& field = table->field(picked[i]);
     types.append(" ").append(1, field.type).append(":").append(std::to_string(field.length));
-    types.append(":").append(std::to_string(field.decimals));
-    columns += ",F" + std::to_string(i - 2);
+    types.append(":").append(std::to_string(field.decimals)).append(":").append(field.name);
+    columns += ",F" + std::to_string(i + 1);
   }
   std::FILE* file = std::fopen(argv[2], "wb");
   if (file == nullptr) return Fail(std::string("cannot write ") + argv[2]);

@@ -43,7 +43,9 @@ for (const a of process.argv.slice(2)) {
 if (positional.length < 2) usage('EXPORT.CSV and at least one field are needed');
 const [exportPath, ...specs] = positional;
 
-// The first line of the export: each field's TYPE:LENGTH:DECIMALS.
+// The first line of the export: each field's TYPE:LENGTH:DECIMALS:NAME, in
+// the table's order, which is the order the check keys and compares them
+// in; each field named on the command line is found there by its name.
 const fd = openSync(exportPath, 'r');
 const head = Buffer.alloc(4096);
 const got = readSync(fd, head, 0, head.length, 0);
@@ -51,13 +53,15 @@ closeSync(fd);
 const typeLine = head.subarray(0, got).toString('utf8').split('\n')[0];
 if (!typeLine.startsWith('#')) usage(`${exportPath} is not an export of twin6-bench-export`);
 const types = typeLine.slice(1).trim().split(/\s+/).map((w) => {
-  const [type, length, decimals] = w.split(':');
-  return { type, length: Number(length), decimals: Number(decimals) };
+  const [type, length, decimals, name] = w.split(':');
+  return { type, length: Number(length), decimals: Number(decimals), name: (name ?? '').toUpperCase() };
 });
 if (types.length !== specs.length) usage('the fields do not match the export');
-const fields = specs.map((spec, i) => {
+const fields = types.map((t, i) => {
+  const spec = specs.find((x) => x.split(':')[0].toUpperCase() === t.name);
+  if (!t.name) usage(`${exportPath} names no fields: export it again with twin6-bench-export`);
+  if (spec === undefined) usage(`the export's field ${t.name} is not named`);
   const [, start, checks] = spec.split(':');
-  const t = types[i];
   const given = start !== undefined && checks !== undefined;
   return {
     col: `F${i + 1}`, ...t,
@@ -70,16 +74,26 @@ const sqlString = (s) => `'${s.replaceAll("'", "''")}'`;
 const hex = (c) => `\\x{${c.toString(16).padStart(2, '0')}}`;
 const LOWER = 'abcdefghijklmnopqrstuvwxyz';
 const UPPER = LOWER.toUpperCase();
-const sqlChars = (codes) => codes.map((c) => String.fromCharCode(c)).join('').replaceAll("'", "''");
-const upperAscii = (x) => `translate(${x}, '${LOWER}', '${UPPER}')`;
-// STRIP with the ignore options: a-z upper-cased, blanks and punctuation out
-// (translate drops the characters of its second argument that have none in
-// its third).
-function strip(x) {
-  const drop = [...(opt.ignSpace ? SPACES : []), ...(opt.ignPunct ? PUNCTUATION : [])];
-  const from = (opt.ignCase ? LOWER : '') + sqlChars(drop);
-  return from ? `translate(${x}, '${from}', '${opt.ignCase ? UPPER : ''}')` : x;
+// a-z upper-cased and nothing else. upper() also maps the letters of 128
+// and more (the export's bytes of 128 and more), so it serves only a text
+// that is all ASCII (as many characters as UTF-8 bytes); translate() builds
+// its character map on every row and is kept for the rest.
+const upperAscii = (x) =>
+  `CASE WHEN strlen(${x}) = length(${x}) THEN upper(${x}) ELSE translate(${x}, '${LOWER}', '${UPPER}') END`;
+// The blanks and punctuation the ignore options drop, removed in runs by
+// one regular expression (a character class of their codes). Most texts
+// hold no dropped character but the blank, and replace() takes the blanks
+// out of those faster than the expression does.
+const DROPPED = [...(opt.ignSpace ? SPACES : []), ...(opt.ignPunct ? PUNCTUATION : [])];
+const RARE = DROPPED.filter((c) => c !== 32);
+function dropChars(x) {
+  if (!DROPPED.length) return x;
+  const all = `regexp_replace(${x}, '[${DROPPED.map(hex).join('')}]+', '', 'g')`;
+  if (!opt.ignSpace) return all;
+  return `CASE WHEN regexp_matches(${x}, '[${RARE.map(hex).join('')}]') THEN ${all} ELSE replace(${x}, ' ', '') END`;
 }
+// STRIP with the ignore options: a-z upper-cased, blanks and punctuation out.
+const strip = (x) => (opt.ignCase ? upperAscii(dropChars(x)) : dropChars(x));
 const blank = (x) => `(trim(${x}) = '')`;
 const validDate = (x) =>
   `(regexp_full_match(${x}, '[0-9]{8}') AND try_strptime(${x}, '%Y%m%d') IS NOT NULL)`;
@@ -113,40 +127,62 @@ function comparedPart(f) {
 // The hits of one field of a pair: all its checks when both parts are
 // equal, else the equal positions before the first fill character of
 // either part (m of them compared).
+// hamming() counts unequal bytes and wants texts of one byte length, so it
+// serves only where both compared texts are ASCII; a character of 128 or
+// more (two bytes in UTF-8) has the positions compared one by one.
 function fieldHits(f, i) {
   const a = `p${i}`, b = `q${i}`;
   const before = (x) => `CASE WHEN ${x} = 0 THEN ${f.checks} ELSE ${x} - 1 END`;
   const m = `least(${before(`fa${i}`)}, ${before(`fb${i}`)})`;
-  return `CASE WHEN ${a} = ${b} THEN ${f.checks} WHEN ${m} = 0 THEN 0 ` +
-         `ELSE ${m} - hamming(left(${a}, ${m}), left(${b}, ${m})) END`;
+  const la = `left(${a}, ${m})`, lb = `left(${b}, ${m})`;
+  const unequal = `CASE WHEN strlen(${la}) = ${m} AND strlen(${lb}) = ${m} THEN hamming(${la}, ${lb}) ` +
+      `ELSE length(list_filter(range(1, ${m} + 1), lambda j: substr(${a}, j, 1) <> substr(${b}, j, 1))) END`;
+  return `CASE WHEN ${a} = ${b} THEN ${f.checks} WHEN ${m} = 0 THEN 0 ELSE ${m} - ${unequal} END`;
 }
 
 const keyLen = fields.reduce((n, f) => n + f.length, 0);
 const total = fields.reduce((n, f) => n + f.checks, 0);
 const [exactLo, probHi, probLo, possHi, possLo] = [total, total - 1, total - 1, total - 2, total - 2];
+// The three classes run without a gap from the lowest hits up, so a pair is
+// listed when it has at least that many. A field whose parts differ misses
+// at least one check, so a pair with more unequal fields than the checks it
+// may miss is dropped before its hits are counted.
+const lowest = Math.min(exactLo, probLo, possLo);
+if (possHi + 1 !== probLo || probHi + 1 !== exactLo) usage('the classes must run without a gap');
 // STRIP works character by character, so the key's stripped text is its
 // fields' stripped texts joined. A character field compared from its first
-// character is stripped once, for its part of the key and its compared part.
-const shared = (f) => opt.ignCase && f.type === 'C' && f.start <= 1;
-const keyPart = (f, i) => (shared(f) ? `s${i}` : strip(upperAscii(indexForm(f))));
+// character is stripped once, for its part of the key and its compared part
+// (the key upper-cases it also when case is kept).
+const shared = (f) => f.type === 'C' && f.start <= 1;
+const keyPart = (f, i) => {
+  if (!shared(f)) return upperAscii(dropChars(indexForm(f)));
+  return opt.ignCase ? `s${i}` : upperAscii(`s${i}`);
+};
 const part = (f, i) => (shared(f)
   ? `rpad(rtrim(left(s${i}, ${f.checks}), ' '), ${f.checks}, '${FILL}')` : comparedPart(f));
 const key = `rpad(${fields.map(keyPart).join(' || ')}, ${keyLen}, ' ')`;
 const stripped = fields.map((f, i) => (shared(f) ? `, ${strip(f.col)} AS s${i}` : '')).join('');
+// The order is numbered by one window (row_number alone sorts fast; lead()
+// over the parts copies their strings and took longer than the sort), and
+// each record meets the next by that number in a hash join.
 const check = `
 CREATE OR REPLACE TEMP TABLE listed AS
 WITH stripped AS (
   SELECT *${stripped} FROM t
-), ordered AS (
+), keyed AS (
   SELECT REC, ${key} AS k, ${fields.map((f, i) => `${part(f, i)} AS p${i}`).join(', ')}
   FROM stripped
+), ordered AS (
+  SELECT row_number() OVER (ORDER BY k, REC) AS pos, REC, ${fields.map((_, i) => `p${i}`).join(', ')}
+  FROM keyed
 ), neighbours AS (
-  SELECT row_number() OVER w AS pos, REC AS original, lead(REC) OVER w AS duplicate,
-         ${fields.map((_, i) => `p${i}, lead(p${i}) OVER w AS q${i}`).join(', ')}
-  FROM ordered WINDOW w AS (ORDER BY k, REC)
+  SELECT a.pos, a.REC AS original, b.REC AS duplicate,
+         ${fields.map((_, i) => `a.p${i}, b.p${i} AS q${i}`).join(', ')}
+  FROM ordered a JOIN ordered b ON b.pos = a.pos + 1
 ), marked AS (
   SELECT *, ${fields.map((_, i) => `strpos(p${i}, '${FILL}') AS fa${i}, strpos(q${i}, '${FILL}') AS fb${i}`).join(', ')}
-  FROM neighbours WHERE duplicate IS NOT NULL
+  FROM neighbours
+  WHERE ${fields.map((_, i) => `(p${i} <> q${i})::INTEGER`).join(' + ')} <= ${total - lowest}
 ), scored AS (
   SELECT pos, original, duplicate, ${fields.map((f, i) => fieldHits(f, i)).join(' + ')} AS hits FROM marked
 )
@@ -155,8 +191,7 @@ SELECT pos, original, duplicate, hits,
             WHEN hits BETWEEN ${probLo} AND ${probHi} THEN 'probable'
             WHEN hits BETWEEN ${possLo} AND ${possHi} THEN 'possible' END AS level
 FROM scored
-WHERE hits >= ${Math.min(exactLo, probLo, possLo)}
-  AND (hits >= ${exactLo} OR hits BETWEEN ${probLo} AND ${probHi} OR hits BETWEEN ${possLo} AND ${possHi})`;
+WHERE hits >= ${lowest}`;
 const counts = `
 SELECT (SELECT count(*) FROM t) AS records,
        count(*) FILTER (WHERE level = 'exact') AS exact,
