@@ -1,7 +1,6 @@
 #include "febrl_table.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/fs/temp_tree.h"
 #include "support/forwarding_host.h"
 
 namespace twin {
@@ -56,18 +56,11 @@ TEST(FebrlLineTest, CutsAtCommasAndDropsTheBlanks) {
   }
 }
 
-class FebrlTableTest : public testing::Test {
+class FebrlTableTest : public ::testing::Test {
  protected:
-  FebrlTableTest() : clock_(NewVirtualClock()), env_{DiskHost(), clock_.get()} {
-    std::string templ = (fs::temp_directory_path() / "twin-febrl-XXXXXX").string();
-    char* made = mkdtemp(templ.data());
-    dir_ = made ? made : "";
-  }
-  ~FebrlTableTest() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string dir_;
+  FebrlTableTest() : clock_(NewVirtualClock()), env_{DiskHost(), clock_.get()} {}
+  testing::TempTree tree_;
+  const std::string dir_ = tree_.root();
   std::unique_ptr<Clock> clock_;
   DbEnv env_;
 };
