@@ -81,6 +81,30 @@ wait_format() {
   return 1
 }
 
+# styled: the pane with its attributes, for checks where a highlight or a
+# colour is what changed.
+styled() { t capture-pane -e -p -t "$PANE"; }
+
+# wait_styled_change BEFORE: polls until the styled pane differs from BEFORE.
+wait_styled_change() {
+  local before="$1" i
+  for ((i = 0; i < 200; i++)); do
+    [[ "$(styled)" != "$before" ]] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# wait_styled_equal WANT: polls until the styled pane is WANT again.
+wait_styled_equal() {
+  local want="$1" i
+  for ((i = 0; i < 200; i++)); do
+    [[ "$(styled)" == "$want" ]] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
 keys() { t send-keys -t "$PANE" "$@"; }
 type_line() { t send-keys -t "$PANE" -l "$1"; t send-keys -t "$PANE" Enter; }
 

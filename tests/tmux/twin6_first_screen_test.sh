@@ -20,7 +20,6 @@ cp "$TWIN6" "$WORK_DIR/bin/twin6"
 start_shell TWIN_QUIET=1 XDG_DATA_HOME="$WORK_DIR/data" || exit 1
 export LC_ALL=C.UTF-8
 row() { screen_text | sed -n "$(($1 + 1))p"; }
-styled() { t capture-pane -e -p -t "$PANE"; }
 
 clear_pane
 type_line "cd '$WORK_DIR/work' && '$WORK_DIR/bin/twin6'; echo \"EXIT=\$?\""

@@ -41,23 +41,6 @@ top="$(row 7)" first="$(row 9)" last="$(row 14)" bottom="$(row 16)"
 [[ "${last:29:22}" == " Return to DOS        " ]] || fail "last prompt not at row 14, column 29"
 
 # The highlight is an attribute: compare captures with their attributes.
-styled() { t capture-pane -e -p -t "$PANE"; }
-wait_styled_change() {
-  local before="$1" i
-  for ((i = 0; i < 200; i++)); do
-    [[ "$(styled)" != "$before" ]] && return 0
-    sleep 0.05
-  done
-  return 1
-}
-wait_styled_equal() {
-  local want="$1" i
-  for ((i = 0; i < 200; i++)); do
-    [[ "$(styled)" == "$want" ]] && return 0
-    sleep 0.05
-  done
-  return 1
-}
 start_view="$(styled)"
 keys Down
 wait_styled_change "$start_view" || fail "Down did not move the highlight"

@@ -13,7 +13,6 @@ install_twin6 "$TWIN6"
 
 start_shell TWIN_QUIET=1 XDG_DATA_HOME="$WORK_DIR/data" || exit 1
 
-styled() { t capture-pane -e -p -t "$PANE"; }
 # The pane once the program has finished drawing: the same in two captures
 # a moment apart (a frame may reach tmux in more than one read).
 settled() {
@@ -27,14 +26,6 @@ settled() {
   done
   printf '%s' "$now"
 }
-wait_styled() {
-  local want="$1" i
-  for ((i = 0; i < 200; i++)); do
-    [[ "$(styled)" == "$want" ]] && return 0
-    sleep 0.05
-  done
-  return 1
-}
 
 clear_pane
 type_line "cd '$HOME_DIR' && sh -c 'echo \$\$ > \"$WORK_DIR/twin6.pid\"; exec ./twin6'; echo \"EXIT=\$?\""
@@ -42,10 +33,7 @@ wait_for '\[ TWIN Main Menu \]' 20 || { fail "twin6 did not start"; finish; }
 wait_format '#{alternate_on}' 1 5 || fail "twin6 is not on the alternate screen"
 menu_view="$(settled)"
 keys Down
-for ((i = 0; i < 200; i++)); do
-  [[ "$(styled)" != "$menu_view" ]] && break
-  sleep 0.05
-done
+wait_styled_change "$menu_view"
 moved_view="$(settled)"
 [[ "$moved_view" != "$menu_view" ]] || fail "Down did not move the highlight"
 pid="$(cat "$WORK_DIR/twin6.pid")"
@@ -78,13 +66,13 @@ for how in ctrl-z tstp stop; do
   type_line 'fg; echo "EXIT=$?"'
   wait_format '#{alternate_on}' 1 10 || fail "$how: fg did not bring back the alternate screen"
   # The whole grid is back as it was, the highlight where it stood.
-  wait_styled "$moved_view" || fail "$how: the screen was not repainted as it was"
+  wait_styled_equal "$moved_view" || fail "$how: the screen was not repainted as it was"
   # Raw mode again: arrow keys move the highlight, nothing is echoed.
   keys Up
-  wait_styled "$menu_view" || fail "$how: Up after fg did not move the highlight"
+  wait_styled_equal "$menu_view" || fail "$how: Up after fg did not move the highlight"
   screen_text | grep -q '\^\[' && fail "$how: keys echoed after fg"
   keys Down
-  wait_styled "$moved_view" || fail "$how: Down after fg did not move the highlight"
+  wait_styled_equal "$moved_view" || fail "$how: Down after fg did not move the highlight"
 done
 
 # The program still ends normally and gives the terminal back.

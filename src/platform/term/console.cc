@@ -139,6 +139,7 @@ class ConsoleBase : public Console {
     notice_.resize(Screen::kCols, ' ');
     notice_attr_ = attr;
     notice_on_ = true;
+    shown_stale_ = true;
   }
   void SetInterruptHook(std::function<void(int sig)> hook) override { hook_ = std::move(hook); }
   void SetWaitTick(std::function<void()> tick) override { tick_ = std::move(tick); }
@@ -163,11 +164,16 @@ class ConsoleBase : public Console {
   virtual void GiveBack() {}
 
   // What the user sees: the grid, with the notice line over its bottom row
-  // while it stands.
+  // while it stands. The copy is made again only when the grid or the
+  // notice changed since the last one, not on every present.
   const Screen& Shown() {
     if (!notice_on_) return *screen_;
-    shown_ = *screen_;
-    shown_.PutText(Screen::kRows - 1, 0, notice_, notice_attr_);
+    if (shown_stale_ || shown_from_ != screen_->version()) {
+      shown_ = *screen_;
+      shown_.PutText(Screen::kRows - 1, 0, notice_, notice_attr_);
+      shown_from_ = screen_->version();
+      shown_stale_ = false;
+    }
     return shown_;
   }
   // The keys of `inner`, the first of which takes the notice line away.
@@ -223,6 +229,8 @@ class ConsoleBase : public Console {
   uint8_t notice_attr_ = 0x07;
   bool notice_on_ = false;
   Screen shown_;
+  uint64_t shown_from_ = 0;  // the grid's version shown_ was copied from
+  bool shown_stale_ = true;  // the notice changed since that copy
 };
 
 // Keys of a run without a terminal, with a look at the interrupt signals

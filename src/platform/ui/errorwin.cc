@@ -206,11 +206,7 @@ ErrorChoice ShowErrorWindow(Ui& ui, Host* host, const std::string& log_path,
   std::vector<MenuPrompt> prompts = {{kBottom - 3, kTextCol, " Retry "},
                                      {kBottom - 3, kTextCol + 9, " Ignore "},
                                      {kBottom - 3, kTextCol + 19, " Break "},
-                                     {
-                                         kBottom - 3,
-                                         kTextCol + 28,
-                                         " Quit ",
-                                     }};
+                                     {kBottom - 3, kTextCol + 28, " Quit "}};
   if (error.printer_refused) prompts.push_back({kBottom - 3, kTextCol + 36, " PRINTER.TXT "});
 
   const ColorState old_color = ui.color;
