@@ -207,10 +207,7 @@ bool HoldsDbaseMemo(Host& host, const std::string& path) {
   const size_t slash = path.find_last_of('/');
   const size_t dot = path.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-  const std::string ext = path.substr(dot + 1);
-  if (ext.size() != 3 || (ext[0] != 'D' && ext[0] != 'd') || (ext[1] != 'B' && ext[1] != 'b') ||
-      (ext[2] != 'T' && ext[2] != 't'))
-    return false;
+  if (!EqualNoCase(std::string_view(path).substr(dot + 1), "DBT")) return false;
   HostStat st;
   if (host.Stat(path, &st) != 0 || !st.is_regular) return false;
   // The table beside it, in either case of its extension (the memo file

@@ -19,6 +19,14 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Whether the stats of host paths a and b are of one file or directory: by
+// device and inode where the host tells them, else by the paths themselves.
+bool SameIdentity(const HostStat& sa, const HostStat& sb, const std::string& a,
+                  const std::string& b) {
+  if (sa.inode != 0 && sb.inode != 0) return sa.device == sb.device && sa.inode == sb.inode;
+  return a == b;
+}
+
 bool HasControlByte(std::string_view s) {
   for (char c : s) {
     if (static_cast<unsigned char>(c) < 32) return true;
@@ -505,10 +513,7 @@ bool SameHostFile(Host& host, const std::string& a, const std::string& b) {
   const bool has_a = host.Stat(a, &sa) == 0 && sa.exists;
   const bool has_b = host.Stat(b, &sb) == 0 && sb.exists;
   if (has_a != has_b) return false;
-  if (has_a) {
-    if (sa.inode != 0 && sb.inode != 0) return sa.device == sb.device && sa.inode == sb.inode;
-    return a == b;
-  }
+  if (has_a) return SameIdentity(sa, sb, a, b);
   const size_t slash_a = a.find_last_of('/');
   const size_t slash_b = b.find_last_of('/');
   const std::string name_a = slash_a == std::string::npos ? a : a.substr(slash_a + 1);
@@ -518,8 +523,7 @@ bool SameHostFile(Host& host, const std::string& a, const std::string& b) {
   HostStat da, db;
   if (host.Stat(dir_a, &da) != 0 || host.Stat(dir_b, &db) != 0 || !da.exists || !db.exists)
     return dir_a == dir_b;
-  if (da.inode != 0 && db.inode != 0) return da.device == db.device && da.inode == db.inode;
-  return dir_a == dir_b;
+  return SameIdentity(da, db, dir_a, dir_b);
 }
 
 }  // namespace twin

@@ -113,24 +113,26 @@ bool Printer::AddToJob(std::string_view bytes) {
     return true;
   }
   Host* host = fs_->host();
-  const auto refuse = [&](int64_t result, const std::string& path, const char* what) {
+  // A refusal takes back the bytes of this call: the job is left as it was.
+  const auto take_back = [&](int dos_error, std::string why) {
     job_.memory.resize(job_.memory.size() - bytes.size());
     work_refused_ = true;
-    Refuse(result < 0 ? DosErrorFromErrno(static_cast<int>(result)) : dos_error::kWriteFault,
-           "The printer's work file " + path + " cannot be " + what + ": " +
-               (result < 0 ? HostReasonText(result) : HostTransferText(result)));
+    Refuse(dos_error, std::move(why));
     return false;
+  };
+  const auto refuse = [&](int64_t result, const std::string& path, const char* what) {
+    return take_back(
+        result < 0 ? DosErrorFromErrno(static_cast<int>(result)) : dos_error::kWriteFault,
+        "The printer's work file " + path + " cannot be " + what + ": " +
+            (result < 0 ? HostReasonText(result) : HostTransferText(result)));
   };
   if (job_.fd < 0) {
     int error = 0;
     const std::string dir = work_dir_ ? work_dir_() : "";
     const std::string base = fs_->HostPath(dir + kWorkFile, &error);
     if (error != 0) {
-      job_.memory.resize(job_.memory.size() - bytes.size());
-      work_refused_ = true;
-      Refuse(error, "The printer's work file cannot be made in " +
-                        (dir.empty() ? std::string("the current directory") : dir));
-      return false;
+      return take_back(error, "The printer's work file cannot be made in " +
+                                  (dir.empty() ? std::string("the current directory") : dir));
     }
     // Another copy of the program may be spooling in the same home.
     for (int n = 0;; ++n) {

@@ -33,6 +33,15 @@ class PrinterTest : public ::testing::Test {
     fs_ = std::make_unique<DosFs>(&host_);
     printer_ = std::make_unique<Printer>(fs_.get());
   }
+  // Sends line after line, past the 8 MiB a job holds in memory, until the
+  // printer refuses one: true then, with *sent holding the lines it took.
+  bool SendUntilRefused(const std::string& line, std::string* sent) {
+    while (sent->size() < (size_t{9} << 20)) {
+      if (!printer_->NewLineText(line)) return true;
+      *sent += "\r\n" + line;
+    }
+    return false;
+  }
 
   TempTree tree_;
   FaultHost host_{DiskHost()};
@@ -396,15 +405,7 @@ TEST_F(PrinterTest, WorkFileThatCannotBeMadeRefusesAndTheJobCanGoToAFile) {
   printer_->set_work_dir([] { return std::string("D:\\NOSUCH\\"); });
   const std::string line(1000, 'z');
   std::string sent;
-  bool refused = false;
-  while (sent.size() < (size_t{9} << 20)) {
-    if (!printer_->NewLineText(line)) {
-      refused = true;
-      break;
-    }
-    sent += "\r\n" + line;
-  }
-  ASSERT_TRUE(refused);
+  ASSERT_TRUE(SendUntilRefused(line, &sent));
   EXPECT_EQ(printer_->RefusalText().rfind("The printer's work file ", 0), 0u)
       << printer_->RefusalText();
   printer_->RedirectToDosFile("PRINTER.TXT");
@@ -423,15 +424,7 @@ TEST_F(PrinterTest, FullDiskUnderTheWorkFileSaysSoAndKeepsTheJob) {
   host_.FailWritesAfter(int64_t{1} << 20);  // part of the first write fits
   const std::string line(1000, 'w');
   std::string sent;
-  bool refused = false;
-  while (sent.size() < (size_t{9} << 20)) {
-    if (!printer_->NewLineText(line)) {
-      refused = true;
-      break;
-    }
-    sent += "\r\n" + line;
-  }
-  ASSERT_TRUE(refused);
+  ASSERT_TRUE(SendUntilRefused(line, &sent));
   EXPECT_NE(printer_->RefusalText().find(": no space left on the disk"), std::string::npos)
       << printer_->RefusalText();
   host_.FailWritesAfter(-1);
