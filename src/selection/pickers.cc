@@ -160,9 +160,7 @@ std::string DIRPIK(App& app) {
       if (!host.empty()) app.fs->KeepChosen(host);
       SPRINT(ui, 6, 44, std::string(23, ' '), col);
       // A longer path is cut with "~" as its last character, as in the list.
-      std::string shown = retval.substr(0, 23);
-      if (retval.size() > 23) shown.back() = '~';
-      SPRINT(ui, 6, 44, shown, col);
+      SPRINT(ui, 6, 44, FitCut(retval, 23), col);
       if (retval == "\\") {
         // GCC 12 at -O3 reports a false overlap inside std::string for a
         // one-letter literal assigned (GCC bug 105329), so a char is assigned.

@@ -30,6 +30,7 @@
 #include "session/startup.h"
 #include "session/usage.h"
 #include "util/file_fn.h"
+#include "util/string_fn.h"
 
 namespace twin {
 
@@ -169,13 +170,8 @@ int RunProgram(int argc, char** argv) {
   if (!home.notice.empty()) {
     // Also on the first screen, where it is seen: the bottom row until the
     // first key, in reverse video on both displays.
-    std::string line(1, ' ');
-    line += DosNameOfHost(home.notice);
-    if (line.size() > static_cast<size_t>(Screen::kCols)) {
-      line.resize(Screen::kCols - 1);
-      line.push_back('~');
-    }
-    console->ShowNotice(line, 0x70);
+    console->ShowNotice(
+        FitCut(" " + DosNameOfHost(home.notice), static_cast<size_t>(Screen::kCols)), 0x70);
   }
   Keyboard keyboard(console->keys(), console->clock());
   Ui ui;

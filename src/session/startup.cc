@@ -71,6 +71,22 @@ void HoldSavedScreen(App& app, const std::string& file, const std::string& bytes
   if (rc < 0) saved.trouble = std::string(kSavedScreenFile) + ": " + HostReasonText(rc);
 }
 
+// Lets the saved-screen file go at the end of the run. A file this start
+// took over (it ended before the tables were its own) goes back as it was
+// found, or is removed when it cannot be; the run's own file is removed. One
+// removed or replaced from outside while held is only let go.
+void LetGoSavedScreen(SavedScreenFile& saved) {
+  if (!saved.file.StillThere()) {
+    saved.file.Release();
+  } else if (saved.found) {
+    if (saved.file.Replace(*saved.found) < 0) saved.file.Erase();
+    saved.file.Release();
+    saved.found.reset();
+  } else {
+    saved.file.Erase();
+  }
+}
+
 // Step 1 of GET_OUT: the screen and its state from the saved-screen file
 // this run holds. False when it holds none, the file was removed while it
 // ran, or it holds no screen.
@@ -88,15 +104,7 @@ bool RestoreFromFile(App& app) {
     if (v.first == "DOS_SCRN") scrn = v.second.text();
     if (v.first == "DOS_ATTR") attr = v.second.text();
   }
-  if (saved.found) {
-    // A start that ends before the tables are its own leaves the file it
-    // took over as it found it.
-    if (saved.file.Replace(*saved.found) < 0) saved.file.Erase();
-    saved.file.Release();
-    saved.found.reset();
-  } else {
-    saved.file.Erase();
-  }
+  LetGoSavedScreen(saved);
   if (!read || attr.empty()) return false;
   N_RESTATTR(app, attr);
   RESTSCREEN(*app.ui, 0, 0, 24, 79, scrn);
@@ -381,15 +389,7 @@ void LeaveFromOutside(App& app) {
   if (app.printer) app.printer->StopCommand();
   CloseAllTables(app);
   if (app.tables_own && FileExists(app, kTempIndexFile)) app.files->FERASE(kTempIndexFile);
-  SavedScreenFile& saved = app.saved_screen;
-  if (saved.found && saved.file.StillThere()) {
-    // Ended before the tables were its own: the file it took over goes back
-    // as it was found.
-    if (saved.file.Replace(*saved.found) < 0) saved.file.Erase();
-    saved.file.Release();
-  } else {
-    saved.file.Erase();
-  }
+  LetGoSavedScreen(app.saved_screen);
 }
 
 void GET_OUT(App& app, const StartupVars* startup) {

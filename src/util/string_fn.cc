@@ -40,6 +40,12 @@ std::string FitEnd(std::string_view text, size_t width) {
   return "..." + std::string(text.substr(text.size() - (width - 3)));
 }
 
+std::string FitCut(std::string_view text, size_t width) {
+  if (width < 1) width = 1;
+  if (text.size() <= width) return std::string(text);
+  return std::string(text.substr(0, width - 1)) + '~';
+}
+
 std::string FitWidth(std::string_view text, size_t width) {
   if (width < 5) width = 5;
   if (text.size() <= width) return std::string(text);

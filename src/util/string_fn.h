@@ -37,6 +37,10 @@ std::string FitWidth(std::string_view text, size_t width);
 // The text in at most width characters: as it stands when it fits, else
 // "..." and its end (a name whose end tells it apart). Width at least 4.
 std::string FitEnd(std::string_view text, size_t width);
+// The text in at most width characters: as it stands when it fits, else
+// its beginning with "~" as the last character, as a list marks a line it
+// cuts. Width at least 1.
+std::string FitCut(std::string_view text, size_t width);
 // The first / last count characters; the whole text when count is at least
 // its length or negative; "" for 0.
 std::string LEFT(std::string_view text, int64_t count);

@@ -31,6 +31,20 @@ struct Field {
 
 inline Value T(const char* s) { return Value::Text(s); }
 
+// NAME (C 10) and ZIP (C 5), both picked at their full width and listed.
+inline std::vector<Field> NameZip() {
+  return {{{"NAME", 'C', 10, 0}, true, 10, true}, {{"ZIP", 'C', 5, 0}, true, 5, true}};
+}
+
+// Ten records for NameZip(): two equal SMITHs with a SMYTH and a SMITHE
+// near them, JONES/JONAS with near ZIPs, two BROWNs and a blank NAME.
+inline std::vector<std::vector<Value>> NameZipRows() {
+  return {{T("SMITH"), T("12345")},  {T("SMITH"), T("12345")}, {T("SMYTH"), T("12345")},
+          {T("SMITHE"), T("12345")}, {T("JONES"), T("54321")}, {T("JONES"), T("54322")},
+          {T("JONAS"), T("54321")},  {T("BROWN"), T("11111")}, {T("BROWN"), T("11122")},
+          {T(""), T("99999")}};
+}
+
 class CheckHome {
  public:
   ScenarioHome home;

@@ -27,17 +27,6 @@
 namespace twin::scenario {
 namespace {
 
-std::vector<Field> NameZip() {
-  return {{{"NAME", 'C', 10, 0}, true, 10, true}, {{"ZIP", 'C', 5, 0}, true, 5, true}};
-}
-
-std::vector<std::vector<Value>> NameZipRows() {
-  return {{T("SMITH"), T("12345")},  {T("SMITH"), T("12345")}, {T("SMYTH"), T("12345")},
-          {T("SMITHE"), T("12345")}, {T("JONES"), T("54321")}, {T("JONES"), T("54322")},
-          {T("JONAS"), T("54321")},  {T("BROWN"), T("11111")}, {T("BROWN"), T("11122")},
-          {T(""), T("99999")}};
-}
-
 const std::string kRule = "     " + std::string(36, '_');
 const std::string kDivider = "     " + std::string(36, '-');
 

@@ -14,11 +14,7 @@
 namespace twin::scenario {
 namespace {
 
-// NAME and ZIP picked and listed; ten records.
-std::vector<Field> NameZip() {
-  return {{{"NAME", 'C', 10, 0}, true, 10, true}, {{"ZIP", 'C', 5, 0}, true, 5, true}};
-}
-
+// Ten records for NameZip().
 std::vector<std::vector<Value>> Rows() {
   std::vector<std::vector<Value>> rows;
   for (int i = 0; i < 10; ++i) {

@@ -237,5 +237,12 @@ TEST(FitEnd, KeepsWhatFitsElseTheEndAfterDots) {
   EXPECT_EQ(FitEnd("", 4), "");
 }
 
+TEST(FitCut, KeepsWhatFitsElseTheBeginningEndedByTilde) {
+  EXPECT_EQ(FitCut("C:\\WORK", 7), "C:\\WORK");
+  EXPECT_EQ(FitCut("C:\\WORK\\DATA", 7), "C:\\WOR~");
+  EXPECT_EQ(FitCut("AB", 1), "~");
+  EXPECT_EQ(FitCut("", 1), "");
+}
+
 }  // namespace
 }  // namespace twin
