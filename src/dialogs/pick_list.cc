@@ -8,6 +8,7 @@
 #include "platform/ui/achoice.h"
 #include "platform/ui/kit.h"
 #include "util/screen_fn.h"
+#include "util/string_fn.h"
 
 namespace twin {
 namespace {
@@ -43,10 +44,7 @@ class NamesRow {
 
   // A line as the window shows it.
   std::string Cut(const std::string& line) const {
-    if (TextLength(line) <= width_) return line;
-    std::string shown = line.substr(0, width_ - 1);
-    shown.push_back('~');
-    return shown;
+    return TextLength(line) <= width_ ? line : FitCut(line, width_);
   }
   // Shows the highlighted line (1-based) on the row, or the row as it was.
   void Show(int current) {
@@ -64,10 +62,7 @@ class NamesRow {
     text.append(*line, 0, TextLength(*line));
     text.push_back(' ');
     const size_t cols = Screen::kCols;
-    if (text.size() > cols) {
-      text.resize(cols - 1);
-      text.push_back('~');
-    }
+    text = FitCut(text, cols);
     const int col = std::max(0, std::min(left_ - 1, static_cast<int>(cols - text.size())));
     SPRINT(*app_.ui, row_, col, text, app_.session.active_col);
   }
