@@ -384,11 +384,21 @@ void CloseAllTables(App& app) {
   for (std::string& name : app.opened_as) name.clear();
 }
 
+namespace {
+
+// The index work file of the current directory, at the program's end: a
+// copy whose control tables are another's leaves it to that copy.
+void EraseOwnIndexFile(App& app) {
+  if (app.tables_own && FileExists(app, kTempIndexFile)) app.files->FERASE(kTempIndexFile);
+}
+
+}  // namespace
+
 void LeaveFromOutside(App& app) {
   // A printer command the program is waiting for ends with it.
   if (app.printer) app.printer->StopCommand();
   CloseAllTables(app);
-  if (app.tables_own && FileExists(app, kTempIndexFile)) app.files->FERASE(kTempIndexFile);
+  EraseOwnIndexFile(app);
   LetGoSavedScreen(app.saved_screen);
 }
 
@@ -407,7 +417,7 @@ void GET_OUT(App& app, const StartupVars* startup) {
       app.screen().SetCursor(0, 0);
     }
   }
-  if (app.tables_own && FileExists(app, kTempIndexFile)) app.files->FERASE(kTempIndexFile);
+  EraseOwnIndexFile(app);
   BAILOUT(ui);
   CURSOR(ui, "std");
   app.screen().SetCursorVisible(true);
