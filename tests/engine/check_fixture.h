@@ -32,6 +32,12 @@
 
 namespace twin {
 
+// The whole file's bytes; "" when it cannot be read.
+inline std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
 // A field of the data table and its part in the check design.
 struct DesignField {
   DbfFieldSpec spec;
@@ -150,9 +156,7 @@ struct CheckFixture {
   }
 
   std::vector<std::string> ReportLines(const std::string& name = "REPORT.TXT") {
-    std::ifstream in(cs.dir / name, std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(in)), {});
-    return twin::testing::CrLfLines(all);
+    return twin::testing::CrLfLines(FileBytes(cs.dir / name));
   }
 
   // The last history record's field.

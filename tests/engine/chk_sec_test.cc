@@ -96,11 +96,6 @@ void ExpectReport(std::vector<std::string> got, const std::vector<std::string>& 
   }
 }
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
 // The run as the main menu starts it, with the report-name dialog.
 CheckSettings MenuSettings() {
   CheckSettings settings;
@@ -573,11 +568,7 @@ TEST(CheckRun, ReportFileThatIsATableIsRefusedAndTheTableKept) {
     f.ReportToFile(c.name);
     ASSERT_TRUE(f.cs.areas->FlushAll().ok());
     const std::filesystem::path path = f.cs.dir / c.name;
-    std::string before;
-    {
-      std::ifstream in(path, std::ios::binary);
-      before.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string before = FileBytes(path);
     ASSERT_GE(before.size(), 12u);
     const int record_length =
         static_cast<unsigned char>(before[10]) | (static_cast<unsigned char>(before[11]) << 8);
@@ -590,11 +581,7 @@ TEST(CheckRun, ReportFileThatIsATableIsRefusedAndTheTableKept) {
     EXPECT_EQ(f.app().session.rpt_handle, 0);
     EXPECT_EQ(f.History("TOT_CHKED").number(), 9);
     ASSERT_TRUE(f.cs.areas->FlushAll().ok());
-    std::string after;
-    {
-      std::ifstream in(path, std::ios::binary);
-      after.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string after = FileBytes(path);
     EXPECT_EQ(after.size(), before.size() + static_cast<size_t>(c.records_added * record_length));
     if (std::string(c.name) == "PEOPLE.DBF") {
       EXPECT_EQ(after, before);
@@ -668,8 +655,7 @@ TEST(CheckRun, PrintedListingEndsWithAPageEject) {
   Check(f.app());
   ::unsetenv("TWIN_PRINTER_STATUS");
   f.printer.reset();  // ends the print job
-  std::ifstream in(f.cs.dir / "PRINTER.PRN", std::ios::binary);
-  std::string printed((std::istreambuf_iterator<char>(in)), {});
+  const std::string printed = FileBytes(f.cs.dir / "PRINTER.PRN");
   EXPECT_NE(printed.find("     File Name: C:\\PEOPLE.DBF"), std::string::npos) << printed;
   EXPECT_NE(printed.find("     EXCT          2   SMITH"), std::string::npos);
   EXPECT_NE(printed.find("     # Duplicates: Exact/1  Probable/1  Possible/1"), std::string::npos);

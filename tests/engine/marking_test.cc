@@ -22,11 +22,6 @@
 namespace twin {
 namespace {
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
 void PutCount(std::string* bytes, uint32_t n) {
   for (int i = 0; i < 4; ++i) (*bytes)[4 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
 }
