@@ -174,6 +174,19 @@ struct CheckFixture {
   }
 };
 
+// Ten records of which the first three are one exact duplicate group: a
+// marking run marks records 2 and 3.
+inline void MakeThreeOfAKind(CheckFixture& f, bool mark) {
+  std::vector<std::vector<Value>> rows;
+  for (int i = 1; i <= 10; ++i) {
+    std::string name = i <= 3 ? "SAME" : "OTHER" + std::to_string(i);
+    rows.push_back({Value::Text(name), Value::Text(std::to_string(i))});
+  }
+  f.MakeTable({Pick("NAME", 'C', 10, 10), DesignField{{"ID", 'C', 2, 0}, false, 0, 0, false}},
+              rows);
+  f.Config("MARK_EXACT", Value::Logical(mark));
+}
+
 // Reads the table with /usr/bin/python3 and dbfread: the values of field
 // `id` of the records carrying the deletion mark, then of the others,
 // "deleted=...;live=...".

@@ -278,14 +278,7 @@ TEST(CheckRun, NumberWithDecimalsAndDateCompareByTheirComparisonTexts) {
 
 TEST(CheckRun, MarkingThreeIdenticalRecordsMarksTheSecondAndThird) {
   CheckFixture f;
-  std::vector<std::vector<Value>> rows;
-  for (int i = 1; i <= 10; ++i) {
-    std::string name = i <= 3 ? "SAME" : "OTHER" + std::to_string(i);
-    rows.push_back({T(name.c_str()), T(std::to_string(i).c_str())});
-  }
-  f.MakeTable({Pick("NAME", 'C', 10, 10), DesignField{{"ID", 'C', 2, 0}, false, 0, 0, false}},
-              rows);
-  f.Config("MARK_EXACT", Value::Logical(true));
+  MakeThreeOfAKind(f, true);
   Check(f.app());
   EXPECT_EQ(f.History("EXCT_FND").number(), 2);
   EXPECT_OK(f.cs.areas->CloseAll());

@@ -26,19 +26,6 @@ void PutCount(std::string* bytes, uint32_t n) {
   for (int i = 0; i < 4; ++i) (*bytes)[4 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
 }
 
-// Ten records of which the first three are one exact duplicate group: a
-// marking run marks records 2 and 3.
-void MakeThreeOfAKind(CheckFixture& f, bool mark) {
-  std::vector<std::vector<Value>> rows;
-  for (int i = 1; i <= 10; ++i) {
-    std::string name = i <= 3 ? "SAME" : "OTHER" + std::to_string(i);
-    rows.push_back({Value::Text(name), Value::Text(std::to_string(i))});
-  }
-  f.MakeTable({Pick("NAME", 'C', 10, 10), DesignField{{"ID", 'C', 2, 0}, false, 0, 0, false}},
-              rows);
-  f.Config("MARK_EXACT", Value::Logical(mark));
-}
-
 struct OddTable {
   const char* name;
   // Changes the file of ten good records (header 32 + 2 * 32 + 1 = 97 bytes,
