@@ -1,6 +1,7 @@
 #include "engine/walk.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -171,6 +172,17 @@ class PairsAhead {
   }
   std::string_view Bytes(const Made& m, size_t at, size_t len) const {
     return std::string_view(chunks_[now_].blocks[m.block]).substr(at, len);
+  }
+  // The pair's report file lines, one after the other in its buffer: the
+  // two record lines and the divider.
+  std::array<std::string_view, 3> FileLines(const Made& m) const {
+    std::array<std::string_view, 3> lines;
+    size_t at = m.lines_at;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      lines[i] = Bytes(m, at, m.lens[i]);
+      at += m.lens[i];
+    }
+    return lines;
   }
 
  private:
@@ -472,11 +484,7 @@ bool WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
         listed.orig_texts = texts[0];
         listed.dupe_texts = texts[1];
         if (lines_made) {
-          const std::string_view file_lines[3] = {
-              ahead.Bytes(*early, early->lines_at, early->lens[0]),
-              ahead.Bytes(*early, early->lines_at + early->lens[0], early->lens[1]),
-              ahead.Bytes(*early, early->lines_at + early->lens[0] + early->lens[1], early->lens[2])};
-          go_on = LST_REC(*in.listing, run.opt, listed, file_lines, CountsOf(run));
+          go_on = LST_REC(*in.listing, run.opt, listed, ahead.FileLines(*early), CountsOf(run));
         } else {
           go_on = LST_REC(*in.listing, run.opt, listed, CountsOf(run));
         }

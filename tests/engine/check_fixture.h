@@ -32,6 +32,12 @@
 
 namespace twin {
 
+// The whole file's bytes; "" when it cannot be read.
+inline std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
 // A field of the data table and its part in the check design.
 struct DesignField {
   DbfFieldSpec spec;
@@ -150,9 +156,7 @@ struct CheckFixture {
   }
 
   std::vector<std::string> ReportLines(const std::string& name = "REPORT.TXT") {
-    std::ifstream in(cs.dir / name, std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(in)), {});
-    return twin::testing::CrLfLines(all);
+    return twin::testing::CrLfLines(FileBytes(cs.dir / name));
   }
 
   // The last history record's field.
@@ -169,6 +173,19 @@ struct CheckFixture {
     return false;
   }
 };
+
+// Ten records of which the first three are one exact duplicate group: a
+// marking run marks records 2 and 3.
+inline void MakeThreeOfAKind(CheckFixture& f, bool mark) {
+  std::vector<std::vector<Value>> rows;
+  for (int i = 1; i <= 10; ++i) {
+    std::string name = i <= 3 ? "SAME" : "OTHER" + std::to_string(i);
+    rows.push_back({Value::Text(name), Value::Text(std::to_string(i))});
+  }
+  f.MakeTable({Pick("NAME", 'C', 10, 10), DesignField{{"ID", 'C', 2, 0}, false, 0, 0, false}},
+              rows);
+  f.Config("MARK_EXACT", Value::Logical(mark));
+}
 
 // Reads the table with /usr/bin/python3 and dbfread: the values of field
 // `id` of the records carrying the deletion mark, then of the others,

@@ -96,11 +96,6 @@ void ExpectReport(std::vector<std::string> got, const std::vector<std::string>& 
   }
 }
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
 // The run as the main menu starts it, with the report-name dialog.
 CheckSettings MenuSettings() {
   CheckSettings settings;
@@ -283,14 +278,7 @@ TEST(CheckRun, NumberWithDecimalsAndDateCompareByTheirComparisonTexts) {
 
 TEST(CheckRun, MarkingThreeIdenticalRecordsMarksTheSecondAndThird) {
   CheckFixture f;
-  std::vector<std::vector<Value>> rows;
-  for (int i = 1; i <= 10; ++i) {
-    std::string name = i <= 3 ? "SAME" : "OTHER" + std::to_string(i);
-    rows.push_back({T(name.c_str()), T(std::to_string(i).c_str())});
-  }
-  f.MakeTable({Pick("NAME", 'C', 10, 10), DesignField{{"ID", 'C', 2, 0}, false, 0, 0, false}},
-              rows);
-  f.Config("MARK_EXACT", Value::Logical(true));
+  MakeThreeOfAKind(f, true);
   Check(f.app());
   EXPECT_EQ(f.History("EXCT_FND").number(), 2);
   EXPECT_OK(f.cs.areas->CloseAll());
@@ -573,11 +561,7 @@ TEST(CheckRun, ReportFileThatIsATableIsRefusedAndTheTableKept) {
     f.ReportToFile(c.name);
     ASSERT_TRUE(f.cs.areas->FlushAll().ok());
     const std::filesystem::path path = f.cs.dir / c.name;
-    std::string before;
-    {
-      std::ifstream in(path, std::ios::binary);
-      before.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string before = FileBytes(path);
     ASSERT_GE(before.size(), 12u);
     const int record_length =
         static_cast<unsigned char>(before[10]) | (static_cast<unsigned char>(before[11]) << 8);
@@ -590,11 +574,7 @@ TEST(CheckRun, ReportFileThatIsATableIsRefusedAndTheTableKept) {
     EXPECT_EQ(f.app().session.rpt_handle, 0);
     EXPECT_EQ(f.History("TOT_CHKED").number(), 9);
     ASSERT_TRUE(f.cs.areas->FlushAll().ok());
-    std::string after;
-    {
-      std::ifstream in(path, std::ios::binary);
-      after.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string after = FileBytes(path);
     EXPECT_EQ(after.size(), before.size() + static_cast<size_t>(c.records_added * record_length));
     if (std::string(c.name) == "PEOPLE.DBF") {
       EXPECT_EQ(after, before);
@@ -668,8 +648,7 @@ TEST(CheckRun, PrintedListingEndsWithAPageEject) {
   Check(f.app());
   ::unsetenv("TWIN_PRINTER_STATUS");
   f.printer.reset();  // ends the print job
-  std::ifstream in(f.cs.dir / "PRINTER.PRN", std::ios::binary);
-  std::string printed((std::istreambuf_iterator<char>(in)), {});
+  const std::string printed = FileBytes(f.cs.dir / "PRINTER.PRN");
   EXPECT_NE(printed.find("     File Name: C:\\PEOPLE.DBF"), std::string::npos) << printed;
   EXPECT_NE(printed.find("     EXCT          2   SMITH"), std::string::npos);
   EXPECT_NE(printed.find("     # Duplicates: Exact/1  Probable/1  Possible/1"), std::string::npos);

@@ -22,11 +22,6 @@
 namespace twin {
 namespace {
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
 void PutCount(std::string* bytes, uint32_t n) {
   for (int i = 0; i < 4; ++i) (*bytes)[4 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
 }
@@ -42,14 +37,7 @@ class MarkingOddTableTest : public ::testing::TestWithParam<OddTable> {};
 
 TEST_P(MarkingOddTableTest, ChangesOnlyTheMarksAndTheDate) {
   CheckFixture f;
-  std::vector<std::vector<Value>> rows;
-  for (int i = 1; i <= 10; ++i) {
-    std::string name = i <= 3 ? "SAME" : "OTHER" + std::to_string(i);
-    rows.push_back({Value::Text(name), Value::Text(std::to_string(i))});
-  }
-  f.MakeTable({Pick("NAME", 'C', 10, 10), DesignField{{"ID", 'C', 2, 0}, false, 0, 0, false}},
-              rows);
-  f.Config("MARK_EXACT", Value::Logical(true));
+  MakeThreeOfAKind(f, true);
   f.cs.areas->Select(9);
   ASSERT_TRUE(f.cs.areas->CloseArea().ok());
   std::string before = FileBytes(f.DataPath());
@@ -99,19 +87,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OddTable>& info) { return std::string(info.param.name); });
 
 // --- What reaches the disk, and in which order -------------------------------
-
-// Ten records of which the first three are one exact duplicate group: a
-// marking run marks records 2 and 3.
-void MakeThreeOfAKind(CheckFixture& f, bool mark) {
-  std::vector<std::vector<Value>> rows;
-  for (int i = 1; i <= 10; ++i) {
-    std::string name = i <= 3 ? "SAME" : "OTHER" + std::to_string(i);
-    rows.push_back({Value::Text(name), Value::Text(std::to_string(i))});
-  }
-  f.MakeTable({Pick("NAME", 'C', 10, 10), DesignField{{"ID", 'C', 2, 0}, false, 0, 0, false}},
-              rows);
-  f.Config("MARK_EXACT", Value::Logical(mark));
-}
 
 struct SyncCase {
   const char* name;

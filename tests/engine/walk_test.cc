@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,11 +21,6 @@ namespace twin {
 namespace {
 
 Value T(const char* s) { return Value::Text(s); }
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 struct RangeCase {
   const char* name;
@@ -145,7 +139,7 @@ TEST(MarkDuplicate, MarkTheDiskRefusesSaysWhy) {
   CheckFixture f(&host);
   std::vector<std::vector<Value>> rows(10, {T("SAME")});
   f.MakeTable({Pick("NAME", 'C', 10, 10)}, rows);
-  const std::string before = ReadAll(f.DataPath());
+  const std::string before = FileBytes(f.DataPath());
   int64_t size = 0;
   ASSERT_OK(f.Data().table()->FileLength(&size));
   host.FailWritesAfter(0, EIO);
@@ -156,7 +150,7 @@ TEST(MarkDuplicate, MarkTheDiskRefusesSaysWhy) {
   EXPECT_FALSE(marked);
   EXPECT_FALSE(stop.changed);
   EXPECT_EQ(stop.why, HostErrorText(-EIO) + ".");
-  EXPECT_EQ(ReadAll(f.DataPath()), before);
+  EXPECT_EQ(FileBytes(f.DataPath()), before);
 }
 
 // Records marked before the run are walked and compared like the others.
@@ -298,9 +292,9 @@ ChunkedOutputs RunInChunks(const ChunkedRun& how, size_t chunk, int threads) {
   f.printer.reset();  // ends the print job
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
   ChunkedOutputs out;
-  out.report = WithoutTimeLines(ReadAll((f.cs.dir / "REPORT.TXT").string()));
-  out.printed = WithoutTimeLines(ReadAll((f.cs.dir / "PRINTER.PRN").string()));
-  out.pairs = ReadAll((f.cs.dir / "pairs.csv").string());
+  out.report = WithoutTimeLines(FileBytes((f.cs.dir / "REPORT.TXT").string()));
+  out.printed = WithoutTimeLines(FileBytes((f.cs.dir / "PRINTER.PRN").string()));
+  out.pairs = FileBytes((f.cs.dir / "pairs.csv").string());
   out.exact = static_cast<int64_t>(f.History("EXCT_FND").number());
   out.probable = static_cast<int64_t>(f.History("PROB_FND").number());
   out.possible = static_cast<int64_t>(f.History("POSS_FND").number());
