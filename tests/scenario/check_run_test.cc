@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -333,7 +335,13 @@ TEST_P(EndedFromOutsideTest, DuringACheckLeavesNoWorkFileAndTheTablesIntact) {
   EXPECT_FALSE(std::filesystem::exists(h.home.dir / "T_W_I_N_.NTX"));
   EXPECT_TRUE(std::filesystem::exists(h.home.dir / "T6W1I0N0.TTP"));
   if (w.sig) {
-    ASSERT_EQ(kill(run.pid(), w.sig), 0);
+    // To the main thread: sent to the process, the signal may be taken by
+    // one of the check's worker threads, whose handler can run only after
+    // the main thread has gone past the held snap and the script's last
+    // key, so that the run ends as the script runs out. The program acts on
+    // it at its next look at the keyboard either way; the main thread's
+    // handler runs before that look.
+    ASSERT_EQ(syscall(SYS_tgkill, run.pid(), run.pid(), w.sig), 0);
   }
   run.TakeSnap(2);
   EXPECT_EQ(run.Wait(), w.sig ? 128 + w.sig : 3) << run.Output();
