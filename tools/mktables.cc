@@ -6,7 +6,8 @@
 //   twin6-mktables --help | --version
 //
 // Without --force it refuses a directory that already holds any file of a
-// set. The four maker's lines of the miscellaneous table can be given; the
+// set; with --force it also empties the table of the design's extra passes
+// (TWIN6P.DAT). The four maker's lines of the miscellaneous table can be given; the
 // others are the program's own. Exit status: 0 done, 1 refused or failed,
 // 2 bad arguments.
 #include <cstdio>

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "config/passes.h"
 #include "config/release.h"
 #include "config/screen_images.h"
 
@@ -309,8 +310,12 @@ TablesResult MakeControlTables(const DbEnv& env, const std::string& dir,
   auto temp = [&](std::string_view name) {
     return Join(dir, std::string(kTempPrefix) + std::string(name));
   };
+  // With force, the design's extra passes go too: their table is written
+  // empty with the set, as the fields of the old design are.
+  std::vector<std::string> written = files;
+  if (options.force) written.emplace_back(kPassesFileName);
   auto remove_temps = [&] {
-    for (const std::string& f : files) host->Unlink(temp(f));
+    for (const std::string& f : written) host->Unlink(temp(f));
   };
 
   struct Step {
@@ -341,7 +346,24 @@ TablesResult MakeControlTables(const DbEnv& env, const std::string& dir,
     }
   }
 
-  for (const std::string& f : files) {
+  if (options.force) {
+    const std::string path = temp(kPassesFileName);
+    std::unique_ptr<DbfTable> t;
+    Status s = DbfTable::Create(env, path, PassesTableSpecs(), /*overwrite=*/true, &t);
+    if (t) s.Update(t->Close());
+    PassesDesign back;
+    if (s.ok()) s = LoadPasses(env, path, &back);
+    if (s.ok() && !back.IsDefault()) {
+      s = Status::Error(StatusCode::kCorrupt, "the table did not read back empty");
+    }
+    if (!s.ok()) {
+      remove_temps();
+      return Fail(TablesResult::kFailed, "Cannot write " + std::string(kPassesFileName) + " in " +
+                                             dir + ": " + s.message());
+    }
+  }
+
+  for (const std::string& f : written) {
     r = host->Rename(temp(f), Join(dir, f));
     if (r < 0) {
       remove_temps();

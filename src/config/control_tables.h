@@ -138,7 +138,10 @@ struct MakeTablesOptions {
 // directory dir. Without force it refuses when any file of the set is there,
 // whatever the letter case of its name. The set is first written under
 // temporary names in dir and read back; only a set that reads back exactly
-// replaces the files, so a failure leaves an existing set as it was.
+// replaces the files, so a failure leaves an existing set as it was. With
+// force the table of the design's extra passes (config/passes.h) is written
+// empty with the set, in the same way; it is no part of the set, and a
+// fresh set without force is made without it.
 TablesResult MakeControlTables(const DbEnv& env, const std::string& dir,
                                const MakeTablesOptions& options);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/control_tables.h"
+#include "config/passes.h"
 #include "dialogs/messages.h"
 #include "dialogs/net_use.h"
 #include "dialogs/run_errors.h"
@@ -167,6 +168,20 @@ bool FILECHECK(App& app, std::string_view name) {
   return true;
 }
 
+namespace {
+
+// The extra passes of the design belonged to the previous table: their
+// table in the home is written empty. A home without it is left without.
+Status EmptyExtraPasses(App& app) {
+  const std::string home = app.session.home();
+  if (home.empty()) return Status::Ok();
+  const std::string dos = home + kPassesFileName;
+  if (!FileExists(app, dos)) return Status::Ok();
+  return SavePasses(app.areas->env(), app.fs->HostPath(dos), PassesDesign{});
+}
+
+}  // namespace
+
 Status FILL_UP(App& app, std::string_view name) {
   Ui& ui = *app.ui;
   const Session& s = app.session;
@@ -228,6 +243,7 @@ Status FILL_UP(App& app, std::string_view name) {
   st.Update(config.PutFields(
       {{"PRINT_RPT", Value::Logical(false)}, {"RPT_2_FILE", Value::Logical(false)}}));
   st.Update(N_REREAD(app));
+  st.Update(EmptyExtraPasses(app));
   areas.Select(kDataArea);
   RESTSCREEN(ui, 9, 20, 15, 61, saved);
   TellLeftOut(app, left_out);

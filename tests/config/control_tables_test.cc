@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "config/passes.h"
 #include "config/screen_images.h"
 #include "platform/core/clock.h"
 #include "support/fault_host.h"
@@ -381,7 +382,30 @@ TEST_F(MakeTablesTest, ForceReplacesAnExistingSet) {
   TablesResult r = Make(/*force=*/true);
   ASSERT_TRUE(r.ok()) << r.message;
   EXPECT_EQ(Open("TWIN6HIS.DBF")->RecordCount(), 0u);
-  EXPECT_EQ(Names(dir_.path()), SetNames());
+  std::vector<std::string> names = SetNames();
+  names.emplace_back(kPassesFileName);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(Names(dir_.path()), names) << "the extra passes' table is written with a forced set";
+}
+
+TEST_F(MakeTablesTest, ForceEmptiesTheExtraPassesAndAFreshSetHasNone) {
+  ASSERT_TRUE(Make().ok());
+  EXPECT_FALSE(fs::exists(dir_.File(kPassesFileName)));
+  PassesDesign design;
+  design.extra.resize(1);
+  design.extra[0].fields = {{"NAME", 1, 6}};
+  design.blank = BlankRule::kNoHit;
+  ASSERT_TRUE(SavePasses(env_, dir_.File(kPassesFileName), design).ok());
+
+  TablesResult r = Make(/*force=*/true);
+  ASSERT_TRUE(r.ok()) << r.message;
+  std::unique_ptr<DbfTable> t = Open(kPassesFileName);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->RecordCount(), 0u);
+  EXPECT_EQ(t->FieldCount(), static_cast<int>(PassesTableSpecs().size()));
+  PassesDesign back;
+  ASSERT_TRUE(LoadPasses(env_, dir_.File(kPassesFileName), &back).ok());
+  EXPECT_TRUE(back.IsDefault());
 }
 
 TEST_F(MakeTablesTest, MissingOrWrongDirectoryIsReported) {

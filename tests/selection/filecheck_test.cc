@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "config/passes.h"
 #include "platform/db/workarea.h"
 #include "session/control_set.h"
 #include "support/fault_host.h"
@@ -471,6 +472,33 @@ TEST(FillUp, StructureTableNeverTouchesAUserFile) {
 // A field list the disk cannot take is reported, not passed off as built;
 // FillUpOrAsk shows it in the error window, where Retry tries again once
 // the disk has room.
+// Choosing a data table, the same one too, resets the extra passes of the
+// design with the rest of it; a home without their table gets none.
+TEST(FillUp, EmptiesTheExtraPassesOfTheDesign) {
+  ControlSet cs;
+  cs.OpenControlTables();
+  cs.app().session.SetHome(cs.dos_dir);
+  const std::string passes = (std::filesystem::path(cs.dir) / kPassesFileName).string();
+  PassesDesign design;
+  design.extra.resize(1);
+  design.extra[0].fields = {{"CITY", 1, 6}};
+  design.join = JoinClass::kAll;
+  ASSERT_OK(SavePasses(cs.areas->env(), passes, design));
+  std::string path = cs.MakeData("PEOPLE.DBF", kPeople, 10);
+  ASSERT_TRUE(FILECHECK(cs.app(), path));
+  EXPECT_OK(FILL_UP(cs.app(), path));
+
+  PassesDesign back;
+  ASSERT_OK(LoadPasses(cs.areas->env(), passes, &back));
+  EXPECT_TRUE(back.IsDefault());
+  std::unique_ptr<DbfTable> t;
+  DbfOpenOptions ro;
+  ro.access = DbfAccess::kReadOnly;
+  ASSERT_OK(DbfTable::Open(cs.areas->env(), passes, ro, &t));
+  EXPECT_EQ(t->RecordCount(), 0u);
+  EXPECT_EQ(cs.areas->current_number(), kDataArea);
+}
+
 TEST(FillUp, AFieldListTheDiskRefusesIsReportedAndCanBeRetried) {
   FaultHost host(DiskHost());
   ControlSet cs(true, &host);
