@@ -8,6 +8,7 @@
 #include "platform/ui/guide.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/menu.h"
+#include "selection/passes_sec.h"
 #include "session/startup.h"
 #include "util/screen_fn.h"
 
@@ -23,7 +24,7 @@ const MenuPrompt kMainPrompts[] = {
 const ScreenGuide& MainMenuGuide() {
   static const ScreenGuide g{
       "TWIN Main Menu",
-      {{"\x18\x19", "Move"}, {"Enter", "Choose"}, {"Esc", "Return to DOS"}},
+      {{"\x18\x19", "Move"}, {"Enter", "Choose"}, {"F5", "Passes"}, {"Esc", "Return to DOS"}},
       {
           "TWIN Db MatchFinder finds duplicate and near-duplicate records in a",
           "dBase III table. The menu leads through the set-up, entry by entry:",
@@ -34,6 +35,7 @@ const ScreenGuide& MainMenuGuide() {
           "  Options/Setup         switches, duplicate levels, report fields",
           "  Start Checking        run one complete check",
           "  Return to DOS         leave the program",
+          "  F5                    the passes: more keys for one check",
           "",
           "Up, Down       move the highlight (the menu wraps round)",
           "Home, End      first, last entry",
@@ -72,6 +74,12 @@ void AutomaticMode(App& app) {
     }
     s.auto_do = false;
     if (kb.LastKey() == key::kEsc) break;
+    // A design with passes beyond the first shows them before the options;
+    // leaving them with Esc keeps them and goes on.
+    if (HasExtraPasses(app)) {
+      PASSES_SEC(app);
+      H_PACK();
+    }
     RunSection(app, 4);
     H_PACK();
     s.mainelem = 5;
@@ -122,9 +130,12 @@ void MainMenu(App& app) {
     {
       // The sections draw over row 24 too: the key line comes with every pass.
       GuideScope guide(ui, MainMenuGuide());
-      s.mainelem = MenuTo(ui, prompts, s.mainelem);
+      s.mainelem = MenuTo(ui, prompts, s.mainelem, {key::kF5});
     }
-    if (app.keyboard().LastKey() == key::kEsc || s.mainelem == 0) {
+    if (app.keyboard().LastKey() == key::kF5) {
+      PASSES_SEC(app);
+      H_PACK();
+    } else if (app.keyboard().LastKey() == key::kEsc || s.mainelem == 0) {
       s.mainelem = 6;
     } else if (s.mainelem < 6) {
       RunSection(app, s.mainelem);

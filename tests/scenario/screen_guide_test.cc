@@ -76,7 +76,9 @@ const std::string kMove = "\u2191\u2193 Move    ";
 INSTANTIATE_TEST_SUITE_P(
     Screens, KeyLineTest,
     ::testing::Values(
-        KeyLineCase{"MainMenu", "{SNAP}{ESC}", kMove + "Enter Choose    Esc Return to DOS" + kHot},
+        KeyLineCase{"MainMenu", "{SNAP}{ESC}",
+                    "\u2191\u2193 Move   Enter Choose   F5 Passes   Esc Return to DOS   F1 Help   "
+                    "F2 Memory"},
         KeyLineCase{"FileSelectionMenu", "D{SNAP}{ESC}{ESC}",
                     kMove + "Enter Choose    Esc Main menu" + kHot},
         KeyLineCase{"FilePickList", "DP{SNAP}{ESC}{ESC}{ESC}",
@@ -96,6 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeyLineCase{"CheckDesignationForm", "N{ENTER}{SNAP}{ESC}{ESC}{ESC}",
                     "Enter Next field   \u2191 Previous   PgDn Finish   Esc Cancel   F1 Help   "
                     "F2 Memory"},
+        KeyLineCase{"PassesScreen", "{F5}{SNAP}{ESC}{ESC}",
+                    kMove + "Enter Choose    F10 Store    Esc Leave" + kHot},
+        KeyLineCase{"PassFields", "{F5}A{ENTER}{SNAP}{ESC}{ESC}{ESC}",
+                    kMove + "Enter Mark    F10 Finish    Esc Cancel" + kHot},
         KeyLineCase{"OptionsScreen", "O{SNAP}{ESC}{ESC}",
                     kMove + "Enter Toggle    F10 Finish    Esc Leave" + kHot},
         KeyLineCase{"LevelsForm", "O{END}{UP}{ENTER}{SNAP}{ESC}{ESC}{ESC}",
@@ -171,6 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{"NumberOfChecks", "N", "Number of Checks", "the total must reach 4"},
         HelpCase{"CheckDesignationForm", "N{ENTER}", "Check Designations",
                  "Start Checking At: the first character"},
+        HelpCase{"PassesScreen", "{F5}", "Passes", "join the pairs of all passes"},
+        HelpCase{"PassFields", "{F5}A{ENTER}", "Pass Fields", "in the order the key is built"},
         HelpCase{"OptionsScreen", "O", "Options/Setup", "both keep every change made here"},
         HelpCase{"LevelsForm", "O{END}{UP}{ENTER}", "Duplication Levels", "F10, PgDn      end"},
         HelpCase{"ReportFields", "O{END}{ENTER}", "Report Fields", "The page"},
@@ -213,10 +221,10 @@ TEST(HelpScenario, KeyLineColoursFollowTheDisplay) {
     run.Wait();
     const std::vector<std::string> attr = Lines(run.SnapAttr(1));
     ASSERT_EQ(attr.size(), 25u);
-    // The main menu's line begins at column 6 with the arrows, then " Move".
+    // The main menu's line begins at column 2 with the arrows, then " Move".
     auto at = [&](int col) { return std::stoi(attr[24].substr(size_t(col) * 2, 2), nullptr, 16); };
-    EXPECT_EQ(at(6), w.key) << "TWIN_MONO=" << w.env;
-    EXPECT_EQ(at(9), w.text) << "TWIN_MONO=" << w.env;
+    EXPECT_EQ(at(2), w.key) << "TWIN_MONO=" << w.env;
+    EXPECT_EQ(at(5), w.text) << "TWIN_MONO=" << w.env;
     EXPECT_EQ(at(0), w.text) << "TWIN_MONO=" << w.env;
   }
 }

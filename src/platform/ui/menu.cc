@@ -1,5 +1,6 @@
 #include "platform/ui/menu.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace twin {
@@ -19,7 +20,8 @@ int Initial(const MenuPrompt& p) {
 
 }  // namespace
 
-int MenuTo(Ui& ui, const std::vector<MenuPrompt>& prompts, int start) {
+int MenuTo(Ui& ui, const std::vector<MenuPrompt>& prompts, int start,
+           const std::vector<int>& leave_keys) {
   const int n = static_cast<int>(prompts.size());
   if (n == 0) return 0;
   int cur = (start >= 1 && start <= n) ? start - 1 : 0;
@@ -36,6 +38,7 @@ int MenuTo(Ui& ui, const std::vector<MenuPrompt>& prompts, int start) {
 
   for (;;) {
     int k = ui.keyboard->WaitKey();
+    if (std::find(leave_keys.begin(), leave_keys.end(), k) != leave_keys.end()) return cur + 1;
     switch (k) {
       case key::kUp:
       case key::kLeft:

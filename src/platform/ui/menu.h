@@ -30,10 +30,13 @@ struct MenuPrompt {
 //                  round past the last) whose first non-blank character is
 //                  that character in either case; nothing happens when none
 //                  has it.
+//   a key of leave_keys   leave with the highlighted prompt's number, as
+//                  if it had been chosen; the caller tells by LASTKEY.
 // Other keys are ignored. Returns the chosen prompt's number, or 0 for Esc
 // and for an empty list (which returns at once). The last key stays in
 // LASTKEY; the highlight stays on the prompt last highlighted.
-int MenuTo(Ui& ui, const std::vector<MenuPrompt>& prompts, int start);
+int MenuTo(Ui& ui, const std::vector<MenuPrompt>& prompts, int start,
+           const std::vector<int>& leave_keys = {});
 
 }  // namespace twin
 

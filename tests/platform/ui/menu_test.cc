@@ -57,6 +57,15 @@ TEST_F(MenuTest, DrawsPromptsAndHighlightsTheStart) {
   EXPECT_EQ(Highlighted(), 3);
 }
 
+TEST_F(MenuTest, ALeaveKeyReturnsTheHighlightedPromptWithTheKeyAsLastKey) {
+  for (int k : {key::kDown, key::kF5}) keys.Add(k);
+  EXPECT_EQ(MenuTo(ui, prompts, 2, {key::kF5}), 3);
+  EXPECT_EQ(keyboard.LastKey(), key::kF5);
+  // Without it the key is ignored.
+  for (int k : {key::kF5, key::kEsc}) keys.Add(k);
+  EXPECT_EQ(MenuTo(ui, prompts, 2), 0);
+}
+
 struct MenuCase {
   const char* name;
   std::vector<int> keys;

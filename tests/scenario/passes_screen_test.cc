@@ -1,0 +1,224 @@
+// The passes screen as a user meets it: F5 at the main menu, a pass added
+// with its fields in an order of the user's choosing and its checks, the
+// join and blank settings, and TWIN6P.DAT as another dBase reader sees it;
+// Esc keeps the table as it was, a data table chosen with -F empties it,
+// and the automatic walk shows the screen only for a design with passes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/passes.h"
+#include "platform/core/value.h"
+#include "scenario/check_home.h"
+#include "scenario/scenario_util.h"
+
+namespace twin::scenario {
+namespace {
+
+// NAME, CITY and ZIP; NAME and ZIP picked for pass 1.
+std::vector<Field> NameCityZip() {
+  return {{{"NAME", 'C', 10, 0}, true, 10, true},
+          {{"CITY", 'C', 12, 0}, false, 0, false},
+          {{"ZIP", 'C', 5, 0}, true, 5, true}};
+}
+
+std::vector<std::vector<Value>> Rows() {
+  std::vector<std::vector<Value>> rows;
+  for (int i = 0; i < 10; ++i) {
+    rows.push_back({Value::Text("NAME" + std::to_string(i)), Value::Text("TOWN"),
+                    Value::Text("1234" + std::to_string(i % 3))});
+  }
+  return rows;
+}
+
+// The records of TWIN6P.DAT as dbfread reads them, one line each, the
+// fields in table order joined by "|" (an empty field as nothing).
+std::string PassesRecords(const CheckHome& h) {
+  return Python(
+      "import sys\n"
+      "from dbfread import DBF\n"
+      "t = DBF(sys.argv[1])\n"
+      "print(','.join(t.field_names))\n"
+      "for r in t:\n"
+      "    print('|'.join('' if v is None else str(v).strip() for v in r.values()))\n",
+      {(h.home.dir / kPassesFileName).string()});
+}
+
+const std::string kLayout =
+    "PASS_NO,KEY_ORDER,FIELD_NAME,CHK_STRT,CHK_LEN,EXACT_LO,PROB_HI,PROB_LO,POSS_HI,POSS_LO,"
+    "JOIN_CLASS,BLANK_RULE\n";
+
+// Every screen of the program is 25 rows of 80 cells.
+void ExpectFullScreen(const std::string& snap) {
+  std::vector<std::string> rows;
+  size_t start = 0;
+  for (size_t nl; (nl = snap.find('\n', start)) != std::string::npos; start = nl + 1)
+    rows.push_back(snap.substr(start, nl - start));
+  ASSERT_EQ(rows.size(), 25u) << snap;
+  for (const std::string& row : rows) {
+    size_t cells = 0;
+    for (unsigned char c : row) cells += (c & 0xC0) != 0x80;
+    EXPECT_EQ(cells, 80u) << row;
+  }
+}
+
+// A design with a second pass on ZIP and CITY, written as another tool may.
+void WriteDesign(CheckHome& h) {
+  PassesDesign d;
+  ExtraPass p;
+  p.fields = {{"ZIP", 1, 5}, {"CITY", 1, 4}};
+  d.extra.push_back(p);
+  ASSERT_TRUE(SavePasses(h.Env(), (h.home.dir / kPassesFileName).string(), d).ok());
+}
+
+TEST(PassesScreen, F5BuildsATwoPassDesignWithItsFieldsInTheChosenOrder) {
+  CheckHome h;
+  h.Design(NameCityZip(), Rows());
+  ScenarioRun run = h.home.Start(
+      "{SNAP}{F5}{SNAP}"
+      // Add a pass: ZIP first, then NAME.
+      "A{ENTER}{END}{ENTER}{HOME}{ENTER}{SNAP}{F10}"
+      // ZIP from its second character, three checks; NAME as offered.
+      "{ENTER}2{ENTER}3{ENTER}{SNAP}{F10}{SNAP}"
+      // Join on exact pairs; the blank rule N.
+      "J{ENTER}{SNAP}EB{ENTER}{SNAP}{F10}{SNAP}{ESC}");
+  run.Wait();
+  const std::string menu = run.Snap(1), screen = run.Snap(2), fields = run.Snap(3),
+                    checks = run.Snap(4), added = run.Snap(5), join = run.Snap(6),
+                    settings = run.Snap(7), back = run.Snap(8);
+  EXPECT_TRUE(Shows(menu, "F5 Passes")) << menu;
+  for (const std::string* s : {&screen, &fields, &checks, &added, &join, &settings}) {
+    ExpectFullScreen(*s);
+  }
+  EXPECT_TRUE(Shows(screen, "[ Passes ]")) << screen;
+  EXPECT_TRUE(Shows(screen, "Pass 1 NAME, ZIP                           15     15     14-14"))
+      << screen;
+  EXPECT_TRUE(Shows(screen, "Add a pass"));
+  EXPECT_TRUE(Shows(screen, "Join across passes:  P  exact and probable pairs"));
+  EXPECT_TRUE(Shows(fields, "[ Pass 2 Fields ]")) << fields;
+  EXPECT_TRUE(Shows(fields, " 2   NAME         C         10")) << fields;
+  EXPECT_TRUE(Shows(fields, " 1   ZIP          C          5")) << fields;
+  EXPECT_TRUE(Shows(fields, "      CITY ")) << fields;
+  EXPECT_TRUE(Shows(fields, "ZIP, NAME")) << fields;
+  EXPECT_TRUE(Shows(checks, "ZIP         \u2502      2 \u2502      4 \u2502      3")) << checks;
+  EXPECT_TRUE(Shows(checks, "Total checks: 00007")) << checks;
+  EXPECT_TRUE(Shows(added, "Pass 2 ZIP, NAME                            7      7       6-6"))
+      << added;
+  EXPECT_TRUE(Shows(join, "[ Join across passes ]")) << join;
+  EXPECT_TRUE(Shows(join, "A  all pairs: possible ones chain unrelated records")) << join;
+  EXPECT_TRUE(Shows(settings, "Join across passes:  E  exact pairs only")) << settings;
+  EXPECT_TRUE(Shows(settings, "Blank rule:          N  a stretch blank in both records scores"))
+      << settings;
+  EXPECT_TRUE(Shows(back, "[ TWIN Main Menu ]")) << back;
+
+  EXPECT_EQ(PassesRecords(h), kLayout +
+                                  "2|1|ZIP|2|3|0|0|0|0|0||\n"
+                                  "2|2|NAME|1|4|||||||\n"
+                                  "0||||||||||E|N\n");
+}
+
+TEST(PassesScreen, ChangedChecksSetTheLevelsBackAndRemovingAPassRenumbersTheRest) {
+  CheckHome h;
+  h.Design(NameCityZip(), Rows());
+  PassesDesign d;
+  ExtraPass p2, p3;
+  p2.fields = {{"CITY", 1, 6}};
+  p2.levels = {6, 4, 4, 3, 3};
+  p3.fields = {{"ZIP", 1, 5}};
+  p3.levels = {5, 4, 3, 2, 1};
+  d.extra = {p2, p3};
+  ASSERT_TRUE(SavePasses(h.Env(), (h.home.dir / kPassesFileName).string(), d).ok());
+  ScenarioRun run = h.home.Start(
+      "{F5}{SNAP}"
+      // Pass 2: remove it.
+      "{DOWN}{ENTER}R{SNAP}"
+      // Pass 2 (the former 3, highlighted now): its checks, ZIP from 2 for
+      // 4, which sets its levels back.
+      "{ENTER}C{ENTER}2{ENTER}4{ENTER}{F10}{SNAP}{F10}{ESC}");
+  run.Wait();
+  const std::string before = run.Snap(1), removed = run.Snap(2), changed = run.Snap(3);
+  EXPECT_TRUE(
+      Shows(before, "Pass 2 CITY                                 6      6       4-4      3-3"))
+      << before;
+  EXPECT_TRUE(
+      Shows(before, "Pass 3 ZIP                                  5      5       3-4      1-2"))
+      << before;
+  EXPECT_TRUE(
+      Shows(removed, "Pass 2 ZIP                                  5      5       3-4      1-2"))
+      << removed;
+  EXPECT_FALSE(Shows(removed, "Pass 3")) << removed;
+  EXPECT_TRUE(
+      Shows(changed, "Pass 2 ZIP                                  4      4       3-3      2-2"))
+      << changed;
+  EXPECT_EQ(PassesRecords(h), kLayout +
+                                  "2|1|ZIP|2|4|0|0|0|0|0||\n"
+                                  "0||||||||||P|\n");
+}
+
+TEST(PassesScreen, LevelsFormKeepsTheLevelsInOrder) {
+  CheckHome h;
+  h.Design(NameCityZip(), Rows());
+  WriteDesign(h);
+  // Exact 8, then probable LO 9 is lowered under it to 7, HI 7; possible
+  // 5 to 6.
+  ScenarioRun run = h.home.Start(
+      "{F5}{DOWN}{ENTER}L{SNAP}8{ENTER}9{ENTER}9{ENTER}5{ENTER}6{ENTER}{SNAP}{F10}{ESC}");
+  run.Wait();
+  const std::string form = run.Snap(1), after = run.Snap(2);
+  EXPECT_TRUE(Shows(form, "[ Pass 2 Levels ]")) << form;
+  EXPECT_TRUE(Shows(form, "Total Checks:      9")) << form;
+  EXPECT_TRUE(
+      Shows(after, "Pass 2 ZIP, CITY                            9      8       7-7      5-6"))
+      << after;
+  EXPECT_EQ(PassesRecords(h), kLayout +
+                                  "2|1|ZIP|1|5|8|7|7|6|5||\n"
+                                  "2|2|CITY|1|4|||||||\n"
+                                  "0||||||||||P|\n");
+}
+
+TEST(PassesScreen, EscLeavesTheTableAsItWas) {
+  CheckHome h;
+  h.Design(NameCityZip(), Rows());
+  // No table: none is made.
+  {
+    ScenarioRun run = h.home.Start("{F5}A{ENTER}{ENTER}{F10}{F10}B{ENTER}{SNAP}{ESC}{ESC}");
+    run.Wait();
+    EXPECT_TRUE(Shows(run.Snap(1), "Pass 2 NAME")) << run.Snap(1);
+    EXPECT_FALSE(std::filesystem::exists(h.home.dir / kPassesFileName));
+  }
+  WriteDesign(h);
+  const std::string before = ReadFile(h.home.dir / kPassesFileName);
+  ScenarioRun run = h.home.Start("{F5}{DOWN}{ENTER}R{SNAP}{ESC}{ESC}");
+  run.Wait();
+  EXPECT_FALSE(Shows(run.Snap(1), "Pass 2")) << run.Snap(1);
+  EXPECT_EQ(ReadFile(h.home.dir / kPassesFileName), before);
+}
+
+TEST(PassesScreen, ADataTableChosenOnTheCommandLineEmptiesTheTable) {
+  CheckHome h;
+  h.Design(NameCityZip(), Rows());
+  WriteDesign(h);
+  ScenarioRun run = h.home.Start("{SNAP}{ESC}", {"-F" + h.home.dos + "PEOPLE"});
+  run.Wait();
+  EXPECT_EQ(PassesRecords(h), kLayout);
+}
+
+TEST(PassesScreen, TheAutomaticWalkShowsItOnlyForADesignWithPasses) {
+  for (bool passes : {false, true}) {
+    CheckHome h;
+    h.Design(NameCityZip(), Rows());
+    if (passes) WriteDesign(h);
+    // Use the stored table, store the picks and the checks as they are.
+    ScenarioRun run = h.home.Start("{ENTER}{F10}{F10}{SNAP}{ESC}{ESC}{ESC}{ESC}", {"-A"});
+    run.Wait();
+    const std::string next = run.Snap(1);
+    EXPECT_EQ(Shows(next, "[ Passes ]"), passes) << next;
+    if (passes) {
+      EXPECT_TRUE(Shows(next, "Pass 2 ZIP, CITY")) << next;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace twin::scenario
