@@ -231,10 +231,17 @@ Context ReadContext(App& app) {
 
 // --- Picking a pass's fields ---------------------------------------------------
 
+// Where the columns of a line of the field picking list start.
+constexpr size_t kPickType = 12, kPickLength = 18, kPickKey = 27;
+
+// A field of the picking list: its name first, so that a letter finds it,
+// then its type, its width and its place in the key when it is picked.
 std::string PickLine(const DataField& f, const std::vector<std::string>& names) {
+  std::string line = f.name;
+  PutAt(line, kPickType, f.type);
+  PutAt(line, kPickLength, Right(f.length, 6));
   const auto at = std::find(names.begin(), names.end(), f.name);
-  std::string line = at == names.end() ? "  " : Right(static_cast<int>(at - names.begin()) + 1, 2);
-  line += "   " + UNTRIM(f.name, 11) + "  " + UNTRIM(f.type, 4) + Right(f.length, 8);
+  if (at != names.end()) PutAt(line, kPickKey, Right(static_cast<int>(at - names.begin()) + 1, 3));
   return UNTRIM(line, static_cast<size_t>(kPickRight - kPickLeft + 1));
 }
 
@@ -255,7 +262,11 @@ bool PickFields(App& app, int pass_no, const Context& c, std::vector<std::string
   const std::string saved = SAVESCREEN(ui, 4, 20, 22, 60);
   BOX(ui, 4, 20, 21, 58, kFrameDouble, s.active_box, 3, 8);
   SPRINT(ui, 4, 23, "[ Pass " + std::to_string(pass_no) + " Fields ]", col);
-  SPRINT(ui, 5, 22, "Key  Field name   Type  Length", col);
+  std::string heading = "Field name";
+  PutAt(heading, kPickType, "Type");
+  PutAt(heading, kPickLength, "Length");
+  PutAt(heading, kPickKey, "Key");
+  SPRINT(ui, 5, kPickLeft, heading, col);
   SPRINT(ui, 6, 20, "\xC7", col);
   HREPLICATE(ui, 6, 21, "\xC4", 37, col);
   SPRINT(ui, 6, 58, "\xB6", col);

@@ -97,9 +97,10 @@ TEST(PassesScreen, F5BuildsATwoPassDesignWithItsFieldsInTheChosenOrder) {
   EXPECT_TRUE(Shows(screen, "Add a pass"));
   EXPECT_TRUE(Shows(screen, "Join across passes:  P  exact and probable pairs"));
   EXPECT_TRUE(Shows(fields, "[ Pass 2 Fields ]")) << fields;
-  EXPECT_TRUE(Shows(fields, " 2   NAME         C         10")) << fields;
-  EXPECT_TRUE(Shows(fields, " 1   ZIP          C          5")) << fields;
-  EXPECT_TRUE(Shows(fields, "      CITY ")) << fields;
+  EXPECT_TRUE(Shows(fields, "Field name  Type  Length   Key")) << fields;
+  EXPECT_TRUE(Shows(fields, "NAME        C         10     2")) << fields;
+  EXPECT_TRUE(Shows(fields, "CITY        C         12      ")) << fields;
+  EXPECT_TRUE(Shows(fields, "ZIP         C          5     1")) << fields;
   EXPECT_TRUE(Shows(fields, "ZIP, NAME")) << fields;
   EXPECT_TRUE(Shows(checks, "ZIP         \u2502      2 \u2502      4 \u2502      3")) << checks;
   EXPECT_TRUE(Shows(checks, "Total checks: 00007")) << checks;
@@ -116,6 +117,44 @@ TEST(PassesScreen, F5BuildsATwoPassDesignWithItsFieldsInTheChosenOrder) {
                                   "2|1|ZIP|2|3|0|0|0|0|0||\n"
                                   "2|2|NAME|1|4|||||||\n"
                                   "0||||||||||E|N\n");
+}
+
+// Field Selection's limits hold for a pass: a key over 225 characters asks
+// whether to try it anyway, an index expression over 256 is refused.
+TEST(PassesScreen, PickingKeepsFieldSelectionsKeyLimits) {
+  {
+    CheckHome h;
+    std::vector<Field> fields = NameCityZip();
+    fields.push_back({{"NOTE", 'C', 230, 0}, false, 0, false});
+    h.Design(fields, Rows());
+    ScenarioRun run = h.home.Start(
+        "{F5}A{ENTER}N{ENTER}{F10}{SNAP}{ESC}{SNAP}{F10}{ENTER}{SNAP}{ESC}{SNAP}{ESC}{ESC}");
+    run.Wait();
+    EXPECT_TRUE(Shows(run.Snap(1), "Your index key is greater than 225.  Try it anyway?"))
+        << run.Snap(1);
+    EXPECT_TRUE(Shows(run.Snap(2), "[ Pass 2 Fields ]")) << "No: the picking goes on";
+    EXPECT_TRUE(Shows(run.Snap(3), "NOTE        \u2502      1 \u2502      4")) << run.Snap(3);
+    EXPECT_TRUE(Shows(run.Snap(4), "Add a pass")) << run.Snap(4);
+    EXPECT_FALSE(Shows(run.Snap(4), "Pass 2 ")) << "Esc at the checks adds no pass";
+  }
+  CheckHome h;
+  std::vector<Field> fields;
+  std::vector<std::vector<Value>> rows(10);
+  for (int i = 1; i <= 22; ++i) {
+    const std::string name = (i < 10 ? "FIELDNAM0" : "FIELDNAM") + std::to_string(i);
+    fields.push_back({{name, 'C', 1, 0}, i <= 4, i <= 4 ? 1 : 0, false});
+    for (auto& row : rows) row.push_back(Value::Text("x"));
+  }
+  h.Design(fields, rows);
+  std::string keys = "{F5}A{ENTER}";
+  for (int i = 0; i < 21; ++i) keys += "{ENTER}{DOWN}";
+  // The 22nd field takes the expression to 267.
+  keys += "{ENTER}{SNAP}x{F10}{SNAP}x{ESC}{ESC}{ESC}";
+  ScenarioRun run = h.home.Start(keys);
+  run.Wait();
+  EXPECT_TRUE(Shows(run.Snap(1), "deselect enough fields to bring it below 256.")) << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(2), "one or two fields to make EXPR less than or equal to 256."))
+      << run.Snap(2);
 }
 
 TEST(PassesScreen, ChangedChecksSetTheLevelsBackAndRemovingAPassRenumbersTheRest) {
