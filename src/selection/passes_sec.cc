@@ -630,7 +630,11 @@ void ChangePass(App& app, const Context& c, PassesDesign& d, int pass_no) {
               {" Fields and key order ", " Checks ", " Levels ", " Remove "}, 1, PassMenuGuide());
   ExtraPass& pass = d.extra[i];
   if (choice == 1) {
-    std::vector<std::string> names = NamesOf(pass);
+    // A field the data table no longer lists cannot be picked again.
+    std::vector<std::string> names;
+    for (const std::string& name : NamesOf(pass)) {
+      if (FindField(c.fields, name) != nullptr) names.push_back(name);
+    }
     if (!PickFields(app, pass_no, c, &names)) return;
     ExtraPass changed = pass;
     if (Designate(app, pass_no, c, names, &changed)) pass = std::move(changed);
