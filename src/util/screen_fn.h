@@ -2,9 +2,9 @@
 // the speaker: framed boxes with shadows, screen images, the display type,
 // a peek at the keyboard and tones.
 //
-// They write the character-and-attribute cells of the screen directly, never
-// move the cursor and never change the current colour setting. Rows are 0 to
-// 24, columns 0 to 79.
+// They draw through the drawing core (platform/ui/draw.h, which also names
+// the frames and the line characters), never move the cursor and never
+// change the current colour setting. Rows are 0 to 24, columns 0 to 79.
 #ifndef TWIN_UTIL_SCREEN_FN_H_
 #define TWIN_UTIL_SCREEN_FN_H_
 
@@ -13,16 +13,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ui/draw.h"
 #include "platform/ui/ui.h"
 
 namespace twin {
-
-// Frame strings of the program's boxes, in code page 437: eight border
-// characters clockwise from the top-left corner, then the fill character.
-inline constexpr std::string_view kFrameDoubleAcross = "\xD5\xCD\xB8\xB3\xBE\xCD\xD4\xB3 ";
-inline constexpr std::string_view kFrameDouble = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA ";
-inline constexpr std::string_view kFrameSingle = "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3 ";
-inline constexpr std::string_view kFrameDoubleDown = "\xD6\xC4\xB7\xBA\xBD\xC4\xD3\xBA ";
 
 // BOX(top, left, bottom, right [, frame [, attribute [, shadow code, shadow
 // attribute]]]). An argument not given is std::nullopt; the shadow is drawn

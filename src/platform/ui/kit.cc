@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/core/cp437.h"
+#include "platform/ui/draw.h"
 
 namespace twin {
 namespace {
@@ -19,16 +20,6 @@ std::string Lower(std::string_view s) {
   if (b == std::string::npos) return std::string();
   size_t e = out.find_last_not_of(' ');
   return out.substr(b, e - b + 1);
-}
-
-// A screen region with its corners brought onto the grid; false when it is
-// empty (bottom above top or right left of left).
-bool ClampRegion(int* top, int* left, int* bottom, int* right) {
-  *top = std::clamp(*top, 0, Screen::kRows - 1);
-  *bottom = std::clamp(*bottom, 0, Screen::kRows - 1);
-  *left = std::clamp(*left, 0, Screen::kCols - 1);
-  *right = std::clamp(*right, 0, Screen::kCols - 1);
-  return *bottom >= *top && *right >= *left;
 }
 
 const char* ShapeName(const Ui& ui, CursorShape shape) {
@@ -74,7 +65,7 @@ std::vector<std::string> TakeBoxText(Ui& ui) {
   if (!box.fresh || ui.screen == nullptr) return lines;
   box.fresh = false;
   int top = box.top, left = box.left, bottom = box.bottom, right = box.right;
-  if (!ClampRegion(&top, &left, &bottom, &right)) return lines;
+  if (!ClampArea(&top, &left, &bottom, &right)) return lines;
   const Screen& s = *ui.screen;
   // A box given back to what was under it no longer waits for anything.
   const Cell tl = s.Get(top, left), br = s.Get(bottom, right);
@@ -108,30 +99,26 @@ uint8_t KitAttr(const Ui& ui, std::optional<std::string_view> color) {
 
 void SPRINT(Ui& ui, int row, int col, std::string_view text,
             std::optional<std::string_view> color) {
-  ui.screen->PutText(row, col, text, KitAttr(ui, color));
+  DrawText(*ui.screen, row, col, text, KitAttr(ui, color));
 }
 
 void HREPLICATE(Ui& ui, int row, int col, std::string_view ch, int count,
                 std::optional<std::string_view> color) {
-  if (ch.empty() || count < 1 || row < 0 || row >= Screen::kRows) return;
-  uint8_t attr = KitAttr(ui, color);
-  int from = std::max(col, 0);
-  int64_t to = std::min<int64_t>(static_cast<int64_t>(col) + count, Screen::kCols);
-  for (int c = from; c < to; ++c) ui.screen->Put(row, c, static_cast<uint8_t>(ch[0]), attr);
+  if (ch.empty()) return;
+  DrawRun(*ui.screen, row, col, static_cast<uint8_t>(ch[0]), count, Direction::kAcross,
+          KitAttr(ui, color));
 }
 
 void VREPLICATE(Ui& ui, int row, int col, std::string_view ch, int count,
                 std::optional<std::string_view> color) {
-  if (ch.empty() || count < 1 || col < 0 || col >= Screen::kCols) return;
-  uint8_t attr = KitAttr(ui, color);
-  int from = std::max(row, 0);
-  int64_t to = std::min<int64_t>(static_cast<int64_t>(row) + count, Screen::kRows);
-  for (int r = from; r < to; ++r) ui.screen->Put(r, col, static_cast<uint8_t>(ch[0]), attr);
+  if (ch.empty()) return;
+  DrawRun(*ui.screen, row, col, static_cast<uint8_t>(ch[0]), count, Direction::kDown,
+          KitAttr(ui, color));
 }
 
 void VSCROLL(Ui& ui, int top, int left, int bottom, int right, int lines,
              std::string_view direction, std::optional<std::string_view> color) {
-  if (!ClampRegion(&top, &left, &bottom, &right)) return;
+  if (!ClampArea(&top, &left, &bottom, &right)) return;
   uint8_t attr = KitAttr(ui, color);
   Screen& s = *ui.screen;
   int height = bottom - top + 1;
@@ -156,7 +143,7 @@ void VSCROLL(Ui& ui, int top, int left, int bottom, int right, int lines,
 
 void NEWCOLOR(Ui& ui, int top, int left, int bottom, int right,
               std::optional<std::string_view> color) {
-  if (!ClampRegion(&top, &left, &bottom, &right)) return;
+  if (!ClampArea(&top, &left, &bottom, &right)) return;
   uint8_t attr = KitAttr(ui, color);
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c) ui.screen->At(r, c).attr = attr;
