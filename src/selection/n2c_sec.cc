@@ -81,10 +81,9 @@ void DrawScreen(App& app, const CheckDesign& d) {
   Ui& ui = *app.ui;
   const Session& s = app.session;
 
-  BOX(ui, 0, 4, 2, 75, kFrameSingle, s.inst_box, 3, 8);
-  SPRINT(ui, 0, 6, "[ Instructions ]", s.inst_col);
-  SPRINT(ui, 1, 6, "[ENTER] to change check values, [F10] when finished, [ESC] aborts.",
-         s.inst_col);
+  InstructionBox(ui, 0, 4, 75,
+                 {"[ENTER] to change check values, [F10] when finished, [ESC] aborts."}, s.inst_box,
+                 s.inst_col);
 
   const std::string& col = s.active_col;
   BOX(ui, 5, 3, 22, 47, kFrameDouble, s.active_box, 3, 8);

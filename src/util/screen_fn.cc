@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "platform/ui/kit.h"
 
 namespace twin {
 
@@ -43,6 +46,50 @@ void RESTSCREEN(Ui& ui, int top, int left, int bottom, int right, std::string_vi
 
 void RESTSCREEN(Ui& ui, std::string_view image) {
   RESTSCREEN(ui, 0, 0, Screen::kRows - 1, Screen::kCols - 1, image);
+}
+
+void InstructionBox(Ui& ui, int top, int left, int right,
+                    std::initializer_list<std::string_view> lines, int box_attr,
+                    std::string_view color) {
+  const int bottom = top + static_cast<int>(lines.size()) + 1;
+  BOX(ui, top, left, bottom, right, kFrameSingle, box_attr, 3, 8);
+  const uint8_t attr = KitAttr(ui, color);
+  DrawText(*ui.screen, top, left + 2, "[ Instructions ]", attr);
+  int row = top + 1;
+  for (std::string_view line : lines) DrawText(*ui.screen, row++, left + 2, line, attr);
+}
+
+namespace {
+
+// A single rule across a list frame, crossing the scroll bar's line.
+void ListRule(Screen& s, int row, int left, int right, int bar, uint8_t attr) {
+  DrawText(s, row, left, glyph::kTeeRight, attr);
+  DrawRun(s, row, left + 1, glyph::kLine[0], bar - left - 1, Direction::kAcross, attr);
+  DrawText(s, row, bar, std::string(glyph::kCross) + std::string(glyph::kLine), attr);
+  DrawText(s, row, right, glyph::kTeeLeft, attr);
+}
+
+}  // namespace
+
+void ListFrame(Ui& ui, int top, int left, int bottom, int right, std::string_view title,
+               int box_attr, std::string_view color) {
+  Screen& s = *ui.screen;
+  BOX(ui, top, left, bottom, right, kFrameDouble, box_attr, 3, 8);
+  const uint8_t attr = KitAttr(ui, color);
+  const int bar = right - 2;
+  DrawText(s, top, bar, glyph::kTeeDown, attr);
+  std::string head(title.substr(0, static_cast<size_t>(std::max(bar - left - 2, 0))));
+  head.resize(static_cast<size_t>(std::max(bar - left - 2, 0)), ' ');
+  DrawText(s, top + 1, left + 2, head + std::string(glyph::kBar) + std::string(glyph::kArrowUp),
+           attr);
+  ListRule(s, top + 2, left, right, bar, attr);
+  const int track = bottom - top - 5;
+  DrawRun(s, top + 3, bar, glyph::kBar[0], track, Direction::kDown, attr);
+  DrawRun(s, top + 3, bar + 1, glyph::kTrack[0], track, Direction::kDown, attr);
+  DrawText(s, top + 3, bar + 1, glyph::kThumb, KitAttr(ui, "n"));
+  ListRule(s, bottom - 2, left, right, bar, attr);
+  DrawText(s, bottom - 1, bar, std::string(glyph::kBar) + std::string(glyph::kArrowDown), attr);
+  DrawText(s, bottom, bar, glyph::kTeeUp, attr);
 }
 
 int MONTYPE(const Ui& ui) { return ui.display_type; }

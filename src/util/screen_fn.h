@@ -9,6 +9,7 @@
 #define TWIN_UTIL_SCREEN_FN_H_
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,24 @@ std::string SAVESCREEN(const Ui& ui);
 void RESTSCREEN(Ui& ui, int top, int left, int bottom, int right, std::string_view image);
 // RESTSCREEN(image): the whole screen.
 void RESTSCREEN(Ui& ui, std::string_view image);
+
+// The instruction box of the set-up screens: a single frame in box_attr
+// with its shadow to the lower right, "[ Instructions ]" in its top edge and
+// the lines under it, all from column left + 2 in the colour. The box is as
+// high as its lines.
+void InstructionBox(Ui& ui, int top, int left, int right,
+                    std::initializer_list<std::string_view> lines, int box_attr,
+                    std::string_view color);
+
+// The frame of a scrolling list: a double frame in box_attr with its shadow
+// to the lower right; the title row under its top edge, the title from
+// column left + 2; a single rule under the title and one above the last row;
+// and the scroll bar in the two columns before the right edge: a single line
+// joining the frame, the arrows in the title row and the last row, the track
+// between the rules with the thumb at its top. Lines and title take the
+// colour; the thumb is black on black, as the list shows it at rest.
+void ListFrame(Ui& ui, int top, int left, int bottom, int right, std::string_view title,
+               int box_attr, std::string_view color);
 
 // MONTYPE(): the display combination code (Ui::display_type): 8 a colour
 // display, 7 a monochrome one on this host.

@@ -24,7 +24,8 @@ namespace glyph {
 inline constexpr std::string_view kLine = "\xC4";         // ─
 inline constexpr std::string_view kBar = "\xB3";          // │
 inline constexpr std::string_view kCross = "\xC5";        // ┼
-inline constexpr std::string_view kTeeUpSingle = "\xC1";  // ┴ (single line joins from above)
+inline constexpr std::string_view kTeeUpSingle = "\xC1";  // ┴ a line joins from above
+inline constexpr std::string_view kTeeRightSingle = "\xC3";  // ├ a line joins from the right
 // Double lines.
 inline constexpr std::string_view kDoubleLine = "\xCD";  // ═
 inline constexpr std::string_view kDoubleBar = "\xBA";   // ║
