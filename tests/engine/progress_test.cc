@@ -909,6 +909,13 @@ TEST_F(ProgressGoldenTest, StatisticsScreen) {
   ExpectGoldenScreen("engine/statistics", screen());
 }
 
+TEST_F(ProgressGoldenTest, IndexingBox) {
+  cs.t.Pattern();
+  IndexingBox box(app(), run.plan.dbfname);
+  ExpectGoldenScreen("engine/indexing_box", screen());
+  box.Close();
+}
+
 TEST_F(ProgressGoldenTest, EndBox) {
   OpenData();
   SHOW_STAT(app(), run);

@@ -462,5 +462,17 @@ TEST(CheckDesignGolden, WholeScreen) {
   ExpectGoldenScreen("selection/n2c_sec", ds.cs.screens[0]);
 }
 
+TEST(CheckDesignGolden, Dialog) {
+  DesignScreen ds({{"SURNAME", 'C', 10, 0}}, World::kFixed);
+  ds.Pick(1, 3, 2);
+  auto design = LoadCheckDesign(ds.app());
+  design.list.element = 1;
+  ds.cs.t.Pattern();
+  ds.Keys({key::kEsc});
+  CHK_GET(ds.app(), design);
+  ASSERT_FALSE(ds.cs.screens.empty());
+  ExpectGoldenScreen("selection/chk_get", ds.cs.screens[0]);
+}
+
 }  // namespace
 }  // namespace twin
