@@ -542,11 +542,7 @@ void RestoreMainScreen(App& app) {
 namespace {
 
 // The divider across the indexing box: "╟", 32 times "─", "╢".
-void Divider(Ui& ui, int row, std::string_view color) {
-  SPRINT(ui, row, 22, "\xC7", color);
-  HREPLICATE(ui, row, 23, "\xC4", 32, color);
-  SPRINT(ui, row, 55, "\xB6", color);
-}
+void Divider(Ui& ui, int row, std::string_view color) { BoxRule(ui, row, 22, 55, color); }
 
 }  // namespace
 

@@ -73,9 +73,7 @@ void DrawScreen(App& app, const FieldPicks& picks) {
   BOX(ui, 5, 45, 14, 70, kFrameDoubleDown, s.info_box, 3, 8);
   SPRINT(ui, 5, 51, "[ Statistics ]", s.info_col);
   SPRINT(ui, 7, 51, "Index Lengths", s.info_col);
-  SPRINT(ui, 8, 45, "\xC7", s.info_col);
-  SPRINT(ui, 8, 70, "\xB6", s.info_col);
-  HREPLICATE(ui, 8, 46, "\xC4", 24, s.info_col);
+  BoxRule(ui, 8, 45, 70, s.info_col);
   SPRINT(ui, 10, 48, "Expression:", s.info_col);
   SPRINT(ui, 12, 49, "Check Key:", s.info_col);
   SPRINT(ui, 10, 60, Zeros(picks.exprlen, 6), s.info_col);

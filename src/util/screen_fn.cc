@@ -61,15 +61,23 @@ void InstructionBox(Ui& ui, int top, int left, int right,
 
 namespace {
 
-// A single rule across a list frame, crossing the scroll bar's line.
-void ListRule(Screen& s, int row, int left, int right, int bar, uint8_t attr) {
+void Rule(Screen& s, int row, int left, int right, uint8_t attr) {
   DrawText(s, row, left, glyph::kTeeRight, attr);
-  DrawRun(s, row, left + 1, glyph::kLine[0], bar - left - 1, Direction::kAcross, attr);
-  DrawText(s, row, bar, std::string(glyph::kCross) + std::string(glyph::kLine), attr);
+  DrawRun(s, row, left + 1, glyph::kLine[0], right - left - 1, Direction::kAcross, attr);
   DrawText(s, row, right, glyph::kTeeLeft, attr);
 }
 
+// A single rule across a list frame, crossing the scroll bar's line.
+void ListRule(Screen& s, int row, int left, int right, int bar, uint8_t attr) {
+  Rule(s, row, left, right, attr);
+  DrawText(s, row, bar, glyph::kCross, attr);
+}
+
 }  // namespace
+
+void BoxRule(Ui& ui, int row, int left, int right, std::string_view color) {
+  Rule(*ui.screen, row, left, right, KitAttr(ui, color));
+}
 
 void ListFrame(Ui& ui, int top, int left, int bottom, int right, std::string_view title,
                int box_attr, std::string_view color) {

@@ -64,6 +64,10 @@ void InstructionBox(Ui& ui, int top, int left, int right,
                     std::initializer_list<std::string_view> lines, int box_attr,
                     std::string_view color);
 
+// A single rule across a double-sided box at row: "╟" at column left, "─"
+// up to "╢" at column right, in the colour.
+void BoxRule(Ui& ui, int row, int left, int right, std::string_view color);
+
 // The frame of a scrolling list: a double frame in box_attr with its shadow
 // to the lower right; the title row under its top edge, the title from
 // column left + 2; a single rule under the title and one above the last row;

@@ -26,6 +26,7 @@ inline constexpr std::string_view kBar = "\xB3";          // │
 inline constexpr std::string_view kCross = "\xC5";        // ┼
 inline constexpr std::string_view kTeeUpSingle = "\xC1";  // ┴ a line joins from above
 inline constexpr std::string_view kTeeRightSingle = "\xC3";  // ├ a line joins from the right
+inline constexpr std::string_view kTeeDownSingle = "\xC2";   // ┬ a line joins from below
 // Double lines.
 inline constexpr std::string_view kDoubleLine = "\xCD";  // ═
 inline constexpr std::string_view kDoubleBar = "\xBA";   // ║
