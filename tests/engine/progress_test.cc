@@ -12,6 +12,7 @@
 #include "config/control_tables.h"
 #include "dialogs/net_use.h"
 #include "platform/db/workarea.h"
+#include "platform/expr/numfmt.h"
 #include "platform/fs/printer.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/timefn.h"

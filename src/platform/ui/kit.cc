@@ -257,37 +257,6 @@ std::string DOSARGS(const Ui& ui, int n) {
   return ui.dos_args[static_cast<size_t>(n)];
 }
 
-std::string DEC2HEX(double number) {
-  double whole = std::trunc(number);
-  uint32_t value = 0;
-  if (std::isfinite(whole)) {
-    double m = std::fmod(whole, 4294967296.0);
-    if (m < 0) m += 4294967296.0;
-    value = static_cast<uint32_t>(m);
-  }
-  bool short_form = whole >= 0 && whole < 65536;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, short_form ? "%04X" : "%08X", static_cast<unsigned>(value));
-  return std::string(buf) + "H";
-}
-
-bool ISFILESPEC(std::string_view text) {
-  if (text.empty()) return false;
-  static constexpr std::string_view kForbidden = "\"/[]|<>+=;,";
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 33) return false;
-    if (kForbidden.find(static_cast<char>(c)) != std::string_view::npos) return false;
-    if (c == '.') {
-      size_t after = text.size() - i - 1;
-      if (after < 1 || after > 3) return false;
-    }
-  }
-  return true;
-}
-
-bool ISCOMMIT() { return true; }
-
 bool UNRESET(Ui& ui, std::string_view what) {
   bool before = ui.unreset;
   std::string w = Lower(what);
