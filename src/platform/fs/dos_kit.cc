@@ -1,10 +1,11 @@
 #include "platform/fs/dos_kit.h"
 
+#include "platform/core/trim.h"
+
 namespace twin {
 
 bool KitWord(std::string_view a, std::string_view b) {
-  while (!a.empty() && a.back() == ' ') a.remove_suffix(1);
-  while (!a.empty() && a.front() == ' ') a.remove_prefix(1);
+  a = TrimBlanks(a);
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     char c = a[i];

@@ -6,20 +6,18 @@
 #include <cstdio>
 
 #include "platform/core/cp437.h"
+#include "platform/core/trim.h"
 #include "platform/ui/draw.h"
 
 namespace twin {
 namespace {
 
+// An argument in lower case; blanks around it do not count.
 std::string Lower(std::string_view s) {
   std::string out;
-  out.reserve(s.size());
-  for (char c : s) out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  // Blanks around an argument do not count.
-  size_t b = out.find_first_not_of(' ');
-  if (b == std::string::npos) return std::string();
-  size_t e = out.find_last_not_of(' ');
-  return out.substr(b, e - b + 1);
+  for (char c : TrimBlanks(s))
+    out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  return out;
 }
 
 const char* ShapeName(const Ui& ui, CursorShape shape) {
