@@ -75,7 +75,6 @@ namespace {
 
 constexpr int kShadowLowerRight = 3;
 constexpr int kShadowAttr = 8;
-constexpr char kTick[] = "\xFB";    // √
 constexpr uint8_t kBarChar = 0xDB;  // █
 constexpr uint8_t kBarEnd = 8;      // the bar's end mark
 constexpr std::string_view kTotalColor = "GR+/B";
@@ -192,7 +191,7 @@ std::string FieldList(const CheckRun& run) {
   return list;
 }
 
-const char* Mark(bool on) { return on ? kTick : "N/A"; }
+std::string_view Mark(bool on) { return on ? glyph::kCheck : "N/A"; }
 
 // The screen print of the end-of-check box. A printer that refuses the
 // bytes goes to the run-time error window: Retry prints again, PRINTER.TXT
