@@ -3,6 +3,7 @@
 #include "dialogs/messages.h"
 #include "dialogs/net_use.h"
 #include "platform/db/workarea.h"
+#include "platform/fs/dos_kit.h"
 #include "platform/ui/kit.h"
 #include "util/string_fn.h"
 

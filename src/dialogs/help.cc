@@ -66,7 +66,7 @@ void HELP(App& app) {
         const std::string mark = "[ " + std::to_string(first + 1) + "-" +
                                  std::to_string(first + visible) + " of " + std::to_string(count) +
                                  " ]";
-        HREPLICATE(ui, bottom, left + 1, "\xCD", width - 2, s.info_col);
+        HREPLICATE(ui, bottom, left + 1, glyph::kDoubleLine, width - 2, s.info_col);
         SPRINT(ui, bottom, right - 1 - static_cast<int>(mark.size()), mark, s.info_col);
       }
       const int k = kb.Inkey(0);

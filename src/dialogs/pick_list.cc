@@ -13,8 +13,6 @@
 namespace twin {
 namespace {
 
-constexpr std::string_view kTrack = "\xB2";  // ▓ the scroll-bar track
-constexpr std::string_view kThumb = "\xDB";  // █ the thumb
 constexpr std::string_view kJumpKeys = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 bool IsJumpKey(int code) {
@@ -94,8 +92,8 @@ int ACFUNC(App& app, const PickWindow& window, PickState& state, int status, int
       int offset = ThumbOffset(window.winsize(), window.count, current);
       if (offset != state.old_pos) {
         const int col = window.right + 2;
-        SPRINT(*app.ui, window.top + state.old_pos, col, kTrack, app.session.active_col);
-        SPRINT(*app.ui, window.top + offset, col, kThumb, "n");
+        SPRINT(*app.ui, window.top + state.old_pos, col, glyph::kTrack, app.session.active_col);
+        SPRINT(*app.ui, window.top + offset, col, glyph::kThumb, "n");
         state.old_pos = offset;
       }
       return achoice::kContinue;

@@ -23,6 +23,7 @@
 #include "platform/core/resources.h"
 #include "platform/db/workarea.h"
 #include "platform/expr/expr.h"
+#include "platform/fs/dos_kit.h"
 #include "platform/fs/dospath.h"
 #include "platform/fs/printer.h"
 #include "platform/ui/kit.h"

@@ -75,7 +75,6 @@ namespace {
 
 constexpr int kShadowLowerRight = 3;
 constexpr int kShadowAttr = 8;
-constexpr char kTick[] = "\xFB";    // √
 constexpr uint8_t kBarChar = 0xDB;  // █
 constexpr uint8_t kBarEnd = 8;      // the bar's end mark
 constexpr std::string_view kTotalColor = "GR+/B";
@@ -192,7 +191,7 @@ std::string FieldList(const CheckRun& run) {
   return list;
 }
 
-const char* Mark(bool on) { return on ? kTick : "N/A"; }
+std::string_view Mark(bool on) { return on ? glyph::kCheck : "N/A"; }
 
 // The screen print of the end-of-check box. A printer that refuses the
 // bytes goes to the run-time error window: Retry prints again, PRINTER.TXT
@@ -542,11 +541,7 @@ void RestoreMainScreen(App& app) {
 namespace {
 
 // The divider across the indexing box: "╟", 32 times "─", "╢".
-void Divider(Ui& ui, int row, std::string_view color) {
-  SPRINT(ui, row, 22, "\xC7", color);
-  HREPLICATE(ui, row, 23, "\xC4", 32, color);
-  SPRINT(ui, row, 55, "\xB6", color);
-}
+void Divider(Ui& ui, int row, std::string_view color) { BoxRule(ui, row, 22, 55, color); }
 
 }  // namespace
 

@@ -16,20 +16,13 @@
 namespace twin {
 namespace {
 
-// Code page 437 characters of the form.
-constexpr std::string_view kLeftJoint = "\xC6";   // ╞
-constexpr std::string_view kRightJoint = "\xB5";  // ╡
-constexpr char kDouble = '\xCD';                  // ═
-constexpr char kTeeDown = '\xD1';                 // ╤
-constexpr char kTeeUp = '\xCF';                   // ╧
-constexpr std::string_view kBar = "\xB3";         // │
-
 constexpr std::string_view kLevelPicture = "@K 999999";
 constexpr std::string_view kPrintPicture = "@K Y";
 
 // The rule between the heading and the rows (tee ╤) or under the rows (╧):
 // the joints stand over the column bars of the rows.
-std::string Rule(char tee) {
+std::string Rule(std::string_view tee) {
+  const char kDouble = glyph::kDoubleLine[0];
   std::string r(9, kDouble);
   r += tee;
   r.append(8, kDouble);
@@ -44,11 +37,11 @@ std::string Rule(char tee) {
 // and HI columns between bars.
 std::string Row(std::string_view name) {
   std::string r(name);
-  r += kBar;
+  r += glyph::kBar;
   r.append(8, ' ');
-  r += kBar;
+  r += glyph::kBar;
   r.append(8, ' ');
-  r += kBar;
+  r += glyph::kBar;
   return r;
 }
 
@@ -87,17 +80,17 @@ void DrawForm(App& app, double totchks) {
   const std::string_view col = s.active_col;
   BOX(ui, 2, 31, 15, 67, kFrameDoubleAcross, s.active_box, 7, 8);
   SPRINT(ui, 2, 33, "[ Duplication Levels ]", col);
-  SPRINT(ui, 6, 31, kLeftJoint, col);
-  SPRINT(ui, 6, 67, kRightJoint, col);
-  SPRINT(ui, 10, 31, kLeftJoint, col);
-  SPRINT(ui, 10, 67, kRightJoint, col);
+  SPRINT(ui, 6, 31, glyph::kDoubleTeeRight, col);
+  SPRINT(ui, 6, 67, glyph::kDoubleTeeLeft, col);
+  SPRINT(ui, 10, 31, glyph::kDoubleTeeRight, col);
+  SPRINT(ui, 10, 67, glyph::kDoubleTeeLeft, col);
   SPRINT(ui, 4, 34, "Level     LO       HI      Print", col);
   SPRINT(ui, 5, 34, "Name     Value    Value    (Y/N)", col);
-  SPRINT(ui, 6, 32, Rule(kTeeDown), col);
+  SPRINT(ui, 6, 32, Rule(glyph::kTeeDown), col);
   SPRINT(ui, 7, 36, Row("Exact"), col);
   SPRINT(ui, 8, 33, Row("Probable"), col);
   SPRINT(ui, 9, 33, Row("Possible"), col);
-  SPRINT(ui, 10, 32, Rule(kTeeUp), col);
+  SPRINT(ui, 10, 32, Rule(glyph::kTeeUp), col);
   SPRINT(ui, 11, 33, "Total Checks: ", col);
   SPRINT(ui, 11, 47, TotalText(totchks), col);
   SPRINT(ui, 13, 33, "Enter LO and HI values, and Y/N", col);

@@ -46,21 +46,6 @@ const ScreenGuide& OptionsGuide() {
   return g;
 }
 
-// Code page 437 characters of the screen.
-constexpr std::string_view kTeeDown = "\xD1";    // ╤
-constexpr std::string_view kTeeUp = "\xCF";      // ╧
-constexpr std::string_view kTeeFoot = "\xC1";    // ┴
-constexpr std::string_view kDouble = "\xCD";     // ═
-constexpr std::string_view kSingle = "\xC4";     // ─
-constexpr std::string_view kBar = "\xB3";        // │
-constexpr std::string_view kCross = "\xC5";      // ┼
-constexpr std::string_view kLeftRule = "\xC7";   // ╟
-constexpr std::string_view kRightRule = "\xB6";  // ╢
-constexpr std::string_view kTrack = "\xB2";      // ▓
-constexpr std::string_view kThumb = "\xDB";      // █
-constexpr char kArrowUp = '\x18';
-constexpr char kArrowDown = '\x19';
-
 constexpr int kRowWidth = 50;
 constexpr int kStatusCol = 11;
 constexpr int kLevelsRow = 10;
@@ -89,38 +74,38 @@ constexpr std::array<OptionRow, 11> kRows{{
 void DrawScreen(App& app) {
   Ui& ui = *app.ui;
   const Session& s = app.session;
-  BOX(ui, 0, 16, 3, 63, kFrameSingle, s.inst_box, 3, 8);
-  SPRINT(ui, 0, 18, "[ Instructions ]", s.inst_col);
-  SPRINT(ui, 1, 18, "Highlight option, press [ENTER] to toggle.", s.inst_col);
-  SPRINT(ui, 2, 18, "Press [F10] when finished or [ESC] to abort.", s.inst_col);
+  InstructionBox(ui, 0, 16, 63,
+                 {"Highlight option, press [ENTER] to toggle.",
+                  "Press [F10] when finished or [ESC] to abort."},
+                 s.inst_box, s.inst_col);
 
   const std::string_view col = s.active_col;
   BOX(ui, 6, 7, 22, 71, kFrameDouble, s.active_box, 3, 8);
-  SPRINT(ui, 6, 16, kTeeDown, col);
-  HREPLICATE(ui, 6, 17, kDouble, 52, col);
-  SPRINT(ui, 6, 69, kTeeDown, col);
+  SPRINT(ui, 6, 16, glyph::kTeeDown, col);
+  HREPLICATE(ui, 6, 17, glyph::kDoubleLine, 52, col);
+  SPRINT(ui, 6, 69, glyph::kTeeDown, col);
   SPRINT(ui, 7, 9,
-         "Status " + std::string(kBar) + " Option Description" + std::string(33, ' ') +
-             std::string(kBar) + kArrowUp,
+         "Status " + std::string(glyph::kBar) + " Option Description" + std::string(33, ' ') +
+             std::string(glyph::kBar) + std::string(glyph::kArrowUp),
          col);
-  SPRINT(ui, 8, 7, kLeftRule, col);
-  HREPLICATE(ui, 8, 8, kSingle, 8, col);
-  SPRINT(ui, 8, 16, kCross, col);
-  HREPLICATE(ui, 8, 17, kSingle, 52, col);
-  SPRINT(ui, 8, 69, std::string(kCross) + std::string(kSingle), col);
-  SPRINT(ui, 8, 71, kRightRule, col);
-  VREPLICATE(ui, 9, 16, kBar, 12, col);
-  VREPLICATE(ui, 9, 69, kBar, 12, col);
-  VREPLICATE(ui, 9, 70, kTrack, 11, col);
-  SPRINT(ui, 9, 70, kThumb, "n");
-  SPRINT(ui, 20, 7, kLeftRule, col);
-  HREPLICATE(ui, 20, 8, kSingle, 61, col);
-  SPRINT(ui, 20, 16, kTeeFoot, col);
-  SPRINT(ui, 20, 69, std::string(kCross) + std::string(kSingle), col);
-  SPRINT(ui, 20, 71, kRightRule, col);
-  SPRINT(ui, 21, 69, std::string(kBar) + kArrowDown, col);
+  SPRINT(ui, 8, 7, glyph::kTeeRight, col);
+  HREPLICATE(ui, 8, 8, glyph::kLine, 8, col);
+  SPRINT(ui, 8, 16, glyph::kCross, col);
+  HREPLICATE(ui, 8, 17, glyph::kLine, 52, col);
+  SPRINT(ui, 8, 69, std::string(glyph::kCross) + std::string(glyph::kLine), col);
+  SPRINT(ui, 8, 71, glyph::kTeeLeft, col);
+  VREPLICATE(ui, 9, 16, glyph::kBar, 12, col);
+  VREPLICATE(ui, 9, 69, glyph::kBar, 12, col);
+  VREPLICATE(ui, 9, 70, glyph::kTrack, 11, col);
+  SPRINT(ui, 9, 70, glyph::kThumb, "n");
+  SPRINT(ui, 20, 7, glyph::kTeeRight, col);
+  HREPLICATE(ui, 20, 8, glyph::kLine, 61, col);
+  SPRINT(ui, 20, 16, glyph::kTeeUpSingle, col);
+  SPRINT(ui, 20, 69, std::string(glyph::kCross) + std::string(glyph::kLine), col);
+  SPRINT(ui, 20, 71, glyph::kTeeLeft, col);
+  SPRINT(ui, 21, 69, std::string(glyph::kBar) + std::string(glyph::kArrowDown), col);
   SPRINT(ui, 21, 11, "N/A = Multiple choice(s), not ON/OFF.", col);
-  SPRINT(ui, 22, 69, kTeeUp, col);
+  SPRINT(ui, 22, 69, glyph::kTeeUp, col);
 }
 
 // The configuration table made current, on its working record; nullptr when

@@ -17,20 +17,6 @@
 namespace twin {
 namespace {
 
-// Code page 437 characters of the screen.
-constexpr std::string_view kMark = "\xFB ";      // √ and a blank: the field is chosen
-constexpr std::string_view kTeeDown = "\xD1";    // ╤
-constexpr std::string_view kTeeUp = "\xCF";      // ╧
-constexpr std::string_view kBar = "\xB3";        // │
-constexpr std::string_view kLeftRule = "\xC7";   // ╟
-constexpr std::string_view kRightRule = "\xB6";  // ╢
-constexpr std::string_view kSingle = "\xC4";     // ─
-constexpr std::string_view kCross = "\xC5\xC4";  // ┼─
-constexpr std::string_view kTrack = "\xB2";      // ▓
-constexpr std::string_view kThumb = "\xDB";      // █
-constexpr std::string_view kArrowUp = "\x18";
-constexpr std::string_view kArrowDown = "\x19";
-
 // The list window and its scroll bar.
 constexpr int kTop = 9, kLeft = 53, kBottom = 17, kRight = 65;
 
@@ -50,34 +36,17 @@ void DrawWidth(App& app, int width) {
   SPRINT(*app.ui, 12, col, text, app.session.info_col);
 }
 
-void DrawRule(Ui& ui, int row, std::string_view col) {
-  SPRINT(ui, row, 51, kLeftRule, col);
-  HREPLICATE(ui, row, 52, kSingle, 14, col);
-  SPRINT(ui, row, 66, kCross, col);
-  SPRINT(ui, row, 68, kRightRule, col);
-}
-
 void DrawScreen(App& app, int width) {
   Ui& ui = *app.ui;
   const Session& s = app.session;
-  BOX(ui, 2, 11, 7, 53, kFrameSingle, s.inst_box, 3, 8);
-  SPRINT(ui, 2, 13, "[ Instructions ]", s.inst_col);
-  SPRINT(ui, 3, 13, "Pick the fields you would like to have", s.inst_col);
-  SPRINT(ui, 4, 13, "appear on your report.  Highlight your", s.inst_col);
-  SPRINT(ui, 5, 13, "choices and press [ENTER] to select, or", s.inst_col);
-  SPRINT(ui, 6, 13, "[ESC] to abort.  [F10] when finished.", s.inst_col);
-
-  const std::string_view col = s.active_col;
-  BOX(ui, 6, 51, 20, 68, kFrameDouble, s.active_box, 3, 8);
-  SPRINT(ui, 6, 66, kTeeDown, col);
-  SPRINT(ui, 7, 53, "Field Names  " + std::string(kBar) + std::string(kArrowUp), col);
-  DrawRule(ui, 8, col);
-  VREPLICATE(ui, kTop, 66, kBar, kBottom - kTop + 1, col);
-  VREPLICATE(ui, kTop, 67, kTrack, kBottom - kTop + 1, col);
-  SPRINT(ui, kTop, 67, kThumb, "n");
-  DrawRule(ui, 18, col);
-  SPRINT(ui, 19, 66, std::string(kBar) + std::string(kArrowDown), col);
-  SPRINT(ui, 20, 66, kTeeUp, col);
+  InstructionBox(
+      ui, 2, 11, 53,
+      {"Pick the fields you would like to have", "appear on your report.  Highlight your",
+       "choices and press [ENTER] to select, or", "[ESC] to abort.  [F10] when finished."},
+      s.inst_box, s.inst_col);
+  // The list window (kTop to kBottom) and its scroll bar inside.
+  ListFrame(ui, kTop - 3, kLeft - 2, kBottom + 3, kRight + 3, "Field Names", s.active_box,
+            s.active_col);
 
   BOX(ui, 10, 9, 17, 37, kFrameDoubleDown, s.info_box, 3, 8);
   SPRINT(ui, 10, 11, "[ Statistics ]", s.info_col);
@@ -92,7 +61,8 @@ struct ReportField {
   int length = 0;    // FIELD_LEN
   bool print = false;
   int column() const { return ReportColumnWidth(name, length) + kColumnGap; }
-  std::string line() const { return print ? std::string(kMark) + name : name; }
+  // A chosen field's name has √ and a blank before it.
+  std::string line() const { return print ? std::string(glyph::kCheck) + " " + name : name; }
 };
 
 }  // namespace

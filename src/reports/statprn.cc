@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/trim.h"
 #include "platform/core/value.h"
 #include "platform/db/workarea.h"
 #include "platform/expr/numfmt.h"
@@ -26,17 +27,6 @@ constexpr int kTotalsNewPageRow = 36;
 // footer's first row (55) from this last row on.
 constexpr int kTotalsNewPageRowMarked = 35;
 
-std::string RTrimmed(std::string_view s) {
-  size_t end = s.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
-}
-
-std::string AllTrimmed(std::string_view s) {
-  std::string r = RTrimmed(s);
-  size_t begin = r.find_first_not_of(' ');
-  return begin == std::string::npos ? std::string() : r.substr(begin);
-}
-
 class StatReport {
  public:
   StatReport(App& app, const StatisticsFigures& figures) : app_(app), figures_(figures) {
@@ -45,14 +35,14 @@ class StatReport {
     hedchr_ = graphic ? static_cast<char>(205) : '=';
     // WORKSTR: the directory, cut after a backslash within its first 45
     // characters when it is longer, and the file name.
-    if (AllTrimmed(figures.dbfpath).size() > 45) {
+    if (TrimBlanks(figures.dbfpath).size() > 45) {
       std::string_view cut = std::string_view(figures.dbfpath).substr(0, 45);
       size_t slash = cut.rfind('\\');
       if (slash != std::string_view::npos) workstr_ = std::string(cut.substr(0, slash + 1));
     } else {
-      workstr_ = RTrimmed(figures.dbfpath);
+      workstr_ = std::string(TrimBlanks(figures.dbfpath, TrimEnds::kRight));
     }
-    workstr_ += RTrimmed(figures.dbfname);
+    workstr_ += std::string(TrimBlanks(figures.dbfname, TrimEnds::kRight));
   }
 
   // Whether a line was given up at the printer's refusal.
@@ -113,7 +103,7 @@ class StatReport {
     if (!ReportPrinterSay(app_, row, col, text)) stopped_ = true;
   }
   std::string Misc(std::string_view field) {
-    return AllTrimmed(app_.areas->GetAliasField("MISC_DAT", field).text());
+    return std::string(TrimBlanks(app_.areas->GetAliasField("MISC_DAT", field).text()));
   }
 
   // STAT_HED: a new page whenever the printer is below row 6.

@@ -24,20 +24,6 @@
 namespace twin {
 namespace {
 
-// Code page 437 pieces of the file list's frame.
-constexpr std::string_view kVert = "\xB3";          // │
-constexpr std::string_view kHoriz = "\xC4";         // ─
-constexpr std::string_view kDblTeeDown = "\xD1";    // ╤
-constexpr std::string_view kDblTeeUp = "\xCF";      // ╧
-constexpr std::string_view kLeftJoin = "\xC7";      // ╟
-constexpr std::string_view kRightJoin = "\xB6";     // ╢
-constexpr std::string_view kCross = "\xC5\xC4";     // ┼─
-constexpr std::string_view kTeeRight = "\xC3\xC4";  // ├─
-constexpr std::string_view kTrack = "\xB2";         // ▓
-constexpr std::string_view kThumb = "\xDB";         // █
-constexpr char kUpArrow = '\x18';
-constexpr char kDownArrow = '\x19';
-
 const ScreenGuide& MenuGuide() {
   static const ScreenGuide g{
       "File Selection",
@@ -302,19 +288,19 @@ std::string OPN_FILE(App& app, const std::string& pattern) {
 
   const std::string& ac = s.active_col;
   BOX(ui, 3, 49, 22, 66, kFrameDouble, s.active_box, 7, 8);
-  SPRINT(ui, 3, 64, kDblTeeDown, ac);
-  SPRINT(ui, 5, 49, kLeftJoin, ac);
-  SPRINT(ui, 5, 66, kRightJoin, ac);
-  SPRINT(ui, 20, 66, kRightJoin, ac);
-  SPRINT(ui, 22, 64, kDblTeeUp, ac);
-  SPRINT(ui, 4, 51, "File Names   " + std::string(kVert) + kUpArrow, ac);
-  HREPLICATE(ui, 5, 50, kHoriz, 14, ac);
-  SPRINT(ui, 5, 64, kCross, ac);
-  VREPLICATE(ui, 6, 64, kVert, 14, ac);
-  VREPLICATE(ui, 6, 65, kTrack, 14, ac);
-  SPRINT(ui, 6, 65, kThumb, "n");
-  SPRINT(ui, 20, 64, kTeeRight, ac);
-  SPRINT(ui, 21, 64, std::string(kVert) + kDownArrow, ac);
+  SPRINT(ui, 3, 64, glyph::kTeeDown, ac);
+  SPRINT(ui, 5, 49, glyph::kTeeRight, ac);
+  SPRINT(ui, 5, 66, glyph::kTeeLeft, ac);
+  SPRINT(ui, 20, 66, glyph::kTeeLeft, ac);
+  SPRINT(ui, 22, 64, glyph::kTeeUp, ac);
+  SPRINT(ui, 4, 51, "File Names   " + std::string(glyph::kBar) + std::string(glyph::kArrowUp), ac);
+  HREPLICATE(ui, 5, 50, glyph::kLine, 14, ac);
+  SPRINT(ui, 5, 64, std::string(glyph::kCross) + std::string(glyph::kLine), ac);
+  VREPLICATE(ui, 6, 64, glyph::kBar, 14, ac);
+  VREPLICATE(ui, 6, 65, glyph::kTrack, 14, ac);
+  SPRINT(ui, 6, 65, glyph::kThumb, "n");
+  SPRINT(ui, 20, 64, std::string(glyph::kTeeRightSingle) + std::string(glyph::kLine), ac);
+  SPRINT(ui, 21, 64, std::string(glyph::kBar) + std::string(glyph::kArrowDown), ac);
 
   // F10 leaves the list without a choice and shows it again; only Enter and
   // Esc end it.

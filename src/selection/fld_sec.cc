@@ -67,16 +67,13 @@ void DrawScreen(App& app, const FieldPicks& picks) {
   Ui& ui = *app.ui;
   const Session& s = app.session;
 
-  BOX(ui, 0, 5, 2, 73, kFrameSingle, s.inst_box, 3, 8);
-  SPRINT(ui, 0, 7, "[ Instructions ]", s.inst_col);
-  SPRINT(ui, 1, 7, "[ENTER] to select/de-select, [F10] when finished, [ESC] aborts.", s.inst_col);
+  InstructionBox(ui, 0, 5, 73, {"[ENTER] to select/de-select, [F10] when finished, [ESC] aborts."},
+                 s.inst_box, s.inst_col);
 
   BOX(ui, 5, 45, 14, 70, kFrameDoubleDown, s.info_box, 3, 8);
   SPRINT(ui, 5, 51, "[ Statistics ]", s.info_col);
   SPRINT(ui, 7, 51, "Index Lengths", s.info_col);
-  SPRINT(ui, 8, 45, "\xC7", s.info_col);
-  SPRINT(ui, 8, 70, "\xB6", s.info_col);
-  HREPLICATE(ui, 8, 46, "\xC4", 24, s.info_col);
+  BoxRule(ui, 8, 45, 70, s.info_col);
   SPRINT(ui, 10, 48, "Expression:", s.info_col);
   SPRINT(ui, 12, 49, "Check Key:", s.info_col);
   SPRINT(ui, 10, 60, Zeros(picks.exprlen, 6), s.info_col);
@@ -85,24 +82,10 @@ void DrawScreen(App& app, const FieldPicks& picks) {
   BOX(ui, 21, 1, 24, 78, kFrameDoubleDown, s.info_box);
   SPRINT(ui, 21, 3, "Field List", s.info_col);
 
-  BOX(ui, 4, 12, 18, 41, kFrameDouble, s.active_box, 3, 8);
-  const std::string& col = s.active_col;
-  SPRINT(ui, 4, 39, "\xD1", col);
-  SPRINT(ui, 6, 12, "\xC7", col);
-  SPRINT(ui, 16, 12, "\xC7", col);
-  SPRINT(ui, 6, 41, "\xB6", col);
-  SPRINT(ui, 16, 41, "\xB6", col);
-  SPRINT(ui, 18, 39, "\xCF", col);
-  SPRINT(ui, 5, 14, "Field Names" + std::string(14, ' ') + "\xB3\x18", col);
-  HREPLICATE(ui, 6, 13, "\xC4", 26, col);
-  SPRINT(ui, 6, 39, "\xC5\xC4", col);
-  VREPLICATE(ui, 7, 39, "\xB3", kListRows, col);
-  VREPLICATE(ui, 7, 40, "\xB2", kListRows, col);
-  SPRINT(ui, 7, 40, "\xDB", "n");
-  HREPLICATE(ui, 16, 13, "\xC4", 26, col);
-  SPRINT(ui, 16, 39, "\xC5\xC4", col);
-  SPRINT(ui, 17, 39, "\xB3\x19", col);
-  if (picks.nbrflds > kListRows) SPRINT(ui, 17, 14, "More..", col);
+  // The list window (kListTop to kListBottom) and its scroll bar inside.
+  ListFrame(ui, kListTop - 3, kListLeft - 2, kListBottom + 3, kListRight + 3, "Field Names",
+            s.active_box, s.active_col);
+  if (picks.nbrflds > kListRows) SPRINT(ui, 17, 14, "More..", s.active_col);
 }
 
 // Writes the picks and their default design into FLDS_DAT and the totals

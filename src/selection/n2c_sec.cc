@@ -81,45 +81,41 @@ void DrawScreen(App& app, const CheckDesign& d) {
   Ui& ui = *app.ui;
   const Session& s = app.session;
 
-  BOX(ui, 0, 4, 2, 75, kFrameSingle, s.inst_box, 3, 8);
-  SPRINT(ui, 0, 6, "[ Instructions ]", s.inst_col);
-  SPRINT(ui, 1, 6, "[ENTER] to change check values, [F10] when finished, [ESC] aborts.",
-         s.inst_col);
+  InstructionBox(ui, 0, 4, 75,
+                 {"[ENTER] to change check values, [F10] when finished, [ESC] aborts."}, s.inst_box,
+                 s.inst_col);
 
   const std::string& col = s.active_col;
   BOX(ui, 5, 3, 22, 47, kFrameDouble, s.active_box, 3, 8);
-  for (int c : {17, 26, 35, 45}) SPRINT(ui, 5, c, "\xD1", col);
-  SPRINT(ui, 6, 6, "Field name \xB3", col);
-  SPRINT(ui, 6, 20, "Start \xB3", col);
-  SPRINT(ui, 6, 30, "End  \xB3", col);
-  SPRINT(ui, 6, 38, "Total  \xB3", col);
-  SPRINT(ui, 6, 46, "\x18", col);
+  for (int c : {17, 26, 35, 45}) SPRINT(ui, 5, c, glyph::kTeeDown, col);
+  const std::string bar(glyph::kBar);
+  SPRINT(ui, 6, 6, "Field name " + bar, col);
+  SPRINT(ui, 6, 20, "Start " + bar, col);
+  SPRINT(ui, 6, 30, "End  " + bar, col);
+  SPRINT(ui, 6, 38, "Total  " + bar, col);
+  SPRINT(ui, 6, 46, glyph::kArrowUp, col);
   // The heading rule, the column rules (the last one reaches into the foot
   // rule's row) and then the foot rule, which crosses it.
   auto rule = [&](int row, std::string_view joint) {
-    SPRINT(ui, row, 3, "\xC7", col);
-    HREPLICATE(ui, row, 4, "\xC4", 41, col);
+    BoxRule(ui, row, 3, 47, col);
     for (int c : {17, 26, 35}) SPRINT(ui, row, c, joint, col);
-    SPRINT(ui, row, 45, "\xC5\xC4", col);
-    SPRINT(ui, row, 47, "\xB6", col);
+    SPRINT(ui, row, 45, glyph::kCross, col);
   };
-  rule(7, "\xC5");
-  for (int c : {17, 26, 35}) VREPLICATE(ui, 8, c, "\xB3", 12, col);
-  VREPLICATE(ui, 8, 45, "\xB3", 13, col);
-  rule(20, "\xC1");
-  VREPLICATE(ui, 8, 46, "\xB2", 12, col);
-  SPRINT(ui, 8, 46, "\xDB", "n");
-  SPRINT(ui, 21, 45, "\xB3\x19", col);
-  SPRINT(ui, 22, 45, "\xCF", col);
+  rule(7, glyph::kCross);
+  for (int c : {17, 26, 35}) VREPLICATE(ui, 8, c, glyph::kBar, 12, col);
+  VREPLICATE(ui, 8, 45, glyph::kBar, 13, col);
+  rule(20, glyph::kTeeUpSingle);
+  VREPLICATE(ui, 8, 46, glyph::kTrack, 12, col);
+  SPRINT(ui, 8, 46, glyph::kThumb, "n");
+  SPRINT(ui, 21, 45, bar + std::string(glyph::kArrowDown), col);
+  SPRINT(ui, 22, 45, glyph::kTeeUp, col);
 
   const std::string& info = s.info_col;
   BOX(ui, 9, 52, 19, 69, kFrameDoubleDown, s.info_box, 3, 8);
   SPRINT(ui, 9, 56, "[ Totals ]", info);
   SPRINT(ui, 11, 55, "Fields:", info);
   SPRINT(ui, 11, 63, Zeros(d.nbrpick, 5), info);
-  SPRINT(ui, 13, 52, "\xC7", info);
-  HREPLICATE(ui, 13, 53, "\xC4", 16, info);
-  SPRINT(ui, 13, 69, "\xB6", info);
+  BoxRule(ui, 13, 52, 69, info);
   SPRINT(ui, 14, 55, "Checks/Field", info);
   SPRINT(ui, 16, 56, "Total:", info);
   SPRINT(ui, 17, 54, "Average:", info);
@@ -203,8 +199,10 @@ CheckDesign LoadCheckDesign(App& app) {
 std::string CheckLine(const CheckDesign& d, int row) {
   const size_t i = static_cast<size_t>(row - 1);
   const int start = d.chkstrt[i], checks = d.chklen[i];
-  return UNTRIM(d.fldname[i], 11) + " \xB3 " + Right6(start) + " \xB3 " +
-         Right6(start + checks - 1) + " \xB3 " + Right6(checks);
+  std::string sep(3, ' ');
+  sep[1] = glyph::kBar[0];
+  return UNTRIM(d.fldname[i], 11) + sep + Right6(start) + sep + Right6(start + checks - 1) + sep +
+         Right6(checks);
 }
 
 int TotalChecks(const CheckDesign& d) {
@@ -265,9 +263,7 @@ void CHK_GET(App& app, CheckDesign& d) {
   SPRINT(ui, 8, 42, Zeros(len, 6), col);
   SPRINT(ui, 10, 25, "Maximum Checks:", col);
   SPRINT(ui, 10, 42, Zeros(len - d.chkstrt[i] + 1, 6), col);
-  SPRINT(ui, 12, 22, "\xC7", col);
-  HREPLICATE(ui, 12, 23, "\xC4", 34, col);
-  SPRINT(ui, 12, 57, "\xB6", col);
+  BoxRule(ui, 12, 22, 57, col);
   SPRINT(ui, 14, 32, "Start Checking At:", col);
   SPRINT(ui, 16, 27, "Number of Checks to do:", col);
 

@@ -17,21 +17,6 @@
 namespace twin {
 namespace {
 
-// Code page 437 pieces of the list frames.
-constexpr std::string_view kVert = "\xB3";        // │
-constexpr std::string_view kHoriz = "\xC4";       // ─
-constexpr std::string_view kCross = "\xC5\xC4";   // ┼─
-constexpr std::string_view kTeeDown = "\xC2";     // ┬
-constexpr std::string_view kTeeUp = "\xC1";       // ┴
-constexpr std::string_view kDblTeeDown = "\xD1";  // ╤
-constexpr std::string_view kDblTeeUp = "\xCF";    // ╧
-constexpr std::string_view kLeftJoin = "\xC7";    // ╟
-constexpr std::string_view kRightJoin = "\xB6";   // ╢
-constexpr std::string_view kTrack = "\xB2";       // ▓
-constexpr std::string_view kThumb = "\xDB";       // █
-constexpr std::string_view kUpArrow = "\x18";
-constexpr std::string_view kDownArrow = "\x19";
-
 bool LessNoCase(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return std::toupper(static_cast<unsigned char>(x)) <
@@ -128,19 +113,19 @@ std::string DIRPIK(App& app) {
   PickState pick;
 
   BOX(ui, 5, 10, 21, 70, kFrameDoubleDown, s.active_box, 3, 8);
-  SPRINT(ui, 5, 68, kTeeDown, col);
-  SPRINT(ui, 6, 68, std::string(kVert) + std::string(kUpArrow), col);
+  SPRINT(ui, 5, 68, glyph::kTeeDownSingle, col);
+  SPRINT(ui, 6, 68, std::string(glyph::kBar) + std::string(glyph::kArrowUp), col);
   for (int row : {7, 19}) {
-    SPRINT(ui, row, 10, kLeftJoin, col);
-    SPRINT(ui, row, 70, kRightJoin, col);
-    HREPLICATE(ui, row, 11, kHoriz, 58, col);
-    SPRINT(ui, row, 68, kCross, col);
+    SPRINT(ui, row, 10, glyph::kTeeRight, col);
+    SPRINT(ui, row, 70, glyph::kTeeLeft, col);
+    HREPLICATE(ui, row, 11, glyph::kLine, 58, col);
+    SPRINT(ui, row, 68, std::string(glyph::kCross) + std::string(glyph::kLine), col);
   }
-  VREPLICATE(ui, 8, 68, kVert, 11, col);
-  VREPLICATE(ui, 8, 69, kTrack, 11, col);
-  SPRINT(ui, 8, 69, kThumb, "n");
-  SPRINT(ui, 20, 68, std::string(kVert) + std::string(kDownArrow), col);
-  SPRINT(ui, 21, 68, kTeeUp, col);
+  VREPLICATE(ui, 8, 68, glyph::kBar, 11, col);
+  VREPLICATE(ui, 8, 69, glyph::kTrack, 11, col);
+  SPRINT(ui, 8, 69, glyph::kThumb, "n");
+  SPRINT(ui, 20, 68, std::string(glyph::kBar) + std::string(glyph::kArrowDown), col);
+  SPRINT(ui, 21, 68, glyph::kTeeUpSingle, col);
   SPRINT(ui, 20, 12, "[ENTER] to view SUBDIRECTORIES, [ESC] to abort.", col);
 
   GuideScope guide(ui, DirectoryGuide());
@@ -204,17 +189,18 @@ void PICK_DRIVE(App& app) {
   SPRINT(ui, 8, 11, "or [ESC] to abort and return to the menu.", s.inst_col);
 
   BOX(ui, 6, 54, 16, 61, kFrameDouble, s.active_box, 7, 8);
-  SPRINT(ui, 6, 59, kDblTeeDown, col);
-  SPRINT(ui, 7, 56, "d: " + std::string(kVert) + std::string(kUpArrow), col);
-  const std::string divider = std::string(kLeftJoin) + std::string(4, kHoriz[0]) +
-                              std::string(kCross) + std::string(kRightJoin);
+  SPRINT(ui, 6, 59, glyph::kTeeDown, col);
+  SPRINT(ui, 7, 56, "d: " + std::string(glyph::kBar) + std::string(glyph::kArrowUp), col);
+  const std::string divider = std::string(glyph::kTeeRight) + std::string(4, glyph::kLine[0]) +
+                              std::string(glyph::kCross) + std::string(glyph::kLine) +
+                              std::string(glyph::kTeeLeft);
   SPRINT(ui, 8, 54, divider, col);
   SPRINT(ui, 14, 54, divider, col);
-  VREPLICATE(ui, 9, 59, kVert, 5, col);
-  VREPLICATE(ui, 9, 60, kTrack, 5, col);
-  SPRINT(ui, 9, 60, kThumb, "n");
-  SPRINT(ui, 15, 59, std::string(kVert) + std::string(kDownArrow), col);
-  SPRINT(ui, 16, 59, kDblTeeUp, col);
+  VREPLICATE(ui, 9, 59, glyph::kBar, 5, col);
+  VREPLICATE(ui, 9, 60, glyph::kTrack, 5, col);
+  SPRINT(ui, 9, 60, glyph::kThumb, "n");
+  SPRINT(ui, 15, 59, std::string(glyph::kBar) + std::string(glyph::kArrowDown), col);
+  SPRINT(ui, 16, 59, glyph::kTeeUp, col);
 
   int chosen = 0;
   {

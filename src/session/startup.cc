@@ -210,7 +210,7 @@ bool FILE_ERR(App& app, StartupVars& vars) {
   SPRINT(ui, 10, 35, "TWIN6.CFG", kText);
   SPRINT(ui, 11, 35, "TWIN6HIS.DBF", kText);
   SPRINT(ui, 12, 35, "TWIN6[A/B].DAT", kText);
-  HREPLICATE(ui, 13, 21, "\xC4", 37, kText);
+  HREPLICATE(ui, 13, 21, glyph::kLine, 37, kText);
   SPRINT(ui, 15, 21, "Would you like to change the search", kText);
   SPRINT(ui, 16, 21, "path? (Y/N):     (No = EXIT to DOS)", kText);
 

@@ -2,27 +2,22 @@
 // the speaker: framed boxes with shadows, screen images, the display type,
 // a peek at the keyboard and tones.
 //
-// They write the character-and-attribute cells of the screen directly, never
-// move the cursor and never change the current colour setting. Rows are 0 to
-// 24, columns 0 to 79.
+// They draw through the drawing core (platform/ui/draw.h, which also names
+// the frames and the line characters), never move the cursor and never
+// change the current colour setting. Rows are 0 to 24, columns 0 to 79.
 #ifndef TWIN_UTIL_SCREEN_FN_H_
 #define TWIN_UTIL_SCREEN_FN_H_
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/ui/draw.h"
 #include "platform/ui/ui.h"
 
 namespace twin {
-
-// Frame strings of the program's boxes, in code page 437: eight border
-// characters clockwise from the top-left corner, then the fill character.
-inline constexpr std::string_view kFrameDoubleAcross = "\xD5\xCD\xB8\xB3\xBE\xCD\xD4\xB3 ";
-inline constexpr std::string_view kFrameDouble = "\xC9\xCD\xBB\xBA\xBC\xCD\xC8\xBA ";
-inline constexpr std::string_view kFrameSingle = "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3 ";
-inline constexpr std::string_view kFrameDoubleDown = "\xD6\xC4\xB7\xBA\xBD\xC4\xD3\xBA ";
 
 // BOX(top, left, bottom, right [, frame [, attribute [, shadow code, shadow
 // attribute]]]). An argument not given is std::nullopt; the shadow is drawn
@@ -60,6 +55,28 @@ std::string SAVESCREEN(const Ui& ui);
 void RESTSCREEN(Ui& ui, int top, int left, int bottom, int right, std::string_view image);
 // RESTSCREEN(image): the whole screen.
 void RESTSCREEN(Ui& ui, std::string_view image);
+
+// The instruction box of the set-up screens: a single frame in box_attr
+// with its shadow to the lower right, "[ Instructions ]" in its top edge and
+// the lines under it, all from column left + 2 in the colour. The box is as
+// high as its lines.
+void InstructionBox(Ui& ui, int top, int left, int right,
+                    std::initializer_list<std::string_view> lines, int box_attr,
+                    std::string_view color);
+
+// A single rule across a double-sided box at row: "╟" at column left, "─"
+// up to "╢" at column right, in the colour.
+void BoxRule(Ui& ui, int row, int left, int right, std::string_view color);
+
+// The frame of a scrolling list: a double frame in box_attr with its shadow
+// to the lower right; the title row under its top edge, the title from
+// column left + 2; a single rule under the title and one above the last row;
+// and the scroll bar in the two columns before the right edge: a single line
+// joining the frame, the arrows in the title row and the last row, the track
+// between the rules with the thumb at its top. Lines and title take the
+// colour; the thumb is black on black, as the list shows it at rest.
+void ListFrame(Ui& ui, int top, int left, int bottom, int right, std::string_view title,
+               int box_attr, std::string_view color);
 
 // MONTYPE(): the display combination code (Ui::display_type): 8 a colour
 // display, 7 a monochrome one on this host.

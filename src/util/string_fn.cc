@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/core/date.h"
+#include "platform/core/trim.h"
 
 namespace twin {
 namespace {
@@ -11,29 +12,11 @@ constexpr const char* kMonths[12] = {"January",   "February", "March",    "April
                                      "May",       "June",     "July",     "August",
                                      "September", "October",  "November", "December"};
 
-// First and one-past-last non-blank positions; first == last when the text
-// is empty or all blanks.
-void TrimBounds(std::string_view text, size_t* first, size_t* last) {
-  size_t end = text.size();
-  while (end > 0 && text[end - 1] == ' ') --end;
-  size_t begin = 0;
-  while (begin < end && text[begin] == ' ') ++begin;
-  *first = begin;
-  *last = end;
-}
-
 }  // namespace
 
-std::string ALLTRIM(std::string_view text) {
-  size_t first, last;
-  TrimBounds(text, &first, &last);
-  return std::string(text.substr(first, last - first));
-}
+std::string ALLTRIM(std::string_view text) { return std::string(TrimBlanks(text)); }
 
-std::string TRIM(std::string_view text) {
-  size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
-}
+std::string TRIM(std::string_view text) { return std::string(TrimBlanks(text, TrimEnds::kRight)); }
 
 std::string FitEnd(std::string_view text, size_t width) {
   if (text.size() <= width) return std::string(text);
@@ -55,11 +38,7 @@ std::string FitWidth(std::string_view text, size_t width) {
          std::string(text.substr(text.size() - (keep - head)));
 }
 
-int ALLTRIMLEN(std::string_view text) {
-  size_t first, last;
-  TrimBounds(text, &first, &last);
-  return static_cast<int>(last - first);
-}
+int ALLTRIMLEN(std::string_view text) { return static_cast<int>(TrimBlanks(text).size()); }
 
 std::string LEFT(std::string_view text, int64_t count) {
   if (count < 0 || static_cast<uint64_t>(count) >= text.size()) return std::string(text);

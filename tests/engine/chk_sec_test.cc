@@ -16,6 +16,7 @@
 #include "platform/core/keyboard.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/golden.h"
 #include "support/numbered.h"
 #include "support/status_matchers.h"
 #include "util/string_fn.h"
@@ -55,30 +56,12 @@ std::vector<std::vector<Value>> NameZipRows() {
 
 std::vector<DesignField> NameZip() { return {Pick("NAME", 'C', 10, 10), Pick("ZIP", 'C', 5, 5)}; }
 
-const std::string kRule = "     " + std::string(36, '_');
-const std::string kDivider = "     " + std::string(36, '-');
-
 // The report of the NAME/ZIP table with the default levels, line 3 (date and
-// time) left out.
+// time) left out: the golden file that the whole-program run shares.
 std::vector<std::string> NameZipReport() {
-  return {"     File Name: C:\\PEOPLE.DBF",
-          "        Fields:  NAME*ZIP",
-          "<date and time>",
-          kRule,
-          "     DL/H | Record # | NAME       | ZIP",
-          kRule,
-          " ",
-          "       13          8   BROWN        11111   ",
-          "     Poss          9   BROWN        11122   ",
-          kDivider,
-          "       14          5   JONES        54321   ",
-          "     Prob          6   JONES        54322   ",
-          kDivider,
-          "       15          1   SMITH        12345   ",
-          "     EXCT          2   SMITH        12345   ",
-          kDivider,
-          "     # checks:   15   Total Found: 3",
-          "     # Duplicates: Exact/1  Probable/1  Possible/1"};
+  std::vector<std::string> lines = GoldenLines("reports/name_zip_report.txt");
+  if (!lines.empty()) lines[0] = "     File Name: C:\\PEOPLE.DBF";
+  return lines;
 }
 
 // Line 3 of each page header holds the date, time and page number.

@@ -12,12 +12,14 @@
 #include "config/control_tables.h"
 #include "dialogs/net_use.h"
 #include "platform/db/workarea.h"
+#include "platform/expr/numfmt.h"
 #include "platform/fs/printer.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/timefn.h"
 #include "session/control_set.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/golden.h"
 #include "util/file_fn.h"
 #include "util/screen_fn.h"
 
@@ -64,7 +66,8 @@ class TimedKeys : public KeySource {
 // run filled as the run fills it before it draws the statistics screen.
 class ProgressTest : public ::testing::Test {
  protected:
-  explicit ProgressTest(Host* host = nullptr) : cs(true, host) {}
+  explicit ProgressTest(Host* host = nullptr, World world = World::kToday)
+      : cs(true, host, world) {}
   void SetUp() override {
     cs.OpenControlTables();
     run.opt.OSHOW_STAT = true;
@@ -885,6 +888,44 @@ INSTANTIATE_TEST_SUITE_P(
         PhaseCase{
             "NothingToDoIsDoneAtOnce", 0, {}, true, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100}}),
     [](const ::testing::TestParamInfo<PhaseCase>& info) { return info.param.name; });
+
+// The statistics screen after a refresh, and the end box over it, as whole
+// screens (tests/golden), on the fixed clock.
+class ProgressGoldenTest : public ProgressTest {
+ protected:
+  ProgressGoldenTest() : ProgressTest(nullptr, World::kFixed) {}
+};
+
+TEST_F(ProgressGoldenTest, StatisticsScreen) {
+  OpenData();
+  run.opt.OIGN_CASE = run.opt.ORPT_2_FIL = run.opt.OMARK_EXAC = true;
+  run.opt.ORPT_FNAME = "C:\\REPORTS\\DUPES.TXT" + std::string(30, ' ');
+  SHOW_STAT(app(), run);
+  run.numdone = 250;
+  run.counts.exact = 3;
+  run.counts.probable = 4;
+  run.counts.possible = 5;
+  cs.t.clock->Advance((3600 + 2 * 60 + 3) * 1000);
+  StatRefresh(app(), run);
+  ExpectGoldenScreen("engine/statistics", screen());
+}
+
+TEST_F(ProgressGoldenTest, IndexingBox) {
+  cs.t.Pattern();
+  IndexingBox box(app(), run.plan.dbfname);
+  ExpectGoldenScreen("engine/indexing_box", screen());
+  box.Close();
+}
+
+TEST_F(ProgressGoldenTest, EndBox) {
+  OpenData();
+  SHOW_STAT(app(), run);
+  cs.screens.clear();
+  cs.t.keys.Add('x');
+  EXPECT_TRUE(EOC(app(), run));
+  ASSERT_EQ(cs.screens.size(), 1u);
+  ExpectGoldenScreen("engine/end_box", cs.screens[0]);
+}
 
 }  // namespace
 }  // namespace twin

@@ -7,6 +7,7 @@
 #include "config/options.h"
 #include "options/option_fixture.h"
 #include "platform/ui/colour.h"
+#include "support/golden.h"
 #include "support/test_app.h"
 
 namespace twin {
@@ -188,6 +189,18 @@ TEST_F(LevelSetTest, TheFormEndsAfterTheLastField) {
   EXPECT_FALSE(o.OPRN_POSS);
   EXPECT_EQ(f.keys().starved(), 0);
   EXPECT_FALSE(f.cs.t.screen.cursor_visible());
+}
+
+TEST(LevelSetGolden, WholeScreen) {
+  OptionFixture f(nullptr, World::kFixed);
+  f.Levels(10, 10, 9, 9, 8, 8);
+  OptionSet o = WithLevels({10, 9, 9, 8, 8});
+  o.OPRN_EXACT = o.OPRN_PROB = o.OPRN_POSS = true;
+  f.cs.t.Pattern();
+  f.Press(key::kEsc);
+  LEVEL_SET(f.app(), o);
+  ASSERT_FALSE(f.screens.empty());
+  ExpectGoldenScreen("options/level_set", f.screens[0]);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/ui/colour.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/golden.h"
 #include "util/file_fn.h"
 
 namespace twin {
@@ -414,6 +415,20 @@ TEST_F(OptSecFaultTest, AFailedSaveIsReportedAndTheSessionStartsOver) {
   EXPECT_EQ(app().session.g_level, 1);
   EXPECT_EQ(Stored(), stored);
   EXPECT_EQ(f.keys().starved(), 0);
+}
+
+// The whole screen at its first wait, over the pattern, so that a frame, a
+// colour or a shadow that moves shows in tests/golden/options.
+TEST(OptSecGolden, WholeScreen) {
+  OptionFixture f(nullptr, World::kFixed);
+  f.ListFields({{"NAME", 30}, {"CITY", 2}});
+  f.Levels(10, 10, 9, 9, 8, 8);
+  f.Config("PRN_GRPHIC", Value::Logical(true));
+  f.cs.t.Pattern();
+  f.Press(key::kF10);
+  OPT_SEC(f.app());
+  ASSERT_FALSE(f.screens.empty());
+  ExpectGoldenScreen("options/opt_sec", f.screens[0]);
 }
 
 }  // namespace

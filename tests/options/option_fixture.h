@@ -36,7 +36,8 @@ struct OptionFixture {
   // or looked at the keyboard.
   std::vector<Screen> screens;
 
-  explicit OptionFixture(Host* host = nullptr) : cs(true, host) {
+  explicit OptionFixture(Host* host = nullptr, World world = World::kToday)
+      : cs(true, host, world) {
     cs.t.keyboard.SetIdleHook([this] {
       cs.seen.push_back(cs.ScreenText());
       screens.push_back(cs.t.screen);

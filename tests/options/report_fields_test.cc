@@ -10,6 +10,7 @@
 #include "platform/ui/colour.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/golden.h"
 
 namespace twin {
 namespace {
@@ -237,6 +238,18 @@ TEST_F(ReportFieldsFaultTest, AChoiceTheTableCannotTakeIsReported) {
   EXPECT_EQ(RecordByDbfread(path, 1, {"FIELD_NAME", "PRINT_FLD"}),
             "FIELD_NAME=NAME;PRINT_FLD=False");
   EXPECT_EQ(f.keys().starved(), 0);
+}
+
+TEST(ReportFieldsGolden, WholeScreen) {
+  OptionFixture f(nullptr, World::kFixed);
+  f.app().ui->color.Set(f.app().session.active_col);
+  f.ListFields({{"NAME", 30, true}, {"CITY", 2}, {"ZIP", 5}});
+  f.cs.t.Pattern();
+  f.Press(key::kF10);
+  OptionSet o;
+  PICK_FLDS(f.app(), o);
+  ASSERT_FALSE(f.screens.empty());
+  ExpectGoldenScreen("options/pick_flds", f.screens[0]);
 }
 
 }  // namespace

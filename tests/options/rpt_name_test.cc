@@ -10,6 +10,7 @@
 #include "dialogs/net_use.h"
 #include "platform/core/keyboard.h"
 #include "session/control_set.h"
+#include "support/golden.h"
 
 namespace twin {
 namespace {
@@ -180,6 +181,18 @@ INSTANTIATE_TEST_SUITE_P(
                       "is the memo file of TWIN's control table MISC_DAT."},
         TableNameCase{"ClosedTable", "OTHER.DBF", "OTHER.DBF", "holds a dBase table."}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The dialog as a whole screen at its first wait, over the pattern
+// (tests/golden).
+TEST(RptNameGolden, WholeScreen) {
+  ControlSet cs(false, nullptr, World::kFixed);
+  cs.t.Pattern();
+  std::string name = Padded("DUPES.TXT");
+  cs.t.keys.Add(key::kEsc);
+  EXPECT_FALSE(RPT_NAME(cs.app(), name));
+  ASSERT_FALSE(cs.screens.empty());
+  ExpectGoldenScreen("options/rpt_name", cs.screens[0]);
+}
 
 }  // namespace
 }  // namespace twin

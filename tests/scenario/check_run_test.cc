@@ -25,32 +25,17 @@
 #include "scenario/check_home.h"
 #include "scenario/scenario_util.h"
 #include "support/forwarding_host.h"
+#include "support/golden.h"
 
 namespace twin::scenario {
 namespace {
 
-const std::string kRule = "     " + std::string(36, '_');
-const std::string kDivider = "     " + std::string(36, '-');
-
+// The report of the NAME/ZIP table with the default levels, line 3 (date and
+// time) left out, with the data table's directory as its header shows it.
 std::vector<std::string> NameZipReport(const std::string& dir) {
-  return {"     File Name: " + dir + "PEOPLE.DBF",
-          "        Fields:  NAME*ZIP",
-          "<date and time>",
-          kRule,
-          "     DL/H | Record # | NAME       | ZIP",
-          kRule,
-          " ",
-          "       13          8   BROWN        11111   ",
-          "     Poss          9   BROWN        11122   ",
-          kDivider,
-          "       14          5   JONES        54321   ",
-          "     Prob          6   JONES        54322   ",
-          kDivider,
-          "       15          1   SMITH        12345   ",
-          "     EXCT          2   SMITH        12345   ",
-          kDivider,
-          "     # checks:   15   Total Found: 3",
-          "     # Duplicates: Exact/1  Probable/1  Possible/1"};
+  std::vector<std::string> lines = GoldenLines("reports/name_zip_report.txt");
+  if (!lines.empty()) lines[0] = "     File Name: " + dir + "PEOPLE.DBF";
+  return lines;
 }
 
 void ExpectReport(const std::vector<std::string>& got, const std::vector<std::string>& want) {

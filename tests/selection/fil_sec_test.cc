@@ -19,6 +19,7 @@
 #include "session/control_set.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/golden.h"
 #include "support/status_matchers.h"
 #include "util/file_fn.h"
 #include "util/screen_fn.h"
@@ -41,7 +42,7 @@ std::string Upper(std::string s) {
 //   D:\ALPHA\SUB1  D:\beta  D:\GAMMA.OLD  D:\README (a file without extension)
 class FilSecTest : public ::testing::Test {
  protected:
-  FilSecTest() {
+  explicit FilSecTest(World world = World::kToday) {
     static std::atomic<int> serial{0};
     tree_ = fs::temp_directory_path() /
             ("twin_fsel_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
@@ -49,7 +50,7 @@ class FilSecTest : public ::testing::Test {
     for (const char* d : {"ALPHA/SUB1", "beta", "GAMMA.OLD"}) fs::create_directories(tree_ / d);
     std::ofstream(tree_ / "README") << "x";
     host_.SetEnv("TWIN_DRIVES", "D=" + tree_.string());
-    cs_ = std::make_unique<ControlSet>(true, &host_);
+    cs_ = std::make_unique<ControlSet>(true, &host_, world);
     cs_->OpenControlTables();
     cs_->t.ui.color.Set(cs_->t.app.session.active_col);
     cs_->t.ui.wrap = true;
@@ -545,6 +546,30 @@ INSTANTIATE_TEST_SUITE_P(
                       ShortCase{"Longer", "\\SALES\\REGIONS\\NORTH\\2024\\CUSTOMERS",
                                 "\\SALES\\REGIONS...2024\\CUSTOMERS"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The whole screens over the pattern (tests/golden): the menu, and the file
+// list of a pattern only the configuration matches, so that the host's
+// directory order plays no part.
+class FilSecGoldenTest : public FilSecTest {
+ protected:
+  FilSecGoldenTest() : FilSecTest(World::kFixed) {}
+};
+
+TEST_F(FilSecGoldenTest, Menu) {
+  cs().t.Pattern();
+  Keys({key::kEsc});
+  FIL_SEC(app());
+  ASSERT_FALSE(cs().screens.empty());
+  ExpectGoldenScreen("selection/fil_sec_menu", cs().screens[0]);
+}
+
+TEST_F(FilSecGoldenTest, FileList) {
+  cs().t.Pattern();
+  Keys({key::kEnter});
+  EXPECT_EQ(OPN_FILE(app(), "*.CFG"), "TWIN6.CFG");
+  ASSERT_FALSE(cs().screens.empty());
+  ExpectGoldenScreen("selection/fil_sec_list", cs().screens[0]);
+}
 
 }  // namespace
 }  // namespace twin

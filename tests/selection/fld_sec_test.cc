@@ -11,6 +11,7 @@
 #include "session/control_set.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/golden.h"
 #include "support/status_matchers.h"
 #include "util/screen_fn.h"
 
@@ -22,9 +23,11 @@ namespace {
 // space of the drive or a failing write.
 struct FieldScreen {
   std::unique_ptr<FaultHost> host = std::make_unique<FaultHost>(DiskHost());
-  ControlSet cs{true, host.get()};
+  ControlSet cs;
 
-  explicit FieldScreen(const std::vector<DbfFieldSpec>& fields, uint32_t records = 10) {
+  explicit FieldScreen(const std::vector<DbfFieldSpec>& fields, uint32_t records = 10,
+                       World world = World::kToday)
+      : cs(true, host.get(), world) {
     host->set_inherit_env(true);
     cs.OpenControlTables();
     const std::string path = cs.MakeData("DATA.DBF", fields, records);
@@ -500,6 +503,16 @@ TEST(FieldSelection, ListReopensOnTheToggledLine) {
   std::vector<bool> want(12, false);
   want[9] = true;
   EXPECT_EQ(picked, want);
+}
+
+// The whole screen at its first wait, over the pattern (tests/golden).
+TEST(FieldSelectionGolden, WholeScreen) {
+  FieldScreen fs(kThree, 10, World::kFixed);
+  fs.cs.t.Pattern();
+  fs.Keys({key::kEsc});
+  FLD_SEC(fs.app());
+  ASSERT_FALSE(fs.cs.screens.empty());
+  ExpectGoldenScreen("selection/fld_sec", fs.cs.screens[0]);
 }
 
 }  // namespace

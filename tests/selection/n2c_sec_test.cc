@@ -11,6 +11,7 @@
 #include "session/control_set.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/golden.h"
 #include "support/status_matchers.h"
 #include "util/screen_fn.h"
 
@@ -21,9 +22,10 @@ namespace {
 // fields picked (progress level 5).
 struct DesignScreen {
   std::unique_ptr<FaultHost> host = std::make_unique<FaultHost>(DiskHost());
-  ControlSet cs{true, host.get()};
+  ControlSet cs;
 
-  explicit DesignScreen(const std::vector<DbfFieldSpec>& fields) {
+  explicit DesignScreen(const std::vector<DbfFieldSpec>& fields, World world = World::kToday)
+      : cs(true, host.get(), world) {
     host->set_inherit_env(true);
     cs.OpenControlTables();
     const std::string path = cs.MakeData("DATA.DBF", fields, 10);
@@ -445,6 +447,31 @@ TEST(CheckDesignScreen, FailedWriteGoesToTheErrorWindow) {
   // Reported as abandoned, so that automatic mode stops.
   EXPECT_EQ(ds.app().keyboard().LastKey(), key::kEsc);
   EXPECT_EQ(SAVESCREEN(ds.cs.t.ui), before);
+}
+
+// The whole screen at its first wait, over the pattern (tests/golden).
+TEST(CheckDesignGolden, WholeScreen) {
+  DesignScreen ds(kPeople, World::kFixed);
+  ds.Pick(1);
+  ds.Pick(2);
+  ds.Pick(4);
+  ds.cs.t.Pattern();
+  ds.Keys({key::kEsc});
+  N2C_SEC(ds.app());
+  ASSERT_FALSE(ds.cs.screens.empty());
+  ExpectGoldenScreen("selection/n2c_sec", ds.cs.screens[0]);
+}
+
+TEST(CheckDesignGolden, Dialog) {
+  DesignScreen ds({{"SURNAME", 'C', 10, 0}}, World::kFixed);
+  ds.Pick(1, 3, 2);
+  auto design = LoadCheckDesign(ds.app());
+  design.list.element = 1;
+  ds.cs.t.Pattern();
+  ds.Keys({key::kEsc});
+  CHK_GET(ds.app(), design);
+  ASSERT_FALSE(ds.cs.screens.empty());
+  ExpectGoldenScreen("selection/chk_get", ds.cs.screens[0]);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "session/control_set.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/golden.h"
 #include "util/file_fn.h"
 #include "util/screen_fn.h"
 
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 //   D:\ALPHA\SUB1  D:\ALPHA\SUB2  D:\beta  D:\GAMMA.OLD  D:\X.DBF
 class PickersTest : public ::testing::Test {
  protected:
-  PickersTest() {
+  explicit PickersTest(World world = World::kToday) {
     static std::atomic<int> serial{0};
     tree_ = fs::temp_directory_path() /
             ("twin_pick_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
@@ -36,7 +37,7 @@ class PickersTest : public ::testing::Test {
       fs::create_directories(tree_ / d);
     std::ofstream(tree_ / "X.DBF") << "x";
     host_.SetEnv("TWIN_DRIVES", "D=" + tree_.string() + ";E=" + tree_.string() + "_missing");
-    cs_ = std::make_unique<ControlSet>(true, &host_);
+    cs_ = std::make_unique<ControlSet>(true, &host_, world);
   }
   ~PickersTest() override {
     cs_.reset();
@@ -185,6 +186,29 @@ TEST_F(PickersTest, DriveListShowsAsManyLettersAsDosAccepts) {
   EXPECT_EQ(cell(12, 56, 3), "   ");
   EXPECT_EQ(cell(4, 11, 16), "[ Drive Change ]");
   EXPECT_EQ(cell(8, 11, 41), "or [ESC] to abort and return to the menu.");
+}
+
+// The two pickers as whole screens over the pattern (tests/golden).
+class PickersGoldenTest : public PickersTest {
+ protected:
+  PickersGoldenTest() : PickersTest(World::kFixed) {}
+};
+
+TEST_F(PickersGoldenTest, DirectoryPicker) {
+  OnDriveD();
+  cs_->t.Pattern();
+  Keys({key::kEsc});
+  DIRPIK(app());
+  ASSERT_FALSE(cs_->screens.empty());
+  ExpectGoldenScreen("selection/dirpik", cs_->screens[0]);
+}
+
+TEST_F(PickersGoldenTest, DrivePicker) {
+  cs_->t.Pattern();
+  Keys({key::kEsc});
+  PICK_DRIVE(app());
+  ASSERT_FALSE(cs_->screens.empty());
+  ExpectGoldenScreen("selection/pick_drive", cs_->screens[0]);
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/control_tables.h"
@@ -23,6 +25,7 @@
 #include "platform/db/dbf.h"
 #include "platform/db/workarea.h"
 #include "platform/fs/dospath.h"
+#include "support/fixed_clock.h"
 #include "support/forwarding_host.h"
 #include "support/status_matchers.h"
 #include "support/test_app.h"
@@ -71,26 +74,55 @@ inline void WriteRawDbf(const std::filesystem::path& path, const std::vector<Raw
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The world a ControlSet stands in. kFixed is for whole-screen goldens: the
+// clock starts at a fixed time (support/fixed_clock.h) and the directory is
+// the root of drive W:, the current drive, so that no screen shows today's
+// time or the temporary directory's name.
+enum class World { kToday, kFixed };
+
+// The host of a fixed world: drive W: is the directory, besides the drives
+// the base host names.
+class FixedHomeHost : public ForwardingHost {
+ public:
+  FixedHomeHost(Host* base, std::string dir) : ForwardingHost(base), dir_(std::move(dir)) {}
+  std::optional<std::string> GetEnv(const std::string& name) override {
+    std::optional<std::string> v = ForwardingHost::GetEnv(name);
+    if (name != "TWIN_DRIVES") return v;
+    return v.value_or("") + ";W=" + dir_;
+  }
+
+ private:
+  std::string dir_;
+};
+
 struct ControlSet {
   TestApp t;
   std::filesystem::path dir;
+  std::unique_ptr<FixedHomeHost> drive_host;  // in a fixed world
   std::unique_ptr<DosFs> fs;
   std::unique_ptr<FileFns> files;
   std::unique_ptr<WorkAreas> areas;
   std::string dos_dir;  // the directory as a DOS path, with a trailing backslash
   // The screen each time the program waited for or looked at the keyboard.
   std::vector<std::string> seen;
+  // In a fixed world, the whole screen (attributes too) at each of them.
+  std::vector<Screen> screens;
 
   // make_tables false leaves the directory empty.
   // host (not owned) takes the place of the disk when given.
-  explicit ControlSet(bool make_tables = true, Host* host = nullptr) {
+  explicit ControlSet(bool make_tables = true, Host* host = nullptr, World world = World::kToday)
+      : t(world == World::kFixed ? std::make_unique<FixedClock>() : NewVirtualClock()) {
     if (host == nullptr) host = DiskHost();
-    t.app.host = host;
     static std::atomic<int> serial{0};
     dir = std::filesystem::temp_directory_path() /
           ("twin_cs_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    if (world == World::kFixed) {
+      drive_host = std::make_unique<FixedHomeHost>(host, dir.string());
+      host = drive_host.get();
+    }
+    t.app.host = host;
     fs = std::make_unique<DosFs>(host);
     files = std::make_unique<FileFns>(fs.get());
     areas = std::make_unique<WorkAreas>(DbEnv{host, t.clock.get()});
@@ -102,8 +134,17 @@ struct ControlSet {
     t.app.layer.standalone = true;
     dos_dir = fs->DosPathOfHost(dir.string()).value_or("");
     if (!dos_dir.empty() && dos_dir.back() != '\\') dos_dir += '\\';
-    fs->ChangeDir(dos_dir.substr(0, dos_dir.size() - 1));
-    t.keyboard.SetIdleHook([this] { seen.push_back(ScreenText()); });
+    if (world == World::kFixed) {
+      EXPECT_EQ(dos_dir, "W:\\");
+      EXPECT_TRUE(fs->SelectDrive('W'));
+    } else {
+      fs->ChangeDir(dos_dir.substr(0, dos_dir.size() - 1));
+    }
+    t.keyboard.SetIdleHook([this] {
+      seen.push_back(ScreenText());
+      if (!drive_host) return;
+      screens.push_back(t.screen);
+    });
     if (make_tables) {
       TablesResult r = MakeControlTables(DbEnv{DiskHost(), t.clock.get()}, dir.string(), {});
       EXPECT_TRUE(r.ok()) << r.message;

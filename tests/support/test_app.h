@@ -1,11 +1,12 @@
 // A program context for tests: a screen, a keyboard fed from a list of
-// keys, a virtual clock, the disk (without syncs) and the DOS drives over it
-// (C: is the host's root, so a host path is also a DOS path).
+// keys, a virtual clock (one that starts now unless given another), the disk (without syncs) and
+// the DOS drives over it (C: is the host's root, so a host path is also a DOS path).
 #ifndef TWIN_TESTS_SUPPORT_TEST_APP_H_
 #define TWIN_TESTS_SUPPORT_TEST_APP_H_
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/app.h"
 #include "platform/core/keyboard.h"
@@ -24,7 +25,9 @@ struct TestApp {
   DosFs fs{DiskHost()};
   App app;
 
-  TestApp() {
+  // clock takes the place of the virtual clock that starts now.
+  explicit TestApp(std::unique_ptr<Clock> clock_to_use = NewVirtualClock())
+      : clock(std::move(clock_to_use)) {
     ui.screen = &screen;
     ui.keyboard = &keyboard;
     ui.clock = clock.get();

@@ -1,5 +1,7 @@
 #include "platform/core/resources.h"
 
+#include "platform/core/trim.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -7,16 +9,10 @@
 namespace twin {
 namespace {
 
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // A thread count as TWIN_THREADS takes it: a positive whole number of at
 // most six digits; -1 when it is not one.
 int64_t ParseThreadCount(std::string_view text) {
-  std::string_view s = Trimmed(text);
+  std::string_view s = TrimBlanks(text, TrimEnds::kBoth, kBlankOrTab);
   if (s.empty() || s.size() > 6) return -1;
   int64_t n = 0;
   for (char c : s) {
@@ -29,7 +25,7 @@ int64_t ParseThreadCount(std::string_view text) {
 }  // namespace
 
 int64_t ParseMemorySize(std::string_view text) {
-  std::string_view s = Trimmed(text);
+  std::string_view s = TrimBlanks(text, TrimEnds::kBoth, kBlankOrTab);
   if (!s.empty() && (s.back() == 'B' || s.back() == 'b')) s.remove_suffix(1);
   int shift = 0;
   if (!s.empty()) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/cp437.h"
+
 namespace twin {
 
 struct Cell {
@@ -74,6 +76,32 @@ class Screen {
   std::string RowText(int row) const {
     std::string s;
     for (int c = 0; c < kCols; ++c) s.push_back(static_cast<char>(Get(row, c).ch));
+    return s;
+  }
+
+  // The whole grid as a person sees it: 25 lines of 80 characters in UTF-8,
+  // each followed by "\n" (the form of the headless screen files).
+  std::string ScreenText() const {
+    std::string s;
+    for (int r = 0; r < kRows; ++r) {
+      for (int c = 0; c < kCols; ++c) AppendUtf8(&s, Cp437Glyph(Get(r, c).ch));
+      s.push_back('\n');
+    }
+    return s;
+  }
+  // The attributes of the grid: 25 lines of 160 upper-case hex digits, two
+  // for each cell, each line followed by "\n".
+  std::string AttrText() const {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string s;
+    for (int r = 0; r < kRows; ++r) {
+      for (int c = 0; c < kCols; ++c) {
+        const uint8_t a = Get(r, c).attr;
+        s.push_back(kHex[a >> 4]);
+        s.push_back(kHex[a & 0x0F]);
+      }
+      s.push_back('\n');
+    }
     return s;
   }
 

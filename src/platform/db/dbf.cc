@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/core/date.h"
+#include "platform/core/trim.h"
 
 namespace twin {
 namespace {
@@ -50,16 +51,9 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\0')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\0')) --e;
-  return s.substr(b, e - b);
-}
-
 // A number stored in an N field; blanks or anything unreadable give 0.
 double ParseNumber(std::string_view raw) {
-  std::string_view t = TrimBlanks(raw);
+  std::string_view t = TrimBlanks(raw, TrimEnds::kBoth, kBlankOrNul);
   if (t.empty()) return 0.0;
   // The common form, digits with an optional sign and point, read directly:
   // an exact integer divided by an exact power of ten rounds as strtod does.
@@ -526,7 +520,7 @@ Status DbfTable::Create(const DbEnv& env, const std::string& path,
 }
 
 int DbfTable::FieldIndex(std::string_view name) const {
-  name = TrimBlanks(name);
+  name = TrimBlanks(name, TrimEnds::kBoth, kBlankOrNul);
   for (size_t i = 0; i < fields_.size(); ++i) {
     if (EqualNoCase(fields_[i].name, name)) return static_cast<int>(i);
   }
@@ -672,7 +666,7 @@ void DbfTable::DecodeField(int i, std::string_view raw, Value* out) const {
 
 std::string DbfTable::ReadMemo(std::string_view pointer) const {
   if (memo_fd_ < 0) return std::string();
-  std::string_view t = TrimBlanks(pointer);
+  std::string_view t = TrimBlanks(pointer, TrimEnds::kBoth, kBlankOrNul);
   if (t.empty()) return std::string();
   uint64_t block = 0;
   for (char c : t) {

@@ -1,5 +1,7 @@
 #include "platform/db/workarea.h"
 
+#include "platform/core/trim.h"
+
 #include <algorithm>
 
 namespace twin {
@@ -10,12 +12,8 @@ constexpr int kMaxIndexes = 15;
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 std::string UpperTrim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] == ' ') ++b;
-  while (e > b && s[e - 1] == ' ') --e;
   std::string out;
-  out.reserve(e - b);
-  for (size_t i = b; i < e; ++i) out.push_back(Upper(s[i]));
+  for (char c : TrimBlanks(s)) out.push_back(Upper(c));
   return out;
 }
 

@@ -154,4 +154,18 @@ Value ParseNumber(std::string_view text) {
   return Value::Number(n, -1, std::min(decimals, 15));
 }
 
+std::string DEC2HEX(double number) {
+  double whole = std::trunc(number);
+  uint32_t value = 0;
+  if (std::isfinite(whole)) {
+    double m = std::fmod(whole, 4294967296.0);
+    if (m < 0) m += 4294967296.0;
+    value = static_cast<uint32_t>(m);
+  }
+  bool short_form = whole >= 0 && whole < 65536;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, short_form ? "%04X" : "%08X", static_cast<unsigned>(value));
+  return std::string(buf) + "H";
+}
+
 }  // namespace twin

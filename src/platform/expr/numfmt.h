@@ -1,4 +1,5 @@
-// Numbers as the run time writes and reads them: STR(), ROUND() and VAL().
+// Numbers as the run time writes and reads them: STR(), ROUND() and VAL(),
+// and the kit's DEC2HEX.
 #ifndef TWIN_PLATFORM_EXPR_NUMFMT_H_
 #define TWIN_PLATFORM_EXPR_NUMFMT_H_
 
@@ -32,6 +33,12 @@ void FormatNumberDefault(const Value& v, std::string* out);
 // up to the first other character; 0 when there are no digits. The result
 // remembers how many decimals the text had.
 Value ParseNumber(std::string_view text);
+
+// DEC2HEX: upper-case hexadecimal and "H"; four digits below 65536, else
+// eight. The whole part is taken; a negative number or one of 2^32 or more
+// is taken modulo 2^32 (as a 32-bit register holds it), which gives eight
+// digits.
+std::string DEC2HEX(double number);
 
 }  // namespace twin
 

@@ -1,10 +1,11 @@
 #include "platform/fs/dos_kit.h"
 
+#include "platform/core/trim.h"
+
 namespace twin {
 
 bool KitWord(std::string_view a, std::string_view b) {
-  while (!a.empty() && a.back() == ' ') a.remove_suffix(1);
-  while (!a.empty() && a.front() == ' ') a.remove_prefix(1);
+  a = TrimBlanks(a);
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     char c = a[i];
@@ -67,5 +68,22 @@ std::vector<DirEntryInfo> ADIR(const DosFs& fs, std::string_view pattern, bool w
   }
   return out;
 }
+
+bool ISFILESPEC(std::string_view text) {
+  if (text.empty()) return false;
+  static constexpr std::string_view kForbidden = "\"/[]|<>+=;,";
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 33) return false;
+    if (kForbidden.find(static_cast<char>(c)) != std::string_view::npos) return false;
+    if (c == '.') {
+      size_t after = text.size() - i - 1;
+      if (after < 1 || after > 3) return false;
+    }
+  }
+  return true;
+}
+
+bool ISCOMMIT() { return true; }
 
 }  // namespace twin

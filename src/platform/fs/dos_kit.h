@@ -1,5 +1,6 @@
-// The drive and directory queries of the screen and DOS function kit, and
-// the run time's directory array ADIR, over the DOS drives of DosFs.
+// The drive and directory queries of the screen and DOS function kit, its
+// file name and commit queries, and the run time's directory array ADIR,
+// over the DOS drives of DosFs.
 #ifndef TWIN_PLATFORM_FS_DOS_KIT_H_
 #define TWIN_PLATFORM_FS_DOS_KIT_H_
 
@@ -65,6 +66,16 @@ struct DirEntryInfo {
 // directories too, with "." and ".." below a root. An empty pattern is
 // "*.*"; a directory that does not exist gives no entry.
 std::vector<DirEntryInfo> ADIR(const DosFs& fs, std::string_view pattern, bool with_attributes);
+
+// ISFILESPEC: true only when text is not empty, holds no '"', none of
+// "/[]|<>+=;,", no byte below 33, and every full stop in it is followed by
+// one to three characters up to the end of the text. Colons, backslashes,
+// "*" and "?" are allowed.
+bool ISFILESPEC(std::string_view text);
+
+// ISCOMMIT: true; the host always writes a file's data through on request
+// (the program asks for DOS 3.30 or later for that).
+bool ISCOMMIT();
 
 }  // namespace twin
 

@@ -1,5 +1,7 @@
 #include "platform/fs/printer.h"
 
+#include "platform/core/trim.h"
+
 #include <fcntl.h>
 
 #include <algorithm>
@@ -27,14 +29,8 @@ int64_t SteadyMs() {
       .count();
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 std::optional<int> ParseStatusSetting(std::string_view s) {
-  s = Trim(s);
+  s = TrimBlanks(s);
   if (s.empty()) return std::nullopt;
   if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
     int value = 0;

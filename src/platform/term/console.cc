@@ -78,20 +78,8 @@ bool ReadWholeFile(Host* host, const std::string& path, std::string* out, std::s
 
 // The screen file and its attribute file.
 bool WriteScreen(Host* host, const Screen& screen, const std::string& path, std::string* error) {
-  std::string text, attrs;
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (int r = 0; r < Screen::kRows; ++r) {
-    for (int c = 0; c < Screen::kCols; ++c) {
-      Cell cell = screen.Get(r, c);
-      AppendUtf8(&text, Cp437Glyph(cell.ch));
-      attrs.push_back(kHex[cell.attr >> 4]);
-      attrs.push_back(kHex[cell.attr & 0x0F]);
-    }
-    text.push_back('\n');
-    attrs.push_back('\n');
-  }
-  return WriteWholeFile(host, path, text, error) &&
-         WriteWholeFile(host, path + ".attr", attrs, error);
+  return WriteWholeFile(host, path, screen.ScreenText(), error) &&
+         WriteWholeFile(host, path + ".attr", screen.AttrText(), error);
 }
 
 void Complain(const std::string& message) {

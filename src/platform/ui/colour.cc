@@ -12,17 +12,13 @@
 // A pair with no "/" is a foreground on black. An empty side is black.
 #include "platform/ui/colour.h"
 
+#include "platform/core/trim.h"
+
 #include <cctype>
 #include <optional>
 
 namespace twin {
 namespace {
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 struct Side {
   int colour = 0;  // 0 to 15 for numbers, 0 to 7 for letters
@@ -93,7 +89,7 @@ const char* kLetters[8] = {"N", "B", "G", "BG", "R", "RB", "GR", "W"};
 }  // namespace
 
 bool ParseColorPair(std::string_view pair, uint8_t* attr) {
-  pair = TrimBlanks(pair);
+  pair = TrimBlanks(pair, TrimEnds::kBoth, kBlankOrTab);
   if (pair.empty()) return false;
   size_t slash = pair.find('/');
   std::string_view fg_text = pair.substr(0, slash);
@@ -143,7 +139,8 @@ std::string AttrToColorString(uint8_t attr) {
 std::string ColorState::Set(std::string_view colors) {
   std::string old = text_;
   // An empty string gives back the default colours, as SET COLOR TO alone does.
-  set_ = TrimBlanks(colors).empty() ? ColorSet{} : ApplyColorString(set_, colors);
+  set_ = TrimBlanks(colors, TrimEnds::kBoth, kBlankOrTab).empty() ? ColorSet{}
+                                                                  : ApplyColorString(set_, colors);
   text_.clear();
   for (size_t i = 0; i < set_.attr.size(); ++i) {
     if (i) text_ += ',';

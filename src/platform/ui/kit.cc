@@ -6,29 +6,18 @@
 #include <cstdio>
 
 #include "platform/core/cp437.h"
+#include "platform/core/trim.h"
+#include "platform/ui/draw.h"
 
 namespace twin {
 namespace {
 
+// An argument in lower case; blanks around it do not count.
 std::string Lower(std::string_view s) {
   std::string out;
-  out.reserve(s.size());
-  for (char c : s) out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  // Blanks around an argument do not count.
-  size_t b = out.find_first_not_of(' ');
-  if (b == std::string::npos) return std::string();
-  size_t e = out.find_last_not_of(' ');
-  return out.substr(b, e - b + 1);
-}
-
-// A screen region with its corners brought onto the grid; false when it is
-// empty (bottom above top or right left of left).
-bool ClampRegion(int* top, int* left, int* bottom, int* right) {
-  *top = std::clamp(*top, 0, Screen::kRows - 1);
-  *bottom = std::clamp(*bottom, 0, Screen::kRows - 1);
-  *left = std::clamp(*left, 0, Screen::kCols - 1);
-  *right = std::clamp(*right, 0, Screen::kCols - 1);
-  return *bottom >= *top && *right >= *left;
+  for (char c : TrimBlanks(s))
+    out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  return out;
 }
 
 const char* ShapeName(const Ui& ui, CursorShape shape) {
@@ -74,7 +63,7 @@ std::vector<std::string> TakeBoxText(Ui& ui) {
   if (!box.fresh || ui.screen == nullptr) return lines;
   box.fresh = false;
   int top = box.top, left = box.left, bottom = box.bottom, right = box.right;
-  if (!ClampRegion(&top, &left, &bottom, &right)) return lines;
+  if (!ClampArea(&top, &left, &bottom, &right)) return lines;
   const Screen& s = *ui.screen;
   // A box given back to what was under it no longer waits for anything.
   const Cell tl = s.Get(top, left), br = s.Get(bottom, right);
@@ -108,30 +97,26 @@ uint8_t KitAttr(const Ui& ui, std::optional<std::string_view> color) {
 
 void SPRINT(Ui& ui, int row, int col, std::string_view text,
             std::optional<std::string_view> color) {
-  ui.screen->PutText(row, col, text, KitAttr(ui, color));
+  DrawText(*ui.screen, row, col, text, KitAttr(ui, color));
 }
 
 void HREPLICATE(Ui& ui, int row, int col, std::string_view ch, int count,
                 std::optional<std::string_view> color) {
-  if (ch.empty() || count < 1 || row < 0 || row >= Screen::kRows) return;
-  uint8_t attr = KitAttr(ui, color);
-  int from = std::max(col, 0);
-  int64_t to = std::min<int64_t>(static_cast<int64_t>(col) + count, Screen::kCols);
-  for (int c = from; c < to; ++c) ui.screen->Put(row, c, static_cast<uint8_t>(ch[0]), attr);
+  if (ch.empty()) return;
+  DrawRun(*ui.screen, row, col, static_cast<uint8_t>(ch[0]), count, Direction::kAcross,
+          KitAttr(ui, color));
 }
 
 void VREPLICATE(Ui& ui, int row, int col, std::string_view ch, int count,
                 std::optional<std::string_view> color) {
-  if (ch.empty() || count < 1 || col < 0 || col >= Screen::kCols) return;
-  uint8_t attr = KitAttr(ui, color);
-  int from = std::max(row, 0);
-  int64_t to = std::min<int64_t>(static_cast<int64_t>(row) + count, Screen::kRows);
-  for (int r = from; r < to; ++r) ui.screen->Put(r, col, static_cast<uint8_t>(ch[0]), attr);
+  if (ch.empty()) return;
+  DrawRun(*ui.screen, row, col, static_cast<uint8_t>(ch[0]), count, Direction::kDown,
+          KitAttr(ui, color));
 }
 
 void VSCROLL(Ui& ui, int top, int left, int bottom, int right, int lines,
              std::string_view direction, std::optional<std::string_view> color) {
-  if (!ClampRegion(&top, &left, &bottom, &right)) return;
+  if (!ClampArea(&top, &left, &bottom, &right)) return;
   uint8_t attr = KitAttr(ui, color);
   Screen& s = *ui.screen;
   int height = bottom - top + 1;
@@ -156,7 +141,7 @@ void VSCROLL(Ui& ui, int top, int left, int bottom, int right, int lines,
 
 void NEWCOLOR(Ui& ui, int top, int left, int bottom, int right,
               std::optional<std::string_view> color) {
-  if (!ClampRegion(&top, &left, &bottom, &right)) return;
+  if (!ClampArea(&top, &left, &bottom, &right)) return;
   uint8_t attr = KitAttr(ui, color);
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c) ui.screen->At(r, c).attr = attr;
@@ -269,37 +254,6 @@ std::string DOSARGS(const Ui& ui, int n) {
   if (n < 0 || static_cast<size_t>(n) >= ui.dos_args.size()) return std::string();
   return ui.dos_args[static_cast<size_t>(n)];
 }
-
-std::string DEC2HEX(double number) {
-  double whole = std::trunc(number);
-  uint32_t value = 0;
-  if (std::isfinite(whole)) {
-    double m = std::fmod(whole, 4294967296.0);
-    if (m < 0) m += 4294967296.0;
-    value = static_cast<uint32_t>(m);
-  }
-  bool short_form = whole >= 0 && whole < 65536;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, short_form ? "%04X" : "%08X", static_cast<unsigned>(value));
-  return std::string(buf) + "H";
-}
-
-bool ISFILESPEC(std::string_view text) {
-  if (text.empty()) return false;
-  static constexpr std::string_view kForbidden = "\"/[]|<>+=;,";
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 33) return false;
-    if (kForbidden.find(static_cast<char>(c)) != std::string_view::npos) return false;
-    if (c == '.') {
-      size_t after = text.size() - i - 1;
-      if (after < 1 || after > 3) return false;
-    }
-  }
-  return true;
-}
-
-bool ISCOMMIT() { return true; }
 
 bool UNRESET(Ui& ui, std::string_view what) {
   bool before = ui.unreset;

@@ -9,8 +9,10 @@
 // empty or not valid the current standard colour is used.
 //
 // The drive and directory queries of the kit (CURDRIVE, CURPATH, CHDIR,
-// ALLDRIVES, ISDRIVE, SDIR) live with the file system layer, and the screen
-// print (PRTSC) with the printer.
+// ALLDRIVES, ISDRIVE, SDIR) and its file name and commit queries (ISFILESPEC,
+// ISCOMMIT) live with the file system layer, DEC2HEX with the run time's
+// numbers (platform/expr/numfmt.h), and the screen print (PRTSC) with the
+// printer. The kit draws through the drawing core (platform/ui/draw.h).
 #ifndef TWIN_PLATFORM_UI_KIT_H_
 #define TWIN_PLATFORM_UI_KIT_H_
 
@@ -105,22 +107,6 @@ std::string ClockText(const LocalTime& t, bool twelve_hour, bool seconds);
 int DOSARGS(const Ui& ui);
 // DOSARGS n: argument n, 0 the program's full path; "" when there is none.
 std::string DOSARGS(const Ui& ui, int n);
-
-// DEC2HEX: upper-case hexadecimal and "H"; four digits below 65536, else
-// eight. The whole part is taken; a negative number or one of 2^32 or more
-// is taken modulo 2^32 (as a 32-bit register holds it), which gives eight
-// digits.
-std::string DEC2HEX(double number);
-
-// ISFILESPEC: true only when text is not empty, holds no '"', none of
-// "/[]|<>+=;,", no byte below 33, and every full stop in it is followed by
-// one to three characters up to the end of the text. Colons, backslashes,
-// "*" and "?" are allowed.
-bool ISFILESPEC(std::string_view text);
-
-// ISCOMMIT: true; the host always writes a file's data through on request
-// (the program asks for DOS 3.30 or later for that).
-bool ISCOMMIT();
 
 // UNRESET "on" / "off": records whether the restart keys are to be ignored.
 // A terminal program never sees Ctrl+Alt+Del, so there is nothing to hook;

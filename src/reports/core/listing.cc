@@ -6,22 +6,12 @@
 #include <utility>
 
 #include "platform/core/date.h"
+#include "platform/core/trim.h"
 
 namespace twin {
 namespace {
 
 constexpr std::string_view kFiveBlanks = "     ";
-
-std::string_view RTrim(std::string_view s) {
-  size_t end = s.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1);
-}
-
-std::string_view AllTrim(std::string_view s) {
-  s = RTrim(s);
-  size_t begin = s.find_first_not_of(' ');
-  return begin == std::string_view::npos ? std::string_view() : s.substr(begin);
-}
 
 // The text cut or filled with blanks on the right to exactly width.
 void AppendPadded(std::string* out, std::string_view text, int width) {
@@ -64,7 +54,7 @@ ListingChars ListingCharsFor(bool graphic) {
 }
 
 int ColumnWidth(const ReportColumn& column) {
-  int name_len = static_cast<int>(RTrim(column.name).size());
+  int name_len = static_cast<int>(TrimBlanks(column.name, TrimEnds::kRight).size());
   return column.len > name_len ? column.len : name_len;
 }
 
@@ -154,8 +144,8 @@ std::array<std::string, 6> MakeHeaderLines(const HeaderInput& in) {
   // 1: the file name, its directory cut to fit.
   std::string_view dir;
   const int dir_room = w - 34;
-  if (static_cast<int>(AllTrim(in.dbfpath).size()) <= dir_room) {
-    dir = RTrim(in.dbfpath);
+  if (static_cast<int>(TrimBlanks(in.dbfpath).size()) <= dir_room) {
+    dir = TrimBlanks(in.dbfpath, TrimEnds::kRight);
   } else if (dir_room > 0) {
     std::string_view cut = std::string_view(in.dbfpath).substr(0, static_cast<size_t>(dir_room));
     size_t slash = cut.rfind('\\');
@@ -163,13 +153,13 @@ std::array<std::string, 6> MakeHeaderLines(const HeaderInput& in) {
   }
   lines[0] = std::string(kFiveBlanks) + "File Name: ";
   lines[0] += dir;
-  lines[0] += RTrim(in.dbfname);
+  lines[0] += TrimBlanks(in.dbfname, TrimEnds::kRight);
 
   // 2: the picked fields, joined by "*", cut after a field's first character.
   std::string list = " ";
   for (size_t i = 0; i < in.picked_names.size(); ++i) {
     if (i > 0) list += '*';
-    list += RTrim(in.picked_names[i]);
+    list += TrimBlanks(in.picked_names[i], TrimEnds::kRight);
   }
   const int list_room = w - 21;
   std::string_view fields;
@@ -180,7 +170,7 @@ std::array<std::string, 6> MakeHeaderLines(const HeaderInput& in) {
     size_t keep = star == std::string_view::npos ? 1 : star + 2;
     fields = cut.substr(0, keep < cut.size() ? keep : cut.size());
   } else {
-    fields = RTrim(list);
+    fields = TrimBlanks(list, TrimEnds::kRight);
   }
   lines[1] = "        Fields: ";
   lines[1] += fields;
@@ -188,7 +178,7 @@ std::array<std::string, 6> MakeHeaderLines(const HeaderInput& in) {
   // 3: date and time, then "Page: " towards the right edge.
   std::string when = std::string(kFiveBlanks) + "Date: " + DateInWords(in.today) +
                      std::string(kFiveBlanks) + "Time: " + AmPm(in.time);
-  when.resize(RTrim(when).size());
+  when.resize(TrimBlanks(when, TrimEnds::kRight).size());
   int pad = w - (static_cast<int>(when.size()) + 10);
   if (pad > 0) when.append(static_cast<size_t>(pad), ' ');
   lines[2] = when + "Page: ";
@@ -202,7 +192,7 @@ std::array<std::string, 6> MakeHeaderLines(const HeaderInput& in) {
   titles += "Record #";
   titles += spacer;
   for (const ReportColumn& c : in.columns) {
-    AppendPadded(&titles, RTrim(c.name), ColumnWidth(c));
+    AppendPadded(&titles, TrimBlanks(c.name, TrimEnds::kRight), ColumnWidth(c));
     titles += spacer;
   }
   titles.resize(titles.size() - 3);
@@ -318,7 +308,7 @@ void DuplicateListing::ToFile(std::string_view line, std::span<const TableText> 
 
 bool DuplicateListing::OutHeader() {
   std::array<std::string, 6> lines;
-  for (size_t i = 0; i < lines.size(); ++i) lines[i] = RTrim(header_[i]);
+  for (size_t i = 0; i < lines.size(); ++i) lines[i] = TrimBlanks(header_[i], TrimEnds::kRight);
   lines[2] += RightAligned(page_number_, 5);
   bool result = true;
   if (to_file_) {
@@ -397,7 +387,8 @@ bool DuplicateListing::ListPair(const ListedPair& pair, const ListingCounts& cou
   for (const std::string& line : lines_) {
     if (to_printer_) {
       result = output_->PrinterReady();
-      if (result) output_->PrinterAt(output_->PrinterRow() + 1, 0, RTrim(line));
+      if (result)
+        output_->PrinterAt(output_->PrinterRow() + 1, 0, TrimBlanks(line, TrimEnds::kRight));
     }
     if (to_file_) ToFile(line, column_text_);
   }
@@ -426,7 +417,8 @@ bool DuplicateListing::OutFooter(const ListingCounts& counts) {
   if (!output_->PrinterReady()) return false;
   int row = output_->PrinterRow();
   if (row < kListingFooterRow) row = kListingFooterRow;
-  for (const std::string& line : lines) output_->PrinterAt(++row, 0, RTrim(line));
+  for (const std::string& line : lines)
+    output_->PrinterAt(++row, 0, TrimBlanks(line, TrimEnds::kRight));
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/core/date.h"
+#include "platform/core/trim.h"
 
 namespace twin {
 namespace {
@@ -12,14 +13,11 @@ namespace {
 // Output gathered up to this size before it goes to the sink.
 constexpr size_t kWriteChunk = size_t{64} << 10;
 
-std::string_view TrimBlanks(std::string_view s, bool leading) {
-  size_t end = s.size();
-  while (end > 0 && (s[end - 1] == ' ' || s[end - 1] == '\0')) --end;
-  size_t begin = 0;
-  if (leading) {
-    while (begin < end && s[begin] == ' ') ++begin;
-  }
-  return s.substr(begin, end - begin);
+// A stored field's text without its padding: blanks and NUL bytes at the
+// end, and with `leading` blanks at the start.
+std::string_view StoredText(std::string_view s, bool leading) {
+  s = TrimBlanks(s, TrimEnds::kRight, kBlankOrNul);
+  return leading ? TrimBlanks(s, TrimEnds::kLeft) : s;
 }
 
 void AppendNumber(uint64_t n, std::string* out) { out->append(std::to_string(n)); }
@@ -75,7 +73,7 @@ void AppendFieldValue(char type, std::string_view stored, const CodePage& page, 
   switch (type) {
     case 'N':
     case 'F':
-      AppendText(page, TrimBlanks(stored, true), out);
+      AppendText(page, StoredText(stored, true), out);
       return;
     case 'D': {
       const int32_t day = DayFromDtos(stored);
@@ -93,7 +91,7 @@ void AppendFieldValue(char type, std::string_view stored, const CodePage& page, 
       return;
     }
     default:
-      AppendText(page, TrimBlanks(stored, false), out);
+      AppendText(page, StoredText(stored, false), out);
       return;
   }
 }

@@ -88,5 +88,24 @@ TEST(ParseNumber, ReadsUpToTheFirstOtherCharacter) {
   EXPECT_EQ(ParseNumber("1e5").number(), 1);
 }
 
+struct HexCase {
+  const char* name;
+  double n;
+  const char* text;
+};
+
+class Dec2HexTest : public testing::TestWithParam<HexCase> {};
+
+TEST_P(Dec2HexTest, Form) { EXPECT_EQ(DEC2HEX(GetParam().n), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, Dec2HexTest,
+    testing::Values(HexCase{"Zero", 0, "0000H"}, HexCase{"Small", 255, "00FFH"},
+                    HexCase{"LastShort", 65535, "FFFFH"}, HexCase{"FirstLong", 65536, "00010000H"},
+                    HexCase{"Fraction", 10.9, "000AH"}, HexCase{"Large", 3000000000.0, "B2D05E00H"},
+                    HexCase{"Negative", -1, "FFFFFFFFH"},
+                    HexCase{"TooLarge", 4294967296.0 + 26, "0000001AH"}),
+    [](const testing::TestParamInfo<HexCase>& i) { return std::string(i.param.name); });
+
 }  // namespace
 }  // namespace twin

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/fs/temp_tree.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
@@ -102,6 +104,44 @@ TEST_F(DosKitTest, AdirGivesNamesAndAttributesInDirectoryOrder) {
   EXPECT_EQ(names, expected);
   EXPECT_TRUE(ADIR(*fs_, "\\NOPE\\*.*", true).empty());
 }
+
+struct SpecCase {
+  const char* name;
+  std::string text;
+  bool ok;
+};
+
+class IsFileSpecTest : public ::testing::TestWithParam<SpecCase> {};
+
+TEST_P(IsFileSpecTest, Rule) {
+  EXPECT_EQ(ISFILESPEC(GetParam().text), GetParam().ok) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, IsFileSpecTest,
+    ::testing::Values(SpecCase{"Pattern", "*.DBF", true}, SpecCase{"Name", "PEOPLE.DBF", true},
+                      SpecCase{"NoExtension", "PEOPLE", true},
+                      SpecCase{"OneCharExtension", "A.B", true},
+                      SpecCase{"Wildcards", "P?OPLE*.D?F", true},
+                      SpecCase{"DriveAndPath", "C:\\DATA\\*.DBF", true},
+                      SpecCase{"Empty", "", false}, SpecCase{"Blank", "A B.DBF", false},
+                      SpecCase{"Control", "A\tB", false}, SpecCase{"Quote", "A\".DBF", false},
+                      SpecCase{"Slash", "C:/X.DBF", false}, SpecCase{"Bracket", "A[1].DBF", false},
+                      SpecCase{"CloseBracket", "A].DBF", false}, SpecCase{"Pipe", "A|B", false},
+                      SpecCase{"Less", "A<B", false}, SpecCase{"Greater", "A>B", false},
+                      SpecCase{"Plus", "A+B", false}, SpecCase{"Equals", "A=B", false},
+                      SpecCase{"Semicolon", "A;B", false}, SpecCase{"Comma", "A,B", false},
+                      SpecCase{"TrailingDot", "PEOPLE.", false},
+                      SpecCase{"LongExtension", "PEOPLE.DBFX", false},
+                      SpecCase{"DotInDirectory", "C:\\DATA.OLD\\X", false},
+                      SpecCase{"TwoDotsNearTheEnd", "A.B.C", true},
+                      SpecCase{"HighByte",
+                               "\x8E"
+                               "BC.DBF",
+                               true}),
+    [](const ::testing::TestParamInfo<SpecCase>& i) { return std::string(i.param.name); });
+
+TEST(KitQueriesTest, IsCommit) { EXPECT_TRUE(ISCOMMIT()); }
 
 }  // namespace
 }  // namespace twin

@@ -289,61 +289,6 @@ TEST_F(KitTest, DosArgs) {
   EXPECT_EQ(DOSARGS(ui), 0);
 }
 
-struct HexCase {
-  const char* name;
-  double n;
-  const char* text;
-};
-
-class Dec2HexTest : public testing::TestWithParam<HexCase> {};
-
-TEST_P(Dec2HexTest, Form) { EXPECT_EQ(DEC2HEX(GetParam().n), GetParam().text); }
-
-INSTANTIATE_TEST_SUITE_P(
-    Numbers, Dec2HexTest,
-    testing::Values(HexCase{"Zero", 0, "0000H"}, HexCase{"Small", 255, "00FFH"},
-                    HexCase{"LastShort", 65535, "FFFFH"}, HexCase{"FirstLong", 65536, "00010000H"},
-                    HexCase{"Fraction", 10.9, "000AH"}, HexCase{"Large", 3000000000.0, "B2D05E00H"},
-                    HexCase{"Negative", -1, "FFFFFFFFH"},
-                    HexCase{"TooLarge", 4294967296.0 + 26, "0000001AH"}),
-    [](const testing::TestParamInfo<HexCase>& i) { return std::string(i.param.name); });
-
-struct SpecCase {
-  const char* name;
-  std::string text;
-  bool ok;
-};
-
-class IsFileSpecTest : public testing::TestWithParam<SpecCase> {};
-
-TEST_P(IsFileSpecTest, Rule) {
-  EXPECT_EQ(ISFILESPEC(GetParam().text), GetParam().ok) << GetParam().text;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, IsFileSpecTest,
-    testing::Values(SpecCase{"Pattern", "*.DBF", true}, SpecCase{"Name", "PEOPLE.DBF", true},
-                    SpecCase{"NoExtension", "PEOPLE", true},
-                    SpecCase{"OneCharExtension", "A.B", true},
-                    SpecCase{"Wildcards", "P?OPLE*.D?F", true},
-                    SpecCase{"DriveAndPath", "C:\\DATA\\*.DBF", true}, SpecCase{"Empty", "", false},
-                    SpecCase{"Blank", "A B.DBF", false}, SpecCase{"Control", "A\tB", false},
-                    SpecCase{"Quote", "A\".DBF", false}, SpecCase{"Slash", "C:/X.DBF", false},
-                    SpecCase{"Bracket", "A[1].DBF", false},
-                    SpecCase{"CloseBracket", "A].DBF", false}, SpecCase{"Pipe", "A|B", false},
-                    SpecCase{"Less", "A<B", false}, SpecCase{"Greater", "A>B", false},
-                    SpecCase{"Plus", "A+B", false}, SpecCase{"Equals", "A=B", false},
-                    SpecCase{"Semicolon", "A;B", false}, SpecCase{"Comma", "A,B", false},
-                    SpecCase{"TrailingDot", "PEOPLE.", false},
-                    SpecCase{"LongExtension", "PEOPLE.DBFX", false},
-                    SpecCase{"DotInDirectory", "C:\\DATA.OLD\\X", false},
-                    SpecCase{"TwoDotsNearTheEnd", "A.B.C", true},
-                    SpecCase{"HighByte",
-                             "\x8E"
-                             "BC.DBF",
-                             true}),
-    [](const testing::TestParamInfo<SpecCase>& i) { return std::string(i.param.name); });
-
 TEST_F(KitTest, UnresetKeepsTheSwitch) {
   EXPECT_FALSE(UNRESET(ui, "on"));
   EXPECT_TRUE(ui.unreset);
@@ -381,8 +326,6 @@ TEST_F(KitTest, SwitchesReturnTheirOldValue) {
   EXPECT_FALSE(ui.scoreboard);
   EXPECT_FALSE(SETSCORE(ui));
 }
-
-TEST(KitQueriesTest, IsCommit) { EXPECT_TRUE(ISCOMMIT()); }
 
 }  // namespace
 }  // namespace twin
