@@ -41,9 +41,6 @@ void NumberLayout(const Value& value, int width, int decimals, int* w, int* d) {
 
 }  // namespace
 
-bool IsStripSpace(unsigned char c) { return kClasses.bits[c] & 1; }
-bool IsStripPunct(unsigned char c) { return kClasses.bits[c] & 2; }
-
 namespace {
 
 // Copies text into dst (room for at most n characters), dropping and

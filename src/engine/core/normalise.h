@@ -35,11 +35,6 @@ struct IgnoreOptions {
   bool ign_punct = false;  // OIGN_PUNCT
 };
 
-// Character classes of STRIP: white space is 9 to 13 and 32; punctuation is
-// 33 to 47, 58 to 64, 91 to 96 and 123 to 126.
-bool IsStripSpace(unsigned char c);
-bool IsStripPunct(unsigned char c);
-
 // STRIP: drops white space (ign_space), then punctuation (ign_punct), and
 // upper-cases a to z (ign_case); everything else is copied. A NUL byte ends
 // the text. *out is replaced.
