@@ -149,10 +149,6 @@ bool UntrimArgs(std::span<const Value* const> args, std::string* out) {
   return true;
 }
 
-void TrailCharInPlace(std::string* text, char pad) {
-  for (size_t i = text->size(); i > 0 && (*text)[i - 1] == ' '; --i) (*text)[i - 1] = pad;
-}
-
 void ParseStrTo(std::string_view text, int64_t start, int64_t length, const IgnoreOptions& options,
                 char* dst) {
   size_t want = length > 0 ? static_cast<size_t>(length) : 0;

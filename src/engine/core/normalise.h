@@ -71,9 +71,6 @@ inline constexpr int64_t kUntrimMaxWidth = 65535;
 // a text the run time cannot hold.
 bool UntrimArgs(std::span<const Value* const> args, std::string* out);
 
-// TRAILCHAR: the unbroken run of blanks at the right end replaced by pad.
-void TrailCharInPlace(std::string* text, char pad);
-
 // PARSE_STR: the text from the 1-based start position to its end, normalised
 // by STRIP, cut or blank-padded to length and its trailing blanks turned
 // into the fill character. The start counts on the text before normalising,
