@@ -169,7 +169,7 @@ BuildEnd BuildIndex(App& app, CheckRun& run, const PassDesign& design, BuiltInde
              settings.keys_by_expression ? KeyMethod::kExpression : KeyMethod::kDirect);
   run.ntxtimer = built->ntxtimer;
   if (end == BuildEnd::kBuilt && lines) lines->Finish();
-  if (end == BuildEnd::kBuilt) LOGHISTORY(app, run, 1);
+  if (end == BuildEnd::kBuilt) LOGHISTORY(app, run, HistoryStage::kIndexBuilt);
   box.Close();
   if (end == BuildEnd::kBuilt && app.areas->NetErr()) return BuildEnd::kFailed;
   return end;
@@ -181,7 +181,7 @@ BuildEnd BuildIndex(App& app, CheckRun& run, const PassDesign& design, BuiltInde
 ListingDescription ListingOf(const App& app, const CheckRun& run, const DbfTable& table) {
   ListingDescription d;
   if (app.report_utf8) d.file_utf8 = &CodePageOfDriver(table.language_driver());
-  d.page_width = static_cast<int>(run.opt.OPAGE_WIDT);
+  d.page_width = run.opt.OPAGE_WIDT;
   d.graphic = run.opt.OPRN_GRPHI;
   d.hex_recnos = run.hexrec;
   d.columns = run.plan.listed;
@@ -243,7 +243,7 @@ void TellMarkStop(App& app, const CheckRun& run) {
 
 void MAKE_HEADE(App& app, CheckRun& run) {
   HeaderInput in;
-  in.page_width = static_cast<int>(run.opt.OPAGE_WIDT);
+  in.page_width = run.opt.OPAGE_WIDT;
   in.graphic = run.opt.OPRN_GRPHI;
   in.dbfpath = run.plan.dbfpath;
   in.dbfname = run.plan.dbfname;
@@ -296,7 +296,8 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
   Session& s = app.session;
   WorkAreas& areas = *app.areas;
   WorkArea* data = areas.Area(kCheckDataArea);
-  if (s.g_level != 5 || data == nullptr || !data->used()) return CheckOutcome::kNotRun;
+  if (s.g_level != SetupLevel::kDesigned || data == nullptr || !data->used())
+    return CheckOutcome::kNotRun;
   areas.Select(kCheckDataArea);
   const DbfTable& table = *data->table();
 
@@ -371,7 +372,7 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
       return CheckOutcome::kRefused;
     }
   }
-  LOGHISTORY(app, run, 2);
+  LOGHISTORY(app, run, HistoryStage::kWalkStart);
   ShowProgress(app, run);
   run.stime = TIME(*app.ui->clock);
   H_PACK();
@@ -393,7 +394,7 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
   }
   if (!pairs.Finish()) outputs_whole = false;
 
-  LOGHISTORY(app, run, 3);
+  LOGHISTORY(app, run, HistoryStage::kWalkEnd);
   if (!EndReports(app, run, listing.get())) outputs_whole = false;
   TellMarkStop(app, run);
   if (run.opt.OSHOW_STAT) CLOCK(*app.ui, "off");

@@ -327,7 +327,8 @@ int INITSYS(App& app) {
   WorkArea& config = areas.Current();
   const std::string dbfname = ALLTRIM(config.GetField("DBFNAME").text());
   const std::string dbfpath = ALLTRIM(config.GetField("DBFPATH").text());
-  s.g_level = !dbfname.empty() && FILECHECK(app, dbfpath + dbfname) ? 5 : 1;
+  s.g_level = !dbfname.empty() && FILECHECK(app, dbfpath + dbfname) ? SetupLevel::kDesigned
+                                                                    : SetupLevel::kNoFile;
   H_PACK();
 
   if (DOSARGS(ui) >= 1) GET_ARGS(app);
