@@ -6,6 +6,7 @@
 #include "dialogs/net_use.h"
 #include "dialogs/run_errors.h"
 #include "engine/core/parallel_pass.h"
+#include "engine/core/sorted_runs.h"
 #include "platform/db/workarea.h"
 #include "platform/fs/dospath.h"
 #include "platform/ui/kit.h"

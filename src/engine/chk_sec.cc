@@ -13,6 +13,7 @@
 #include "dialogs/run_errors.h"
 #include "engine/bldntx.h"
 #include "engine/check_run.h"
+#include "engine/core/sorted_runs.h"
 #include "engine/history.h"
 #include "engine/pairs_out.h"
 #include "engine/progress.h"

@@ -6,6 +6,7 @@
 #include "dialogs/messages.h"
 #include "dialogs/net_use.h"
 #include "dialogs/run_errors.h"
+#include "engine/core/sorted_runs.h"
 #include "platform/db/workarea.h"
 #include "platform/fs/dospath.h"
 #include "platform/fs/printer.h"
@@ -390,7 +391,7 @@ namespace {
 // The index work file of the current directory, at the program's end: a
 // copy whose control tables are another's leaves it to that copy.
 void EraseOwnIndexFile(App& app) {
-  if (app.tables_own && FileExists(app, kTempIndexFile)) app.files->FERASE(kTempIndexFile);
+  if (app.tables_own && FileExists(app, kCheckIndexName)) app.files->FERASE(kCheckIndexName);
 }
 
 }  // namespace

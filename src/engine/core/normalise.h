@@ -25,9 +25,6 @@ namespace twin {
 // Replaces the trailing blanks of a compared part; the comparison stops at it.
 inline constexpr char kFillChar = static_cast<char>(245);
 
-// Name of the temporary index file built for each check run.
-inline constexpr std::string_view kCheckIndexName = "T_W_I_N_.NTX";
-
 // The three "ignore" options of a check.
 struct IgnoreOptions {
   bool ign_case = false;   // OIGN_CASE
