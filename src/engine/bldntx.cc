@@ -111,7 +111,7 @@ BuildEnd BLDNTX(App& app, int data_area, const CheckPlan& plan, const PassDesign
         continue;
       break;
     }
-    KeyExpression expression(app, data_area, plan.ignore(), plan.key.key_len);
+    KeyExpression expression(app, data_area, plan.ignore, plan.key.key_len);
     std::string message;
     if (!expression.Compile(plan.key.key_expression, &message)) {
       if (RunErrorWindow(app, IndexError(table, message)) == ErrorChoice::kRetry) continue;

@@ -304,8 +304,7 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
 
   InitialisingBox(app);
   CheckRun run;
-  run.plan = ReadCheckPlan(app);
-  run.opt = run.plan.opt;
+  run.plan = ReadCheckPlan(app, &run.opt);
   RecordFilter filter(app);
   const PassDesign design = MakePassDesign(run.plan, table, filter.fields());
   filter.set_design(&design);

@@ -344,7 +344,7 @@ class PairsAhead {
 bool WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
   CheckOrder& order = *in.order;
   CheckRows& rows = order.rows();
-  const DupeLevels levels = run.plan.levels();
+  const DupeLevels& levels = run.plan.levels;
   order.set_listed_from(levels.poss_lo);
   const size_t size = order.size();
   // The listed fields' comparison texts of the pair's two records, and
