@@ -320,6 +320,8 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
   // set only while the file still has it.
   IgnoreError(table.FileLength(&run.table_bytes),
               "a size that cannot be read is not compared; the marks then say why");
+  // The early ways out leave the work file to the guard; the order, made
+  // after it, is let go first, since it may hold the file open.
   TempIndex index(app);
   BuiltIndex built;
   const BuildEnd end = BuildIndex(app, run, design, &built, settings);
@@ -331,8 +333,6 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
       if (!why.empty()) lines.push_back(why);
       MSG(app, lines);
     }
-    built.order.reset();
-    index.Remove();
     RestoreMainScreen(app);
     return end == BuildEnd::kFailed ? CheckOutcome::kRefused : CheckOutcome::kStopped;
   }
@@ -348,7 +348,6 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
   H_PACK();
 
   if (!filter.Judge(app, *built.order, table)) {
-    index.Remove();
     RestoreMainScreen(app);
     return CheckOutcome::kRefused;
   }
@@ -367,7 +366,6 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
     if (file_wanted && !run.opt.ORPT_2_FIL) outputs_whole = false;
     listing = std::make_unique<RunListing>(app, ListingOf(app, run, table));
     if (!OUT_HEADER(*listing, run.opt)) {
-      index.Remove();
       RestoreMainScreen(app);
       return CheckOutcome::kRefused;
     }
