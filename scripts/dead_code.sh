@@ -79,6 +79,7 @@ used = set()
 for key, (obj, names) in sections.items():
     names = sorted(names)
     for s, d in zip(names, demangle([n[len(".text."):] for n in names])):
+        d = re.sub(r"\[abi:\w+\]", "", d)  # the ABI tag is no part of the name
         if (key[0], key[1], s) in kept:
             used.add(d)
         else:
@@ -112,6 +113,6 @@ for n in listed:
 for a in unused_allow:
     print(f"allow-list entry no longer dropped: {a}")
 print(f"dead code: {len(listed)} functions of src that the program, the tools and the benchmarks "
-      f"do not use; {len(names) - len(listed)} more kept by the allow-list")
+      f"do not use; {len(names) - len(listed)} kept by the allow-list")
 sys.exit(1 if listed else 0)
 EOF
