@@ -66,7 +66,7 @@ for kind in release asan clang package; do
   # The layer and manual-page checks read the sources, whatever the
   # compiler: the first build runs them.
   skip=()
-  [ "$kind" = release ] || skip=(-E '^(layers|man_page)$')
+  [ "$kind" = release ] || skip=(-E '^(layers|layers_links|man_page)$')
   results="$dir/test-results"
   rm -rf "$results"
   mkdir -p "$results"
