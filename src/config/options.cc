@@ -52,8 +52,8 @@ constexpr CarriedOption kCarried[] = {
 
 // A field of whole numbers as an integer: a fraction (which such a field
 // holds only when another program wrote it) is cut off, as the places that
-// use it cut it off, and a value past the field's nine digits is held at
-// the end of the range.
+// used it cut it off; a value past nine digits (wider than any such field)
+// is held at the end of the range, so that the conversion stays defined.
 int64_t WholeOf(const Value& v) {
   constexpr double kMost = 999999999.0;
   const double n = v.number();
