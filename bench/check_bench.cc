@@ -28,6 +28,7 @@
 
 #include "engine/core/compare.h"
 #include "engine/core/normalise.h"
+#include "engine/core/sorted_runs.h"
 #include "platform/core/clock.h"
 #include "platform/core/host.h"
 #include "platform/core/value.h"

@@ -3,7 +3,9 @@
 #
 # Every #include "DIR/..." in a file under src/ must name a folder that the
 # file's own folder may use, and every library in CMakeLists.txt may link
-# only libraries of such folders. The program's folders stand in this order,
+# only libraries of such folders. The links match the includes: a library
+# links no library whose headers it does not include, and reaches through
+# its links each library it includes. The program's folders stand in this order,
 # each using only those before it:
 #
 #   platform, util, app, dialogs, config, selection, options, reports,
@@ -97,6 +99,7 @@ awk -v rules="$rules" '
       print FILENAME ":" FNR ": " from " may not include \"" inc "\""
       bad = 1
     }
+    if (to != "" && to != from) includes[from, to] = 1
   }
   END {
     for (lib in links) {
@@ -111,7 +114,45 @@ awk -v rules="$rules" '
         }
       }
     }
-    if (!bad) print "layers: every include and link runs the right way"
+    # The links match the includes: a library links only libraries whose
+    # headers it includes, and reaches through its links every library it
+    # includes.
+    for (lib in links) unit_lib[unit_of(lib_dir[lib] "/x")] = lib
+    for (lib in links) {
+      from = unit_of(lib_dir[lib] "/x")
+      n = split(links[lib], w, " ")
+      for (i = 1; i <= n; ++i) {
+        if ((w[i] in lib_dir) && !((from, unit_of(lib_dir[w[i]] "/x")) in includes)) {
+          print "CMakeLists.txt: " lib " links " w[i] " but includes none of its headers"
+          bad = 1
+        }
+      }
+    }
+    for (key in includes) {
+      split(key, fromto, SUBSEP)
+      if (!(fromto[1] in unit_lib) || !(fromto[2] in unit_lib)) continue
+      lib = unit_lib[fromto[1]]
+      want = unit_lib[fromto[2]]
+      # Everything the links of LIB reach, breadth first.
+      delete seen
+      queue = links[lib]
+      found = 0
+      while (queue != "" && !found) {
+        n = split(queue, w, " ")
+        queue = ""
+        for (i = 1; i <= n; ++i) {
+          if (w[i] in seen || !(w[i] in lib_dir)) continue
+          seen[w[i]] = 1
+          if (w[i] == want) found = 1
+          queue = queue " " links[w[i]]
+        }
+      }
+      if (!found) {
+        print "CMakeLists.txt: " lib " includes " fromto[2] " but does not link " want
+        bad = 1
+      }
+    }
+    if (!bad) print "layers: every include and link runs the right way, and the links match the includes"
     exit bad
   }
 ' CMakeLists.txt $files

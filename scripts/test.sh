@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test, with warnings as errors, three times: an
-# optimised GCC build (Release, -O3), a GCC debug build under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a clang build. A
+# optimised GCC build (Release, -O3, link-time optimisation with its check
+# of one definition per name), a GCC debug build under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a clang build (with its warnings of unused
+# functions and members). A
 # fourth tree is the one a packager builds: Release without the tests
 # (BUILD_TESTING off, GoogleTest out of reach); it makes the Debian package,
 # which lintian judges and which is tried unpacked. The run ends with one
@@ -25,9 +27,9 @@ failed_targets() {
 for kind in release asan clang package; do
   dir="$top/build-test-$kind"
   case "$kind" in
-    release) extra=(-DCMAKE_BUILD_TYPE=Release) ;;
+    release) extra=(-DCMAKE_BUILD_TYPE=Release -DTWIN_LTO=ON) ;;
     asan) extra=(-DCMAKE_BUILD_TYPE=Debug -DTWIN_SANITIZE=ON) ;;
-    clang) extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++) ;;
+    clang) extra=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTWIN_EXTRA_WARNINGS=ON) ;;
     # Disabling GoogleTest's package makes the configuration fail if
     # anything still asks for it.
     package) extra=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON) ;;
@@ -64,7 +66,7 @@ for kind in release asan clang package; do
   # The layer and manual-page checks read the sources, whatever the
   # compiler: the first build runs them.
   skip=()
-  [ "$kind" = release ] || skip=(-E '^(layers|man_page)$')
+  [ "$kind" = release ] || skip=(-E '^(layers|layers_links|man_page)$')
   results="$dir/test-results"
   rm -rf "$results"
   mkdir -p "$results"

@@ -8,10 +8,17 @@
 
 namespace twin {
 
+// How far the set-up has progressed; the numbers are the levels' own.
+enum class SetupLevel {
+  kNoFile = 1,      // no data table
+  kFileChosen = 2,  // a table chosen and its field list built
+  kDesigned = 5,    // fields picked and the check designed: a run may start
+  kDriveChange = 8  // too little disk for the index: the file selection starts
+                    // with its drive change
+};
+
 struct Session {
-  // How far the set-up has progressed: 1 no data table, 2 table chosen and
-  // its field list built, 5 check designed, 8 too little disk for the index.
-  int g_level = 1;
+  SetupLevel g_level = SetupLevel::kNoFile;
   // Current entry of the main menu, 1 to 6; 6 means the program is to end.
   int mainelem = 1;
   // Directory of the control tables and the saved-screen file, as a DOS

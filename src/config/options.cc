@@ -19,6 +19,10 @@ struct NumberOption {
   const char* field;
   double OptionSet::*var;
 };
+struct WholeOption {  // a numeric field without decimals
+  const char* field;
+  int OptionSet::*var;
+};
 struct CarriedOption {  // loaded and saved unchanged, whatever its type
   const char* field;
   Value OptionSet::*var;
@@ -33,15 +37,29 @@ constexpr LogicalOption kLogicals[] = {
     {"PRN_PROB", &OptionSet::OPRN_PROB},    {"PRN_POSS", &OptionSet::OPRN_POSS},
 };
 constexpr NumberOption kNumbers[] = {
-    {"EXACT_LO", &OptionSet::OEXACT_LO},    {"PROB_HI", &OptionSet::OPROB_HI},
-    {"PROB_LO", &OptionSet::OPROB_LO},      {"POSS_HI", &OptionSet::OPOSS_HI},
-    {"POSS_LO", &OptionSet::OPOSS_LO},      {"PAGE_WIDTH", &OptionSet::OPAGE_WIDT},
-    {"NBR_PICKED", &OptionSet::ONBR_PICKE}, {"NBR_PRINT", &OptionSet::ONBR_PRINT},
+    {"EXACT_LO", &OptionSet::OEXACT_LO}, {"PROB_HI", &OptionSet::OPROB_HI},
+    {"PROB_LO", &OptionSet::OPROB_LO},   {"POSS_HI", &OptionSet::OPOSS_HI},
+    {"POSS_LO", &OptionSet::OPOSS_LO},
+};
+constexpr WholeOption kWholes[] = {
+    {"PAGE_WIDTH", &OptionSet::OPAGE_WIDT},
+    {"NBR_PICKED", &OptionSet::ONBR_PICKE},
+    {"NBR_PRINT", &OptionSet::ONBR_PRINT},
 };
 constexpr CarriedOption kCarried[] = {
     {"SET_LEVES", &OptionSet::OSET_LEVES},
     {"PORT_NUM", &OptionSet::OPORT_NUM},
 };
+
+// A field of whole numbers as an integer: a fraction (which such a field
+// holds only when another program wrote it) is cut off, as the places that
+// used it cut it off; a value past nine digits (wider than any such field)
+// is held at the end of the range, so that the conversion stays defined.
+int64_t WholeOf(const Value& v) {
+  constexpr double kMost = 999999999.0;
+  const double n = v.number();
+  return static_cast<int64_t>(n > kMost ? kMost : n < -kMost ? -kMost : n);
+}
 
 const char* const kHeaders[6] = {"HEADER1", "HEADER2", "HEADER3", "HEADER4", "HEADER5", "HEADER6"};
 
@@ -51,6 +69,7 @@ void FIL_OVARS(App& app, OptionSet& o, RecordSet* r) {
   WorkArea& a = app.areas->Current();
   for (const LogicalOption& f : kLogicals) o.*f.var = a.GetField(f.field).logical();
   for (const NumberOption& f : kNumbers) o.*f.var = a.GetField(f.field).number();
+  for (const WholeOption& f : kWholes) o.*f.var = static_cast<int>(WholeOf(a.GetField(f.field)));
   for (const CarriedOption& f : kCarried) o.*f.var = a.GetField(f.field);
   o.ORPT_FNAME = a.GetField("RPT_FNAME").text();
   if (r && a.FieldPos("HEADER1") > 0) {
@@ -58,7 +77,7 @@ void FIL_OVARS(App& app, OptionSet& o, RecordSet* r) {
     r->ODBFNAME = a.GetField("DBFNAME").text();
     r->OFILE_SPEC = a.GetField("FILE_SPEC").text();
     r->ODBFPATH = a.GetField("DBFPATH").text();
-    r->OTOT_CHKS = a.GetField("TOT_CHKS").number();
+    r->OTOT_CHKS = WholeOf(a.GetField("TOT_CHKS"));
   }
 }
 
@@ -67,6 +86,9 @@ Status SAV_OVARS(App& app, const OptionSet& o, const RecordSet* r) {
   Status st;
   for (const LogicalOption& f : kLogicals) st.Update(a.PutField(f.field, Value::Logical(o.*f.var)));
   for (const NumberOption& f : kNumbers) st.Update(a.PutField(f.field, Value::Number(o.*f.var)));
+  for (const WholeOption& f : kWholes) {
+    st.Update(a.PutField(f.field, Value::Number(static_cast<double>(o.*f.var))));
+  }
   for (const CarriedOption& f : kCarried) {
     if (!(o.*f.var).is_undefined()) st.Update(a.PutField(f.field, o.*f.var));
   }
@@ -76,7 +98,7 @@ Status SAV_OVARS(App& app, const OptionSet& o, const RecordSet* r) {
     st.Update(a.PutFields({{"DBFNAME", Value::Text(r->ODBFNAME)},
                            {"FILE_SPEC", Value::Text(r->OFILE_SPEC)},
                            {"DBFPATH", Value::Text(r->ODBFPATH)},
-                           {"TOT_CHKS", Value::Number(r->OTOT_CHKS)}}));
+                           {"TOT_CHKS", Value::Number(static_cast<double>(r->OTOT_CHKS))}}));
   }
   if (ISCOMMIT()) {
     st.Update(app.areas->FlushAll());
@@ -115,7 +137,7 @@ bool CHK_CONFIG(App& app) {
   const int remembered = areas.current_number();
   const bool have_fields = areas.Select("FLDS_DAT");
   bool result = false;
-  if (app.session.g_level != 5) {
+  if (app.session.g_level != SetupLevel::kDesigned) {
     MSG(app, {"Invalid file specified in configuration for Non-Stop mode."});
   } else {
     WorkArea* hist = areas.AreaOf("HIST_DAT");

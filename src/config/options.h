@@ -4,6 +4,7 @@
 #ifndef TWIN_CONFIG_OPTIONS_H_
 #define TWIN_CONFIG_OPTIONS_H_
 
+#include <cstdint>
 #include <string>
 
 #include "app/app.h"
@@ -13,7 +14,8 @@
 namespace twin {
 
 // The option set: one variable per field of the configuration's option
-// group. Each owner (the options screen, the check run, UPD_CFG) creates its
+// group. The fields of whole numbers (no decimals) are held as integers;
+// the levels may be fractions. Each owner (the options screen, the check run, UPD_CFG) creates its
 // own.
 struct OptionSet {
   bool OIGN_CASE = false;   // IGN_CASE
@@ -36,9 +38,9 @@ struct OptionSet {
   bool OPRN_PROB = false;   // PRN_PROB
   bool OPRN_POSS = false;   // PRN_POSS
   Value OPORT_NUM;          // PORT_NUM, carried unchanged
-  double OPAGE_WIDT = 0;    // PAGE_WIDTH
-  double ONBR_PICKE = 0;    // NBR_PICKED
-  double ONBR_PRINT = 0;    // NBR_PRINT
+  int OPAGE_WIDT = 0;       // PAGE_WIDTH
+  int ONBR_PICKE = 0;       // NBR_PICKED
+  int ONBR_PRINT = 0;       // NBR_PRINT
 };
 
 // The record set: the rest of a configuration record, used only when a
@@ -48,7 +50,7 @@ struct RecordSet {
   std::string ODBFNAME;    // DBFNAME
   std::string OFILE_SPEC;  // FILE_SPEC
   std::string ODBFPATH;    // DBFPATH
-  double OTOT_CHKS = 0;    // TOT_CHKS
+  int64_t OTOT_CHKS = 0;   // TOT_CHKS
 };
 
 // Loads the option set from the current record of the current work area

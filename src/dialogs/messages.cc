@@ -23,7 +23,6 @@ class CursorNote {
   void Restore() {
     if (shown_) CURSOR(ui_, "half");
   }
-  bool shown() const { return shown_; }
 
  private:
   Ui& ui_;

@@ -6,6 +6,7 @@
 #include "dialogs/net_use.h"
 #include "dialogs/run_errors.h"
 #include "engine/core/parallel_pass.h"
+#include "engine/core/sorted_runs.h"
 #include "platform/db/workarea.h"
 #include "platform/fs/dospath.h"
 #include "platform/ui/kit.h"
@@ -110,7 +111,7 @@ BuildEnd BLDNTX(App& app, int data_area, const CheckPlan& plan, const PassDesign
         continue;
       break;
     }
-    KeyExpression expression(app, data_area, plan.ignore(), plan.key.key_len);
+    KeyExpression expression(app, data_area, plan.ignore, plan.key.key_len);
     std::string message;
     if (!expression.Compile(plan.key.key_expression, &message)) {
       if (RunErrorWindow(app, IndexError(table, message)) == ErrorChoice::kRetry) continue;

@@ -26,8 +26,6 @@ std::vector<PartSpan> CheckPlan::design() const {
   return design;
 }
 
-DupeLevels CheckPlan::levels() const { return RunLevels(opt); }
-
 DupeLevels RunLevels(const OptionSet& o) {
   auto lo = [](double v) { return static_cast<int64_t>(std::ceil(v)); };
   auto hi = [](double v) { return static_cast<int64_t>(std::floor(v)); };
@@ -51,10 +49,12 @@ DupeSwitches RunSwitches(const OptionSet& o) {
   return s;
 }
 
-CheckPlan ReadCheckPlan(App& app) {
+CheckPlan ReadCheckPlan(App& app, OptionSet* opt) {
   CheckPlan plan;
   app.areas->InArea("CONFIG", [&](WorkArea& cfg) {
-    FIL_OVARS(app, plan.opt);
+    FIL_OVARS(app, *opt);
+    plan.ignore = {opt->OIGN_CASE, opt->OIGN_SPACE, opt->OIGN_PUNCT};
+    plan.levels = RunLevels(*opt);
     plan.dbfpath = cfg.GetField("DBFPATH").text();
     plan.dbfname = cfg.GetField("DBFNAME").text();
     plan.tot_chks = static_cast<int64_t>(cfg.GetField("TOT_CHKS").number());

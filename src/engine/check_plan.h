@@ -1,6 +1,6 @@
-// The design of one check run, read once from the control tables: the
-// run's copies of the options (with the levels and the report and printer
-// switches), the data file's name, the picked fields with their check
+// The design of one check run, read once from the control tables: what the
+// comparison ignores and the levels, as the options had them when the run
+// started, the data file's name, the picked fields with their check
 // designations, the fields the listing shows, and the index key made from
 // the picked fields. Every step of the run takes the plan; none reads
 // CONFIG or FLDS_DAT again.
@@ -20,9 +20,11 @@
 namespace twin {
 
 struct CheckPlan {
-  // The option variables of CONFIG's working record (FIL_OVARS), as they
-  // stood when the run started.
-  OptionSet opt;
+  // What the key and the compared parts ignore (OIGN_CASE, OIGN_SPACE,
+  // OIGN_PUNCT), and the hit ranges of the levels as whole hit counts
+  // (RunLevels), from the options as they stood when the run started.
+  IgnoreOptions ignore;
+  DupeLevels levels;
   // CONFIG's DBFPATH and DBFNAME as stored (blank-padded), and TOT_CHKS.
   std::string dbfpath;
   std::string dbfname;
@@ -36,17 +38,16 @@ struct CheckPlan {
   // when no field is picked.
   KeyDesign key;
 
-  IgnoreOptions ignore() const { return {opt.OIGN_CASE, opt.OIGN_SPACE, opt.OIGN_PUNCT}; }
   // The compared parts' layout: CHK_STRT and CHK_LEN of each picked field,
   // a negative length counting as 0.
   std::vector<PartSpan> design() const;
-  // The hit ranges of the levels, as whole hit counts.
-  DupeLevels levels() const;
 };
 
-// Reads the plan from CONFIG's working record and FLDS_DAT. The current
-// work area is the same on return.
-CheckPlan ReadCheckPlan(App& app);
+// Reads the plan from CONFIG's working record and FLDS_DAT, and the option
+// variables of CONFIG's working record (FIL_OVARS) into *opt: the run's one
+// copy of the options, which its dialogs change and from which the plan
+// takes what it keeps. The current work area is the same on return.
+CheckPlan ReadCheckPlan(App& app, OptionSet* opt);
 
 // The hit ranges of a set of options, as whole hit counts: lower ends
 // round up and upper ends down, so that a fractional level takes the same

@@ -31,7 +31,8 @@ struct MarkStop {
 struct CheckRun {
   // The design as read at the start of the run; nothing changes it.
   CheckPlan plan;
-  // The run's own copies of the option variables, from the plan.
+  // The run's own copies of the option variables (ReadCheckPlan reads them);
+  // the abort dialogs, the report-file error and F10 change them.
   OptionSet opt;
 
   std::string ntxtimer;  // NTXTIMER: how long the index build took, "hh:mm:ss"

@@ -13,6 +13,7 @@
 #include "dialogs/run_errors.h"
 #include "engine/bldntx.h"
 #include "engine/check_run.h"
+#include "engine/core/sorted_runs.h"
 #include "engine/history.h"
 #include "engine/pairs_out.h"
 #include "engine/progress.h"
@@ -170,7 +171,7 @@ BuildEnd BuildIndex(App& app, CheckRun& run, const PassDesign& design, BuiltInde
              settings.keys_by_expression ? KeyMethod::kExpression : KeyMethod::kDirect);
   run.ntxtimer = built->ntxtimer;
   if (end == BuildEnd::kBuilt && lines) lines->Finish();
-  if (end == BuildEnd::kBuilt) LOGHISTORY(app, run, 1);
+  if (end == BuildEnd::kBuilt) LOGHISTORY(app, run, HistoryStage::kIndexBuilt);
   box.Close();
   if (end == BuildEnd::kBuilt && app.areas->NetErr()) return BuildEnd::kFailed;
   return end;
@@ -182,7 +183,7 @@ BuildEnd BuildIndex(App& app, CheckRun& run, const PassDesign& design, BuiltInde
 ListingDescription ListingOf(const App& app, const CheckRun& run, const DbfTable& table) {
   ListingDescription d;
   if (app.report_utf8) d.file_utf8 = &CodePageOfDriver(table.language_driver());
-  d.page_width = static_cast<int>(run.opt.OPAGE_WIDT);
+  d.page_width = run.opt.OPAGE_WIDT;
   d.graphic = run.opt.OPRN_GRPHI;
   d.hex_recnos = run.hexrec;
   d.columns = run.plan.listed;
@@ -244,7 +245,7 @@ void TellMarkStop(App& app, const CheckRun& run) {
 
 void MAKE_HEADE(App& app, CheckRun& run) {
   HeaderInput in;
-  in.page_width = static_cast<int>(run.opt.OPAGE_WIDT);
+  in.page_width = run.opt.OPAGE_WIDT;
   in.graphic = run.opt.OPRN_GRPHI;
   in.dbfpath = run.plan.dbfpath;
   in.dbfname = run.plan.dbfname;
@@ -297,14 +298,14 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
   Session& s = app.session;
   WorkAreas& areas = *app.areas;
   WorkArea* data = areas.Area(kCheckDataArea);
-  if (s.g_level != 5 || data == nullptr || !data->used()) return CheckOutcome::kNotRun;
+  if (s.g_level != SetupLevel::kDesigned || data == nullptr || !data->used())
+    return CheckOutcome::kNotRun;
   areas.Select(kCheckDataArea);
   const DbfTable& table = *data->table();
 
   InitialisingBox(app);
   CheckRun run;
-  run.plan = ReadCheckPlan(app);
-  run.opt = run.plan.opt;
+  run.plan = ReadCheckPlan(app, &run.opt);
   RecordFilter filter(app);
   const PassDesign design = MakePassDesign(run.plan, table, filter.fields());
   filter.set_design(&design);
@@ -320,6 +321,8 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
   // set only while the file still has it.
   IgnoreError(table.FileLength(&run.table_bytes),
               "a size that cannot be read is not compared; the marks then say why");
+  // The early ways out leave the work file to the guard; the order, made
+  // after it, is let go first, since it may hold the file open.
   TempIndex index(app);
   BuiltIndex built;
   const BuildEnd end = BuildIndex(app, run, design, &built, settings);
@@ -331,8 +334,6 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
       if (!why.empty()) lines.push_back(why);
       MSG(app, lines);
     }
-    built.order.reset();
-    index.Remove();
     RestoreMainScreen(app);
     return end == BuildEnd::kFailed ? CheckOutcome::kRefused : CheckOutcome::kStopped;
   }
@@ -348,7 +349,6 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
   H_PACK();
 
   if (!filter.Judge(app, *built.order, table)) {
-    index.Remove();
     RestoreMainScreen(app);
     return CheckOutcome::kRefused;
   }
@@ -367,12 +367,11 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
     if (file_wanted && !run.opt.ORPT_2_FIL) outputs_whole = false;
     listing = std::make_unique<RunListing>(app, ListingOf(app, run, table));
     if (!OUT_HEADER(*listing, run.opt)) {
-      index.Remove();
       RestoreMainScreen(app);
       return CheckOutcome::kRefused;
     }
   }
-  LOGHISTORY(app, run, 2);
+  LOGHISTORY(app, run, HistoryStage::kWalkStart);
   ShowProgress(app, run);
   run.stime = TIME(*app.ui->clock);
   H_PACK();
@@ -394,7 +393,7 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
   }
   if (!pairs.Finish()) outputs_whole = false;
 
-  LOGHISTORY(app, run, 3);
+  LOGHISTORY(app, run, HistoryStage::kWalkEnd);
   if (!EndReports(app, run, listing.get())) outputs_whole = false;
   TellMarkStop(app, run);
   if (run.opt.OSHOW_STAT) CLOCK(*app.ui, "off");

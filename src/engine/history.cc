@@ -27,8 +27,10 @@ Status PutAll(WorkArea& h, std::initializer_list<std::pair<const char*, Value>> 
 
 }  // namespace
 
-bool LOGHISTORY(App& app, CheckRun& run, int stage) {
-  if (stage < 1 || stage > 3) return true;
+bool LOGHISTORY(App& app, CheckRun& run, HistoryStage stage) {
+  if (stage != HistoryStage::kIndexBuilt && stage != HistoryStage::kWalkStart &&
+      stage != HistoryStage::kWalkEnd)
+    return true;
   WorkAreas& areas = *app.areas;
   WorkArea* h = areas.AreaOf(kHistoryAlias);
   if (h == nullptr || !h->used()) return true;
@@ -36,7 +38,7 @@ bool LOGHISTORY(App& app, CheckRun& run, int stage) {
   areas.Select(h->number());
   Clock& clock = *app.ui->clock;
 
-  if (stage == 1) {
+  if (stage == HistoryStage::kIndexBuilt) {
     run.hist_recno = 0;
     bool added = false;
     for (;;) {
@@ -66,7 +68,7 @@ bool LOGHISTORY(App& app, CheckRun& run, int stage) {
       IgnoreError(h->GoTo(run.hist_recno), "the record reached is looked at next");
     }
     if (h->RecNo() == run.hist_recno) {
-      if (stage == 2) {
+      if (stage == HistoryStage::kWalkStart) {
         (void)RetryTableStep(app, "WRITE", h->path(), [&] {
           return PutAll(*h, {{"DATE_CHKD", Value::Date(DATE(clock))},
                              {"TIME_CHKD", Value::Text(TIME(clock))},

@@ -180,7 +180,7 @@ std::string ReleaseNumber(std::string_view rel_ver_no) {
 std::string FieldList(const CheckRun& run) {
   std::string list = " ";
   size_t n = run.plan.picked.size();
-  if (run.opt.ONBR_PICKE >= 0 && run.opt.ONBR_PICKE < static_cast<double>(n))
+  if (run.opt.ONBR_PICKE >= 0 && static_cast<size_t>(run.opt.ONBR_PICKE) < n)
     n = static_cast<size_t>(run.opt.ONBR_PICKE);
   for (size_t i = 0; i < n && list.size() < 65; ++i) {
     list += TRIM(run.plan.picked[i].name);

@@ -22,8 +22,6 @@ size_t PassDesign::WalkBytes() const {
   return parts + kept_len + 1;
 }
 
-size_t PassDesign::BytesPerRecord() const { return static_cast<size_t>(key_len) + WalkBytes(); }
-
 int PassDesign::KeptIndexOf(int field) const {
   for (size_t k = 0; k < kept.size(); ++k) {
     if (kept[k].field == field) return static_cast<int>(k);
@@ -43,7 +41,7 @@ PassDesign MakePassDesign(const CheckPlan& plan, const DbfTable& table,
   PassDesign d;
   d.picked = plan.picked;
   for (const PickedField& p : plan.picked) d.picked_fields.push_back(table.FieldIndex(p.name));
-  d.ignore = plan.ignore();
+  d.ignore = plan.ignore;
   d.key_len = plan.key.key_len;
   d.design = plan.design();
   auto keep = [&d, &table](int field) {

@@ -51,8 +51,6 @@ struct PassDesign {
   std::vector<int> listed;       // kept field of each listed column; -1 when not in the table
   size_t kept_len = 0;           // bytes kept per record
 
-  // Bytes the rows hold per record: the key and the walk's bytes.
-  size_t BytesPerRecord() const;
   // What the walk needs of a record as one run of bytes (the compared
   // parts, the kept fields, the deletion mark): CheckRows::CopyWalkBytes.
   size_t WalkBytes() const;

@@ -344,7 +344,7 @@ class PairsAhead {
 bool WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
   CheckOrder& order = *in.order;
   CheckRows& rows = order.rows();
-  const DupeLevels levels = run.plan.levels();
+  const DupeLevels& levels = run.plan.levels;
   order.set_listed_from(levels.poss_lo);
   const size_t size = order.size();
   // The listed fields' comparison texts of the pair's two records, and
@@ -404,7 +404,7 @@ bool WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
     // counted at once: such a pair is only counted and shown, and nothing
     // else can be seen of it. The keyboard is looked at again after it.
     // (Without a filter or the statistics display, which show each pair.)
-    if (in.filter == nullptr && !run.opt.OSHOW_STAT && run.num_hits == 0 && pos + 1 < size) {
+    if (in.filter == nullptr && !run.opt.OSHOW_STAT && pos + 1 < size) {
       size_t ready = 0;
       const int32_t* hits = order.HitsFrom(pos, &ready);
       const size_t most = std::min({ready, size - 1 - pos, kMostQuietPairs,

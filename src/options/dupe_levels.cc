@@ -47,10 +47,10 @@ std::string Row(std::string_view name) {
 
 // The stored total as the form shows it: right-aligned in the width of the
 // TOT_CHKS field.
-std::string TotalText(double total) {
+std::string TotalText(int64_t total) {
   const ControlField* f = ConfigTable().Find("TOT_CHKS");
   const size_t width = f != nullptr ? static_cast<size_t>(f->length) : 6;
-  std::string digits = std::to_string(static_cast<long long>(total));
+  std::string digits = std::to_string(total);
   if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
   return digits;
 }
@@ -68,13 +68,13 @@ GetField GetLevel(int row, int col, std::string name, double* var, std::function
   return f;
 }
 
-double StoredTotal(App& app) {
+int64_t StoredTotal(App& app) {
   WorkArea* config = app.areas != nullptr ? app.areas->AreaOf("CONFIG") : nullptr;
   if (config == nullptr || !config->used()) return 0;
-  return config->GetField("TOT_CHKS").number();
+  return static_cast<int64_t>(config->GetField("TOT_CHKS").number());
 }
 
-void DrawForm(App& app, double totchks) {
+void DrawForm(App& app, int64_t totchks) {
   Ui& ui = *app.ui;
   const Session& s = app.session;
   const std::string_view col = s.active_col;
@@ -127,11 +127,11 @@ const ScreenGuide& LevelsGuide() {
 
 }  // namespace
 
-void VAL_D_SETS(App& app, OptionSet& o, double totchks) {
+void VAL_D_SETS(App& app, OptionSet& o, int64_t totchks) {
   Ui& ui = *app.ui;
   CURSOR(ui, "off");
   const SavedGets saved = N_SAVEGETS(app);
-  if (o.OEXACT_LO > totchks) o.OEXACT_LO = totchks;
+  if (o.OEXACT_LO > static_cast<double>(totchks)) o.OEXACT_LO = static_cast<double>(totchks);
   if (o.OPROB_HI >= o.OEXACT_LO) o.OPROB_HI = o.OEXACT_LO - 1;
   if (o.OPROB_LO > o.OPROB_HI) o.OPROB_LO = o.OPROB_HI;
   if (o.OPOSS_HI >= o.OPROB_LO) o.OPOSS_HI = o.OPROB_LO - 1;
@@ -145,7 +145,7 @@ void LEVEL_SET(App& app, OptionSet& o) {
   Ui& ui = *app.ui;
   Keyboard& kb = *ui.keyboard;
   const std::string saved = SAVESCREEN(ui, 1, 30, 15, 67);
-  const double totchks = StoredTotal(app);
+  const int64_t totchks = StoredTotal(app);
   DrawForm(app, totchks);
 
   // The VALID clause of each level: it settles the levels and accepts.

@@ -5,6 +5,8 @@
 #ifndef TWIN_OPTIONS_DUPE_LEVELS_H_
 #define TWIN_OPTIONS_DUPE_LEVELS_H_
 
+#include <cstdint>
+
 #include "app/app.h"
 #include "config/options.h"
 
@@ -24,7 +26,7 @@ void LEVEL_SET(App& app, OptionSet& options);
 // each rule on the results of the one before, with no lower bound. Then
 // redraws every field of the form in force (app.gets) with the new values.
 // No value is refused.
-void VAL_D_SETS(App& app, OptionSet& options, double totchks);
+void VAL_D_SETS(App& app, OptionSet& options, int64_t totchks);
 
 }  // namespace twin
 

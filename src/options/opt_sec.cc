@@ -182,7 +182,7 @@ void TOGGLE(App& app, bool value, int element) {
 
 void OPT_SEC(App& app) {
   Session& s = app.session;
-  if (s.g_level != 5) return;
+  if (s.g_level != SetupLevel::kDesigned) return;
   Ui& ui = *app.ui;
   Keyboard& kb = *ui.keyboard;
   WorkAreas& areas = *app.areas;
@@ -250,7 +250,7 @@ void OPT_SEC(App& app) {
   RESTSCREEN(ui, 0, 7, 23, 72, saved);
   if (!StoreOptions(app, o)) {
     MSG(app, {"Problem writting to TWIN6.CFG"});
-    s.g_level = 1;
+    s.g_level = SetupLevel::kNoFile;
   }
   IgnoreError(N_REREAD(app), "the options' save above has been checked and reported");
   areas.Select(caller_area);

@@ -328,7 +328,7 @@ void FIL_SEC(App& app) {
   // Whether the table open as CHK_FILE is the configured one and passed its
   // verification: at entry a level above 1 says so; afterwards the last
   // verification of this visit does.
-  bool data_ok = s.g_level != 1;
+  bool data_ok = s.g_level != SetupLevel::kNoFile;
   const std::string configured = ConfiguredFile(app);
   const bool have_configured = !ALLTRIM(ConfigText(app, "DBFNAME")).empty();
   std::string mfile_spec = ALLTRIM(ConfigText(app, "FILE_SPEC"));
@@ -337,7 +337,7 @@ void FIL_SEC(App& app) {
   if (have_configured) tdbfname = configured;
   tdbfname.resize(std::max(tdbfname.size(), static_cast<size_t>(kWorkNameWidth)), ' ');
 
-  if (s.g_level == 8) kb.Push('D');
+  if (s.g_level == SetupLevel::kDriveChange) kb.Push('D');
 
   const std::string mainscr = SAVESCREEN(ui, 9, 44, 19, 65);
   BOX(ui, 10, 45, 19, 65, kFrameDoubleAcross, s.active_box, 7, 8);
@@ -382,12 +382,12 @@ void FIL_SEC(App& app) {
   const std::string completed = CompleteName(app, tdbfname, mfile_spec, file_ok);
   if (have_configured && SamePath(configured, completed) && ConfigNumber(app, "NBR_PICKED") != 0 &&
       data_ok) {
-    s.g_level = 5;
+    s.g_level = SetupLevel::kDesigned;
   } else if (file_ok) {
     // Without its whole field list the table cannot be designed yet.
-    s.g_level = FillUpOrAsk(app, completed) ? 2 : 1;
+    s.g_level = FillUpOrAsk(app, completed) ? SetupLevel::kFileChosen : SetupLevel::kNoFile;
   } else {
-    s.g_level = 1;
+    s.g_level = SetupLevel::kNoFile;
   }
   RESTSCREEN(ui, 9, 44, 19, 65, mainscr);
 }

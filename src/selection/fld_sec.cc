@@ -234,7 +234,7 @@ bool SPACE_CHEC(App& app, int keylen) {
 
 void FLD_SEC(App& app) {
   Session& s = app.session;
-  if (s.g_level == 1 || s.g_level == 8) return;
+  if (s.g_level == SetupLevel::kNoFile || s.g_level == SetupLevel::kDriveChange) return;
   Ui& ui = *app.ui;
   Keyboard& kb = app.keyboard();
   WorkAreas& areas = *app.areas;
@@ -286,16 +286,16 @@ void FLD_SEC(App& app) {
   }
 
   if (escaped || picks.nbrpick == 0) {
-    s.g_level = 2;
+    s.g_level = SetupLevel::kFileChosen;
   } else if (!SPACE_CHEC(app, picks.keylen)) {
-    s.g_level = 8;
+    s.g_level = SetupLevel::kDriveChange;
   } else {
     // Stored (or the failure ignored): checking may start. Not stored
     // whole: checking waits for another pick (Quit has set MAINELEM to 6).
     std::string path;
     const bool stored =
         RetryTableStep(app, "WRITE", path, [&] { return StorePicks(app, picks, &path); });
-    s.g_level = stored ? 5 : 2;
+    s.g_level = stored ? SetupLevel::kDesigned : SetupLevel::kFileChosen;
     if (WorkArea* config = areas.AreaOf(kConfigAlias)) {
       areas.Select(config->number());
       IgnoreError(N_REREAD(app), "the design's writes above have had their error window");

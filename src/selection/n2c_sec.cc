@@ -285,7 +285,7 @@ void CHK_GET(App& app, CheckDesign& d) {
 
 void N2C_SEC(App& app) {
   Session& s = app.session;
-  if (s.g_level != 5) return;
+  if (s.g_level != SetupLevel::kDesigned) return;
   Ui& ui = *app.ui;
   Keyboard& kb = app.keyboard();
   WorkAreas& areas = *app.areas;

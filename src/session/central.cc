@@ -59,7 +59,9 @@ void AutomaticMode(App& app) {
   while (s.auto_do) {
     // Level 1 or 8: file selection; 2: field selection; 5: check
     // designations, then the options screen.
-    const int step = s.g_level == 2 ? 2 : s.g_level == 5 ? 3 : 1;
+    const int step = s.g_level == SetupLevel::kFileChosen ? 2
+                     : s.g_level == SetupLevel::kDesigned ? 3
+                                                          : 1;
     if (!app.sections[static_cast<size_t>(step - 1)]) {
       // A step whose screen this program does not have ends the walk, which
       // would otherwise ask for that step again and again.
@@ -154,7 +156,7 @@ void CENTRAL(App& app) {
       key::kF2, [&app] { CHK_MEM(app); }, "Memory");
 
   Session& s = app.session;
-  s.g_level = 1;
+  s.g_level = SetupLevel::kNoFile;
   s.mainelem = 1;
   s.auto_do = false;
   s.non_stop = false;

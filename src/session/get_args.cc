@@ -34,7 +34,7 @@ void GET_ARGS(App& app) {
       const bool held = data != nullptr && data->used();
       const std::string held_as = app.opened_as[static_cast<size_t>(kDataArea)];
       if (FILECHECK(app, name)) {
-        s.g_level = FillUpOrAsk(app, name) ? 2 : 1;
+        s.g_level = FillUpOrAsk(app, name) ? SetupLevel::kFileChosen : SetupLevel::kNoFile;
         s.mainelem = 2;
       } else if (data != nullptr && (data->used() != held ||
                                      app.opened_as[static_cast<size_t>(kDataArea)] != held_as)) {
@@ -42,7 +42,7 @@ void GET_ARGS(App& app) {
         // small, or its open failed and left the area empty): the table the
         // level stood for is no longer open, so a check or a field selection
         // must not run on what is there now.
-        s.g_level = 1;
+        s.g_level = SetupLevel::kNoFile;
       }
     } else if (sw == "-A") {
       s.auto_do = true;
@@ -50,7 +50,7 @@ void GET_ARGS(App& app) {
       s.non_stop = CHK_CONFIG(app);
       // A stored table that did not pass the start-up's verification is not
       // open, so level 1 stays: field selection must not be entered then.
-      if (!s.non_stop && s.g_level != 1) s.g_level = 2;
+      if (!s.non_stop && s.g_level != SetupLevel::kNoFile) s.g_level = SetupLevel::kFileChosen;
     }
   }
   if (s.non_stop && s.auto_do) {
@@ -59,7 +59,7 @@ void GET_ARGS(App& app) {
     s.non_stop = false;
     s.auto_do = false;
   }
-  if (s.auto_do && s.g_level == 5) {
+  if (s.auto_do && s.g_level == SetupLevel::kDesigned) {
     std::string stored;
     if (WorkArea* config = app.areas->AreaOf("CONFIG")) {
       stored = config->GetField("DBFNAME").text();
@@ -68,8 +68,9 @@ void GET_ARGS(App& app) {
     // second prompt off the screen.
     stored = ALLTRIM(stored);
     if (stored.size() < kNameColumns) stored.resize(kNameColumns, ' ');
-    s.g_level =
-        MESSYN(app, "Automatic Mode is operational.", "Use " + stored, "Pick another") ? 2 : 1;
+    s.g_level = MESSYN(app, "Automatic Mode is operational.", "Use " + stored, "Pick another")
+                    ? SetupLevel::kFileChosen
+                    : SetupLevel::kNoFile;
   }
 }
 

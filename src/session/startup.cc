@@ -6,6 +6,7 @@
 #include "dialogs/messages.h"
 #include "dialogs/net_use.h"
 #include "dialogs/run_errors.h"
+#include "engine/core/sorted_runs.h"
 #include "platform/db/workarea.h"
 #include "platform/fs/dospath.h"
 #include "platform/fs/printer.h"
@@ -327,7 +328,8 @@ int INITSYS(App& app) {
   WorkArea& config = areas.Current();
   const std::string dbfname = ALLTRIM(config.GetField("DBFNAME").text());
   const std::string dbfpath = ALLTRIM(config.GetField("DBFPATH").text());
-  s.g_level = !dbfname.empty() && FILECHECK(app, dbfpath + dbfname) ? 5 : 1;
+  s.g_level = !dbfname.empty() && FILECHECK(app, dbfpath + dbfname) ? SetupLevel::kDesigned
+                                                                    : SetupLevel::kNoFile;
   H_PACK();
 
   if (DOSARGS(ui) >= 1) GET_ARGS(app);
@@ -389,7 +391,7 @@ namespace {
 // The index work file of the current directory, at the program's end: a
 // copy whose control tables are another's leaves it to that copy.
 void EraseOwnIndexFile(App& app) {
-  if (app.tables_own && FileExists(app, kTempIndexFile)) app.files->FERASE(kTempIndexFile);
+  if (app.tables_own && FileExists(app, kCheckIndexName)) app.files->FERASE(kCheckIndexName);
 }
 
 }  // namespace

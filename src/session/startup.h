@@ -22,10 +22,8 @@
 
 namespace twin {
 
-// The saved-screen file in the home directory, and the temporary index a
-// check run may leave in the current directory.
+// The saved-screen file in the home directory.
 inline constexpr std::string_view kSavedScreenFile = "T6W1I0N0.TTP";
-inline constexpr std::string_view kTempIndexFile = "T_W_I_N_.NTX";
 
 // The variables of one start-up, which the routines it calls (and a
 // GET_OUT from within it) see.

@@ -267,7 +267,7 @@ class ChkConfigTest : public OptionsTest, public ::testing::WithParamInterface<C
 
 TEST_P(ChkConfigTest, ChecksTheStoredConfiguration) {
   const ConfigCase& c = GetParam();
-  cs_.app().session.g_level = c.level;
+  cs_.app().session.g_level = static_cast<SetupLevel>(c.level);
   WorkArea& config = Config();
   EXPECT_OK(config.GoTo(2));
   EXPECT_OK(config.PutField("DBFPATH", Value::Text("C:\\DATA\\")));

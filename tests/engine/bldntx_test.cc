@@ -28,7 +28,8 @@ struct Planned {
   PassDesign design;
   explicit Planned(CheckFixture& f) {
     f.cs.areas->Select(9);
-    plan = ReadCheckPlan(f.app());
+    OptionSet opt;
+    plan = ReadCheckPlan(f.app(), &opt);
     design = MakePassDesign(plan, *f.Data().table(), {});
   }
 };
@@ -60,7 +61,7 @@ TEST_P(KeyAgreementTest, DirectKeyIsTheExpressionsKey) {
   f.Config("IGN_PUNCT", Value::Logical(c.ign_punct));
   Planned p(f);
   ASSERT_TRUE(p.plan.key.ok);
-  KeyExpression expression(f.app(), 9, p.plan.ignore(), p.plan.key.key_len);
+  KeyExpression expression(f.app(), 9, p.plan.ignore, p.plan.key.key_len);
   std::string error;
   ASSERT_TRUE(expression.Compile(p.plan.key.key_expression, &error)) << error;
   RowBuilder builder(p.design, *f.Data().table());
@@ -252,7 +253,7 @@ TEST(Bldntx, MemoryOrderKeptBytesAreTheRecordsAcrossGatheredChunks) {
   BuiltIndex built;
   ASSERT_EQ(BLDNTX(f.app(), 9, p.plan, p.design, Machine(), GoOn, &built), BuildEnd::kBuilt);
   CheckOrder& order = *built.order;
-  order.set_listed_from(p.plan.levels().poss_lo);
+  order.set_listed_from(p.plan.levels.poss_lo);
   const CheckRows& whole = order.rows();
   size_t listed = 0;
   size_t before_row = 0;
@@ -261,7 +262,7 @@ TEST(Bldntx, MemoryOrderKeptBytesAreTheRecordsAcrossGatheredChunks) {
     size_t row = 0;
     Status error;
     ASSERT_TRUE(order.At(pos, &recno, &row, &error));
-    if (pos > 0 && order.Score(pos - 1, before_row, row).hits >= p.plan.levels().poss_lo) {
+    if (pos > 0 && order.Score(pos - 1, before_row, row).hits >= p.plan.levels.poss_lo) {
       ++listed;
       // The walk asks for the pair's first record, then its second.
       for (auto [at, r] : {std::pair{pos - 1, before_row}, std::pair{pos, row}}) {
@@ -351,7 +352,7 @@ std::unique_ptr<CheckRows> Rows(CheckFixture& f, const Planned& p, uint32_t bloc
                                 bool by_expression = false) {
   const DbfTable& t = *f.Data().table();
   auto rows = std::make_unique<CheckRows>(p.design, t.RecordCount());
-  KeyExpression expression(f.app(), 9, p.plan.ignore(), p.plan.key.key_len);
+  KeyExpression expression(f.app(), 9, p.plan.ignore, p.plan.key.key_len);
   std::string error;
   EXPECT_TRUE(expression.Compile(p.plan.key.key_expression, &error)) << error;
   for (uint32_t first = 1; first <= t.RecordCount(); first += block) {

@@ -64,7 +64,7 @@ struct CheckFixture {
     RegisterCheckFunctions(&functions);
     app().printer = printer.get();
     app().functions = &functions;
-    app().session.g_level = 5;
+    app().session.g_level = SetupLevel::kDesigned;
     // The main background, so that restoring it can be seen.
     app().session.SetHome(cs.dos_dir);
     ::unsetenv("TWNFLT");

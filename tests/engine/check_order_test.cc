@@ -42,7 +42,8 @@ struct ManyEqualKeys {
     for (uint32_t recno = 1; recno <= n; recno += 7) EXPECT_OK(f.Data().DeleteAt(recno));
     f.Config("IGN_SPACES", Value::Logical(true));
     f.cs.areas->Select(9);
-    plan = ReadCheckPlan(f.app());
+    OptionSet opt;
+    plan = ReadCheckPlan(f.app(), &opt);
     design = MakePassDesign(plan, *f.Data().table(), {});
   }
 

@@ -24,7 +24,8 @@ TEST(CheckPlan, ReadsTheDesignOnceInFieldOrder) {
   f.Config("IGN_SPACES", Value::Logical(true));
   f.Config("MARK_EXACT", Value::Logical(true));
   f.cs.areas->Select(3);
-  CheckPlan plan = ReadCheckPlan(f.app());
+  OptionSet opt;
+  CheckPlan plan = ReadCheckPlan(f.app(), &opt);
   EXPECT_EQ(f.cs.areas->current_number(), 3);
   ASSERT_EQ(plan.picked.size(), 3u);
   EXPECT_EQ(plan.picked[0].name.substr(0, 5), "NAME ");
@@ -39,12 +40,12 @@ TEST(CheckPlan, ReadsTheDesignOnceInFieldOrder) {
   EXPECT_EQ(plan.listed[2].name, "BAL");
   EXPECT_EQ(plan.tot_chks, 15);
   EXPECT_EQ(plan.dbfname.substr(0, 11), "PEOPLE.DBF ");
-  EXPECT_TRUE(plan.opt.OMARK_EXAC);
-  EXPECT_TRUE(plan.ignore().ign_space);
-  EXPECT_FALSE(plan.ignore().ign_case);
+  EXPECT_TRUE(opt.OMARK_EXAC);
+  EXPECT_TRUE(plan.ignore.ign_space);
+  EXPECT_FALSE(plan.ignore.ign_case);
   EXPECT_EQ(plan.key.express, "_upper(NAME+ZIP+STR(BAL))");
   EXPECT_EQ(plan.key.key_len, 24);
-  const DupeLevels levels = plan.levels();
+  const DupeLevels& levels = plan.levels;
   EXPECT_EQ(levels.exact_lo, 15);
   EXPECT_EQ(levels.poss_lo, 13);
 }

@@ -718,7 +718,7 @@ TEST(CheckRun, TheWalkAllocatesNothingPerRecord) {
 TEST(CheckRun, NothingHappensBelowProgressLevelFive) {
   CheckFixture f;
   f.MakeTable(NameZip(), NameZipRows());
-  f.app().session.g_level = 2;
+  f.app().session.g_level = SetupLevel::kFileChosen;
   f.cs.t.Pattern();
   const std::string before = f.cs.ScreenText();
   const uint32_t hist = f.HistoryCount();

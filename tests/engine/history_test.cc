@@ -36,12 +36,12 @@ TEST(History, ThreeStagesFillOneRecord) {
   f.cs.areas->Select(2);
   CheckRun run = SampleRun();
   const uint32_t before = f.HistoryCount();
-  EXPECT_TRUE(LOGHISTORY(f.app(), run, 1));
+  EXPECT_TRUE(LOGHISTORY(f.app(), run, HistoryStage::kIndexBuilt));
   run.stime = TIME(*f.app().ui->clock);
-  EXPECT_TRUE(LOGHISTORY(f.app(), run, 2));
+  EXPECT_TRUE(LOGHISTORY(f.app(), run, HistoryStage::kWalkStart));
   // Something moves the history table between the stages.
   EXPECT_OK(f.cs.Area("HIST_DAT").GoTop());
-  EXPECT_TRUE(LOGHISTORY(f.app(), run, 3));
+  EXPECT_TRUE(LOGHISTORY(f.app(), run, HistoryStage::kWalkEnd));
   EXPECT_EQ(f.cs.areas->current_number(), 2);
   ASSERT_EQ(f.HistoryCount(), before + 1);
   EXPECT_EQ(RTrim(f.History("FILE_PATH").text()), "C:\\DATA\\");
@@ -62,15 +62,15 @@ TEST(History, ThreeStagesFillOneRecord) {
 TEST(History, LaterStagesWithoutAFirstOneLeaveOlderRecordsAlone) {
   CheckFixture f;
   CheckRun earlier = SampleRun();
-  ASSERT_TRUE(LOGHISTORY(f.app(), earlier, 1));
+  ASSERT_TRUE(LOGHISTORY(f.app(), earlier, HistoryStage::kIndexBuilt));
   const uint32_t count = f.HistoryCount();
   const std::string bytes(f.cs.Area("HIST_DAT").RecordBytes());
   CheckRun run = SampleRun();
   run.numdone = 77;
-  EXPECT_TRUE(LOGHISTORY(f.app(), run, 2));
-  EXPECT_TRUE(LOGHISTORY(f.app(), run, 3));
-  EXPECT_TRUE(LOGHISTORY(f.app(), run, 4));
-  EXPECT_TRUE(LOGHISTORY(f.app(), run, 0));
+  EXPECT_TRUE(LOGHISTORY(f.app(), run, HistoryStage::kWalkStart));
+  EXPECT_TRUE(LOGHISTORY(f.app(), run, HistoryStage::kWalkEnd));
+  EXPECT_TRUE(LOGHISTORY(f.app(), run, static_cast<HistoryStage>(4)));
+  EXPECT_TRUE(LOGHISTORY(f.app(), run, static_cast<HistoryStage>(0)));
   EXPECT_EQ(f.HistoryCount(), count);
   EXPECT_OK(f.cs.Area("HIST_DAT").GoBottom());
   EXPECT_EQ(std::string(f.cs.Area("HIST_DAT").RecordBytes()), bytes);
@@ -80,7 +80,7 @@ TEST(History, LongValuesAreCutToTheFieldWidths) {
   CheckFixture f;
   CheckRun run = SampleRun();
   run.plan.key.express = "_upper(" + std::string(300, 'A') + ")";
-  ASSERT_TRUE(LOGHISTORY(f.app(), run, 1));
+  ASSERT_TRUE(LOGHISTORY(f.app(), run, HistoryStage::kIndexBuilt));
   EXPECT_EQ(f.History("NKEY").text(), run.plan.key.express.substr(0, 254));
 }
 

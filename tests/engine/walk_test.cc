@@ -62,10 +62,6 @@ struct MarkFixture {
     for (int i = 0; i < 10; ++i) rows.push_back({T("SAME")});
     f.MakeTable({Pick("NAME", 'C', 10, 10)}, rows);
   }
-  bool Deleted(uint32_t recno) {
-    EXPECT_OK(f.Data().GoTo(recno));
-    return f.Data().Deleted();
-  }
 };
 
 TEST(MarkDuplicate, MarksTheRecordItIsGivenAndLeavesThePointerAlone) {

@@ -36,7 +36,7 @@ std::string Text(const Levels& l) { return Text(WithLevels(l)); }
 
 struct OrderCase {
   const char* name;
-  double total;
+  int64_t total;
   Levels in;
   Levels out;
 };

@@ -52,13 +52,13 @@ class OptSecLevelTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(OptSecLevelTest, ReturnsAtOnceUnlessTheCheckIsDesigned) {
   OptionFixture f;
-  f.app().session.g_level = GetParam();
+  f.app().session.g_level = static_cast<SetupLevel>(GetParam());
   f.cs.t.Pattern();
   const std::string before = f.cs.ScreenText();
   OPT_SEC(f.app());
   EXPECT_EQ(f.cs.ScreenText(), before);
   EXPECT_TRUE(f.cs.seen.empty());
-  EXPECT_EQ(f.app().session.g_level, GetParam());
+  EXPECT_EQ(f.app().session.g_level, static_cast<SetupLevel>(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, OptSecLevelTest, ::testing::Values(1, 2, 8),
@@ -184,7 +184,7 @@ TEST_P(OptSecLeaveTest, F10AndEscBothStoreEveryChange) {
             "NBR_PRINT=1;PAGE_WIDTH=27");
   EXPECT_EQ(f.Printed(), "NAME:F CITY:T");
   EXPECT_EQ(f.keys().starved(), 0);
-  EXPECT_EQ(app().session.g_level, 5);
+  EXPECT_EQ(app().session.g_level, SetupLevel::kDesigned);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, OptSecLeaveTest, ::testing::Values(key::kF10, key::kEsc),
@@ -412,7 +412,7 @@ TEST_F(OptSecFaultTest, AFailedSaveIsReportedAndTheSessionStartsOver) {
   f.Press(key::kEnter);  // closes the message
   OPT_SEC(app());
   EXPECT_EQ(f.cs.Seen("Problem writting to TWIN6.CFG"), 1);
-  EXPECT_EQ(app().session.g_level, 1);
+  EXPECT_EQ(app().session.g_level, SetupLevel::kNoFile);
   EXPECT_EQ(Stored(), stored);
   EXPECT_EQ(f.keys().starved(), 0);
 }

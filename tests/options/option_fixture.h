@@ -43,7 +43,7 @@ struct OptionFixture {
       screens.push_back(cs.t.screen);
     });
     cs.OpenControlTables();
-    app().session.g_level = 5;
+    app().session.g_level = SetupLevel::kDesigned;
     // The colours the start-up gives a colour display.
     app().ui->color.Set("+W/BR,GR+/R");
   }

@@ -87,7 +87,7 @@ TEST_F(FileSelectionScenario, TableOnAnotherDriveChosenThroughDriveDirectoryAndL
         'p', 'c', key::kEnter,                    // pick a file: CUSTOMERS.DBF
         key::kEsc});                              // main menu: leave
   RunMainMenu();
-  EXPECT_EQ(app().session.g_level, 2);
+  EXPECT_EQ(app().session.g_level, SetupLevel::kFileChosen);
   EXPECT_EQ(CURPATH(*app().fs), "D:\\DATA");
   EXPECT_GE(cs_->Seen("Number files in current directory: 2"), 1);
   // The memo field is not a field that can be picked.
@@ -100,17 +100,17 @@ TEST_F(FileSelectionScenario, RecordedPathDoesNotDependOnTheCurrentDirectoryLate
   Type("d:/data/customers");
   Keys({key::kEnter, key::kEsc});
   RunMainMenu();
-  ASSERT_EQ(app().session.g_level, 2);
+  ASSERT_EQ(app().session.g_level, SetupLevel::kFileChosen);
   ASSERT_EQ(OnDisk(), "NAME,ZIP\nD:\\DATA\\CUSTOMERS.DBF 0\n");
 
   // Field selection picks two fields; the user comes back to the file menu
   // from another drive and leaves it at once: the design stays.
   EXPECT_OK(cs_->Area("CONFIG").PutField("NBR_PICKED", Value::Number(2)));
-  app().session.g_level = 5;
+  app().session.g_level = SetupLevel::kDesigned;
   ASSERT_EQ(CURDRIVE(*app().fs), "C:");
   Keys({key::kEnter, key::kEsc, key::kEsc});
   RunMainMenu();
-  EXPECT_EQ(app().session.g_level, 5);
+  EXPECT_EQ(app().session.g_level, SetupLevel::kDesigned);
 }
 
 TEST_F(FileSelectionScenario, RefusedTableLeavesTheConfigurationAsItWas) {
@@ -119,7 +119,7 @@ TEST_F(FileSelectionScenario, RefusedTableLeavesTheConfigurationAsItWas) {
   Keys({key::kEnter, ' ', key::kEsc, key::kEsc});
   RunMainMenu();
   EXPECT_EQ(cs_->Seen("TWIN will not check a file with less than 10 records in it."), 1);
-  EXPECT_EQ(app().session.g_level, 1);
+  EXPECT_EQ(app().session.g_level, SetupLevel::kNoFile);
   EXPECT_EQ(OnDisk(), "\n 0\n");
 }
 
@@ -166,7 +166,7 @@ TEST_F(FileSelectionScenario, LongNamesEndInATildeAndShowWholeUnderTheList) {
   // Off the long name, and once the lists are closed, row 23 is as before.
   EXPECT_EQ(cs_->Seen(" naturalearth_cities.dbf "), 1);
   EXPECT_EQ(row23(cs_->seen.back()), row23(cs_->seen.front()));
-  EXPECT_EQ(app().session.g_level, 2);
+  EXPECT_EQ(app().session.g_level, SetupLevel::kFileChosen);
   EXPECT_EQ(OnDisk(), "NAME\nD:\\DATA\\naturalearth_cities.dbf 0\n");
 }
 

@@ -97,7 +97,7 @@ class FilSecTest : public ::testing::Test {
     EXPECT_OK(f.GoTop());
     EXPECT_OK(f.PutField("PICKED", Value::Logical(picks > 0)));
     EXPECT_OK(f.Flush());
-    app().session.g_level = level;
+    app().session.g_level = static_cast<SetupLevel>(level);
   }
   std::string Row(const std::string& screen, int row, int col, int len) {
     return screen.substr(static_cast<size_t>(row * 81 + col), static_cast<size_t>(len));
@@ -124,7 +124,7 @@ TEST_P(FilSecLeaveTest, LeavingAtOnceChangesNothingRecorded) {
   Configure(path, c.picks, c.entry_level);
   for (int k : c.keys) cs().t.keys.Add(k);
   FIL_SEC(app());
-  EXPECT_EQ(app().session.g_level, c.level);
+  EXPECT_EQ(app().session.g_level, static_cast<SetupLevel>(c.level));
   EXPECT_EQ(Config("DBFNAME"), "PEOPLE.DBF");
   EXPECT_EQ(Config("DBFPATH"), cs().dos_dir);
   EXPECT_EQ(ConfigNumber("NBR_PICKED"), c.picks);
@@ -175,7 +175,7 @@ TEST_F(FilSecTest, PickingANewTableListsItsFieldsAndRecordsIt) {
   // The list also holds the history table TWIN6HIS.DBF; "P" finds PEOPLE.DBF.
   Keys({key::kEnter, 'p', key::kEnter});
   FIL_SEC(app());
-  EXPECT_EQ(app().session.g_level, 2);
+  EXPECT_EQ(app().session.g_level, SetupLevel::kFileChosen);
   EXPECT_EQ(Config("DBFNAME"), "PEOPLE.DBF");
   EXPECT_EQ(Config("DBFPATH"), cs().dos_dir);
   EXPECT_EQ(FieldNames(), (std::vector<std::string>{"NAME", "CITY"}));
@@ -207,7 +207,7 @@ TEST_F(FilSecTest, NamesThatLookTheSameEachOpenTheirOwnTable) {
     for (auto k = listed.begin(); k != at; ++k) Keys({key::kDown});
     Keys({key::kEnter});
     FIL_SEC(app());
-    EXPECT_EQ(app().session.g_level, 2);
+    EXPECT_EQ(app().session.g_level, SetupLevel::kFileChosen);
     EXPECT_EQ(Config("DBFNAME"), "?z.dbf");
     EXPECT_EQ(FieldNames(), host == zhe ? fields_of_zhe : fields_of_shcha) << host;
     EXPECT_EQ(cs().areas->AreaOf("CHK_FILE")->LastRec(), host == zhe ? 12u : 11u) << host;
@@ -225,7 +225,7 @@ TEST_F(FilSecTest, NewTableClearsThePreviousTablesSettings) {
   Type("people");
   Keys({key::kEnter});
   FIL_SEC(app());
-  EXPECT_EQ(app().session.g_level, 2);
+  EXPECT_EQ(app().session.g_level, SetupLevel::kFileChosen);
   EXPECT_EQ(Config("DBFNAME"), "PEOPLE.DBF");
   for (const char* f : {"NBR_PICKED", "EXACT_LO", "TOT_CHKS"}) EXPECT_EQ(ConfigNumber(f), 0) << f;
   EXPECT_FALSE(cs().Area("CONFIG").GetField("PRINT_RPT").logical());
@@ -252,7 +252,7 @@ TEST_F(FilSecTest, RefusedTableShowsItsMessageAndTheMenuReopensOnPickAFile) {
   const uint8_t enhanced = cs().t.ui.color.current().enhanced();
   EXPECT_EQ(menu_attrs.back().first, enhanced);
   EXPECT_NE(menu_attrs.back().second, enhanced);
-  EXPECT_EQ(app().session.g_level, 1);
+  EXPECT_EQ(app().session.g_level, SetupLevel::kNoFile);
   EXPECT_EQ(Config("DBFNAME"), "");
   EXPECT_EQ(cs().t.keys.starved(), 0);
 }
@@ -261,7 +261,7 @@ TEST_F(FilSecTest, EscInTheListEmptiesTheWorkingName) {
   Configure(cs().MakeData("PEOPLE.DBF", kPeople, 12), 3, 5);
   Keys({key::kEnter, key::kEsc, key::kEsc});
   FIL_SEC(app());
-  EXPECT_EQ(app().session.g_level, 1);
+  EXPECT_EQ(app().session.g_level, SetupLevel::kNoFile);
   EXPECT_EQ(Config("DBFNAME"), "PEOPLE.DBF");
   EXPECT_TRUE(FirstPicked());
 }
@@ -271,7 +271,7 @@ TEST_F(FilSecTest, NoMatchingFileIsReported) {
   Keys({key::kEnter, ' ', key::kEsc});
   FIL_SEC(app());
   EXPECT_EQ(cs().Seen("No files matching *.XYZ were found."), 1);
-  EXPECT_EQ(app().session.g_level, 1);
+  EXPECT_EQ(app().session.g_level, SetupLevel::kNoFile);
   EXPECT_EQ(cs().t.keys.starved(), 0);
 }
 
@@ -294,7 +294,7 @@ TEST_F(FilSecTest, PickingTheConfiguredTableAgainKeepsItsPicks) {
   Configure(cs().MakeData("PEOPLE.DBF", kPeople, 12), 3, 5);
   Keys({key::kEnter, 'p', key::kEnter});
   FIL_SEC(app());
-  EXPECT_EQ(app().session.g_level, 5);
+  EXPECT_EQ(app().session.g_level, SetupLevel::kDesigned);
   EXPECT_TRUE(FirstPicked());
   EXPECT_EQ(ConfigNumber("NBR_PICKED"), 3);
 }
@@ -319,7 +319,7 @@ TEST_P(FilSecTypedTest, TypedNameIsVerifiedAndRecordedWithDriveAndDirectory) {
   Type(typed);
   Keys({key::kEnter});
   FIL_SEC(app());
-  EXPECT_EQ(app().session.g_level, 2);
+  EXPECT_EQ(app().session.g_level, SetupLevel::kFileChosen);
   EXPECT_EQ(Config("DBFNAME"), c.dbfname);
   // Typed letters are upper-cased; the directory is the same one.
   EXPECT_EQ(Upper(Config("DBFPATH")), Upper(cs().dos_dir));
@@ -343,7 +343,7 @@ TEST_F(FilSecTest, TypedNameEscKeepsTheWorkingName) {
   Type("other");
   Keys({key::kEsc, key::kEsc});
   FIL_SEC(app());
-  EXPECT_EQ(app().session.g_level, 5);
+  EXPECT_EQ(app().session.g_level, SetupLevel::kDesigned);
   EXPECT_EQ(Config("DBFNAME"), "PEOPLE.DBF");
 }
 
@@ -353,7 +353,7 @@ TEST_F(FilSecTest, TypingTheConfiguredTableAgainKeepsItsPicks) {
   Type("people");
   Keys({key::kEnter});
   FIL_SEC(app());
-  EXPECT_EQ(app().session.g_level, 5);
+  EXPECT_EQ(app().session.g_level, SetupLevel::kDesigned);
   EXPECT_TRUE(FirstPicked());
   ASSERT_NE(cs().areas->AreaOf("CHK_FILE"), nullptr);
 }
@@ -365,7 +365,7 @@ TEST_F(FilSecTest, TypedMissingTableIsReportedAndNothingRecorded) {
   Keys({key::kEnter, ' ', key::kEsc});
   FIL_SEC(app());
   EXPECT_EQ(cs().Seen("NOSUCH does not exist or wrong directory specified."), 1);
-  EXPECT_EQ(app().session.g_level, 1);
+  EXPECT_EQ(app().session.g_level, SetupLevel::kNoFile);
   EXPECT_EQ(Config("DBFNAME"), "PEOPLE.DBF");
   EXPECT_TRUE(FirstPicked());
 }
@@ -382,7 +382,7 @@ TEST_F(FilSecTest, ConfiguredTableThatNowFailsIsNotReadyForChecking) {
   Keys({key::kEnter, ' ', key::kEsc});
   FIL_SEC(app());
   EXPECT_EQ(cs().Seen("TWIN will not check a file with less than 10 records in it."), 1);
-  EXPECT_EQ(app().session.g_level, 1);
+  EXPECT_EQ(app().session.g_level, SetupLevel::kNoFile);
 }
 
 struct SpecCase {
@@ -424,7 +424,7 @@ TEST_F(FilSecTest, NewPatternChoosesWhatTheListShows) {
   Keys({key::kEnter, key::kHome, key::kEnter, 'p', key::kEnter});
   FIL_SEC(app());
   EXPECT_GE(cs().Seen("Number files in current directory: 3"), 1);
-  EXPECT_EQ(app().session.g_level, 2);
+  EXPECT_EQ(app().session.g_level, SetupLevel::kFileChosen);
   EXPECT_EQ(Config("DBFNAME"), "PEOPLE.DAT");
 }
 

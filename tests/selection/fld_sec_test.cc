@@ -33,7 +33,7 @@ struct FieldScreen {
     const std::string path = cs.MakeData("DATA.DBF", fields, records);
     EXPECT_TRUE(FILECHECK(cs.app(), path));
     EXPECT_OK(FILL_UP(cs.app(), path));
-    cs.app().session.g_level = 2;
+    cs.app().session.g_level = SetupLevel::kFileChosen;
   }
 
   App& app() { return cs.app(); }
@@ -144,14 +144,14 @@ class FieldSelectionLevelTest : public ::testing::TestWithParam<int> {};
 TEST_P(FieldSelectionLevelTest, ShowsNothingAndChangesNothing) {
   FieldScreen fs(kThree);
   fs.Design(3, true, 2, 5);
-  fs.app().session.g_level = GetParam();
+  fs.app().session.g_level = static_cast<SetupLevel>(GetParam());
   fs.cs.t.Pattern();
   const std::string before = SAVESCREEN(fs.cs.t.ui);
   fs.Keys({key::kEnter, key::kF10});
   FLD_SEC(fs.app());
   EXPECT_EQ(SAVESCREEN(fs.cs.t.ui), before);
   EXPECT_TRUE(fs.cs.seen.empty());
-  EXPECT_EQ(fs.app().session.g_level, GetParam());
+  EXPECT_EQ(fs.app().session.g_level, static_cast<SetupLevel>(GetParam()));
   EXPECT_EQ(fs.Rows()[2], (FieldScreen::Stored{true, 2, 5}));
 }
 
@@ -268,7 +268,7 @@ TEST(FieldSelection, StoresDefaultDesignAndLevels) {
   // NAME is shown marked; pick CODE and CITY as well.
   fs.Keys({key::kEnter, key::kDown, key::kEnter, key::kF10});
   FLD_SEC(fs.app());
-  EXPECT_EQ(fs.app().session.g_level, 5);
+  EXPECT_EQ(fs.app().session.g_level, SetupLevel::kDesigned);
   EXPECT_EQ(fs.Rows(), (std::vector<FieldScreen::Stored>{
                            {true, 1, 2}, {true, 1, 4}, {false, 2, 3}, {true, 1, 4}}));
   EXPECT_EQ(fs.ConfigNumber("TOT_CHKS"), 10);
@@ -296,10 +296,10 @@ TEST_P(NothingStoredTest, KeepsTheStoredPicksAndSetsLevelTwo) {
   fs.Design(2, true, 3, 2);
   EXPECT_OK(fs.Config().PutField("NBR_PICKED", Value::Number(1)));
   EXPECT_OK(fs.Config().PutField("TOT_CHKS", Value::Number(2)));
-  fs.app().session.g_level = 5;
+  fs.app().session.g_level = SetupLevel::kDesigned;
   for (int k : GetParam().keys) fs.cs.t.keys.Add(k);
   FLD_SEC(fs.app());
-  EXPECT_EQ(fs.app().session.g_level, 2);
+  EXPECT_EQ(fs.app().session.g_level, SetupLevel::kFileChosen);
   EXPECT_EQ(fs.Rows(),
             (std::vector<FieldScreen::Stored>{{false, 0, 0}, {true, 3, 2}, {false, 0, 0}}));
   EXPECT_EQ(fs.ConfigNumber("NBR_PICKED"), 1);
@@ -321,7 +321,7 @@ TEST(FieldSelection, LetterJumpSkipsPickedFields) {
   // and a second "N" finds nothing else, so Enter picks NOTE once.
   fs.Keys({key::kEnter, 'n', 'N', key::kEnter, key::kF10});
   FLD_SEC(fs.app());
-  EXPECT_EQ(fs.app().session.g_level, 5);
+  EXPECT_EQ(fs.app().session.g_level, SetupLevel::kDesigned);
   EXPECT_EQ(fs.Rows(),
             (std::vector<FieldScreen::Stored>{{true, 1, 4}, {false, 0, 0}, {true, 1, 4}}));
 }
@@ -339,7 +339,7 @@ TEST(FieldSelection, ExpressionTooLongIsRefusedUntilFieldsAreUnmarked) {
   ASSERT_GE(refused, 0);
   EXPECT_GT(fs.cs.Seen("Expression: 000265"), 0);
   EXPECT_EQ(fs.cs.Seen("Your index expression is too long, you must DE-Select"), 1);
-  EXPECT_EQ(fs.app().session.g_level, 5);
+  EXPECT_EQ(fs.app().session.g_level, SetupLevel::kDesigned);
   EXPECT_EQ(fs.ConfigNumber("NBR_PICKED"), 9);
   EXPECT_EQ(fs.ConfigNumber("TOT_CHKS"), 9);
   EXPECT_FALSE(fs.Rows()[0].picked);
@@ -363,7 +363,7 @@ TEST_P(KeyLimitTest, AsksAboveTheLimit) {
   for (int k : c.keys) fs.cs.t.keys.Add(k);
   FLD_SEC(fs.app());
   EXPECT_EQ(fs.cs.Seen("Your index key is greater than 225.  Try it anyway?") > 0, c.asked);
-  EXPECT_EQ(fs.app().session.g_level, c.level);
+  EXPECT_EQ(fs.app().session.g_level, static_cast<SetupLevel>(c.level));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -399,7 +399,7 @@ TEST_P(RoomTest, TenRecordsKeyFortyNeedTwoKilobytes) {
   fs.host->SetFreeSpace(c.free_bytes);
   fs.Keys({key::kEnter, key::kF10, ' '});
   FLD_SEC(fs.app());
-  EXPECT_EQ(fs.app().session.g_level, c.level);
+  EXPECT_EQ(fs.app().session.g_level, static_cast<SetupLevel>(c.level));
   const bool refused = c.level == 8;
   EXPECT_EQ(fs.cs.Seen("ERROR:  Not enough space to create index."), refused ? 1 : 0);
   EXPECT_EQ(fs.cs.Seen("You need a drive with at LEAST 2K bytes free."), refused ? 1 : 0);
@@ -430,7 +430,7 @@ TEST(FieldSelection, VeryLongKeyStillGetsARoomCheck) {
   FLD_SEC(fs.app());
   // 10 records of 508 characters: 2 + INT(10 * 518 * 1.5 / 1020) = 9.
   EXPECT_EQ(fs.cs.Seen("You need a drive with at LEAST 9K bytes free."), 1);
-  EXPECT_EQ(fs.app().session.g_level, 8);
+  EXPECT_EQ(fs.app().session.g_level, SetupLevel::kDriveChange);
 }
 
 TEST(FieldSelection, FailedWriteGoesToTheErrorWindowAndStoresNoLevel) {
@@ -443,7 +443,7 @@ TEST(FieldSelection, FailedWriteGoesToTheErrorWindowAndStoresNoLevel) {
   FLD_SEC(fs.app());
   fs.host->FailWritesAfter(-1);
   EXPECT_GT(fs.cs.Seen("Retry"), 0);
-  EXPECT_EQ(fs.app().session.g_level, 2);
+  EXPECT_EQ(fs.app().session.g_level, SetupLevel::kFileChosen);
   EXPECT_EQ(SAVESCREEN(fs.cs.t.ui), before);
 }
 
@@ -461,7 +461,7 @@ TEST(FieldSelection, FailedWriteCanBeRetried) {
   });
   FLD_SEC(fs.app());
   EXPECT_EQ(windows, 1);
-  EXPECT_EQ(fs.app().session.g_level, 5);
+  EXPECT_EQ(fs.app().session.g_level, SetupLevel::kDesigned);
   EXPECT_TRUE(fs.Rows()[0].picked);
   EXPECT_EQ(fs.ConfigNumber("NBR_PICKED"), 1);
 }
@@ -472,7 +472,7 @@ TEST(FieldSelection, EmptyFieldListSaysSoAndLeaves) {
   fs.Keys({' '});
   FLD_SEC(fs.app());
   EXPECT_EQ(fs.cs.Seen("This data file has no fields that TWIN can check."), 1);
-  EXPECT_EQ(fs.app().session.g_level, 2);
+  EXPECT_EQ(fs.app().session.g_level, SetupLevel::kFileChosen);
   EXPECT_EQ(fs.app().keyboard().LastKey(), key::kEsc);
 }
 

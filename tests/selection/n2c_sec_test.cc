@@ -31,7 +31,7 @@ struct DesignScreen {
     const std::string path = cs.MakeData("DATA.DBF", fields, 10);
     EXPECT_TRUE(FILECHECK(cs.app(), path));
     EXPECT_OK(FILL_UP(cs.app(), path));
-    cs.app().session.g_level = 5;
+    cs.app().session.g_level = SetupLevel::kDesigned;
   }
 
   App& app() { return cs.app(); }
@@ -101,7 +101,7 @@ class CheckDesignLevelTest : public ::testing::TestWithParam<int> {};
 TEST_P(CheckDesignLevelTest, ReturnsWithoutDrawing) {
   DesignScreen ds(kPeople);
   ds.Pick(1);
-  ds.app().session.g_level = GetParam();
+  ds.app().session.g_level = static_cast<SetupLevel>(GetParam());
   ds.cs.t.Pattern();
   const std::string before = SAVESCREEN(ds.cs.t.ui);
   ds.Keys({key::kF10});
@@ -355,7 +355,7 @@ TEST(CheckDesignScreen, F10StoresTheRowsAndResetsTheLevels) {
   EXPECT_FALSE(ds.Fields().Hot());
   EXPECT_FALSE(ds.Config().Hot());
   EXPECT_EQ(ds.Config().RecNo(), 2u);
-  EXPECT_EQ(ds.app().session.g_level, 5);
+  EXPECT_EQ(ds.app().session.g_level, SetupLevel::kDesigned);
 }
 
 TEST(CheckDesignScreen, F10WithoutChangeStillResetsTheLevels) {

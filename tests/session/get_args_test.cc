@@ -85,7 +85,7 @@ TEST_P(GetArgsTest, SetsTheSessionFromTheSwitches) {
   ASSERT_NO_THROW(INITSYS(cs.app()));
 
   const Session& s = cs.app().session;
-  EXPECT_EQ(s.g_level, c.level);
+  EXPECT_EQ(s.g_level, static_cast<SetupLevel>(c.level));
   EXPECT_EQ(s.mainelem, c.mainelem);
   EXPECT_EQ(s.auto_do, c.auto_do);
   EXPECT_EQ(s.non_stop, c.non_stop);
@@ -347,7 +347,7 @@ TEST_P(GetArgsNameTest, IsRecordedWithDriveDirectoryAndExtension) {
   cs.t.ui.dos_args = {cs.dos_dir + "TWIN6.EXE", arg};
   cs.app().session.homepath.clear();
   ASSERT_NO_THROW(INITSYS(cs.app()));
-  EXPECT_EQ(cs.app().session.g_level, 2);
+  EXPECT_EQ(cs.app().session.g_level, SetupLevel::kFileChosen);
   WorkArea& config = cs.Area("CONFIG");
   EXPECT_EQ(ALLTRIM(config.GetField("DBFNAME").text()), "NEW.DBF");
   EXPECT_EQ(_UPPER(ALLTRIM(config.GetField("DBFPATH").text())), _UPPER(cs.dos_dir));

@@ -29,7 +29,8 @@ std::vector<Visit> RunSession(ControlSet& cs, std::vector<std::string> args,
   std::vector<Visit> visits;
   for (int n = 0; n < 5; ++n) {
     cs.app().sections[static_cast<size_t>(n)] = [&visits, n](App& app) {
-      visits.push_back({n + 1, app.session.g_level, app.areas->AreaOf("CHK_FILE") != nullptr});
+      visits.push_back(
+          {n + 1, static_cast<int>(app.session.g_level), app.areas->AreaOf("CHK_FILE") != nullptr});
     };
   }
   cs.t.ui.dos_args = {cs.dos_dir + "TWIN6.EXE"};
@@ -119,8 +120,8 @@ std::vector<int> RunAutomatic(int esc_in) {
   for (int n = 1; n <= 5; ++n) {
     cs.app().sections[static_cast<size_t>(n - 1)] = [&visits, n, esc_in](App& app) {
       visits.push_back(n);
-      if (n == 1) app.session.g_level = 2;
-      if (n == 2) app.session.g_level = 5;
+      if (n == 1) app.session.g_level = SetupLevel::kFileChosen;
+      if (n == 2) app.session.g_level = SetupLevel::kDesigned;
       app.keyboard().SetLastKey(n == esc_in ? key::kEsc : key::kEnter);
     };
   }

@@ -85,7 +85,7 @@ TEST(Initsys, TablesInTheHomeOpenWithoutAQuestion) {
   EXPECT_EQ(cs.Area("CONFIG").RecNo(), 2u);
   EXPECT_EQ(cs.Area("CONFIG").LastRec(), 2u);
   // An empty DBFNAME: level 1 without a message.
-  EXPECT_EQ(s.g_level, 1);
+  EXPECT_EQ(s.g_level, SetupLevel::kNoFile);
   // The saved-screen file holds the screen the program found.
   std::vector<NamedValue> vars;
   ASSERT_TRUE(RestoreVariables(DiskHost(), (cs.dir / "T6W1I0N0.TTP").string(), &vars).ok());
@@ -294,7 +294,7 @@ TEST(Initsys, ConfiguredTableThatStillVerifiesGivesLevelFive) {
   ConfigureTable(cs, cs.dos_dir, "PEOPLE.DBF");
   PrepareStart(cs);
   ASSERT_FALSE(StartEnds(cs));
-  EXPECT_EQ(cs.app().session.g_level, 5);
+  EXPECT_EQ(cs.app().session.g_level, SetupLevel::kDesigned);
   EXPECT_TRUE(cs.seen.empty());
   ASSERT_NE(cs.areas->AreaOf("CHK_FILE"), nullptr);
   EXPECT_EQ(cs.areas->AreaOf("CHK_FILE")->number(), 9);
@@ -305,7 +305,7 @@ TEST(Initsys, ConfiguredTableThatIsGoneGivesLevelOneWithItsMessage) {
   ConfigureTable(cs, cs.dos_dir, "GONE.DBF");
   PrepareStart(cs);
   ASSERT_FALSE(StartEnds(cs));
-  EXPECT_EQ(cs.app().session.g_level, 1);
+  EXPECT_EQ(cs.app().session.g_level, SetupLevel::kNoFile);
   EXPECT_EQ(cs.Seen("GONE does not exist or wrong directory specified."), 1);
 }
 
@@ -315,7 +315,7 @@ TEST(Initsys, ConfiguredTableTooSmallGivesLevelOne) {
   ConfigureTable(cs, cs.dos_dir, "SMALL.DBF");
   PrepareStart(cs);
   ASSERT_FALSE(StartEnds(cs));
-  EXPECT_EQ(cs.app().session.g_level, 1);
+  EXPECT_EQ(cs.app().session.g_level, SetupLevel::kNoFile);
   EXPECT_EQ(cs.Seen("TWIN will not check a file with less than 10 records in it."), 1);
 }
 

@@ -41,9 +41,6 @@ void NumberLayout(const Value& value, int width, int decimals, int* w, int* d) {
 
 }  // namespace
 
-bool IsStripSpace(unsigned char c) { return kClasses.bits[c] & 1; }
-bool IsStripPunct(unsigned char c) { return kClasses.bits[c] & 2; }
-
 namespace {
 
 // Copies text into dst (room for at most n characters), dropping and
@@ -150,10 +147,6 @@ bool UntrimArgs(std::span<const Value* const> args, std::string* out) {
   }
   UntrimInto(text, width, pad, out);  // assign() copes with a text that lies in *out
   return true;
-}
-
-void TrailCharInPlace(std::string* text, char pad) {
-  for (size_t i = text->size(); i > 0 && (*text)[i - 1] == ' '; --i) (*text)[i - 1] = pad;
 }
 
 void ParseStrTo(std::string_view text, int64_t start, int64_t length, const IgnoreOptions& options,

@@ -25,20 +25,12 @@ namespace twin {
 // Replaces the trailing blanks of a compared part; the comparison stops at it.
 inline constexpr char kFillChar = static_cast<char>(245);
 
-// Name of the temporary index file built for each check run.
-inline constexpr std::string_view kCheckIndexName = "T_W_I_N_.NTX";
-
 // The three "ignore" options of a check.
 struct IgnoreOptions {
   bool ign_case = false;   // OIGN_CASE
   bool ign_space = false;  // OIGN_SPACE
   bool ign_punct = false;  // OIGN_PUNCT
 };
-
-// Character classes of STRIP: white space is 9 to 13 and 32; punctuation is
-// 33 to 47, 58 to 64, 91 to 96 and 123 to 126.
-bool IsStripSpace(unsigned char c);
-bool IsStripPunct(unsigned char c);
 
 // STRIP: drops white space (ign_space), then punctuation (ign_punct), and
 // upper-cases a to z (ign_case); everything else is copied. A NUL byte ends
@@ -75,9 +67,6 @@ inline constexpr int64_t kUntrimMaxWidth = 65535;
 // the caller reports it as an error of the expression instead of building
 // a text the run time cannot hold.
 bool UntrimArgs(std::span<const Value* const> args, std::string* out);
-
-// TRAILCHAR: the unbroken run of blanks at the right end replaced by pad.
-void TrailCharInPlace(std::string* text, char pad);
 
 // PARSE_STR: the text from the 1-based start position to its end, normalised
 // by STRIP, cut or blank-padded to length and its trailing blanks turned

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/ranges.h"
@@ -28,6 +29,11 @@
 #include "platform/core/status.h"
 
 namespace twin {
+
+// The DOS name of the check's work file, the temporary index of each run,
+// in the current directory: the sorted runs of a check that does not fit
+// in its memory are kept in it.
+inline constexpr std::string_view kCheckIndexName = "T_W_I_N_.NTX";
 
 // How a check of `records` records holds them within `budget` bytes: all
 // in memory (keys, rows, sort entries and the order), or in pieces of

@@ -48,10 +48,6 @@ int Keyboard::NextKey() {
   return !buffer_.empty() ? buffer_.front() : typed_.empty() ? 0 : typed_.front();
 }
 
-void Keyboard::PushText(std::string_view text) {
-  for (unsigned char c : text) buffer_.push_back(c);
-}
-
 void Keyboard::SetHotKey(int code, std::function<void()> handler, std::string label) {
   for (auto it = hot_keys_.begin(); it != hot_keys_.end(); ++it) {
     if (it->code == code) {

@@ -65,7 +65,6 @@ class Keyboard {
   // there come before keys the user typed ahead (already seen by NextKey, or
   // arriving during a wait), as they would if the user had typed slowly.
   void Push(int code) { buffer_.push_back(code); }
-  void PushText(std::string_view text);
   void ClearBuffer() {
     buffer_.clear();
     typed_.clear();

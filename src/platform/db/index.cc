@@ -199,18 +199,6 @@ Status IndexFile::Save(Host* host) const {
       [this](size_t i) { return recnos_[i]; });
 }
 
-Status IndexFile::WriteSorted(Host* host, const std::string& path, std::string_view key_expression,
-                              int key_length, size_t count,
-                              const std::function<std::string_view(size_t)>& key_at,
-                              const std::function<uint32_t(size_t)>& recno_at) {
-  if (key_length < 0 || key_length > kMaxKeyLength) {
-    return Status::Error(StatusCode::kInvalid, "Bad index key length");
-  }
-  Status s = WriteIndex(host, path, key_expression, key_length, count, key_at, recno_at);
-  if (!s.ok()) (void)host->Unlink(path);
-  return s;
-}
-
 Status IndexFile::Open(Host* host, const std::string& path, std::unique_ptr<IndexFile>* out) {
   out->reset();
   HostStat st;

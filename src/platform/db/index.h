@@ -51,14 +51,6 @@ class IndexFile {
   static Status Build(Host* host, DbfTable* table, const std::string& path,
                       std::string_view key_expression, int key_length, const IndexKeyFn& key_fn,
                       std::unique_ptr<IndexFile>* out);
-  // Writes an index file from entries already in key order (equal keys in
-  // record-number order): entry pos has the key key_at(pos), exactly
-  // key_length bytes, and the record recno_at(pos). The partial file is
-  // removed when a write fails.
-  static Status WriteSorted(Host* host, const std::string& path, std::string_view key_expression,
-                            int key_length, size_t count,
-                            const std::function<std::string_view(size_t)>& key_at,
-                            const std::function<uint32_t(size_t)>& recno_at);
   // Opens an index file written by Build.
   static Status Open(Host* host, const std::string& path, std::unique_ptr<IndexFile>* out);
   // Removes an index file.

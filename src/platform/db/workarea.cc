@@ -49,8 +49,6 @@ void WorkArea::Reset() {
   index_pos_ = 0;
 }
 
-Status WorkArea::NeedTable() const { return table_ ? Status::Ok() : NoTable(); }
-
 Status WorkArea::NeedWritable() const {
   if (!table_) return NoTable();
   if (table_->read_only()) {

@@ -177,7 +177,6 @@ class WorkArea {
   Status Reindex(uint32_t recno);
   Status SaveIndexes();
   Status LoadAt(size_t pos);  // index position
-  Status NeedTable() const;
   Status NeedWritable() const;
   Status NeedExclusive(const char* what) const;
 

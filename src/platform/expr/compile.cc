@@ -551,7 +551,6 @@ class Parser {
 
 Status CompileProgram(std::string_view text, const ExprEnv& env, Program* program,
                       size_t* position) {
-  program->text.assign(text);
   program->env = env;
   Status error;
   *position = 0;

@@ -473,8 +473,6 @@ const Value* CompiledExpr::Evaluate() {
   return expr_internal::EvaluateProgram(program_.get(), &error_, &error_position_);
 }
 
-const std::string& CompiledExpr::text() const { return program_->text; }
-
 std::string ExprType(std::string_view text, const ExprEnv& env) {
   return expr_internal::TypeOfText(text, env, 0);
 }

@@ -193,9 +193,6 @@ class CompiledExpr {
   const Status& error() const { return error_; }
   size_t error_position() const { return error_position_; }
 
-  // The text it was compiled from.
-  const std::string& text() const;
-
  private:
   explicit CompiledExpr(std::unique_ptr<expr_internal::Program> program);
   std::unique_ptr<expr_internal::Program> program_;

@@ -59,7 +59,6 @@ struct Node {
 };
 
 struct Program {
-  std::string text;
   ExprEnv env;
   int nesting = 0;  // enclosing TYPE() evaluations
   std::vector<Node> nodes;

@@ -55,7 +55,6 @@ class ListControl {
     MoveTo(near >= 0 ? near : asked);
   }
 
-  int current() const { return cur_; }
   int element() const { return cur_ + 1; }
   int row() const { return cur_ - first_; }
   bool at_first() const { return cur_ == FirstChoice(); }

@@ -422,21 +422,4 @@ bool DuplicateListing::OutFooter(const ListingCounts& counts) {
   return true;
 }
 
-bool RecordingListingOutput::PrinterReady() {
-  ++ready_checks_;
-  if (readiness_.empty()) return true;
-  bool ready = readiness_.front();
-  readiness_.pop_front();
-  return ready;
-}
-
-void RecordingListingOutput::PrinterAt(int row, int col, std::string_view text) {
-  if (row < row_) {  // above the current row: the page is ejected first
-    ++page_;
-    row_ = 0;
-  }
-  row_ = row;
-  if (!text.empty()) placements_.push_back({page_, row, col, std::string(text)});
-}
-
 }  // namespace twin

@@ -17,7 +17,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -222,55 +221,6 @@ class DuplicateListing {
   void AppendFileText(std::string_view line, std::span<const TableText> table_text,
                       std::string* out) const;
   void BuildRecordLines(const ListedPair& pair, std::string lines[2]) const;
-};
-
-// A ListingOutput that keeps everything in memory: the printer placements
-// with their page, and the report file's lines. The simulated printer
-// follows the run time's rules: PrinterAt to a row above the current one
-// ejects the page (row 0 of the next page), and the row becomes the one
-// placed at. PrinterReady answers from a script (ready once the script is
-// used up).
-class RecordingListingOutput : public ListingOutput {
- public:
-  struct Placement {
-    int page = 1;
-    int row = 0;
-    int col = 0;
-    std::string text;
-  };
-
-  // Answers of the next PrinterReady calls, in order.
-  void ScriptReadiness(std::initializer_list<bool> answers) {
-    readiness_.insert(readiness_.end(), answers);
-  }
-  // Sets the printer row, as if something had been printed before.
-  void set_row(int row) { row_ = row; }
-
-  bool PrinterReady() override;
-  int PrinterRow() override { return row_; }
-  void PrinterAt(int row, int col, std::string_view text) override;
-  // Makes the file writes fail from the next one on (a full disk).
-  void FailFileWrites() { file_fails_ = true; }
-
-  bool FileLine(std::string_view text) override {
-    if (file_fails_) return false;
-    file_lines_.emplace_back(text);
-    return true;
-  }
-
-  const std::vector<Placement>& placements() const { return placements_; }
-  const std::vector<std::string>& file_lines() const { return file_lines_; }
-  int page() const { return page_; }
-  int ready_checks() const { return ready_checks_; }
-
- private:
-  std::deque<bool> readiness_;
-  std::vector<Placement> placements_;
-  std::vector<std::string> file_lines_;
-  int row_ = 0;
-  int page_ = 1;
-  int ready_checks_ = 0;
-  bool file_fails_ = false;
 };
 
 }  // namespace twin

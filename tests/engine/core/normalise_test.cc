@@ -132,18 +132,6 @@ TEST(UntrimArgs, WidthBeyondTheLongestTextIsRefused) {
   EXPECT_EQ(out.size(), static_cast<size_t>(kUntrimMaxWidth));
 }
 
-TEST(TrailChar, OnlyTheTrailingRun) {
-  std::string s = "AB  ";
-  TrailCharInPlace(&s, kFillChar);
-  EXPECT_EQ(s, "AB" + Fill(2));
-  s = "A B";
-  TrailCharInPlace(&s, kFillChar);
-  EXPECT_EQ(s, "A B");
-  s = "   ";
-  TrailCharInPlace(&s, kFillChar);
-  EXPECT_EQ(s, Fill(3));
-}
-
 // --- PARSE_STR -----------------------------------------------------------
 
 struct ParseCase {

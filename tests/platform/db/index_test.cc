@@ -131,23 +131,6 @@ TEST_F(IndexTest, ReopenedByNameKeepsTheOrder) {
   EXPECT_EQ(WalkOrder(), kNameOrder);
 }
 
-TEST_F(IndexTest, SortedEntriesWrittenByTheCallerOpenInTheirOrder) {
-  const std::string ix = dir.File("S.NTX");
-  const std::vector<std::string> keys = {"ADAMS", "ADAMS", "BROWN"};
-  const std::vector<uint32_t> recnos = {2, 4, 5};
-  ASSERT_TRUE(IndexFile::WriteSorted(
-                  env.host, ix, "NAME", 10, keys.size(),
-                  [&](size_t i) { return std::string_view(keys[i]); },
-                  [&](size_t i) { return recnos[i]; })
-                  .ok());
-  std::unique_ptr<IndexFile> f;
-  ASSERT_TRUE(IndexFile::Open(env.host, ix, &f).ok());
-  ASSERT_EQ(f->size(), 3u);
-  EXPECT_EQ(f->key_expression(), "NAME");
-  EXPECT_EQ(f->KeyAt(2), "BROWN     ");  // blank-padded to the key length
-  EXPECT_EQ(f->RecNoAt(1), 4u);
-}
-
 TEST_F(IndexTest, EraseRemovesTheFile) {
   WorkArea& a = areas.Current();
   std::string ix = dir.File("I.NTX");

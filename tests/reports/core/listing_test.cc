@@ -8,6 +8,7 @@
 
 #include "platform/core/codepage.h"
 #include "platform/core/date.h"
+#include "support/recording_listing_output.h"
 
 namespace twin {
 namespace {
