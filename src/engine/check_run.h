@@ -59,6 +59,15 @@ struct CheckRun {
   // The history record this run appended (stage 1); 0 when none was
   // appended, and then the later stages write nothing.
   uint32_t hist_recno = 0;
+  // DATE_CHKD and TIME_CHKD as the history's stage 2 wrote them; a later
+  // pass of the same check writes pass 1's (set before its stage 2).
+  int32_t chkd_day = 0;
+  std::string chkd_time;
+
+  // A check of several passes: the pass this run's walk is of (1-based)
+  // and how many there are; 0 in a check of one pass.
+  int pass_no = 0;
+  int pass_count = 0;
 
   // The size of the data table's file when the run began (-1: not known).
   int64_t table_bytes = -1;

@@ -240,6 +240,15 @@ void SHOW_STAT(App& app, CheckRun& run) {
   ui.key_line_covered = true;
   ui.screen->SetCursor(7, 13);
   CLOCK(ui, "on", "12 hour", "seconds");
+  if (run.pass_count > 1) {
+    // A check of several passes names the pass being walked in the title.
+    const std::string title = "TWIN Db MatchFinder - Check Statistics - Pass " +
+                              std::to_string(run.pass_no) + " of " + std::to_string(run.pass_count);
+    const int col = 1 + (78 - static_cast<int>(title.size() + 4)) / 2;
+    SPRINT(ui, 0, col, "[ ", "W+/B");
+    SPRINT(ui, 0, col + 2, title, "GR+/B");
+    SPRINT(ui, 0, col + 2 + static_cast<int>(title.size()), " ]", "W+/B");
+  }
   SPRINT(ui, 2, 13, TRIM(run.plan.dbfpath) + TRIM(run.plan.dbfname));
   SPRINT(ui, 23, 3, "R." + ReleaseNumber(MiscField(app, "REL_VER_NO")));
   SPRINT(ui, 3, 13, FieldList(run));
@@ -477,7 +486,11 @@ void SimpleBox(App& app, CheckRun& run) {
   const std::string& col = s.info_col;
   State(run).box_attr = KitAttr(ui, col);
   BOX(ui, 6, 15, 13, 65, kFrameDouble, s.info_box, 3, 8);
-  SPRINT(ui, 6, 18, "[ CHECKING " + TRIM(run.plan.dbfname) + " ]", col);
+  // A check of several passes names the pass being walked.
+  const std::string pass = run.pass_count > 1 ? ", PASS " + std::to_string(run.pass_no) + " OF " +
+                                                    std::to_string(run.pass_count)
+                                              : std::string();
+  SPRINT(ui, 6, 18, "[ CHECKING " + TRIM(run.plan.dbfname) + pass + " ]", col);
   SPRINT(ui, 8, 29, "Processing, please wait.", col);
   SPRINT(ui, 10, 18, " Number done: ", col);
   SPRINT(ui, 11, 18, "Elapsed time: ", col);
