@@ -84,7 +84,7 @@ std::vector<uint32_t> PassOneRanks(const PassDesign& design, const DbfTable& tab
   std::vector<uint32_t> wanted;
   std::unordered_set<uint32_t> seen;
   for (const MergedPair& p : pairs) {
-    if (p.level != DupeLevel::kExact) continue;
+    if (p.best != DupeLevel::kExact) continue;
     for (uint32_t r : {p.orig, p.dupe}) {
       if (seen.insert(r).second) wanted.push_back(r);
     }

@@ -33,6 +33,25 @@ void RecordGroups::Join(uint32_t a, uint32_t b) {
 uint32_t RecordGroups::GroupOf(uint32_t r) { return least_[Root(r)]; }
 uint32_t RecordGroups::SizeOf(uint32_t r) { return size_[Root(r)]; }
 
+namespace {
+
+// Exact above probable above possible.
+int Rank(DupeLevel l) {
+  switch (l) {
+    case DupeLevel::kExact:
+      return 3;
+    case DupeLevel::kProbable:
+      return 2;
+    case DupeLevel::kPossible:
+      return 1;
+    case DupeLevel::kNone:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace
+
 bool PassPairs::Add(int pass, uint32_t orig, uint32_t dupe, DupeLevel level, int64_t hits) {
   const uint64_t key = KeyOf(orig, dupe);
   const auto [it, fresh] = index_.try_emplace(key, pairs_.size());
@@ -41,6 +60,7 @@ bool PassPairs::Add(int pass, uint32_t orig, uint32_t dupe, DupeLevel level, int
     // finds the pair counts once.
     MergedPair& p = pairs_[it->second];
     if (pass != p.pass) ++p.found_by;
+    if (Rank(level) > Rank(p.best)) p.best = level;
     return false;
   }
   MergedPair p;
@@ -49,6 +69,7 @@ bool PassPairs::Add(int pass, uint32_t orig, uint32_t dupe, DupeLevel level, int
   p.level = level;
   p.hits = hits;
   p.pass = pass;
+  p.best = level;
   pairs_.push_back(p);
   return true;
 }
@@ -56,13 +77,13 @@ bool PassPairs::Add(int pass, uint32_t orig, uint32_t dupe, DupeLevel level, int
 bool PassPairs::Joins(const MergedPair& p, PairJoin rule) {
   switch (rule) {
     case PairJoin::kExact:
-      return p.level == DupeLevel::kExact;
+      return p.best == DupeLevel::kExact;
     case PairJoin::kProbable:
-      return p.level == DupeLevel::kExact || p.level == DupeLevel::kProbable;
+      return p.best == DupeLevel::kExact || p.best == DupeLevel::kProbable;
     case PairJoin::kTwoPasses:
-      return p.level == DupeLevel::kExact || (p.level == DupeLevel::kProbable && p.found_by >= 2);
+      return p.best == DupeLevel::kExact || (p.best == DupeLevel::kProbable && p.found_by >= 2);
     case PairJoin::kAll:
-      return p.level != DupeLevel::kNone;
+      return p.best != DupeLevel::kNone;
   }
   return false;
 }
@@ -81,7 +102,7 @@ std::vector<uint32_t> RecordsToMark(const std::vector<MergedPair>& pairs,
   RecordGroups groups(n);
   std::vector<uint8_t> in_pair(n + 1, 0);
   for (const MergedPair& p : pairs) {
-    if (p.level != DupeLevel::kExact) continue;
+    if (p.best != DupeLevel::kExact) continue;
     groups.Join(p.orig, p.dupe);
     in_pair[p.orig] = in_pair[p.dupe] = 1;
   }

@@ -7,8 +7,9 @@
 // counts the passes that found it. The groups are the records joined,
 // directly or through others, by the pairs the join rule takes (union-find
 // over record numbers), so that records no single key brought together can
-// end up in one group. A group is numbered by its smallest record number;
-// a record in no joined group is a group of one, numbered by itself.
+// end up in one group. The rule looks at what every pass found: a pair that
+// pass 1 found possible and pass 2 exact joins as an exact pair does. A group is numbered by its
+// smallest record number; a record in no joined group is a group of one, numbered by itself.
 //
 // Pure: the run feeds it the walks' pairs and acts on what it gives back.
 #ifndef TWIN_ENGINE_CORE_PASS_GROUPS_H_
@@ -56,6 +57,7 @@ struct MergedPair {
   int64_t hits = 0;
   int pass = 1;      // 1-based: the first pass that found the pair
   int found_by = 1;  // how many passes found it
+  DupeLevel best = DupeLevel::kNone;  // the highest class any pass gave it
 };
 
 class PassPairs {
@@ -80,7 +82,8 @@ class PassPairs {
   std::unordered_map<uint64_t, size_t> index_;  // of pairs_
 };
 
-// The records to mark: in each group that the exact pairs alone form, every
+// The records to mark: in each group that the exact pairs alone form (a
+// pair any pass found exact), every
 // record but the first in pass 1's key order (rank[r]: record r's place in
 // it; index 0 unused). Ascending record numbers.
 std::vector<uint32_t> RecordsToMark(const std::vector<MergedPair>& pairs,

@@ -23,6 +23,7 @@ TEST(PassPairs, APairFoundAgainKeepsTheFirstPassItsClassAndCountsThePasses) {
   EXPECT_EQ(first.orig, 3u);
   EXPECT_EQ(first.dupe, 5u);
   EXPECT_EQ(first.level, P);
+  EXPECT_EQ(first.best, E);  // what pass 2 found
   EXPECT_EQ(first.hits, 9);
   EXPECT_EQ(first.pass, 1);
   EXPECT_EQ(first.found_by, 3);
@@ -47,10 +48,11 @@ TEST_P(JoinTest, GroupsOfTheRule) {
   PassPairs pp;
   pp.Add(1, 2, 4, E, 10);  // exact in pass 1
   pp.Add(1, 6, 5, P, 9);   // probable, pass 1 only
-  pp.Add(1, 7, 8, S, 8);   // possible
+  pp.Add(1, 7, 8, S, 8);   // possible in pass 1 ...
   pp.Add(2, 4, 1, P, 3);   // probable, found only by pass 2 ...
   pp.Add(3, 1, 4, P, 5);   // ... and again by pass 3
   pp.Add(2, 3, 8, P, 3);   // probable, one pass
+  pp.Add(3, 8, 7, E, 4);   // ... exact in pass 3: joins as exact
   const JoinCase& c = GetParam();
   RecordGroups g = pp.Groups(8, c.rule);
   for (uint32_t r = 1; r <= 8; ++r) {
@@ -62,13 +64,13 @@ TEST_P(JoinTest, GroupsOfTheRule) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, JoinTest,
     testing::Values(
-        JoinCase{"Exact", PairJoin::kExact, {1, 2, 3, 2, 5, 6, 7, 8}, {1, 2, 1, 2, 1, 1, 1, 1}},
+        JoinCase{"Exact", PairJoin::kExact, {1, 2, 3, 2, 5, 6, 7, 7}, {1, 2, 1, 2, 1, 1, 2, 2}},
         // 2-4 exact and 4-1 probable join 1, 2, 4: records no single key
         // brought together.
         JoinCase{
-            "Probable", PairJoin::kProbable, {1, 1, 3, 1, 5, 5, 7, 3}, {3, 3, 2, 3, 2, 2, 1, 2}},
+            "Probable", PairJoin::kProbable, {1, 1, 3, 1, 5, 5, 3, 3}, {3, 3, 3, 3, 2, 2, 3, 3}},
         JoinCase{
-            "TwoPasses", PairJoin::kTwoPasses, {1, 1, 3, 1, 5, 6, 7, 8}, {3, 3, 1, 3, 1, 1, 1, 1}},
+            "TwoPasses", PairJoin::kTwoPasses, {1, 1, 3, 1, 5, 6, 7, 7}, {3, 3, 1, 3, 1, 1, 2, 2}},
         JoinCase{"All", PairJoin::kAll, {1, 1, 3, 1, 5, 5, 3, 3}, {3, 3, 3, 3, 2, 2, 3, 3}}),
     [](const testing::TestParamInfo<JoinCase>& info) { return info.param.name; });
 
@@ -90,6 +92,9 @@ TEST(RecordsToMark, EveryRecordOfAnExactGroupButTheFirstInPassOnesOrder) {
   pp.Add(2, 3, 4, E, 4);  // pass 2 chains 4 to 5 and 3
   pp.Add(2, 2, 6, E, 4);
   EXPECT_EQ(RecordsToMark(pp.pairs(), rank), (std::vector<uint32_t>{3, 4, 6}));
+  // Pass 3 finds 2-1 exact: 1 joins 2 and 6, and stands first of them.
+  pp.Add(3, 2, 1, E, 4);
+  EXPECT_EQ(RecordsToMark(pp.pairs(), rank), (std::vector<uint32_t>{2, 3, 4, 6}));
 }
 
 }  // namespace
