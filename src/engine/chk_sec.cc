@@ -213,6 +213,16 @@ StatisticsFigures FiguresOf(const CheckRun& run) {
   f.exact = run.counts.exact;
   f.probable = run.counts.probable;
   f.possible = run.counts.possible;
+  if (run.passes.size() > 1) {
+    for (const CheckRun::PassSummary& p : run.passes) {
+      f.passes.push_back(
+          {p.tot_chks, p.numdone, p.counts.exact, p.counts.probable, p.counts.possible});
+    }
+    f.merged_pairs = run.merged_pairs;
+    f.merged_groups = run.merged_groups;
+    f.merged_records = run.merged_records;
+    f.marked_records = run.marked_records;
+  }
   return f;
 }
 
@@ -557,6 +567,7 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
     end.passes[i].numdone = pass.numdone;
     end.passes[i].counts = pass.counts;
     end.passes[i].walked = walked;
+    run.passes.push_back({pass.plan.tot_chks, pass.numdone, pass.counts});
     // What the user changed during the walk (the statistics screen, the
     // outputs given up) holds for the rest of the run.
     const bool mark = run.opt.OMARK_EXAC;
@@ -588,6 +599,11 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
   out.pairs = pairs.wanted() ? &pairs : nullptr;
   out.mark = end.walked_all && run.opt.OMARK_EXAC;
   if (!WriteMerged(run, out, &end.merged)) outputs_whole = false;
+  run.merged_pairs = end.merged.pairs;
+  run.merged_groups = end.merged.groups;
+  run.merged_records = end.merged.records;
+  run.marked_records = end.merged.marked;
+  run.marks_withheld = !end.walked_all && run.opt.OMARK_EXAC;
   if (out.mark) {
     (void)RetryTableStep(app, "WRITE", data->path(), [&] { return data->Flush(); });
   }
@@ -599,7 +615,8 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
   }
   if (!EndReports(app, run, listing.get())) outputs_whole = false;
   TellMarkStop(app, run);
-  if (!end.walked_all && run.opt.OMARK_EXAC) {
+  // Without the end box, a message says why nothing was marked.
+  if (run.marks_withheld && !run.opt.OSHOW_STAT) {
     MSG(app, {"The check stopped before its last pass ended.", "No record was marked."});
   }
   areas.Select(kCheckDataArea);

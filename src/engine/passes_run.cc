@@ -141,6 +141,7 @@ bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures
       }
       if (marked) marked_now.insert(r);
     }
+    figures->marked = static_cast<int64_t>(marked_now.size());
   }
 
   const DupeSwitches switches = RunSwitches(run.opt);

@@ -88,6 +88,7 @@ struct MergedOutputs {
 // The merged figures of the set.
 struct MergedFigures {
   int64_t pairs = 0, groups = 0, records = 0;  // groups of two or more
+  int64_t marked = 0;                          // records marked now
 };
 
 // Joins the groups, lists the pairs, writes the pairs file's rows and sets

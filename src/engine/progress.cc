@@ -435,12 +435,36 @@ void CHG_STAT(App& app, CheckRun& run) {
 bool EOC(App& app, CheckRun& run) {
   if (!run.opt.OSHOW_STAT) return false;
   Ui& ui = *app.ui;
-  const std::string saved = SAVESCREEN(ui, 9, 20, 19, 61);
-  BOX(ui, 9, 20, 18, 60, kFrameDouble, app.session.active_box, kShadowLowerRight, kShadowAttr);
-  SPRINT(ui, 11, 30, "Finished processing.");
+  // A check of several passes adds a line per pass, the merged figures
+  // and, when it stopped early, that nothing was marked: the box grows up.
+  const int passes = run.passes.size() > 1 ? static_cast<int>(run.passes.size()) : 0;
+  const int extra = passes > 0 ? passes + 2 + (run.marks_withheld ? 1 : 0) : 0;
+  const int top = 9 - extra;
+  const std::string saved = SAVESCREEN(ui, top, 20, 19, 61);
+  BOX(ui, top, 20, 18, 60, kFrameDouble, app.session.active_box, kShadowLowerRight, kShadowAttr);
+  SPRINT(ui, top + 2, 30, "Finished processing.");
   // Inside the frame: columns 21 to 59.
   const std::string name = FitWidth(app.areas != nullptr ? N_DBF(app) : std::string(), 37);
-  SPRINT(ui, 12, static_cast<int>(std::trunc(40 - static_cast<double>(name.size()) / 2)), name);
+  SPRINT(ui, top + 3, static_cast<int>(std::trunc(40 - static_cast<double>(name.size()) / 2)),
+         name);
+  if (passes > 0) {
+    int row = top + 5;
+    for (int p = 0; p < passes; ++p) {
+      const DupeCounters& c = run.passes[static_cast<size_t>(p)].counts;
+      SPRINT(ui, row++, 23,
+             FitCut("Pass " + std::to_string(p + 1) + ": " + std::to_string(c.exact) + " exact, " +
+                        std::to_string(c.probable) + " prob., " + std::to_string(c.possible) +
+                        " poss.",
+                    35));
+    }
+    SPRINT(ui, row++, 23,
+           FitCut("Merged: " + std::to_string(run.merged_pairs) + " pairs, " +
+                      std::to_string(run.merged_groups) + " groups,",
+                  35));
+    SPRINT(ui, row++, 23,
+           FitCut("        " + std::to_string(run.merged_records) + " records in groups", 35));
+    if (run.marks_withheld) SPRINT(ui, row++, 23, "Stopped early: no record marked.");
+  }
   SPRINT(ui, 14, 23, "Press V to view statistics screen.");
   SPRINT(ui, 15, 23, "Press P to print statistics screen.");
   SPRINT(ui, 16, 23, "Press any other key to continue.");
@@ -452,7 +476,7 @@ bool EOC(App& app, CheckRun& run) {
     if (k == 0) SOUND(ui, 450, 60, false);
   }
 
-  RESTSCREEN(ui, 9, 20, 19, 61, saved);
+  RESTSCREEN(ui, top, 20, 19, 61, saved);
   if (k == 'V' || k == 'v') {
     ui.keyboard->Inkey(180);
   } else if ((k == 'P' || k == 'p') && app.printer != nullptr) {
