@@ -93,5 +93,25 @@ TEST(PassesScenario, TwoPassesJoinGroupsNoSingleKeyBroughtTogether) {
             "1,2,7\n");
 }
 
+// Non-Stop mode refuses a design whose pass names a field the table no
+// longer has, at once, as it refuses its other conflicts: the run does not
+// start, and the history holds only the first run.
+TEST(PassesScenario, NonStopModeRefusesAPassThatNoLongerFits) {
+  CheckHome h;
+  h.Design(Fields(), Rows());
+  ScenarioRun first = h.home.Start("SR");
+  ASSERT_EQ(first.Wait(), 0) << first.Output();
+  PassesDesign design;
+  ExtraPass phone;
+  phone.fields.push_back({"PHONE", 1, 5});
+  design.extra.push_back(phone);
+  ASSERT_TRUE(SavePasses(h.Env(), (h.home.dir / "TWIN6P.DAT").string(), design).ok());
+  ScenarioRun run = h.home.Start("{SNAP}{ENTER}R", {"-N"});
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  const std::string box = run.Snap(1);
+  EXPECT_NE(box.find("Pass 2: field PHONE is not in the table."), std::string::npos) << box;
+  EXPECT_EQ(h.History(), "10 9 2 0 0 True _upper(NAME)\n");
+}
+
 }  // namespace
 }  // namespace twin::scenario
