@@ -3,7 +3,11 @@
 # generated people table (twin6-mksample) checked by the full program,
 # headless, in a home of its own, with pass 1 alone and with pass 1 and a
 # second pass (its key in another order than the table's), the second pass
-# written into the home's TWIN6P.DAT by bench/write_passes.py.
+# written into the home's TWIN6P.DAT by bench/write_passes.py. The default
+# second pass finds the planted duplicates again under another key and
+# adds a few pairs, as a second key does on real data; a second pass that
+# pairs much of the table (PASS2=BIRTHDATE:1:8 on these tables) costs
+# what writing its pairs costs.
 #   - time: the median wall time of the two-pass check <= 1.6 x that of
 #     pass 1 alone (the runs of the two take turns, RUNS of each);
 #   - memory: the peak resident memory of the two-pass check <= the
@@ -18,7 +22,7 @@
 #   RECORDS=1000000     the table's records
 #   RUNS=3              runs of each design
 #   PASS1="LASTNAME FIRSTNAME ADDRESS:1:8 ZIP:1:3"   pass 1's fields
-#   PASS2="ZIP:1:5,LASTNAME:1:6"                     pass 2's, in key order
+#   PASS2="BIRTHDATE:1:8,LASTNAME:1:10,FIRSTNAME:1:8"  pass 2's, in key order
 #   SPILL_MEMORY=64M    TWIN_MEMORY of the spilled run ("" skips it)
 #   SEED=1              seed of the generated table
 #   BENCH_DIR=DIR       keep the table and results there
@@ -30,7 +34,7 @@ build=$(cd "${1:-build}" && pwd)
 records=${RECORDS:-1000000}
 runs=${RUNS:-3}
 pass1=${PASS1:-"LASTNAME FIRSTNAME ADDRESS:1:8 ZIP:1:3"}
-pass2=${PASS2:-"ZIP:1:5,LASTNAME:1:6"}
+pass2=${PASS2:-"BIRTHDATE:1:8,LASTNAME:1:10,FIRSTNAME:1:8"}
 spill_memory=${SPILL_MEMORY-64M}
 seed=${SEED:-1}
 python=/usr/bin/python3
