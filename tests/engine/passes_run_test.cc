@@ -156,6 +156,25 @@ TEST(PassesRun, StoppedDuringALaterPassMarksNothingAndSaysSo) {
   EXPECT_EQ(MarksByDbfread(f.DataPath(), "ID"), "deleted=;live=1,2,3,4,5,6,7");
 }
 
+// With the statistics screen, its title names the pass being walked, and
+// the end box adds each pass's counts and the merged figures.
+TEST(PassesRun, StatisticsScreenAndEndBoxNameThePasses) {
+  CheckFixture f;
+  TwoPassTable t;
+  t.Make(f, /*mark=*/false);
+  f.Config("SHOW_STATS", Value::Logical(true));
+  f.cs.t.keyboard.SetIdleHook([&f] { f.cs.seen.push_back(f.cs.ScreenText()); });
+  f.cs.t.keys.Add(' ');  // the end box: any other key
+  EXPECT_EQ(CHK_SEC(f.app(), MenuSettings()), CheckOutcome::kComplete);
+  EXPECT_GE(f.cs.Seen("Check Statistics - Pass 1 of 2"), 1);
+  EXPECT_GE(f.cs.Seen("Check Statistics - Pass 2 of 2"), 1);
+  EXPECT_GE(f.cs.Seen("Pass 1: 2 exact, 0 prob., 0 poss."), 1);
+  EXPECT_GE(f.cs.Seen("Pass 2: 2 exact, 0 prob., 0 poss."), 1);
+  EXPECT_GE(f.cs.Seen("Merged: 3 pairs, 2 groups,"), 1);
+  EXPECT_GE(f.cs.Seen("5 records in groups"), 1);
+  EXPECT_EQ(f.cs.t.keys.starved(), 0);
+}
+
 // A passes table that no longer fits the data table refuses the whole run
 // before anything is written.
 struct RefusalCase {
