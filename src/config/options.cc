@@ -1,5 +1,6 @@
 #include "config/options.h"
 
+#include "config/passes_in_use.h"
 #include "dialogs/messages.h"
 #include "dialogs/net_use.h"
 #include "platform/db/workarea.h"
@@ -171,6 +172,18 @@ bool CHK_CONFIG(App& app) {
         }
         if (picked != static_cast<int>(config->GetField("NBR_PICKED").number())) {
           MSG(app, {"Conflict in configuration, number of fields picked"});
+          result = false;
+        }
+      }
+      // The run would refuse a design of passes that does not fit the
+      // data table; Non-Stop mode refuses it at once.
+      WorkArea* data = areas.AreaOf("CHK_FILE");
+      if (result && data != nullptr && data->used()) {
+        PassesDesign passes;
+        const std::string why =
+            ReadPassesFor(areas.env(), *app.fs, app.session.home(), *data->table(), &passes);
+        if (!why.empty()) {
+          MSG(app, PassesRefusalLines(why));
           result = false;
         }
       }

@@ -13,6 +13,7 @@
 
 #include "app/app.h"
 #include "config/options.h"
+#include "config/passes.h"
 #include "engine/core/compare.h"
 #include "engine/core/normalise.h"
 #include "reports/core/listing.h"
@@ -37,6 +38,9 @@ struct CheckPlan {
   // EXPRESS, the key expression and KEY_LEN of the picked fields; not ok
   // when no field is picked.
   KeyDesign key;
+  // The design's extra passes and its join and blank settings (TWIN6P.DAT
+  // of the home); the default design when the home has none.
+  PassesDesign passes;
 
   // The compared parts' layout: CHK_STRT and CHK_LEN of each picked field,
   // a negative length counting as 0.

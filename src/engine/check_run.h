@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config/options.h"
 #include "engine/check_plan.h"
@@ -60,6 +61,26 @@ struct CheckRun {
   // The history record this run appended (stage 1); 0 when none was
   // appended, and then the later stages write nothing.
   uint32_t hist_recno = 0;
+  // DATE_CHKD and TIME_CHKD as the history's stage 2 wrote them; a later
+  // pass of the same check writes pass 1's (set before its stage 2).
+  int32_t chkd_day = 0;
+  std::string chkd_time;
+
+  // A check of several passes: the pass this run's walk is of (1-based)
+  // and how many there are; 0 in a check of one pass.
+  int pass_no = 0;
+  int pass_count = 0;
+  // A check of several passes, after its last walk: each walked pass's
+  // figures, and those of the pairs joined across the passes.
+  struct PassSummary {
+    int64_t tot_chks = 0;
+    int64_t numdone = 0;
+    DupeCounters counts;
+  };
+  std::vector<PassSummary> passes;
+  int64_t merged_pairs = 0, merged_groups = 0, merged_records = 0;
+  int64_t marked_records = 0;   // records this run marked
+  bool marks_withheld = false;  // stopped before the last walk ended: nothing marked
 
   // The size of the data table's file when the run began (-1: not known).
   int64_t table_bytes = -1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/shared_layer.h"
+#include "config/passes_in_use.h"
 #include "dialogs/messages.h"
 #include "dialogs/net_use.h"
 #include "dialogs/output_guard.h"
@@ -16,6 +17,7 @@
 #include "engine/core/sorted_runs.h"
 #include "engine/history.h"
 #include "engine/pairs_out.h"
+#include "engine/passes_run.h"
 #include "engine/progress.h"
 #include "engine/record_data.h"
 #include "engine/walk.h"
@@ -107,13 +109,8 @@ class RecordFilter {
   // then ends the run with Esc.
   bool Judge(App& app, CheckOrder& order, const DbfTable& table) {
     if (text_.empty()) return true;
+    Bind(order);
     CheckRows& rows = order.rows();
-    data_.SetKept([&rows, this](size_t row, int field, std::string_view* bytes) {
-      const int k = design_ != nullptr ? design_->KeptIndexOf(field) : -1;
-      if (k < 0) return false;
-      *bytes = rows.Kept(row, static_cast<size_t>(k));
-      return true;
-    });
     uint32_t first = 0;
     size_t row = 0;
     Status error;
@@ -134,6 +131,17 @@ class RecordFilter {
     return app.keyboard().LastKey() != key::kEsc;
   }
   void set_design(const PassDesign* design) { design_ = design; }
+  // The filter reads the records of this order from now on (a later pass
+  // of a check of several passes).
+  void Bind(CheckOrder& order) {
+    CheckRows& rows = order.rows();
+    data_.SetKept([&rows, this](size_t row, int field, std::string_view* bytes) {
+      const int k = design_ != nullptr ? design_->KeptIndexOf(field) : -1;
+      if (k < 0) return false;
+      *bytes = rows.Kept(row, static_cast<size_t>(k));
+      return true;
+    });
+  }
 
   CompiledExpr* in_force() { return set_ ? compiled_.get() : nullptr; }
   RecordData* data() { return &data_; }
@@ -207,6 +215,16 @@ StatisticsFigures FiguresOf(const CheckRun& run) {
   f.exact = run.counts.exact;
   f.probable = run.counts.probable;
   f.possible = run.counts.possible;
+  if (run.passes.size() > 1) {
+    for (const CheckRun::PassSummary& p : run.passes) {
+      f.passes.push_back(
+          {p.tot_chks, p.numdone, p.counts.exact, p.counts.probable, p.counts.possible});
+    }
+    f.merged_pairs = run.merged_pairs;
+    f.merged_groups = run.merged_groups;
+    f.merged_records = run.merged_records;
+    f.marked_records = run.marked_records;
+  }
   return f;
 }
 
@@ -240,6 +258,18 @@ void TellMarkStop(App& app, const CheckRun& run) {
                          : "A deletion mark could not be set in " + name + ".",
             FitEnd(stop.why, 75), "The check stopped there; no more records were marked."});
 }
+
+// The figures of a check of several passes: each pass's counts and the
+// merged set's.
+struct PassesEnd {
+  std::vector<PassFigures> passes;
+  MergedFigures merged;
+  bool walked_all = false;
+};
+
+CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
+                         RecordFilter& filter, const PassDesign& design, PairsOut& pairs,
+                         WorkArea* data);
 
 }  // namespace
 
@@ -306,6 +336,15 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
   InitialisingBox(app);
   CheckRun run;
   run.plan = ReadCheckPlan(app, &run.opt);
+  // A design of passes that the table no longer fits refuses the whole
+  // run before the pairs file or anything else is touched.
+  const std::string refusal =
+      ReadPassesFor(areas.env(), *app.fs, s.home(), table, &run.plan.passes);
+  if (!refusal.empty()) {
+    MSG(app, PassesRefusalLines(refusal));
+    RestoreMainScreen(app);
+    return CheckOutcome::kRefused;
+  }
   RecordFilter filter(app);
   const PassDesign design = MakePassDesign(run.plan, table, filter.fields());
   filter.set_design(&design);
@@ -321,6 +360,9 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
   // set only while the file still has it.
   IgnoreError(table.FileLength(&run.table_bytes),
               "a size that cannot be read is not compared; the marks then say why");
+  if (run.plan.passes.PassCount() > 1) {
+    return CheckPasses(app, settings, run, filter, design, pairs, data);
+  }
   // The early ways out leave the work file to the guard; the order, made
   // after it, is let go first, since it may hold the file open.
   TempIndex index(app);
@@ -405,5 +447,187 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
   if (!walked) return CheckOutcome::kStopped;
   return outputs_whole ? CheckOutcome::kComplete : CheckOutcome::kIncomplete;
 }
+
+namespace {
+
+// The outputs of a run, whatever the number of passes: the listing's
+// footer, the statistics report, why marking stopped, the end box.
+CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
+                         RecordFilter& filter, const PassDesign& design, PairsOut& pairs,
+                         WorkArea* data) {
+  WorkAreas& areas = *app.areas;
+  const DbfTable& table = *data->table();
+  const int count = run.plan.passes.PassCount();
+  std::vector<CheckPlan> plans = {run.plan};
+  for (int p = 2; p <= count; ++p) plans.push_back(PassPlan(run.plan, p, table));
+  std::vector<PassDesign> designs = {design};
+  for (int p = 2; p <= count; ++p) {
+    designs.push_back(MakePassDesign(plans[static_cast<size_t>(p - 1)], table, filter.fields()));
+  }
+  PassesCollector collected(design);
+  PassesEnd end;
+  end.passes.resize(static_cast<size_t>(count));
+  std::unique_ptr<RunListing> listing;
+  bool outputs_whole = true;
+  TempIndex index(app);
+  uint32_t first_hist = 0;
+  end.walked_all = true;
+  for (int p = 1; p <= count; ++p) {
+    const size_t i = static_cast<size_t>(p - 1);
+    CheckRun pass;
+    pass.plan = plans[i];
+    pass.opt = run.opt;
+    // No walk marks: the marks wait for the groups of every pass.
+    pass.opt.OMARK_EXAC = false;
+    // The displays show the pass's own levels.
+    const DupeLevels& own = plans[i].levels;
+    pass.opt.OEXACT_LO = static_cast<double>(own.exact_lo);
+    pass.opt.OPROB_HI = static_cast<double>(own.prob_hi);
+    pass.opt.OPROB_LO = static_cast<double>(own.prob_lo);
+    pass.opt.OPOSS_HI = static_cast<double>(own.poss_hi);
+    pass.opt.OPOSS_LO = static_cast<double>(own.poss_lo);
+    pass.table_bytes = run.table_bytes;
+    pass.pass_no = p;
+    pass.pass_count = count;
+    pass.chkd_day = run.chkd_day;
+    pass.chkd_time = run.chkd_time;
+    BuiltIndex built;
+    const BuildEnd built_end = BuildIndex(app, pass, designs[i], &built, settings);
+    if (built_end != BuildEnd::kBuilt) {
+      if (built_end == BuildEnd::kFailed) {
+        std::vector<std::string> lines = {"Problem with creating index..."};
+        if (p > 1)
+          lines[0] = "Problem with creating the index of pass " + std::to_string(p) + "...";
+        const std::string why = BuildFailureLine(app, built.failure, table);
+        if (!why.empty()) lines.push_back(why);
+        MSG(app, lines);
+      }
+      built.order.reset();
+      index.Remove();
+      if (p == 1) {
+        RestoreMainScreen(app);
+        return built_end == BuildEnd::kFailed ? CheckOutcome::kRefused : CheckOutcome::kStopped;
+      }
+      end.walked_all = false;
+      break;
+    }
+    if (p == 1) {
+      run.ntxtimer = pass.ntxtimer;
+      first_hist = pass.hist_recno;
+      if (!filter.Judge(app, *built.order, table)) {
+        index.Remove();
+        RestoreMainScreen(app);
+        return CheckOutcome::kRefused;
+      }
+      run.nbr_recs = data->LastRec();
+      run.hexrec = HexRecordNumbers(run.nbr_recs);
+      StatColours(app, run);
+      MAKE_HEADE(app, run);
+      if (run.opt.OPRINT_RPT || run.opt.ORPT_2_FIL) {
+        const bool file_wanted = run.opt.ORPT_2_FIL;
+        OpenReportFile(app, run, settings);
+        if (file_wanted && !run.opt.ORPT_2_FIL) outputs_whole = false;
+        listing = std::make_unique<RunListing>(app, ListingOf(app, run, table));
+        if (!OUT_HEADER(*listing, run.opt)) {
+          index.Remove();
+          RestoreMainScreen(app);
+          return CheckOutcome::kRefused;
+        }
+      }
+      pass.opt.ORPT_2_FIL = run.opt.ORPT_2_FIL;
+      pass.opt.OPRINT_RPT = run.opt.OPRINT_RPT;
+    } else {
+      filter.Bind(*built.order);
+    }
+    pass.nbr_recs = run.nbr_recs;
+    pass.hexrec = run.hexrec;
+    pass.pct1col = run.pct1col;
+    pass.pct2col = run.pct2col;
+    pass.txtcol = run.txtcol;
+    pass.header = run.header;
+    LOGHISTORY(app, pass, HistoryStage::kWalkStart);
+    if (p == 1) {
+      run.chkd_day = pass.chkd_day;
+      run.chkd_time = pass.chkd_time;
+    }
+    ShowProgress(app, pass);
+    pass.stime = TIME(*app.ui->clock);
+    if (p == 1) run.stime = pass.stime;
+    H_PACK();
+    collected.set_pass(p);
+    WalkInput walk;
+    walk.plan = &pass.plan;
+    walk.design = &designs[i];
+    walk.order = built.order.get();
+    walk.data = data;
+    walk.filter = filter.in_force();
+    walk.filter_data = filter.data();
+    walk.sink = &collected;
+    walk.chunk = settings.walk_chunk;
+    const bool walked = WalkPairs(app, pass, walk);
+    LOGHISTORY(app, pass, HistoryStage::kWalkEnd);
+    end.passes[i].numdone = pass.numdone;
+    end.passes[i].counts = pass.counts;
+    end.passes[i].walked = walked;
+    run.passes.push_back({pass.plan.tot_chks, pass.numdone, pass.counts});
+    // What the user changed during the walk (the statistics screen, the
+    // outputs given up) holds for the rest of the run.
+    const bool mark = run.opt.OMARK_EXAC;
+    const OptionSet levels = run.opt;
+    run.opt = pass.opt;
+    run.opt.OMARK_EXAC = mark;
+    run.opt.OEXACT_LO = levels.OEXACT_LO;
+    run.opt.OPROB_HI = levels.OPROB_HI;
+    run.opt.OPROB_LO = levels.OPROB_LO;
+    run.opt.OPOSS_HI = levels.OPOSS_HI;
+    run.opt.OPOSS_LO = levels.OPOSS_LO;
+    if (p == 1) run.numdone = pass.numdone;
+    built.order.reset();
+    index.Remove();
+    if (!walked) {
+      end.walked_all = false;
+      break;
+    }
+  }
+  if (run.opt.OSHOW_STAT) CLOCK(*app.ui, "off");
+
+  MergedOutputs out;
+  out.plan = &run.plan;
+  for (const CheckPlan& plan : plans) out.pass_plans.push_back(&plan);
+  out.design = &design;
+  out.collected = &collected;
+  out.data = data;
+  out.listing = listing.get();
+  out.pairs = pairs.wanted() ? &pairs : nullptr;
+  out.mark = end.walked_all && run.opt.OMARK_EXAC;
+  if (!WriteMerged(run, out, &end.merged)) outputs_whole = false;
+  run.merged_pairs = end.merged.pairs;
+  run.merged_groups = end.merged.groups;
+  run.merged_records = end.merged.records;
+  run.marked_records = end.merged.marked;
+  run.marks_withheld = !end.walked_all && run.opt.OMARK_EXAC;
+  if (out.mark) {
+    (void)RetryTableStep(app, "WRITE", data->path(), [&] { return data->Flush(); });
+  }
+  if (!pairs.Finish()) outputs_whole = false;
+  // The statistics report takes its date and time from pass 1's record.
+  run.hist_recno = first_hist;
+  if (WorkArea* h = areas.AreaOf("HIST_DAT"); h != nullptr && first_hist != 0) {
+    IgnoreError(h->GoTo(first_hist), "the report then shows the record reached");
+  }
+  if (!EndReports(app, run, listing.get())) outputs_whole = false;
+  TellMarkStop(app, run);
+  // Without the end box, a message says why nothing was marked.
+  if (run.marks_withheld && !run.opt.OSHOW_STAT) {
+    MSG(app, {"The check stopped before its last pass ended.", "No record was marked."});
+  }
+  areas.Select(kCheckDataArea);
+  EOC(app, run);
+  RestoreMainScreen(app);
+  if (!end.walked_all) return CheckOutcome::kStopped;
+  return outputs_whole ? CheckOutcome::kComplete : CheckOutcome::kIncomplete;
+}
+
+}  // namespace
 
 }  // namespace twin

@@ -69,12 +69,17 @@ bool LOGHISTORY(App& app, CheckRun& run, HistoryStage stage) {
     }
     if (h->RecNo() == run.hist_recno) {
       if (stage == HistoryStage::kWalkStart) {
+        if (run.chkd_time.empty()) {
+          run.chkd_day = DATE(clock);
+          run.chkd_time = TIME(clock);
+        }
         (void)RetryTableStep(app, "WRITE", h->path(), [&] {
-          return PutAll(*h, {{"DATE_CHKD", Value::Date(DATE(clock))},
-                             {"TIME_CHKD", Value::Text(TIME(clock))},
-                             {"NUM_CHKS", Value::Number(static_cast<double>(run.plan.tot_chks))},
-                             {"TOT_RECS", Value::Number(static_cast<double>(run.nbr_recs))}},
-                      /*sync=*/false);
+          return PutAll(*h,
+                        {{"DATE_CHKD", Value::Date(run.chkd_day)},
+                         {"TIME_CHKD", Value::Text(run.chkd_time)},
+                         {"NUM_CHKS", Value::Number(static_cast<double>(run.plan.tot_chks))},
+                         {"TOT_RECS", Value::Number(static_cast<double>(run.nbr_recs))}},
+                        /*sync=*/false);
         });
       } else {
         (void)RetryTableStep(app, "WRITE", h->path(), [&] {

@@ -48,8 +48,9 @@ bool PairsOut::Start() {
     others.push_back({app_.fs->HostPath(TRIM(run_.opt.ORPT_FNAME)), "the report file"});
   if ((run_.opt.OPRINT_RPT || run_.opt.OPRINT_STA) && app_.printer != nullptr)
     others.push_back({app_.printer->FilePath(), "the printer file"});
-  const bool go_on = PairsFile::Start(app_, app_.pairs_path, names, &file_, size_t{8} << 20,
-                                      others) != PairsFile::Outcome::kQuit;
+  const bool go_on =
+      PairsFile::Start(app_, app_.pairs_path, names, &file_, size_t{8} << 20, others,
+                       /*with_pass=*/run_.plan.passes.PassCount() > 1) != PairsFile::Outcome::kQuit;
   if (file_ == nullptr) given_up_ = true;
   return go_on;
 }
@@ -117,6 +118,17 @@ bool PairsOut::OnPair(const WalkPair& pair) {
   }
   if (next_ != nullptr && !next_->OnPair(pair)) go_on = false;
   return go_on;
+}
+
+bool PairsOut::AddMerged(const WalkPair& pair, int pass, int64_t checks, uint32_t group,
+                         uint64_t group_size) {
+  if (file_ == nullptr || file_->given_up()) return true;
+  ValuesOf(pair, &values_, &memo_);
+  PairRow row = RowOf(pair);
+  row.checks = checks;
+  row.pass = pass;
+  row.values = values_;
+  return file_->AddGrouped(row, group, group_size) != PairsFile::Outcome::kQuit;
 }
 
 bool PairsOut::Finish() {

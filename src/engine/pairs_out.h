@@ -40,6 +40,11 @@ class PairsOut : public PairSink {
   // demand of its own on the pairs.
   bool MakesRows() const override;
   void MakeRow(const WalkPair& pair, std::string* out, size_t* head_len) const override;
+  // A check of several passes: writes a pair of the set joined across the
+  // passes, with the pass that found it, that pass's total of checks and
+  // the pair's joined group. False when the user chose Quit.
+  bool AddMerged(const WalkPair& pair, int pass, int64_t checks, uint32_t group,
+                 uint64_t group_size);
   // Writes the last group and closes the file. False when the session
   // names a pairs file and it was given up during the run (it is then
   // removed, or holds less than the run's pairs).

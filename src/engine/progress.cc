@@ -239,6 +239,15 @@ void SHOW_STAT(App& app, CheckRun& run) {
   ui.key_line_covered = true;
   ui.screen->SetCursor(7, 13);
   CLOCK(ui, "on", "12 hour", "seconds");
+  if (run.pass_count > 1) {
+    // A check of several passes names the pass being walked in the title.
+    const std::string title = "TWIN Db MatchFinder - Check Statistics - Pass " +
+                              std::to_string(run.pass_no) + " of " + std::to_string(run.pass_count);
+    const int col = 1 + (78 - static_cast<int>(title.size() + 4)) / 2;
+    SPRINT(ui, 0, col, "[ ", "W+/B");
+    SPRINT(ui, 0, col + 2, title, "GR+/B");
+    SPRINT(ui, 0, col + 2 + static_cast<int>(title.size()), " ]", "W+/B");
+  }
   SPRINT(ui, 2, 13, TRIM(run.plan.dbfpath) + TRIM(run.plan.dbfname));
   SPRINT(ui, 23, 3, "R." + ReleaseNumber(MiscField(app, "REL_VER_NO")));
   SPRINT(ui, 3, 13, FieldList(run));
@@ -425,12 +434,36 @@ void CHG_STAT(App& app, CheckRun& run) {
 bool EOC(App& app, CheckRun& run) {
   if (!run.opt.OSHOW_STAT) return false;
   Ui& ui = *app.ui;
-  const std::string saved = SAVESCREEN(ui, 9, 20, 19, 61);
-  BOX(ui, 9, 20, 18, 60, kFrameDouble, app.session.active_box, kShadowLowerRight, kShadowAttr);
-  SPRINT(ui, 11, 30, "Finished processing.");
+  // A check of several passes adds a line per pass, the merged figures
+  // and, when it stopped early, that nothing was marked: the box grows up.
+  const int passes = run.passes.size() > 1 ? static_cast<int>(run.passes.size()) : 0;
+  const int extra = passes > 0 ? passes + 2 + (run.marks_withheld ? 1 : 0) : 0;
+  const int top = 9 - extra;
+  const std::string saved = SAVESCREEN(ui, top, 20, 19, 61);
+  BOX(ui, top, 20, 18, 60, kFrameDouble, app.session.active_box, kShadowLowerRight, kShadowAttr);
+  SPRINT(ui, top + 2, 30, "Finished processing.");
   // Inside the frame: columns 21 to 59.
   const std::string name = FitWidth(app.areas != nullptr ? N_DBF(app) : std::string(), 37);
-  SPRINT(ui, 12, static_cast<int>(std::trunc(40 - static_cast<double>(name.size()) / 2)), name);
+  SPRINT(ui, top + 3, static_cast<int>(std::trunc(40 - static_cast<double>(name.size()) / 2)),
+         name);
+  if (passes > 0) {
+    int row = top + 5;
+    for (int p = 0; p < passes; ++p) {
+      const DupeCounters& c = run.passes[static_cast<size_t>(p)].counts;
+      SPRINT(ui, row++, 23,
+             FitCut("Pass " + std::to_string(p + 1) + ": " + std::to_string(c.exact) + " exact, " +
+                        std::to_string(c.probable) + " prob., " + std::to_string(c.possible) +
+                        " poss.",
+                    35));
+    }
+    SPRINT(ui, row++, 23,
+           FitCut("Merged: " + std::to_string(run.merged_pairs) + " pairs, " +
+                      std::to_string(run.merged_groups) + " groups,",
+                  35));
+    SPRINT(ui, row++, 23,
+           FitCut("        " + std::to_string(run.merged_records) + " records in groups", 35));
+    if (run.marks_withheld) SPRINT(ui, row++, 23, "Stopped early: no record marked.");
+  }
   SPRINT(ui, 14, 23, "Press V to view statistics screen.");
   SPRINT(ui, 15, 23, "Press P to print statistics screen.");
   SPRINT(ui, 16, 23, "Press any other key to continue.");
@@ -442,7 +475,7 @@ bool EOC(App& app, CheckRun& run) {
     if (k == 0) SOUND(ui, 450, 60, false);
   }
 
-  RESTSCREEN(ui, 9, 20, 19, 61, saved);
+  RESTSCREEN(ui, top, 20, 19, 61, saved);
   if (k == 'V' || k == 'v') {
     ui.keyboard->Inkey(180);
   } else if ((k == 'P' || k == 'p') && app.printer != nullptr) {
@@ -476,7 +509,11 @@ void SimpleBox(App& app, CheckRun& run) {
   const std::string& col = s.info_col;
   State(run).box_attr = KitAttr(ui, col);
   BOX(ui, 6, 15, 13, 65, kFrameDouble, s.info_box, 3, 8);
-  SPRINT(ui, 6, 18, "[ CHECKING " + TRIM(run.plan.dbfname) + " ]", col);
+  // A check of several passes names the pass being walked.
+  const std::string pass = run.pass_count > 1 ? ", PASS " + std::to_string(run.pass_no) + " OF " +
+                                                    std::to_string(run.pass_count)
+                                              : std::string();
+  SPRINT(ui, 6, 18, "[ CHECKING " + TRIM(run.plan.dbfname) + pass + " ]", col);
   SPRINT(ui, 8, 29, "Processing, please wait.", col);
   SPRINT(ui, 10, 18, " Number done: ", col);
   SPRINT(ui, 11, 18, "Elapsed time: ", col);

@@ -42,6 +42,7 @@ PassDesign MakePassDesign(const CheckPlan& plan, const DbfTable& table,
   d.picked = plan.picked;
   for (const PickedField& p : plan.picked) d.picked_fields.push_back(table.FieldIndex(p.name));
   d.ignore = plan.ignore;
+  d.blank_no_hit = plan.passes.blank == BlankRule::kNoHit;
   d.key_len = plan.key.key_len;
   d.design = plan.design();
   auto keep = [&d, &table](int field) {
@@ -73,7 +74,7 @@ CheckRows::CheckRows(const PassDesign& design, size_t records)
       keys_(records * static_cast<size_t>(design.key_len)),
       kept_block_(records * design.kept_len),
       deleted_(records),
-      parts_(design.design, design.ignore) {
+      parts_(design.design, design.ignore, design.blank_no_hit) {
   parts_.ResizeForWriting(records);
 }
 

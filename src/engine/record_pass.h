@@ -45,6 +45,8 @@ struct PassDesign {
   std::vector<PickedField> picked;  // the plan's picked fields
   std::vector<int> picked_fields;   // 0-based table field of each; -1 when the table has none
   IgnoreOptions ignore;
+  // A compared part blank in both records scores no hit (BlankRule::kNoHit).
+  bool blank_no_hit = false;
   int key_len = 0;
   std::vector<PartSpan> design;  // where the compared parts lie
   std::vector<KeptField> kept;   // each table field at most once

@@ -51,9 +51,14 @@ FilterAnswer EvalFilter(App& app, CompiledExpr& filter, uint32_t recno, const Wo
 }  // namespace
 
 std::string_view WalkPair::ListedBytes(bool dupe, size_t column) const {
-  if (design == nullptr || rows == nullptr || column >= design->listed.size()) return {};
+  if (design == nullptr || column >= design->listed.size()) return {};
   const int k = design->listed[column];
   if (k < 0) return {};
+  if (const char* kept = dupe ? dupe_kept : orig_kept) {
+    const KeptField& f = design->kept[static_cast<size_t>(k)];
+    return std::string_view(kept + f.offset, f.length);
+  }
+  if (rows == nullptr) return {};
   return rows->Kept(dupe ? dupe_row : orig_row, static_cast<size_t>(k));
 }
 

@@ -48,6 +48,10 @@ struct WalkPair {
   const PassDesign* design = nullptr;
   const CheckRows* rows = nullptr;
   size_t orig_row = 0, dupe_row = 0;  // the two records' rows of `rows`
+  // Or, when set, the two records' kept bytes themselves (as a row's
+  // KeptSlot holds them), in place of rows.
+  const char* orig_kept = nullptr;
+  const char* dupe_kept = nullptr;
   std::string_view ListedBytes(bool dupe, size_t column) const;
   std::span<const std::string_view> orig_texts;
   std::span<const std::string_view> dupe_texts;

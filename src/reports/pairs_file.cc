@@ -145,7 +145,7 @@ PairsFile::~PairsFile() = default;
 PairsFile::Outcome PairsFile::Start(App& app, const std::string& path,
                                     const std::vector<std::string>& listed_names,
                                     std::unique_ptr<PairsFile>* file, size_t memory_limit,
-                                    const std::vector<OtherOutput>& others) {
+                                    const std::vector<OtherOutput>& others, bool with_pass) {
   file->reset();
   int fd = -1;
   for (;;) {
@@ -173,7 +173,7 @@ PairsFile::Outcome PairsFile::Start(App& app, const std::string& path,
     return c == ErrorChoice::kQuit ? Outcome::kQuit : Outcome::kGoOn;
   }
   std::unique_ptr<PairsFile> f(new PairsFile(app, path, fd, memory_limit));
-  Outcome o = f->GiveUpAfter(f->sink_->Write(PairsHeaderLine(listed_names)));
+  Outcome o = f->GiveUpAfter(f->sink_->Write(PairsHeaderLine(listed_names, with_pass)));
   if (!f->given_up_) *file = std::move(f);
   return o;
 }
@@ -194,6 +194,11 @@ PairsFile::Outcome PairsFile::Add(uint32_t original, uint32_t duplicate, bool ma
                                   std::string_view head, std::string_view values) {
   if (given_up_) return Outcome::kGoOn;
   return GiveUpAfter(groups_->Add(original, duplicate, marked, head, values));
+}
+
+PairsFile::Outcome PairsFile::AddGrouped(const PairRow& row, uint32_t group, uint64_t group_size) {
+  if (given_up_) return Outcome::kGoOn;
+  return GiveUpAfter(groups_->AddGrouped(row, group, group_size));
 }
 
 PairsFile::Outcome PairsFile::Finish() {

@@ -46,11 +46,12 @@ class PairsFile {
   // Replaces the file at host path `path` with the header line for the
   // listed fields. A path that is one of `others` is refused as a table
   // is, so that the pairs' rows are never mixed into another output. *file
-  // is null when the user gave up on it.
+  // is null when the user gave up on it. with_pass: the rows of a check of
+  // several passes, with their pass column (AddGrouped).
   static Outcome Start(App& app, const std::string& path,
                        const std::vector<std::string>& listed_names,
                        std::unique_ptr<PairsFile>* file, size_t memory_limit = size_t{8} << 20,
-                       const std::vector<OtherOutput>& others = {});
+                       const std::vector<OtherOutput>& others = {}, bool with_pass = false);
 
   ~PairsFile();
   PairsFile(const PairsFile&) = delete;
@@ -62,6 +63,8 @@ class PairsFile {
   // (PairGroups::Add).
   Outcome Add(uint32_t original, uint32_t duplicate, bool marked, std::string_view head,
               std::string_view values);
+  // Adds a listed pair of a group known already (PairGroups::AddGrouped).
+  Outcome AddGrouped(const PairRow& row, uint32_t group, uint64_t group_size);
   // Writes what is held and closes the file.
   Outcome Finish();
 

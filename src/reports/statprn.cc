@@ -88,10 +88,13 @@ class StatReport {
     CountLine(1, "Possible", figures_.possible);
     At(Row() + 1, 10, std::string(60, divchr_));
     CountLine(2, "TOTALS:", totcnt);
+    const bool passes = figures_.passes.size() > 1;
     if (figures_.marked) {
-      At(Row() + 2, 5, "There were " + std::to_string(figures_.exact) + " records marked.");
+      const int64_t marked = passes ? figures_.marked_records : figures_.exact;
+      At(Row() + 2, 5, "There were " + std::to_string(marked) + " records marked.");
     }
     StatFot();
+    if (passes) PassesPage();
   }
 
  private:
@@ -104,6 +107,35 @@ class StatReport {
   }
   std::string Misc(std::string_view field) {
     return std::string(TrimBlanks(app_.areas->GetAliasField("MISC_DAT", field).text()));
+  }
+
+  // A check of several passes: a page of each pass's counts and the
+  // figures of the pairs joined across the passes.
+  void PassesPage() {
+    StatHed();
+    At(14, 10, "Passes:");
+    At(16, 10, "Pass");
+    At(16, 17, "Checks");
+    At(16, 26, "Checked");
+    At(16, 37, "Exact");
+    At(16, 46, "Probable");
+    At(16, 58, "Possible");
+    At(17, 10, std::string(56, divchr_));
+    for (size_t i = 0; i < figures_.passes.size(); ++i) {
+      const StatisticsFigures::Pass& p = figures_.passes[i];
+      At(Row() + 1, 10, RightAligned(static_cast<int64_t>(i) + 1, 4));
+      At(Row(), 17, RightAligned(p.tot_chks, 6));
+      At(Row(), 26, RightAligned(p.numdone, 9));
+      At(Row(), 35, RightAligned(p.exact, 7));
+      At(Row(), 46, RightAligned(p.probable, 8));
+      At(Row(), 58, RightAligned(p.possible, 8));
+    }
+    At(Row() + 1, 10, std::string(56, divchr_));
+    At(Row() + 2, 10, "Merged over the passes:");
+    At(Row() + 2, 10, "            Pairs: " + RightAligned(figures_.merged_pairs, 8));
+    At(Row() + 1, 10, "           Groups: " + RightAligned(figures_.merged_groups, 8));
+    At(Row() + 1, 10, "Records in groups: " + RightAligned(figures_.merged_records, 8));
+    StatFot();
   }
 
   // STAT_HED: a new page whenever the printer is below row 6.

@@ -23,6 +23,13 @@ struct StatisticsFigures {
   int64_t nbr_recs = 0;             // NBR_RECS
   int64_t numdone = 0;              // NUMDONE
   int64_t exact = 0, probable = 0, possible = 0;
+  // A check of several passes: each pass's checks and counts, the merged
+  // figures and the records marked; empty passes for a check of one pass.
+  struct Pass {
+    int64_t tot_chks = 0, numdone = 0, exact = 0, probable = 0, possible = 0;
+  };
+  std::vector<Pass> passes;
+  int64_t merged_pairs = 0, merged_groups = 0, merged_records = 0, marked_records = 0;
 };
 
 // STATPRN. The user may give up at the printer check; nothing is printed

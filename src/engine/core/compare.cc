@@ -49,8 +49,15 @@ int ScoreField(std::string_view orig_part, std::string_view dupe_part, int chk_l
   return Compare(orig_part, dupe_part, chk_len, std::string_view(&kFillChar, 1));
 }
 
-PartRows::PartRows(std::vector<PartSpan> design, const IgnoreOptions& options)
-    : design_(std::move(design)), options_(options) {
+bool IsBlankPart(std::string_view part) {
+  for (char c : part) {
+    if (c != kFillChar) return false;
+  }
+  return true;
+}
+
+PartRows::PartRows(std::vector<PartSpan> design, const IgnoreOptions& options, bool blank_no_hit)
+    : design_(std::move(design)), options_(options), blank_no_hit_(blank_no_hit) {
   for (PartSpan& d : design_) {
     if (d.chk_len < 0) d.chk_len = 0;  // a part of no characters
     row_len_ += d.chk_len;
@@ -92,7 +99,10 @@ PairScore PartRows::Score(size_t a, size_t b) const {
   size_t at = 0;
   for (size_t i = 0; i < design_.size(); ++i) {
     size_t len = static_cast<size_t>(design_[i].chk_len);
-    int hits = ScoreField(ra.substr(at, len), rb.substr(at, len), design_[i].chk_len);
+    const std::string_view pa = ra.substr(at, len), pb = rb.substr(at, len);
+    int hits = ScoreField(pa, pb, design_[i].chk_len);
+    // Only equal parts score every check; two blank ones are equal.
+    if (blank_no_hit_ && hits == design_[i].chk_len && IsBlankPart(pa)) hits = 0;
     if (hits < 0) {
       score.error = hits;
       score.error_field = static_cast<int>(i);

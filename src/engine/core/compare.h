@@ -51,6 +51,11 @@ struct PartSpan {
 // positions with the fill character as stop. Negative when COMPARE fails.
 int ScoreField(std::string_view orig_part, std::string_view dupe_part, int chk_len);
 
+// Whether a compared part is blank: empty, or nothing but the fill
+// character (PARSE_STR turns a part's blanks, after the normalising the
+// options ask for, into fill characters).
+bool IsBlankPart(std::string_view part);
+
 // Result of scoring a pair.
 struct PairScore {
   int64_t hits = 0;      // NUM_HITS: the hits of the fields scored
@@ -63,9 +68,14 @@ struct PairScore {
 // cuts every record once, while the table is read in one pass, instead of
 // reading the pair's fields again: row r holds the parts of its picked
 // fields back to back, total_checks() bytes.
+//
+// A part that is blank in both records scores all its checks as hits,
+// unless blank_no_hit is set: then it scores none, its checks staying in
+// the total, so that two records that agree only on being empty do not
+// count as alike there.
 class PartRows {
  public:
-  PartRows(std::vector<PartSpan> design, const IgnoreOptions& options);
+  PartRows(std::vector<PartSpan> design, const IgnoreOptions& options, bool blank_no_hit = false);
 
   int64_t total_checks() const { return row_len_; }
   size_t rows() const { return rows_; }
@@ -90,6 +100,7 @@ class PartRows {
  private:
   std::vector<PartSpan> design_;
   IgnoreOptions options_;
+  bool blank_no_hit_ = false;
   int64_t row_len_ = 0;
   size_t rows_ = 0;
   RawBlock<char> data_;

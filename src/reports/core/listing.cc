@@ -243,10 +243,18 @@ std::string PairRecordLine(std::string_view tag, uint32_t recno, bool hex,
   return line;
 }
 
-std::string PairDividerLine(int page_width, bool graphic) {
+std::string PairDividerLine(int page_width, bool graphic, std::string_view label) {
   std::string line(kFiveBlanks);
-  if (page_width > 5)
-    line.append(static_cast<size_t>(page_width - 5), ListingCharsFor(graphic).divider);
+  if (page_width <= 5) return line;
+  const size_t width = static_cast<size_t>(page_width);
+  const char d = ListingCharsFor(graphic).divider;
+  if (!label.empty() && width >= kFiveBlanks.size() + 4) {
+    line.append(2, d);
+    line.push_back(' ');
+    line.append(label.substr(0, width - line.size() - 1));
+    line.push_back(' ');
+  }
+  if (line.size() < width) line.append(width - line.size(), d);
   return line;
 }
 
@@ -360,7 +368,12 @@ void DuplicateListing::AppendPairFileLines(const ListedPair& pair, std::string* 
     lens[i] = out->size() - before;
   }
   const size_t before = out->size();
-  AppendFileText(divider_, {}, out);
+  if (pair.divider_label.empty()) {
+    AppendFileText(divider_, {}, out);
+  } else {
+    AppendFileText(PairDividerLine(layout_.page_width, layout_.graphic, pair.divider_label), {},
+                   out);
+  }
   lens[2] = out->size() - before;
 }
 
@@ -392,7 +405,11 @@ bool DuplicateListing::ListPair(const ListedPair& pair, const ListingCounts& cou
     }
     if (to_file_) ToFile(line, column_text_);
   }
-  const std::string& divider = divider_;
+  const std::string labelled =
+      pair.divider_label.empty()
+          ? std::string()
+          : PairDividerLine(layout_.page_width, layout_.graphic, pair.divider_label);
+  const std::string& divider = pair.divider_label.empty() ? divider_ : labelled;
   if (to_printer_) {
     result = output_->PrinterReady();
     if (result) {

@@ -101,8 +101,10 @@ std::string PairRecordLine(std::string_view tag, uint32_t recno, bool hex,
                            std::span<const std::string_view> texts);
 // The hit count as the first line's tag: right-aligned in 4 columns.
 std::string HitsTag(int64_t hits);
-// Five blanks and the pair divider page_width - 5 times.
-std::string PairDividerLine(int page_width, bool graphic);
+// Five blanks and the pair divider page_width - 5 times. With a label, the
+// label stands in the divider after two of its characters, a blank on each
+// side, cut so that the line keeps its width.
+std::string PairDividerLine(int page_width, bool graphic, std::string_view label = {});
 
 // The running counts the footer shows.
 struct ListingCounts {
@@ -140,6 +142,9 @@ struct ListedPair {
   // Comparison texts (CCAST) of the listed fields of the two records.
   std::span<const std::string_view> orig_texts;
   std::span<const std::string_view> dupe_texts;
+  // What the pair's divider line names ("Pass 2   Group 1234, 5 records");
+  // empty: the plain divider.
+  std::string_view divider_label;
 };
 
 // The listing of one check run: the header lines as stored, the layout, the

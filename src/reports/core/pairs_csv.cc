@@ -96,9 +96,10 @@ void AppendFieldValue(char type, std::string_view stored, const CodePage& page, 
   }
 }
 
-std::string PairsHeaderLine(std::span<const std::string> listed_names) {
+std::string PairsHeaderLine(std::span<const std::string> listed_names, bool with_pass) {
   std::vector<std::string> names = {"group",  "group_size", "level",     "hits",
                                     "checks", "original",   "duplicate", "marked"};
+  if (with_pass) names.insert(names.begin() + 5, "pass");
   for (const std::string& n : listed_names) {
     names.push_back(n + "_1");
     names.push_back(n + "_2");
@@ -115,6 +116,10 @@ void AppendPairRowHead(const PairRow& row, std::string* out) {
   out->push_back(',');
   out->append(std::to_string(row.checks));
   out->push_back(',');
+  if (row.pass > 0) {
+    out->append(std::to_string(row.pass));
+    out->push_back(',');
+  }
   AppendNumber(row.original, out);
   out->push_back(',');
   AppendNumber(row.duplicate, out);
@@ -200,6 +205,20 @@ bool PairGroups::WriteGroup() {
   held_.clear();
   rows_ = 0;
   return true;
+}
+
+bool PairGroups::AddGrouped(const PairRow& row, uint32_t group, uint64_t group_size) {
+  out_.append(std::to_string(group));
+  out_.push_back(',');
+  out_.append(std::to_string(group_size));
+  out_.push_back(',');
+  AppendPairRowHead(row, &out_);
+  out_.append(row.marked ? "true" : "false");
+  AppendPairRowValues(row.values, &out_);
+  if (out_.size() < kWriteChunk) return true;
+  const bool ok = sink_->Write(out_);
+  out_.clear();
+  return ok;
 }
 
 bool PairGroups::Close() {

@@ -43,8 +43,9 @@ void AppendCsvLine(std::span<const std::string> fields, std::string* out);
 // (blank or "?").
 void AppendFieldValue(char type, std::string_view stored, const CodePage& page, std::string* out);
 
-// The header line for the listed fields (their trimmed names).
-std::string PairsHeaderLine(std::span<const std::string> listed_names);
+// The header line for the listed fields (their trimmed names); with_pass:
+// a check of several passes, whose rows have a pass column after checks.
+std::string PairsHeaderLine(std::span<const std::string> listed_names, bool with_pass = false);
 
 // One listed pair. values holds, for each listed field, the value of the
 // original and then of the duplicate, as AppendFieldValue gives them.
@@ -56,6 +57,7 @@ struct PairRow {
   int64_t checks = 0;
   bool marked = false;
   std::span<const std::string> values;
+  int pass = 0;  // the pass that found the pair; 0: a check of one pass, no column
 };
 
 // A row's columns from level to duplicate, each followed by "," (before the
@@ -96,6 +98,10 @@ class PairGroups {
   // AppendPairRowValues): the same output.
   bool Add(uint32_t original, uint32_t duplicate, bool marked, std::string_view head,
            std::string_view values);
+  // Adds a pair whose group is known already (a check of several passes,
+  // whose groups are joined across the passes): written at once with that
+  // group's number and size. Not mixed with Add in one file.
+  bool AddGrouped(const PairRow& row, uint32_t group, uint64_t group_size);
   // Writes the open group. False when the sink gave up.
   bool Close();
 

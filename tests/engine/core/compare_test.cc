@@ -179,6 +179,83 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"StartSkipsTheBeginning", {{3, 3}}, {}, {"ABCDE"}, {"XXCDE"}, 3}),
     [](const testing::TestParamInfo<PairCase>& info) { return info.param.name; });
 
+// The blank rule "no hit": a part blank in both records scores nothing, its
+// checks staying in the total; every other part scores as it always does.
+struct BlankRuleCase {
+  const char* name;
+  std::vector<PartSpan> design;
+  IgnoreOptions options;
+  std::vector<std::string> orig, dupe;
+  int64_t want_hits;
+};
+
+class BlankRuleTest : public testing::TestWithParam<BlankRuleCase> {};
+
+TEST_P(BlankRuleTest, Hits) {
+  const BlankRuleCase& c = GetParam();
+  std::vector<std::string_view> orig(c.orig.begin(), c.orig.end());
+  std::vector<std::string_view> dupe(c.dupe.begin(), c.dupe.end());
+  PartRows rows(c.design, c.options, /*blank_no_hit=*/true);
+  rows.Resize(2);
+  rows.Set(0, orig);
+  rows.Set(1, dupe);
+  const PairScore score = rows.Score(0, 1);
+  EXPECT_TRUE(score.ok());
+  EXPECT_EQ(score.hits, c.want_hits);
+  EXPECT_EQ(rows.total_checks(), PartRows(c.design, c.options).total_checks());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BlankRuleTest,
+    testing::Values(
+        BlankRuleCase{"BothBlankScoreNothing",
+                      kNameZip,
+                      {},
+                      {"          ", "12345"},
+                      {"          ", "12345"},
+                      5},
+        BlankRuleCase{"AllPartsBlankScoreNothing",
+                      kNameZip,
+                      {},
+                      {"          ", "     "},
+                      {"          ", "     "},
+                      0},
+        // An empty text (a number or date field with no value) is as blank
+        // as one of blanks.
+        BlankRuleCase{
+            "EmptyAgainstBlanks", kNameZip, {}, {"", "12345"}, {"          ", "12345"}, 5},
+        BlankRuleCase{"BlankAgainstNonBlankScoresNothing",
+                      kNameZip,
+                      {},
+                      {"          ", "12345"},
+                      {"SMITH     ", "12345"},
+                      5},
+        BlankRuleCase{"EqualNonBlankScoresAll",
+                      kNameZip,
+                      {},
+                      {"SMITH     ", "12345"},
+                      {"SMITH     ", "12345"},
+                      15},
+        BlankRuleCase{"LeadingBlanksAreNoValue", {{1, 4}}, {}, {"  AB"}, {"  AB"}, 4},
+        // Blank after the normalising the options ask for: punctuation and
+        // spaces ignored leave nothing of "- -".
+        BlankRuleCase{"BlankOnlyAfterIgnoringPunctuation",
+                      kNameZip,
+                      {false, true, true},
+                      {"- -       ", "12345"},
+                      {"          ", "12345"},
+                      5},
+        BlankRuleCase{"PunctuationKeptIsAValue",
+                      kNameZip,
+                      {},
+                      {"-         ", "12345"},
+                      {"-         ", "12345"},
+                      15},
+        // The compared stretch starts past the text: nothing there in either.
+        BlankRuleCase{"StretchPastTheText", {{4, 3}, {1, 2}}, {}, {"ABC", "XY"}, {"ABC", "XY"}, 2},
+        BlankRuleCase{"ZeroLengthPart", {{1, 0}, {1, 3}}, {}, {"AB", "XYZ"}, {"CD", "XYZ"}, 3}),
+    [](const testing::TestParamInfo<BlankRuleCase>& info) { return info.param.name; });
+
 TEST(PartRows, RowsHoldThePartsBackToBack) {
   PartRows rows(kNameZip, {});
   rows.Resize(3);

@@ -227,6 +227,16 @@ TEST(PairRecordLine, TheExamplePair) {
   EXPECT_EQ(PairDividerLine(35, true), "     " + Rep(30, '\xc4'));
 }
 
+TEST(PairDividerLine, ALabelStandsInTheDividerWithinItsWidth) {
+  EXPECT_EQ(PairDividerLine(40, false, "Pass 2   Group 12, 3 records"),
+            "     -- Pass 2   Group 12, 3 records ---");
+  EXPECT_EQ(PairDividerLine(40, true, "Pass 1").substr(0, 16), "     \xc4\xc4 Pass 1 \xc4");
+  // Too narrow for the whole label: it is cut, the line keeps its width.
+  EXPECT_EQ(PairDividerLine(20, false, "Pass 2   Group 12, 3 records"), "     -- Pass 2   Gr ");
+  EXPECT_EQ(PairDividerLine(8, false, "Pass 2"), "     ---");
+  EXPECT_EQ(PairDividerLine(35, false, ""), PairDividerLine(35, false));
+}
+
 TEST(PairRecordLine, ValuesCutOrFilledToTheColumn) {
   std::vector<ReportColumn> cols = {{"ACTIVE", 1}, {"ZIP", 5}};
   std::vector<std::string_view> texts = {"T", "1234567"};

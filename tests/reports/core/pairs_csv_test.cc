@@ -81,12 +81,41 @@ TEST(CsvTest, FieldValuesAsTheTableHoldsThem) {
   }
 }
 
+// Keeps what is written; grouped rows never spill.
+struct MemorySinkForGrouped : PairsSink {
+  std::string written;
+  bool Write(std::string_view bytes) override {
+    written.append(bytes);
+    return true;
+  }
+  bool Spill(std::string_view) override { return false; }
+  bool Unspill(const std::function<bool(std::string_view)>&) override { return false; }
+};
+
 TEST(CsvTest, HeaderNamesTwoColumnsPerListedField) {
   EXPECT_EQ(PairsHeaderLine(std::vector<std::string>{"LASTNAME", "CITY"}),
             "group,group_size,level,hits,checks,original,duplicate,marked,"
             "LASTNAME_1,LASTNAME_2,CITY_1,CITY_2\r\n");
   EXPECT_EQ(PairsHeaderLine({}),
             "group,group_size,level,hits,checks,original,duplicate,marked\r\n");
+  EXPECT_EQ(PairsHeaderLine(std::vector<std::string>{"CITY"}, /*with_pass=*/true),
+            "group,group_size,level,hits,checks,pass,original,duplicate,marked,CITY_1,CITY_2\r\n");
+}
+
+// Rows of a check of several passes carry their pass and a group known
+// beforehand, in the order they are added, not chained.
+TEST(PairGroupsTest, GroupedRowsKeepTheirGroupAndPass) {
+  MemorySinkForGrouped sink;
+  PairGroups groups(&sink);
+  std::vector<std::string> values = {"A,B", "C"};
+  PairRow a{7, 9, "exact", 10, 10, true, values, 1};
+  PairRow b{2, 7, "probable", 4, 5, false, {}, 2};
+  EXPECT_TRUE(groups.AddGrouped(a, 2, 3));
+  EXPECT_TRUE(groups.AddGrouped(b, 2, 3));
+  EXPECT_TRUE(groups.Close());
+  EXPECT_EQ(sink.written,
+            "2,3,exact,10,10,1,7,9,true,\"A,B\",C\r\n"
+            "2,3,probable,4,5,2,2,7,false\r\n");
 }
 
 // A sink in memory; it can give up after some writes, and hands spilled

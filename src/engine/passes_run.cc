@@ -1,0 +1,212 @@
+#include "engine/passes_run.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+#include "platform/db/workarea.h"
+#include "util/string_fn.h"
+
+namespace twin {
+
+CheckPlan PassPlan(const CheckPlan& plan, int pass_no, const DbfTable& table) {
+  const ExtraPass& pass = plan.passes.extra[static_cast<size_t>(pass_no - 2)];
+  CheckPlan p = plan;
+  p.picked.clear();
+  for (const PassField& f : pass.fields) {
+    PickedField picked;
+    picked.name = f.name;
+    const int i = table.FieldIndex(f.name);
+    if (i >= 0) {
+      const DbfField& field = table.field(i);
+      picked.type = field.type;
+      picked.len = field.type == 'D' ? 8 : field.type == 'L' ? 1 : field.length;
+    }
+    picked.chk_strt = f.chk_strt;
+    picked.chk_len = f.chk_len;
+    p.picked.push_back(std::move(picked));
+  }
+  p.key = BuildKeyDesign(p.picked);
+  p.tot_chks = pass.TotalChecks();
+  const PassLevels l = pass.Effective();
+  p.levels.exact_lo = l.exact_lo;
+  p.levels.prob_hi = l.prob_hi;
+  p.levels.prob_lo = l.prob_lo;
+  p.levels.poss_hi = l.poss_hi;
+  p.levels.poss_lo = l.poss_lo;
+  return p;
+}
+
+PairJoin JoinOf(const PassesDesign& design) {
+  switch (design.join) {
+    case JoinClass::kExact:
+      return PairJoin::kExact;
+    case JoinClass::kTwoPasses:
+      return PairJoin::kTwoPasses;
+    case JoinClass::kAll:
+      return PairJoin::kAll;
+    case JoinClass::kProbable:
+      break;
+  }
+  return PairJoin::kProbable;
+}
+
+void PassesCollector::Keep(uint32_t recno, const CheckRows& rows, size_t row) {
+  const auto [it, fresh] = index_.try_emplace(recno, static_cast<uint32_t>(deleted_.size()));
+  if (!fresh) return;
+  kept_.append(rows.KeptSlot(row), design_.kept_len);
+  deleted_.push_back(rows.Deleted(row) ? 1 : 0);
+}
+
+bool PassesCollector::OnPair(const WalkPair& pair) {
+  if (pairs_.Add(pass_, pair.orig_recno, pair.dupe_recno, pair.level, pair.hits)) {
+    Keep(pair.orig_recno, *pair.rows, pair.orig_row);
+    Keep(pair.dupe_recno, *pair.rows, pair.dupe_row);
+  }
+  return true;
+}
+
+const char* PassesCollector::Kept(uint32_t recno) const {
+  return kept_.data() + static_cast<size_t>(index_.at(recno)) * design_.kept_len;
+}
+
+bool PassesCollector::Deleted(uint32_t recno) const { return deleted_[index_.at(recno)] != 0; }
+
+namespace {
+
+// Every record of the exact pairs ranked by its place in pass 1's key
+// order: the key the pass built, equal keys in record-number order.
+std::vector<uint32_t> PassOneRanks(const PassDesign& design, const DbfTable& table,
+                                   const std::vector<MergedPair>& pairs, size_t records,
+                                   Status* error) {
+  std::vector<uint32_t> wanted;
+  std::unordered_set<uint32_t> seen;
+  for (const MergedPair& p : pairs) {
+    if (p.best != DupeLevel::kExact) continue;
+    for (uint32_t r : {p.orig, p.dupe}) {
+      if (seen.insert(r).second) wanted.push_back(r);
+    }
+  }
+  std::vector<std::pair<std::string, uint32_t>> keyed;
+  keyed.reserve(wanted.size());
+  RowBuilder builder(design, table);
+  std::vector<char> raw(static_cast<size_t>(table.record_length()));
+  std::string key;
+  for (uint32_t r : wanted) {
+    *error = table.ReadRecordsAt(r, 1, raw.data());
+    if (!error->ok()) return {};
+    builder.DirectKey(std::string_view(raw.data(), raw.size()), &key);
+    keyed.emplace_back(key, r);
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<uint32_t> rank(records + 1, 0);
+  for (size_t i = 0; i < keyed.size(); ++i) rank[keyed[i].second] = static_cast<uint32_t>(i);
+  return rank;
+}
+
+}  // namespace
+
+bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures) {
+  const std::vector<MergedPair>& pairs = out.collected->pairs().pairs();
+  const DbfTable& table = *out.data->table();
+  const size_t records = static_cast<size_t>(std::max<int64_t>(run.nbr_recs, 0));
+  RecordGroups groups = out.collected->pairs().Groups(records, JoinOf(out.plan->passes));
+  *figures = MergedFigures{};
+  figures->pairs = static_cast<int64_t>(pairs.size());
+  for (uint32_t r = 1; r <= records; ++r) {
+    if (groups.GroupOf(r) == r && groups.SizeOf(r) >= 2) {
+      ++figures->groups;
+      figures->records += groups.SizeOf(r);
+    }
+  }
+
+  bool whole = true;
+  // The marks first, so that the pairs file can say which rows they are of.
+  std::unordered_set<uint32_t> marked_now;
+  if (out.mark) {
+    Status error;
+    const std::vector<uint32_t> rank = PassOneRanks(*out.design, table, pairs, records, &error);
+    if (!error.ok()) {
+      run.mark_stop.why = error.message();
+      whole = false;
+    }
+    for (uint32_t r : error.ok() ? RecordsToMark(pairs, rank) : std::vector<uint32_t>{}) {
+      if (out.collected->Deleted(r)) continue;
+      bool marked = false;
+      if (!MarkDuplicate(*out.data, r, run.table_bytes, &marked, &run.mark_stop)) {
+        whole = false;
+        break;
+      }
+      if (marked) marked_now.insert(r);
+    }
+    figures->marked = static_cast<int64_t>(marked_now.size());
+  }
+
+  const DupeSwitches switches = RunSwitches(run.opt);
+  RunListing* listing = out.listing;
+  std::vector<std::string> made[2];
+  std::vector<std::string_view> texts[2];
+  Value scratch;
+  std::string label;
+  run.counts = DupeCounters{};
+  for (const MergedPair& p : pairs) {
+    run.counts.Add(p.level);
+    bool selected = false;
+    switch (p.level) {
+      case DupeLevel::kExact:
+        selected = switches.prn_exact;
+        break;
+      case DupeLevel::kProbable:
+        selected = switches.prn_prob;
+        break;
+      case DupeLevel::kPossible:
+        selected = switches.prn_poss;
+        break;
+      case DupeLevel::kNone:
+        break;
+    }
+    if (!selected) continue;
+    const uint32_t group = groups.GroupOf(p.orig);
+    const uint32_t size = groups.SizeOf(p.orig);
+    const char* kept[2] = {out.collected->Kept(p.orig), out.collected->Kept(p.dupe)};
+    if (listing != nullptr && (run.opt.OPRINT_RPT || run.opt.ORPT_2_FIL)) {
+      for (int i = 0; i < 2; ++i)
+        ListedTexts(*out.design, table, kept[i], &made[i], &texts[i], &scratch);
+      label = "Pass " + std::to_string(p.pass) + "   Group " + std::to_string(group) + ", " +
+              std::to_string(size) + " records";
+      ListedPair listed;
+      listed.orig_recno = p.orig;
+      listed.dupe_recno = p.dupe;
+      listed.hits = p.hits;
+      listed.class_text = DupeClassText(p.level);
+      listed.orig_texts = texts[0];
+      listed.dupe_texts = texts[1];
+      listed.divider_label = label;
+      if (!LST_REC(*listing, run.opt, listed, CountsOf(run))) {
+        // The printer given up: the rest of the listing goes nowhere.
+        listing = nullptr;
+        whole = false;
+      }
+    }
+    if (out.pairs != nullptr && out.pairs->wanted()) {
+      WalkPair w;
+      w.level = p.level;
+      w.hits = p.hits;
+      w.orig_recno = p.orig;
+      w.dupe_recno = p.dupe;
+      w.marked_now = marked_now.count(p.dupe) != 0;
+      w.marked = w.marked_now || out.collected->Deleted(p.dupe);
+      w.selected = true;
+      w.design = out.design;
+      w.orig_kept = kept[0];
+      w.dupe_kept = kept[1];
+      const int64_t checks = out.pass_plans[static_cast<size_t>(p.pass - 1)]->tot_chks;
+      if (!out.pairs->AddMerged(w, p.pass, checks, group, size)) whole = false;
+    }
+  }
+  return whole;
+}
+
+}  // namespace twin
