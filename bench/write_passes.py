@@ -37,8 +37,9 @@ def main():
                           "poss_lo": 0})
     table.close()
     # dbf names the file as given; the program looks for TWIN6P.DAT.
-    if not os.path.exists(path) and os.path.exists(path + ".dbf"):
-        os.rename(path + ".dbf", path)
+    # It replaces the table a fresh set of control tables holds (empty).
+    if os.path.exists(path + ".dbf"):
+        os.replace(path + ".dbf", path)
 
 
 if __name__ == "__main__":
