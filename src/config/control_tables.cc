@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 
-#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -280,13 +279,13 @@ TablesResult MakeControlTables(const DbEnv& env, const std::string& dir,
 
   Host* host = env.host;
   HostStat st;
-  int r = host->Stat(dir, &st);
-  if (r < 0 || !st.exists) return Fail(TablesResult::kNoDir, dir + ": no such directory");
+  Status r = host->Stat(dir, &st);
+  if (!r.ok() || !st.exists) return Fail(TablesResult::kNoDir, dir + ": no such directory");
   if (!st.is_dir) return Fail(TablesResult::kNoDir, dir + " is not a directory");
 
   std::vector<HostDirEntry> entries;
   r = host->ListNames(dir, &entries);
-  if (r < 0) return Fail(TablesResult::kFailed, "Cannot list " + dir + ": " + HostErrorText(r));
+  if (!r.ok()) return Fail(TablesResult::kFailed, "Cannot list " + dir + ": " + r.message());
   const std::vector<std::string> files = ControlSetFiles();
   std::string present;
   for (const std::string& f : files) {
@@ -310,7 +309,8 @@ TablesResult MakeControlTables(const DbEnv& env, const std::string& dir,
     return Join(dir, std::string(kTempPrefix) + std::string(name));
   };
   auto remove_temps = [&] {
-    for (const std::string& f : files) host->Unlink(temp(f));
+    for (const std::string& f : files)
+      IgnoreError(host->Unlink(temp(f)), "the failure that stopped the set is the one to report");
   };
 
   struct Step {
@@ -343,10 +343,10 @@ TablesResult MakeControlTables(const DbEnv& env, const std::string& dir,
 
   for (const std::string& f : files) {
     r = host->Rename(temp(f), Join(dir, f));
-    if (r < 0) {
+    if (!r.ok()) {
       remove_temps();
       return Fail(TablesResult::kFailed,
-                  "Cannot put " + f + " in place in " + dir + ": " + HostErrorText(r));
+                  "Cannot put " + f + " in place in " + dir + ": " + r.message());
     }
   }
   return TablesResult{};

@@ -33,9 +33,9 @@ PairsOut::PairsOut(App& app, const CheckRun& run, const DbfTable& table, PairSin
       next_(next),
       page_(CodePageOfDriver(table.language_driver())) {}
 
-bool PairsOut::Start() {
+PairsFile::Outcome PairsOut::Start() {
   file_.reset();
-  if (app_.pairs_path.empty()) return true;
+  if (app_.pairs_path.empty()) return PairsFile::Outcome::kGoOn;
   std::vector<std::string> names;
   for (const ReportColumn& c : run_.plan.listed) {
     names.emplace_back();
@@ -48,10 +48,11 @@ bool PairsOut::Start() {
     others.push_back({app_.fs->HostPath(TRIM(run_.opt.ORPT_FNAME)), "the report file"});
   if ((run_.opt.OPRINT_RPT || run_.opt.OPRINT_STA) && app_.printer != nullptr)
     others.push_back({app_.printer->FilePath(), "the printer file"});
-  const bool go_on = PairsFile::Start(app_, app_.pairs_path, names, &file_, size_t{8} << 20,
-                                      others) != PairsFile::Outcome::kQuit;
+  const PairsFile::Outcome o =
+      PairsFile::Start(app_, app_.pairs_path, names, &file_, size_t{8} << 20, others);
   if (file_ == nullptr) given_up_ = true;
-  return go_on;
+  if (o == PairsFile::Outcome::kQuit) quit_ = true;
+  return o;
 }
 
 void PairsOut::ValuesOf(const WalkPair& pair, std::vector<std::string>* values,
@@ -105,27 +106,33 @@ void PairsOut::MakeRow(const WalkPair& pair, std::string* out, size_t* head_len)
 bool PairsOut::OnPair(const WalkPair& pair) {
   bool go_on = true;
   if (pair.selected && file_ != nullptr && !file_->given_up()) {
+    PairsFile::Outcome o;
     if (pair.row_made) {
-      go_on = file_->Add(pair.orig_recno, pair.dupe_recno, pair.marked_now, pair.row_head,
-                         pair.row_values) != PairsFile::Outcome::kQuit;
+      o = file_->Add(pair.orig_recno, pair.dupe_recno, pair.marked_now, pair.row_head,
+                     pair.row_values);
     } else {
       ValuesOf(pair, &values_, &memo_);
       PairRow row = RowOf(pair);
       row.values = values_;
-      go_on = file_->Add(row) != PairsFile::Outcome::kQuit;
+      o = file_->Add(row);
+    }
+    if (o == PairsFile::Outcome::kQuit) {
+      quit_ = true;
+      go_on = false;
     }
   }
   if (next_ != nullptr && !next_->OnPair(pair)) go_on = false;
   return go_on;
 }
 
-bool PairsOut::Finish() {
-  if (file_ == nullptr) return !given_up_;
-  // Quit here ends the program once the run is over, as it would anywhere.
-  (void)file_->Finish();
-  if (file_->given_up()) given_up_ = true;
-  file_.reset();
-  return !given_up_;
+PairsOut::End PairsOut::Finish() {
+  if (file_ != nullptr) {
+    if (file_->Finish() == PairsFile::Outcome::kQuit) quit_ = true;
+    if (file_->given_up()) given_up_ = true;
+    file_.reset();
+  }
+  if (quit_) return End::kQuit;
+  return given_up_ ? End::kShort : End::kWhole;
 }
 
 }  // namespace twin
