@@ -27,7 +27,7 @@ class PairsOut : public PairSink {
   PairsOut& operator=(const PairsOut&) = delete;
 
   // What became of the pairs file at the end of the run.
-  enum class End {
+  enum class [[nodiscard]] End {
     kWhole,  // it holds the run's pairs (or the session names none)
     kShort,  // given up during the run: removed, or less than the run's pairs
     kQuit,   // given up with Quit in the error window: the program is to end
