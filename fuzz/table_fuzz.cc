@@ -31,7 +31,63 @@ class MemHost : public twin::Host {
  public:
   std::map<std::string, std::string> files;
 
-  int Open(const std::string& path, int flags, int) override {
+  twin::Status Open(const std::string& path, int flags, int* fd, int mode) override {
+    const int r = OpenImpl(path, flags, mode);
+    *fd = r < 0 ? -1 : r;
+    return Result(r);
+  }
+  twin::Status Close(int fd) override { return Result(CloseImpl(fd)); }
+  twin::Status Read(int fd, void* buf, size_t n, size_t* got) override {
+    return Counted(ReadImpl(fd, buf, n), got);
+  }
+  twin::Status Write(int fd, const void* buf, size_t n, size_t* put) override {
+    return Counted(WriteImpl(fd, buf, n), put);
+  }
+  twin::Status ReadAt(int fd, void* buf, size_t n, int64_t off, size_t* got) override {
+    return Counted(ReadAtImpl(fd, buf, n, off), got);
+  }
+  twin::Status WriteAt(int fd, const void* buf, size_t n, int64_t off, size_t* put) override {
+    return Counted(WriteAtImpl(fd, buf, n, off), put);
+  }
+  twin::Status Seek(int fd, int64_t off, int whence, int64_t* pos) override {
+    const int64_t r = SeekImpl(fd, off, whence);
+    *pos = r < 0 ? 0 : r;
+    return Result(r);
+  }
+  twin::Status Truncate(int fd, int64_t len) override { return Result(TruncateImpl(fd, len)); }
+  twin::Status Sync(int fd) override { return Result(SyncImpl(fd)); }
+  twin::Status FileSize(int fd, int64_t* size) override {
+    const int64_t r = FileSizeImpl(fd);
+    *size = r < 0 ? 0 : r;
+    return Result(r);
+  }
+  twin::Status Lock(int fd, int64_t start, int64_t length, twin::HostLock kind) override {
+    return Result(LockImpl(fd, start, length, kind));
+  }
+  twin::Status Stat(const std::string& path, twin::HostStat* out) override {
+    return Result(StatImpl(path, out));
+  }
+  twin::Status ListDir(const std::string& path, std::vector<twin::HostDirEntry>* out) override {
+    return Result(ListDirImpl(path, out));
+  }
+  twin::Status Unlink(const std::string& path) override { return Result(UnlinkImpl(path)); }
+  twin::Status Rename(const std::string& from, const std::string& to) override {
+    return Result(RenameImpl(from, to));
+  }
+  twin::Status MakeDir(const std::string& path) override { return Result(MakeDirImpl(path)); }
+  twin::Status FreeSpace(const std::string& path, int64_t* bytes) override {
+    const int64_t r = FreeSpaceImpl(path);
+    *bytes = r < 0 ? 0 : r;
+    return Result(r);
+  }
+  std::optional<std::string> GetEnv(const std::string&) override { return std::nullopt; }
+  std::vector<std::string> Environment() override { return {}; }
+  std::string WorkingDirectory() override { return "/"; }
+  std::string ExecutablePath() override { return "/fuzz"; }
+
+ private:
+  // The calls themselves, in the POSIX shape: a count or 0, or -errno.
+  int OpenImpl(const std::string& path, int flags, int) {
     auto it = files.find(path);
     if (it == files.end()) {
       if (!(flags & O_CREAT)) return -ENOENT;
@@ -44,22 +100,22 @@ class MemHost : public twin::Host {
     open_[fd] = Handle{path, (flags & O_ACCMODE) != O_RDONLY, 0};
     return fd;
   }
-  int Close(int fd) override { return open_.erase(fd) ? 0 : -EBADF; }
-  int64_t Read(int fd, void* buf, size_t n) override {
+  int CloseImpl(int fd) { return open_.erase(fd) ? 0 : -EBADF; }
+  int64_t ReadImpl(int fd, void* buf, size_t n) {
     Handle* h = Get(fd);
     if (!h) return -EBADF;
-    int64_t r = ReadAt(fd, buf, n, h->pos);
+    int64_t r = ReadAtImpl(fd, buf, n, h->pos);
     if (r > 0) h->pos += r;
     return r;
   }
-  int64_t Write(int fd, const void* buf, size_t n) override {
+  int64_t WriteImpl(int fd, const void* buf, size_t n) {
     Handle* h = Get(fd);
     if (!h) return -EBADF;
-    int64_t r = WriteAt(fd, buf, n, h->pos);
+    int64_t r = WriteAtImpl(fd, buf, n, h->pos);
     if (r > 0) h->pos += r;
     return r;
   }
-  int64_t ReadAt(int fd, void* buf, size_t n, int64_t off) override {
+  int64_t ReadAtImpl(int fd, void* buf, size_t n, int64_t off) {
     Handle* h = Get(fd);
     if (!h) return -EBADF;
     const std::string& f = files[h->path];
@@ -69,7 +125,7 @@ class MemHost : public twin::Host {
     std::memcpy(buf, f.data() + off, m);
     return static_cast<int64_t>(m);
   }
-  int64_t WriteAt(int fd, const void* buf, size_t n, int64_t off) override {
+  int64_t WriteAtImpl(int fd, const void* buf, size_t n, int64_t off) {
     Handle* h = Get(fd);
     if (!h) return -EBADF;
     if (!h->writable) std::abort();  // a write through a read-only open is a bug
@@ -79,25 +135,25 @@ class MemHost : public twin::Host {
     std::memcpy(f.data() + off, buf, n);
     return static_cast<int64_t>(n);
   }
-  int64_t Seek(int fd, int64_t off, int) override {
+  int64_t SeekImpl(int fd, int64_t off, int) {
     Handle* h = Get(fd);
     if (!h) return -EBADF;
     h->pos = off;
     return off;
   }
-  int Truncate(int fd, int64_t len) override {
+  int TruncateImpl(int fd, int64_t len) {
     Handle* h = Get(fd);
     if (!h || !h->writable) std::abort();
     files[h->path].resize(static_cast<size_t>(len), '\0');
     return 0;
   }
-  int Sync(int) override { return 0; }
-  int64_t FileSize(int fd) override {
+  int SyncImpl(int) { return 0; }
+  int64_t FileSizeImpl(int fd) {
     Handle* h = Get(fd);
     return h ? static_cast<int64_t>(files[h->path].size()) : -EBADF;
   }
-  int Lock(int, int64_t, int64_t, twin::HostLock) override { return 0; }
-  int Stat(const std::string& path, twin::HostStat* out) override {
+  int LockImpl(int, int64_t, int64_t, twin::HostLock) { return 0; }
+  int StatImpl(const std::string& path, twin::HostStat* out) {
     *out = twin::HostStat{};
     auto it = files.find(path);
     if (it == files.end()) return -ENOENT;
@@ -105,20 +161,22 @@ class MemHost : public twin::Host {
     out->size = static_cast<int64_t>(it->second.size());
     return 0;
   }
-  int ListDir(const std::string&, std::vector<twin::HostDirEntry>* out) override {
+  int ListDirImpl(const std::string&, std::vector<twin::HostDirEntry>* out) {
     out->clear();
     return 0;
   }
-  int Unlink(const std::string& path) override { return files.erase(path) ? 0 : -ENOENT; }
-  int Rename(const std::string&, const std::string&) override { return -ENOSYS; }
-  int MakeDir(const std::string&) override { return -ENOSYS; }
-  int64_t FreeSpace(const std::string&) override { return 1 << 30; }
-  std::optional<std::string> GetEnv(const std::string&) override { return std::nullopt; }
-  std::vector<std::string> Environment() override { return {}; }
-  std::string WorkingDirectory() override { return "/"; }
-  std::string ExecutablePath() override { return "/fuzz"; }
+  int UnlinkImpl(const std::string& path) { return files.erase(path) ? 0 : -ENOENT; }
+  int RenameImpl(const std::string&, const std::string&) { return -ENOSYS; }
+  int MakeDirImpl(const std::string&) { return -ENOSYS; }
+  int64_t FreeSpaceImpl(const std::string&) { return 1 << 30; }
+  static twin::Status Result(int64_t r) {
+    return r < 0 ? twin::HostErrnoStatus(static_cast<int>(-r)) : twin::Status::Ok();
+  }
+  static twin::Status Counted(int64_t r, size_t* count) {
+    *count = r < 0 ? 0 : static_cast<size_t>(r);
+    return Result(r);
+  }
 
- private:
   struct Handle {
     std::string path;
     bool writable;
@@ -189,16 +247,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     twin::WorkAreas areas(env);
     if (areas.Use("/T.DBF", "T", twin::UseMode::kExclusive).ok()) {
       twin::WorkArea& a = areas.Current();
+      // Any of these may be refused by a damaged table; what the fuzzer
+      // looks for is a crash, and the table must open again below.
+      constexpr const char* kRefusalIsFine = "a damaged table may refuse it";
       int steps = 0;
-      for (a.GoTop(); !a.Eof() && steps < 200; a.Skip(), ++steps) {
-        if (steps % 2 == 0) (void)a.Delete();
-        if (a.FieldCount() > 0) (void)a.PutField(1, twin::Value::Text("FUZZ\x1A"));
+      for (twin::IgnoreError(a.GoTop(), kRefusalIsFine); !a.Eof() && steps < 200;
+           twin::IgnoreError(a.Skip(), kRefusalIsFine), ++steps) {
+        if (steps % 2 == 0) twin::IgnoreError(a.Delete(), kRefusalIsFine);
+        if (a.FieldCount() > 0)
+          twin::IgnoreError(a.PutField(1, twin::Value::Text("FUZZ\x1A")), kRefusalIsFine);
       }
-      (void)a.AppendBlank();
-      (void)a.Pack();
-      (void)a.AppendBlank();
-      (void)a.Flush();
-      (void)areas.CloseAll();
+      twin::IgnoreError(a.AppendBlank(), kRefusalIsFine);
+      twin::IgnoreError(a.Pack(), kRefusalIsFine);
+      twin::IgnoreError(a.AppendBlank(), kRefusalIsFine);
+      twin::IgnoreError(a.Flush(), kRefusalIsFine);
+      twin::IgnoreError(areas.CloseAll(), kRefusalIsFine);
       std::unique_ptr<twin::DbfTable> t;
       twin::DbfOpenOptions o;
       o.access = twin::DbfAccess::kReadOnly;

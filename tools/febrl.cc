@@ -27,22 +27,25 @@ int Fail(const std::string& what) {
 
 // The whole file at path into *out.
 bool ReadWhole(twin::Host* host, const std::string& path, std::string* out, std::string* why) {
-  int fd = host->Open(path, O_RDONLY);
-  if (fd < 0) {
-    *why = twin::HostErrorText(fd);
+  constexpr const char* kOnlyRead = "a file only read has nothing to lose";
+  int fd = -1;
+  twin::Status r = host->Open(path, O_RDONLY, &fd);
+  if (!r.ok()) {
+    *why = r.message();
     return false;
   }
-  int64_t size = host->FileSize(fd);
-  if (size < 0) {
-    *why = twin::HostErrorText(size);
-    host->Close(fd);
+  int64_t size = 0;
+  r = host->FileSize(fd, &size);
+  if (!r.ok()) {
+    *why = r.message();
+    twin::IgnoreError(host->Close(fd), kOnlyRead);
     return false;
   }
   out->resize(static_cast<size_t>(size));
-  int64_t r = size == 0 ? 0 : host->ReadAt(fd, out->data(), out->size(), 0);
-  host->Close(fd);
-  if (r != size) {
-    *why = twin::HostTransferText(r);
+  if (size > 0) r = twin::ReadExactAt(*host, fd, out->data(), out->size(), 0);
+  twin::IgnoreError(host->Close(fd), kOnlyRead);
+  if (!r.ok()) {
+    *why = r.message();
     return false;
   }
   return true;

@@ -64,7 +64,7 @@ FebrlResult WriteFebrlTable(const DbEnv& env, std::string_view csv, const std::s
   };
   Host* host = env.host;
   HostStat st;
-  if (host->Stat(path, &st) == 0 && st.exists) {
+  if (host->Stat(path, &st).ok() && st.exists) {
     if (st.is_dir) return fail(path + " is a directory");
     if (!overwrite) return fail(path + " already exists; give --force to replace it");
   }
@@ -98,14 +98,15 @@ FebrlResult WriteFebrlTable(const DbEnv& env, std::string_view csv, const std::s
   }
   s.Update(table->Close());
   table.reset();
+  constexpr const char* kSpoilt = "the failure that spoilt the table is the one to report";
   if (!s.ok()) {
-    host->Unlink(temp);
+    IgnoreError(host->Unlink(temp), kSpoilt);
     return fail("Cannot write " + path + ": " + s.message());
   }
-  int r = host->Rename(temp, path);
-  if (r < 0) {
-    host->Unlink(temp);
-    return fail("Cannot put " + path + " in place: " + HostErrorText(r));
+  const Status r = host->Rename(temp, path);
+  if (!r.ok()) {
+    IgnoreError(host->Unlink(temp), kSpoilt);
+    return fail("Cannot put " + path + " in place: " + r.message());
   }
   return result;
 }

@@ -403,9 +403,6 @@ SampleKind SampleGenerator::Next(char* out, int* base_back) {
 
 namespace {
 
-// A short transfer (r >= 0) reads as an input/output error.
-std::string Reason(int64_t r) { return HostErrorText(r < 0 ? r : -EIO); }
-
 void PutLe32(char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
@@ -423,11 +420,12 @@ SampleResult WriteSampleTable(const DbEnv& env, const std::string& path, uint64_
   if (n > 0xFFFFFFFFull) return fail("a dBase III table holds at most 4294967295 records");
   Host* host = env.host;
   HostStat st;
-  if (host->Stat(path, &st) == 0 && st.exists) {
+  if (host->Stat(path, &st).ok() && st.exists) {
     if (st.is_dir) return fail(path + " is a directory");
     if (!overwrite) return fail(path + " already exists; give --force to replace it");
   }
 
+  constexpr const char* kSpoilt = "the failure that spoilt the table is the one to report";
   // The header comes from the table layer; the records are streamed after it.
   const std::string temp = path + ".partial";
   int header_length = 0;
@@ -444,19 +442,19 @@ SampleResult WriteSampleTable(const DbEnv& env, const std::string& path, uint64_
       s.Update(t->Close());
     }
     if (!s.ok()) {
-      host->Unlink(temp);
+      IgnoreError(host->Unlink(temp), kSpoilt);
       return fail("Cannot create " + path + ": " + s.message());
     }
   }
-  int fd = host->Open(temp, O_RDWR);
-  if (fd < 0) {
-    host->Unlink(temp);
-    return fail("Cannot open " + temp + ": " + Reason(fd));
+  int fd = -1;
+  if (Status r = host->Open(temp, O_RDWR, &fd); !r.ok()) {
+    IgnoreError(host->Unlink(temp), kSpoilt);
+    return fail("Cannot open " + temp + ": " + r.message());
   }
-  auto abandon = [&](const std::string& what, int64_t r) {
-    host->Close(fd);
-    host->Unlink(temp);
-    return fail("Cannot write " + path + " (" + what + "): " + Reason(r));
+  auto abandon = [&](const std::string& what, const Status& r) {
+    IgnoreError(host->Close(fd), kSpoilt);
+    IgnoreError(host->Unlink(temp), kSpoilt);
+    return fail("Cannot write " + path + " (" + what + "): " + r.message());
   };
 
   SampleGenerator gen(seed);
@@ -473,17 +471,22 @@ SampleResult WriteSampleTable(const DbEnv& env, const std::string& path, uint64_
     size_t bytes = k * kSampleRecordLength;
     done += k;
     if (done == n) chunk[bytes++] = 0x1A;  // end of file mark
-    int64_t r = host->WriteAt(fd, chunk.data(), bytes, offset);
-    if (r != static_cast<int64_t>(bytes)) return abandon("records", r < 0 ? r : -ENOSPC);
+    // A disk that took part of the chunk is full.
+    size_t put = 0;
+    Status r = host->WriteAt(fd, chunk.data(), bytes, offset, &put);
+    if (r.ok() && put != bytes) r = HostRefusal(HostError::kNoSpace);
+    if (!r.ok()) return abandon("records", r);
     offset += static_cast<int64_t>(bytes);
   }
   char count[4];
   PutLe32(count, static_cast<uint32_t>(n));
-  int64_t r = host->WriteAt(fd, count, sizeof(count), 4);
-  if (r != 4) return abandon("header", r < 0 ? r : -EIO);
+  size_t put = 0;
+  Status r = host->WriteAt(fd, count, sizeof(count), 4, &put);
+  if (r.ok() && put != sizeof(count)) r = HostRefusal(HostError::kIo);
+  if (!r.ok()) return abandon("header", r);
   r = host->Sync(fd);
-  if (r < 0) return abandon("sync", r);
-  host->Close(fd);
+  if (!r.ok()) return abandon("sync", r);
+  IgnoreError(host->Close(fd), "the bytes were synced before");
 
   // Read the header back through the table layer before putting it in place.
   {
@@ -492,14 +495,13 @@ SampleResult WriteSampleTable(const DbEnv& env, const std::string& path, uint64_
     ro.access = DbfAccess::kReadOnly;
     Status s = DbfTable::Open(env, temp, ro, &t);
     if (!s.ok() || t->RecordCount() != n) {
-      host->Unlink(temp);
+      IgnoreError(host->Unlink(temp), kSpoilt);
       return fail("The written table " + path + " does not read back: " + s.message());
     }
   }
-  int rr = host->Rename(temp, path);
-  if (rr < 0) {
-    host->Unlink(temp);
-    return fail("Cannot put " + path + " in place: " + Reason(rr));
+  if (Status rr = host->Rename(temp, path); !rr.ok()) {
+    IgnoreError(host->Unlink(temp), kSpoilt);
+    return fail("Cannot put " + path + " in place: " + rr.message());
   }
   return result;
 }

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 
-#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -281,13 +280,13 @@ TablesResult MakeControlTables(const DbEnv& env, const std::string& dir,
 
   Host* host = env.host;
   HostStat st;
-  int r = host->Stat(dir, &st);
-  if (r < 0 || !st.exists) return Fail(TablesResult::kNoDir, dir + ": no such directory");
+  Status r = host->Stat(dir, &st);
+  if (!r.ok() || !st.exists) return Fail(TablesResult::kNoDir, dir + ": no such directory");
   if (!st.is_dir) return Fail(TablesResult::kNoDir, dir + " is not a directory");
 
   std::vector<HostDirEntry> entries;
   r = host->ListNames(dir, &entries);
-  if (r < 0) return Fail(TablesResult::kFailed, "Cannot list " + dir + ": " + HostErrorText(r));
+  if (!r.ok()) return Fail(TablesResult::kFailed, "Cannot list " + dir + ": " + r.message());
   const std::vector<std::string> files = ControlSetFiles();
   std::string present;
   for (const std::string& f : files) {
@@ -315,7 +314,8 @@ TablesResult MakeControlTables(const DbEnv& env, const std::string& dir,
   std::vector<std::string> written = files;
   if (options.force) written.emplace_back(kPassesFileName);
   auto remove_temps = [&] {
-    for (const std::string& f : written) host->Unlink(temp(f));
+    for (const std::string& f : written)
+      IgnoreError(host->Unlink(temp(f)), "the failure that stopped the set is the one to report");
   };
 
   struct Step {
@@ -365,10 +365,10 @@ TablesResult MakeControlTables(const DbEnv& env, const std::string& dir,
 
   for (const std::string& f : written) {
     r = host->Rename(temp(f), Join(dir, f));
-    if (r < 0) {
+    if (!r.ok()) {
       remove_temps();
       return Fail(TablesResult::kFailed,
-                  "Cannot put " + f + " in place in " + dir + ": " + HostErrorText(r));
+                  "Cannot put " + f + " in place in " + dir + ": " + r.message());
     }
   }
   return TablesResult{};

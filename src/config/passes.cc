@@ -337,11 +337,11 @@ Status SavePasses(const DbEnv& env, const std::string& host_path, const PassesDe
     }
   }
   if (s.ok()) {
-    const int r = env.host->Rename(temp, host_path);
-    if (r < 0) s = Status::Error(StatusCode::kIoError, HostErrorText(r));
+    const Status r = env.host->Rename(temp, host_path);
+    if (!r.ok()) s = Status::Error(StatusCode::kIoError, r.message());
   }
   if (!s.ok()) {
-    env.host->Unlink(temp);
+    IgnoreError(env.host->Unlink(temp), "the write's failure is the one to report");
     return Status::Error(s.code(),
                          "Cannot write " + std::string(kPassesFileName) + ": " + s.message());
   }

@@ -17,10 +17,16 @@ RunError DbRunError(const Status& status, std::string subsystem, std::string ope
   return e;
 }
 
-ErrorChoice RunErrorWindow(App& app, const RunError& error) {
+ErrorChoice AskRunError(App& app, const RunError& error) {
   ++app.error_windows;
-  ErrorChoice choice = ShowErrorWindow(*app.ui, app.host, app.fs->HostPath("PS_ERROR.LOG"), error);
-  if (choice == ErrorChoice::kQuit) app.session.mainelem = 6;
+  return ShowErrorWindow(*app.ui, app.host, app.fs->HostPath("PS_ERROR.LOG"), error);
+}
+
+void QuitAfterRun(App& app) { app.session.mainelem = 6; }
+
+ErrorChoice RunErrorWindow(App& app, const RunError& error) {
+  const ErrorChoice choice = AskRunError(app, error);
+  if (choice == ErrorChoice::kQuit) QuitAfterRun(app);
   return choice;
 }
 

@@ -20,10 +20,17 @@ namespace twin {
 RunError DbRunError(const Status& status, std::string subsystem, std::string operation,
                     std::string filename);
 
-// Shows the error window and logs the error. "Quit" also sets the main
-// menu's entry to 6, so that the program ends through its normal shutdown
-// (tables closed, configuration saved) once the run has given the screen
-// back.
+// Shows the error window and logs the error; the caller acts on every
+// choice, Quit included (QuitAfterRun).
+ErrorChoice AskRunError(App& app, const RunError& error);
+
+// Sets the main menu's entry to 6, so that the program ends through its
+// normal shutdown (tables closed, configuration saved) once the run has
+// given the screen back: what "Quit" in an error window asks for.
+void QuitAfterRun(App& app);
+
+// AskRunError for a caller that does not carry Quit on: "Quit" is acted
+// on here (QuitAfterRun).
 ErrorChoice RunErrorWindow(App& app, const RunError& error);
 
 // Runs a table step until it succeeds or the user gives up at the error

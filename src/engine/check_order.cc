@@ -27,11 +27,10 @@ MemoryOrder::MemoryOrder(std::unique_ptr<CheckRows> rows, std::vector<uint32_t> 
 
 MemoryOrder::~MemoryOrder() = default;
 
-bool MemoryOrder::At(size_t pos, uint32_t* recno, size_t* row, Status* error) {
-  (void)error;
+Status MemoryOrder::At(size_t pos, uint32_t* recno, size_t* row) {
   *recno = order_[pos];
   *row = order_[pos] - 1;
-  return true;
+  return Status::Ok();
 }
 
 const char* MemoryOrder::KeptSlot(size_t pos, size_t row) {
@@ -83,9 +82,9 @@ SpilledOrder::SpilledOrder(const PassDesign& design, std::unique_ptr<SortedRuns>
       ring_(std::max<size_t>(runs_->block_capacity(), 1) + 2),
       window_(design, ring_),
       recnos_(ring_, 0) {
-  // The window's rows are set from the work file's entries, which hold no
-  // keys.
-  (void)window_.TakeKeys();
+  IgnoreResult(window_.TakeKeys(),
+               "the window's rows are set from the work file's entries, which hold no keys: "
+               "their room is given back");
   hits_.reserve(ring_);
 }
 
@@ -133,16 +132,13 @@ bool SpilledOrder::MergeBlock() {
   return true;
 }
 
-bool SpilledOrder::At(size_t pos, uint32_t* recno, size_t* row, Status* error) {
+Status SpilledOrder::At(size_t pos, uint32_t* recno, size_t* row) {
   while (next_ <= pos) {
-    if (!MergeBlock()) {
-      *error = error_;
-      return false;
-    }
+    if (!MergeBlock()) return error_;
   }
   *recno = recnos_[pos % ring_];
   *row = pos % ring_;
-  return true;
+  return Status::Ok();
 }
 
 const int32_t* SpilledOrder::HitsFrom(size_t pos, size_t* count) {

@@ -39,8 +39,8 @@ class CheckOrder {
   // Makes position pos ready: *recno is its record and *row the row of
   // rows() that holds what the pass built of it. Positions are asked for
   // in ascending order; a ready position and the one before it stay ready.
-  // False with *error when the work file cannot be read.
-  virtual bool At(size_t pos, uint32_t* recno, size_t* row, Status* error) = 0;
+  // Fails when the work file cannot be read.
+  virtual Status At(size_t pos, uint32_t* recno, size_t* row) = 0;
   virtual CheckRows& rows() = 0;
   // The score of the records at pos and pos + 1 (both ready, in those rows).
   virtual PairScore Score(size_t pos, size_t orig_row, size_t dupe_row) = 0;
@@ -70,7 +70,7 @@ class MemoryOrder : public CheckOrder {
   MemoryOrder(std::unique_ptr<CheckRows> rows, std::vector<uint32_t> order, int threads);
   ~MemoryOrder() override;
   size_t size() const override { return order_.size(); }
-  bool At(size_t pos, uint32_t* recno, size_t* row, Status* error) override;
+  Status At(size_t pos, uint32_t* recno, size_t* row) override;
   CheckRows& rows() override { return *rows_; }
   PairScore Score(size_t pos, size_t orig_row, size_t dupe_row) override;
   const int32_t* HitsFrom(size_t pos, size_t* count) override {
@@ -110,7 +110,7 @@ class SpilledOrder : public CheckOrder {
   SpilledOrder(const PassDesign& design, std::unique_ptr<SortedRuns> runs, size_t records,
                std::string path);
   size_t size() const override { return records_; }
-  bool At(size_t pos, uint32_t* recno, size_t* row, Status* error) override;
+  Status At(size_t pos, uint32_t* recno, size_t* row) override;
   CheckRows& rows() override { return window_; }
   PairScore Score(size_t pos, size_t orig_row, size_t dupe_row) override;
   const int32_t* HitsFrom(size_t pos, size_t* count) override;

@@ -51,8 +51,7 @@ std::string BuildFailureLine(App& app, const Status& failure, const DbfTable& ta
   if (failure.code() == StatusCode::kLocked) {
     reason = "held by another process";
   } else if (failure.code() == StatusCode::kIoError || failure.code() == StatusCode::kReadOnly) {
-    const size_t colon = m.rfind(": ");
-    reason = colon == std::string::npos ? std::string() : m.substr(colon + 2);
+    reason = StatusReason(failure);
   }
   if (reason.empty()) return "";
   const std::string ntx = app.fs->HostPath(kCheckIndexName);
@@ -113,8 +112,9 @@ class RecordFilter {
     CheckRows& rows = order.rows();
     uint32_t first = 0;
     size_t row = 0;
-    Status error;
-    if (order.size() == 0 || !order.At(0, &first, &row, &error)) {
+    // A work file that cannot be read is told by the walk, which reads
+    // the first position again; the filter is judged on a blank record.
+    if (order.size() == 0 || !order.At(0, &first, &row).ok()) {
       blank_.assign(static_cast<size_t>(table.record_length()), ' ');
       data_.StandOnBytes(0, blank_);
     } else {
@@ -351,7 +351,8 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
   // The pairs file is replaced now, so that it holds this run's pairs
   // whatever way the run ends.
   PairsOut pairs(app, run, table, settings.pairs);
-  if (!pairs.Start()) {
+  if (pairs.Start() == PairsFile::Outcome::kQuit) {
+    QuitAfterRun(app);
     RestoreMainScreen(app);
     return CheckOutcome::kRefused;
   }
@@ -431,9 +432,20 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
   const bool walked = WalkPairs(app, run, walk);
   if (run.opt.OMARK_EXAC) {
     // The marks, then the date that tells of them.
-    (void)RetryTableStep(app, "WRITE", data->path(), [&] { return data->Flush(); });
+    IgnoreResult(RetryTableStep(app, "WRITE", data->path(), [&] { return data->Flush(); }),
+                 "the marks are set in any case; the error window told of the date not written");
   }
-  if (!pairs.Finish()) outputs_whole = false;
+  switch (pairs.Finish()) {
+    case PairsOut::End::kWhole:
+      break;
+    case PairsOut::End::kQuit:
+      QuitAfterRun(app);
+      outputs_whole = false;
+      break;
+    case PairsOut::End::kShort:
+      outputs_whole = false;
+      break;
+  }
 
   LOGHISTORY(app, run, HistoryStage::kWalkEnd);
   if (!EndReports(app, run, listing.get())) outputs_whole = false;
@@ -607,9 +619,20 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
   run.marked_records = end.merged.marked;
   run.marks_withheld = !end.walked_all && run.opt.OMARK_EXAC;
   if (out.mark) {
-    (void)RetryTableStep(app, "WRITE", data->path(), [&] { return data->Flush(); });
+    IgnoreResult(RetryTableStep(app, "WRITE", data->path(), [&] { return data->Flush(); }),
+                 "the marks are set in any case; the error window told of the date not written");
   }
-  if (!pairs.Finish()) outputs_whole = false;
+  switch (pairs.Finish()) {
+    case PairsOut::End::kWhole:
+      break;
+    case PairsOut::End::kQuit:
+      QuitAfterRun(app);
+      outputs_whole = false;
+      break;
+    case PairsOut::End::kShort:
+      outputs_whole = false;
+      break;
+  }
   // The statistics report takes its date and time from pass 1's record.
   run.hist_recno = first_hist;
   if (WorkArea* h = areas.AreaOf("HIST_DAT"); h != nullptr && first_hist != 0) {

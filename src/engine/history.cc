@@ -1,5 +1,6 @@
 #include "engine/history.h"
 
+#include <functional>
 #include <string>
 
 #include "dialogs/net_use.h"
@@ -23,6 +24,13 @@ Status PutAll(WorkArea& h, std::initializer_list<std::pair<const char*, Value>> 
     if (!s.ok()) return s;
   }
   return sync ? h.Flush() : h.Commit();
+}
+
+// Writes fields of the run's history record, with the error window when
+// the table refuses them.
+void WriteHistory(App& app, const std::string& file, const std::function<Status()>& step) {
+  IgnoreResult(RetryTableStep(app, "WRITE", file, step),
+               "fields the history refused do not stop the run; the error window told of them");
 }
 
 }  // namespace
@@ -55,7 +63,7 @@ bool LOGHISTORY(App& app, CheckRun& run, HistoryStage stage) {
     }
     if (added) {
       run.hist_recno = h->RecNo();
-      (void)RetryTableStep(app, "WRITE", h->path(), [&] {
+      WriteHistory(app, h->path(), [&] {
         return PutAll(*h, {{"FILE_PATH", Value::Text(run.plan.dbfpath)},
                            {"FILE_NAME", Value::Text(run.plan.dbfname)},
                            {"NTX_TIME", Value::Text(run.ntxtimer)},
@@ -73,7 +81,7 @@ bool LOGHISTORY(App& app, CheckRun& run, HistoryStage stage) {
           run.chkd_day = DATE(clock);
           run.chkd_time = TIME(clock);
         }
-        (void)RetryTableStep(app, "WRITE", h->path(), [&] {
+        WriteHistory(app, h->path(), [&] {
           return PutAll(*h,
                         {{"DATE_CHKD", Value::Date(run.chkd_day)},
                          {"TIME_CHKD", Value::Text(run.chkd_time)},
@@ -82,7 +90,7 @@ bool LOGHISTORY(App& app, CheckRun& run, HistoryStage stage) {
                         /*sync=*/false);
         });
       } else {
-        (void)RetryTableStep(app, "WRITE", h->path(), [&] {
+        WriteHistory(app, h->path(), [&] {
           return PutAll(*h,
                         {{"CHK_TIME", Value::Text(ELAPTIME(run.stime, TIME(clock)))},
                          {"TOT_CHKED", Value::Number(static_cast<double>(run.numdone))},

@@ -33,9 +33,9 @@ PairsOut::PairsOut(App& app, const CheckRun& run, const DbfTable& table, PairSin
       next_(next),
       page_(CodePageOfDriver(table.language_driver())) {}
 
-bool PairsOut::Start() {
+PairsFile::Outcome PairsOut::Start() {
   file_.reset();
-  if (app_.pairs_path.empty()) return true;
+  if (app_.pairs_path.empty()) return PairsFile::Outcome::kGoOn;
   std::vector<std::string> names;
   for (const ReportColumn& c : run_.plan.listed) {
     names.emplace_back();
@@ -48,11 +48,12 @@ bool PairsOut::Start() {
     others.push_back({app_.fs->HostPath(TRIM(run_.opt.ORPT_FNAME)), "the report file"});
   if ((run_.opt.OPRINT_RPT || run_.opt.OPRINT_STA) && app_.printer != nullptr)
     others.push_back({app_.printer->FilePath(), "the printer file"});
-  const bool go_on =
+  const PairsFile::Outcome o =
       PairsFile::Start(app_, app_.pairs_path, names, &file_, size_t{8} << 20, others,
-                       /*with_pass=*/run_.plan.passes.PassCount() > 1) != PairsFile::Outcome::kQuit;
+                       /*with_pass=*/run_.plan.passes.PassCount() > 1);
   if (file_ == nullptr) given_up_ = true;
-  return go_on;
+  if (o == PairsFile::Outcome::kQuit) quit_ = true;
+  return o;
 }
 
 void PairsOut::ValuesOf(const WalkPair& pair, std::vector<std::string>* values,
@@ -106,14 +107,19 @@ void PairsOut::MakeRow(const WalkPair& pair, std::string* out, size_t* head_len)
 bool PairsOut::OnPair(const WalkPair& pair) {
   bool go_on = true;
   if (pair.selected && file_ != nullptr && !file_->given_up()) {
+    PairsFile::Outcome o;
     if (pair.row_made) {
-      go_on = file_->Add(pair.orig_recno, pair.dupe_recno, pair.marked_now, pair.row_head,
-                         pair.row_values) != PairsFile::Outcome::kQuit;
+      o = file_->Add(pair.orig_recno, pair.dupe_recno, pair.marked_now, pair.row_head,
+                     pair.row_values);
     } else {
       ValuesOf(pair, &values_, &memo_);
       PairRow row = RowOf(pair);
       row.values = values_;
-      go_on = file_->Add(row) != PairsFile::Outcome::kQuit;
+      o = file_->Add(row);
+    }
+    if (o == PairsFile::Outcome::kQuit) {
+      quit_ = true;
+      go_on = false;
     }
   }
   if (next_ != nullptr && !next_->OnPair(pair)) go_on = false;
@@ -128,16 +134,19 @@ bool PairsOut::AddMerged(const WalkPair& pair, int pass, int64_t checks, uint32_
   row.checks = checks;
   row.pass = pass;
   row.values = values_;
-  return file_->AddGrouped(row, group, group_size) != PairsFile::Outcome::kQuit;
+  if (file_->AddGrouped(row, group, group_size) != PairsFile::Outcome::kQuit) return true;
+  quit_ = true;
+  return false;
 }
 
-bool PairsOut::Finish() {
-  if (file_ == nullptr) return !given_up_;
-  // Quit here ends the program once the run is over, as it would anywhere.
-  (void)file_->Finish();
-  if (file_->given_up()) given_up_ = true;
-  file_.reset();
-  return !given_up_;
+PairsOut::End PairsOut::Finish() {
+  if (file_ != nullptr) {
+    if (file_->Finish() == PairsFile::Outcome::kQuit) quit_ = true;
+    if (file_->given_up()) given_up_ = true;
+    file_.reset();
+  }
+  if (quit_) return End::kQuit;
+  return given_up_ ? End::kShort : End::kWhole;
 }
 
 }  // namespace twin

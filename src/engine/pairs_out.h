@@ -26,13 +26,21 @@ class PairsOut : public PairSink {
   PairsOut(const PairsOut&) = delete;
   PairsOut& operator=(const PairsOut&) = delete;
 
+  // What became of the pairs file at the end of the run.
+  enum class [[nodiscard]] End {
+    kWhole,  // it holds the run's pairs (or the session names none)
+    kShort,  // given up during the run: removed, or less than the run's pairs
+    kQuit,   // given up with Quit in the error window: the program is to end
+  };
+
   // Replaces the pairs file with the header for the plan's listed fields.
-  // False when the user chose Quit in the error window.
-  bool Start();
+  // kQuit when the user chose Quit in the error window.
+  PairsFile::Outcome Start();
   // Whether the walk has anything to hand pairs to.
   bool wanted() const { return file_ != nullptr || next_ != nullptr; }
   // Writes the pair when its class is listed. False when the user chose
-  // Quit in the error window, or next ended the walk.
+  // Quit in the error window (Finish then says kQuit), or next ended the
+  // walk.
   bool OnPair(const WalkPair& pair) override;
   // The file is written from the kept bytes; only next may read the texts.
   bool WantsTexts() const override { return next_ != nullptr && next_->WantsTexts(); }
@@ -45,10 +53,8 @@ class PairsOut : public PairSink {
   // the pair's joined group. False when the user chose Quit.
   bool AddMerged(const WalkPair& pair, int pass, int64_t checks, uint32_t group,
                  uint64_t group_size);
-  // Writes the last group and closes the file. False when the session
-  // names a pairs file and it was given up during the run (it is then
-  // removed, or holds less than the run's pairs).
-  bool Finish();
+  // Writes the last group and closes the file.
+  End Finish();
 
  private:
   App& app_;
@@ -63,6 +69,7 @@ class PairsOut : public PairSink {
   PairRow RowOf(const WalkPair& pair) const;
 
   bool given_up_ = false;
+  bool quit_ = false;  // Quit was chosen at one of the file's error windows
   std::vector<std::string> values_;
   Value memo_;
 };

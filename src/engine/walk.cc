@@ -65,10 +65,11 @@ std::string_view WalkPair::ListedBytes(bool dupe, size_t column) const {
 namespace {
 
 // The host's reason at the end of a table-layer message ("Cannot read
-// PATH: reason"), so that the message box need not show the whole path.
-std::string HostReason(const std::string& message) {
-  const size_t colon = message.rfind(": ");
-  return colon == std::string::npos ? message : message.substr(colon + 2);
+// PATH: reason"), so that the message box need not show the whole path;
+// a message without one is shown whole.
+std::string HostReason(const Status& s) {
+  std::string reason = StatusReason(s);
+  return reason.empty() ? s.message() : reason;
 }
 
 std::string SizeChange(int64_t now, int64_t then) {
@@ -85,7 +86,7 @@ bool MarkDuplicate(WorkArea& data, uint32_t recno, int64_t table_bytes, bool* ma
   if (table_bytes >= 0) {
     Status s = table.FileLength(&now);
     if (!s.ok()) {
-      stop->why = HostReason(s.message()) + ".";
+      stop->why = HostReason(s) + ".";
       return false;
     }
     if (now != table_bytes) {
@@ -105,7 +106,7 @@ bool MarkDuplicate(WorkArea& data, uint32_t recno, int64_t table_bytes, bool* ma
     stop->changed = true;
     stop->why = SizeChange(now, table_bytes);
   } else {
-    stop->why = HostReason(s.message()) + ".";
+    stop->why = HostReason(s) + ".";
   }
   return false;
 }
@@ -235,7 +236,6 @@ class PairsAhead {
     const DupeSwitches switches = RunSwitches(run.opt);
     const size_t stop = std::min(size - 1, first + chunk_);
     size_t p = first;
-    Status ignored;
     while (p < stop) {
       size_t ready = 0;
       const int32_t* hits = order.HitsFrom(p, &ready);
@@ -245,8 +245,10 @@ class PairsAhead {
         const int32_t h = *hits;
         if (!NeighbourScores::MayReach(h, levels.poss_lo)) continue;
         Wanted w;
-        if (!order.At(p, &w.orig_recno, &w.orig_row, &ignored) ||
-            !order.At(p + 1, &w.dupe_recno, &w.dupe_row, &ignored)) {
+        // A work file that cannot be read is the walk's to tell, when it
+        // comes to this position itself: the chunk ends here.
+        if (!order.At(p, &w.orig_recno, &w.orig_row).ok() ||
+            !order.At(p + 1, &w.dupe_recno, &w.dupe_row).ok()) {
           c->end = std::max(c->end, p);
           return !c->made.empty();
         }
@@ -365,10 +367,12 @@ bool WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
 
   // Makes position pos of the order ready; a work file that cannot be read
   // ends the walk after the error window.
-  Status read_error;
   auto at = [&](size_t pos, uint32_t* recno, size_t* row) {
-    if (order.At(pos, recno, row, &read_error)) return true;
-    (void)RunErrorWindow(app, DbRunError(read_error, "NTX", "READ", order.work_file()));
+    const Status read_error = order.At(pos, recno, row);
+    if (read_error.ok()) return true;
+    IgnoreResult(RunErrorWindow(app, DbRunError(read_error, "NTX", "READ", order.work_file())),
+                 "the merge cannot go back to a block it failed to read: every choice ends "
+                 "the walk, and Quit the program too");
     return false;
   };
   size_t pos = 0;

@@ -94,7 +94,9 @@ RunListing::RunListing(App& app, const ListingDescription& description)
 // up without a footer; after the abort's "Delete" no file is open, and the
 // write does nothing.
 RunListing::~RunListing() {
-  if (state_->output_open()) (void)state_->output.FlushFile(true);
+  if (state_->output_open())
+    IgnoreResult(state_->output.FlushFile(true),
+                 "a listing given up has nobody left to tell of a write the disk refused");
 }
 
 bool RunListing::write_failed() const { return state_->write_failed; }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -18,12 +17,13 @@ namespace {
 // Spilled rows come back in pieces of this size.
 constexpr size_t kUnspillPiece = size_t{1} << 20;
 
-RunError PairsError(const char* operation, int error, const std::string& path, const char* what) {
+RunError PairsError(const char* operation, const Status& error, const std::string& path,
+                    const char* what) {
   RunError e;
   e.subsystem = "DOS";
-  e.code = error;
+  e.code = error.host_code();
   e.operation = operation;
-  e.message = std::string(what) + ": " + std::strerror(error);
+  e.message = std::string(what) + ": " + error.message();
   e.filename = path;
   return e;
 }
@@ -57,16 +57,19 @@ class PairsFile::Sink : public PairsSink {
   bool Unspill(const std::function<bool(std::string_view)>& piece) override {
     Host& host = *app_.host;
     std::string buf(kUnspillPiece, '\0');
-    int64_t r = host.Seek(spill_fd_, 0, SEEK_SET);
-    while (r >= 0) {
-      r = host.Read(spill_fd_, buf.data(), buf.size());
-      if (r <= 0) break;
-      if (!piece(std::string_view(buf.data(), static_cast<size_t>(r)))) return false;
+    int64_t at = 0;
+    Status r = host.Seek(spill_fd_, 0, SEEK_SET, &at);
+    while (r.ok()) {
+      size_t got = 0;
+      r = host.Read(spill_fd_, buf.data(), buf.size(), &got);
+      if (!r.ok() || got == 0) break;
+      if (!piece(std::string_view(buf.data(), got))) return false;
     }
-    if (r == 0) r = host.Truncate(spill_fd_, 0);
-    if (r < 0) {
-      Ask("READ", static_cast<int>(-r), spill_path_, "The pairs file's work file cannot be read");
-      return false;  // a retry cannot know which rows came back
+    if (r.ok()) r = host.Truncate(spill_fd_, 0);
+    if (!r.ok()) {
+      IgnoreResult(Ask("READ", r, spill_path_, "The pairs file's work file cannot be read"),
+                   "a retry cannot know which rows came back: every choice gives the file up");
+      return false;
     }
     return true;
   }
@@ -74,22 +77,27 @@ class PairsFile::Sink : public PairsSink {
   // Closes both files; the pairs file itself is removed when remove is set.
   void CloseAll(bool remove = false) {
     Host& host = *app_.host;
-    if (spill_fd_ >= 0) host.Close(spill_fd_);
+    if (spill_fd_ >= 0)
+      IgnoreError(host.Close(spill_fd_), "the work file is out of the directory already");
     spill_fd_ = -1;
-    if (fd_ >= 0) host.Close(fd_);
+    // A close refused after the last write was taken is not told (the
+    // rows were handed over whole).
+    if (fd_ >= 0) IgnoreError(host.Close(fd_), "the rows were handed over whole before");
     fd_ = -1;
     // Only a file of our own making goes: a device or a pipe named as the
     // pairs file stays.
     HostStat st;
-    if (remove && host.Stat(path_, &st) == 0 && st.is_regular) host.Unlink(path_);
+    if (remove && host.Stat(path_, &st).ok() && st.is_regular)
+      IgnoreError(host.Unlink(path_),
+                  "a file that will not go is left, and the run says it is short");
   }
 
   bool quit = false;
 
  private:
   // Shows the error; true when the user chose Retry.
-  bool Ask(const char* operation, int error, const std::string& file, const char* what) {
-    ErrorChoice c = RunErrorWindow(app_, PairsError(operation, error, file, what));
+  bool Ask(const char* operation, const Status& error, const std::string& file, const char* what) {
+    ErrorChoice c = AskRunError(app_, PairsError(operation, error, file, what));
     quit = c == ErrorChoice::kQuit;
     return c == ErrorChoice::kRetry;
   }
@@ -97,12 +105,13 @@ class PairsFile::Sink : public PairsSink {
   bool WriteAll(int fd, std::string_view bytes, const std::string& file, const char* what) {
     Host& host = *app_.host;
     while (!bytes.empty()) {
-      int64_t r = host.Write(fd, bytes.data(), bytes.size());
-      if (r > 0) {
-        bytes.remove_prefix(static_cast<size_t>(r));
+      size_t put = 0;
+      const Status r = host.Write(fd, bytes.data(), bytes.size(), &put);
+      if (r.ok() && put > 0) {
+        bytes.remove_prefix(put);
         continue;
       }
-      if (!Ask("WRITE", r < 0 ? static_cast<int>(-r) : ENOSPC, file, what)) return false;
+      if (!Ask("WRITE", r.ok() ? HostRefusal(HostError::kNoSpace) : r, file, what)) return false;
     }
     return true;
   }
@@ -113,17 +122,18 @@ class PairsFile::Sink : public PairsSink {
     Host& host = *app_.host;
     for (int n = 0;;) {
       spill_path_ = path_ + ".spill" + (n == 0 ? std::string() : std::to_string(n));
-      int fd = host.Open(spill_path_, O_RDWR | O_CREAT | O_EXCL, 0600);
-      if (fd >= 0) {
-        host.Unlink(spill_path_);
+      int fd = -1;
+      const Status made = host.Open(spill_path_, O_RDWR | O_CREAT | O_EXCL, &fd, 0600);
+      if (made.ok()) {
+        IgnoreError(host.Unlink(spill_path_), "open, it needs no name; a crash leaves nothing");
         spill_fd_ = fd;
         return true;
       }
-      if (fd == -EEXIST && n < 100) {
+      if (made.host_error() == HostError::kExists && n < 100) {
         ++n;
         continue;
       }
-      if (!Ask("CREATE", -fd, spill_path_, "The pairs file's work file cannot be created"))
+      if (!Ask("CREATE", made, spill_path_, "The pairs file's work file cannot be created"))
         return false;
     }
   }
@@ -155,20 +165,20 @@ PairsFile::Outcome PairsFile::Start(App& app, const std::string& path,
       if (same == nullptr && SameHostFile(*app.host, path, o.host_path)) same = &o;
     }
     if (HoldsDbaseTable(*app.host, path)) {
-      error = PairsError("CREATE", EEXIST, path, "");
+      error = PairsError("CREATE", HostRefusal(HostError::kExists), path, "");
       error.message = "The pairs file names a dBase table, which is not replaced";
     } else if (HoldsDbaseMemo(*app.host, path)) {
-      error = PairsError("CREATE", EEXIST, path, "");
+      error = PairsError("CREATE", HostRefusal(HostError::kExists), path, "");
       error.message = "The pairs file is a table's memo file, which is not replaced";
     } else if (same != nullptr) {
-      error = PairsError("CREATE", EEXIST, path, "");
+      error = PairsError("CREATE", HostRefusal(HostError::kExists), path, "");
       error.message = "The pairs file is " + same->what + ", which its rows would be mixed into";
     } else {
-      fd = app.host->Open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd >= 0) break;
-      error = PairsError("CREATE", -fd, path, "The pairs file cannot be created");
+      const Status made = app.host->Open(path, O_WRONLY | O_CREAT | O_TRUNC, &fd, 0644);
+      if (made.ok()) break;
+      error = PairsError("CREATE", made, path, "The pairs file cannot be created");
     }
-    ErrorChoice c = RunErrorWindow(app, error);
+    ErrorChoice c = AskRunError(app, error);
     if (c == ErrorChoice::kRetry) continue;
     return c == ErrorChoice::kQuit ? Outcome::kQuit : Outcome::kGoOn;
   }

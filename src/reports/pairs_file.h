@@ -41,7 +41,7 @@ struct OtherOutput {
 class PairsFile {
  public:
   // What became of a step: done (or no pairs file), or given up with Quit.
-  enum class Outcome { kGoOn, kQuit };
+  enum class [[nodiscard]] Outcome { kGoOn, kQuit };
 
   // Replaces the file at host path `path` with the header line for the
   // listed fields. A path that is one of `others` is refused as a table

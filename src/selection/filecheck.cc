@@ -96,8 +96,8 @@ std::vector<std::string> OpenRefusal(App& app, const std::string& dos_path) {
   const std::string& m = s.message();
   if (s.code() == StatusCode::kIoError) {
     // "Cannot read PATH: the host's reason"
-    const size_t colon = m.rfind(": ");
-    if (colon != std::string::npos) return {unable, m.substr(colon + 2) + "."};
+    const std::string reason = StatusReason(s);
+    if (!reason.empty()) return {unable, reason + "."};
     return {unable};
   }
   if (s.ok() || host.empty() || m.compare(0, host.size(), host) != 0) return {unable};

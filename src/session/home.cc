@@ -1,6 +1,5 @@
 #include "session/home.h"
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -29,17 +28,16 @@ std::optional<std::string> DosDir(const DosFs& fs, const std::string& host_dir) 
 }
 
 // Makes the directory (an absolute path) and every missing one above it.
-// 0 or -errno.
-int MakeDirs(Host* host, const std::string& dir) {
+Status MakeDirs(Host* host, const std::string& dir) {
   for (size_t end = dir.find('/', 1);; end = dir.find('/', end + 1)) {
     const std::string path = dir.substr(0, end);
     HostStat st;
-    if (host->Stat(path, &st) == 0 && st.exists) {
-      if (!st.is_dir) return -ENOTDIR;
-    } else if (int r = host->MakeDir(path); r < 0 && r != -EEXIST) {
+    if (host->Stat(path, &st).ok() && st.exists) {
+      if (!st.is_dir) return HostRefusal(HostError::kPathNotFound);
+    } else if (Status r = host->MakeDir(path); !r.ok() && r.host_error() != HostError::kExists) {
       return r;
     }
-    if (end == std::string::npos) return 0;
+    if (end == std::string::npos) return Status::Ok();
   }
 }
 
@@ -101,10 +99,10 @@ HomeChoice FindHome(DosFs& fs, Clock* clock, std::string_view program_dir) {
   }
   c = Outside(fs, dir, "the user's data directory");
   if (!c.ok()) return c;
-  if (int r = MakeDirs(host, dir); r < 0) {
+  if (Status r = MakeDirs(host, dir); !r.ok()) {
     c.error = "cannot make the home " + dir;
     c.error += ": ";
-    c.error += HostErrorText(r);
+    c.error += r.message();
     c.error += "; set TWIN_HOME to a directory of your own";
     return c;
   }

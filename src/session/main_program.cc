@@ -207,7 +207,9 @@ int RunProgram(int argc, char** argv) {
       std::string text = "twin6: ";
       text += line;
       text += '\n';
-      (void)host->Write(2, text.data(), text.size());  // nothing to do when stderr is gone
+      size_t put = 0;
+      IgnoreError(host->Write(2, text.data(), text.size(), &put),
+                  "nothing is to be done when stderr is gone");
     };
     // Each wait tells what its box says, and is answered at once.
     console->SetBatchAnswer([&app] {

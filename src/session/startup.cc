@@ -40,7 +40,8 @@ std::string Padded(std::string s, size_t width) {
 // UPD_CFG, with the error window when the table refuses the write: Retry
 // copies again, any other choice leaves the configuration as it is.
 void CopyConfig(App& app, int source) {
-  (void)RetryTableStep(app, "WRITE", "TWIN6.CFG", [&] { return UPD_CFG(app, source); });
+  IgnoreResult(RetryTableStep(app, "WRITE", "TWIN6.CFG", [&] { return UPD_CFG(app, source); }),
+               "a copy given up leaves the configuration as it is, as the window said");
 }
 
 std::string SavedScreenPath(const App& app) {
@@ -66,10 +67,10 @@ void HoldSavedScreen(App& app, const std::string& file, const std::string& bytes
   std::string left;
   const HeldFile::Claim claim = saved.file.Take(app.host, file, &left);
   if (claim == HeldFile::Claim::kTakenOver && found) *found = std::move(left);
-  int rc = saved.file.error();
-  if (claim == HeldFile::Claim::kHeldElsewhere) rc = -EAGAIN;
+  Status rc = saved.file.error();
+  if (claim == HeldFile::Claim::kHeldElsewhere) rc = HostRefusal(HostError::kHeld);
   if (saved.file.held()) rc = saved.file.Replace(bytes);
-  if (rc < 0) saved.trouble = std::string(kSavedScreenFile) + ": " + HostReasonText(rc);
+  if (!rc.ok()) saved.trouble = std::string(kSavedScreenFile) + ": " + HostReasonText(rc);
 }
 
 // Lets the saved-screen file go at the end of the run. A file this start
@@ -80,7 +81,7 @@ void LetGoSavedScreen(SavedScreenFile& saved) {
   if (!saved.file.StillThere()) {
     saved.file.Release();
   } else if (saved.found) {
-    if (saved.file.Replace(*saved.found) < 0) saved.file.Erase();
+    if (!saved.file.Replace(*saved.found).ok()) saved.file.Erase();
     saved.file.Release();
     saved.found.reset();
   } else {
@@ -133,9 +134,8 @@ void NO_OPEN(App& app, std::string_view file) {
   } else if (s.code() == StatusCode::kIoError) {
     // A table that ends before its header says it does is damaged, which
     // the message says already.
-    const size_t colon = s.message().rfind(": ");
-    const std::string reason = colon == std::string::npos ? "" : s.message().substr(colon + 2);
-    if (!reason.empty() && reason != HostTransferText(0)) why = name + ": " + reason;
+    const std::string reason = StatusReason(s);
+    if (!reason.empty() && reason != HostShortTransfer().message()) why = name + ": " + reason;
   }
   std::vector<std::string> lines;
   if (NETERR(app)) {

@@ -24,7 +24,8 @@ char UpperLetter(char c) {
 }  // namespace
 
 FileFns::~FileFns() {
-  for (const auto& [handle, open] : handles_) fs_->host()->Close(open.fd);
+  for (const auto& [handle, open] : handles_)
+    IgnoreError(fs_->host()->Close(open.fd), "handles left open at the end have nobody to tell");
 }
 
 int FileFns::AddHandle(int fd, int access) {
@@ -64,9 +65,9 @@ int FileFns::FOPEN(std::string_view name, int mode) {
     return -1;
   }
   static constexpr int kFlags[3] = {O_RDONLY, O_WRONLY, O_RDWR};
-  int fd = fs_->host()->Open(r.host_path, kFlags[access]);
-  if (fd < 0) {
-    last_error_ = DosErrorFromErrno(fd);
+  int fd = -1;
+  if (Status s = fs_->host()->Open(r.host_path, kFlags[access], &fd); !s.ok()) {
+    last_error_ = DosErrorOf(s);
     return -1;
   }
   return AddHandle(fd, access);
@@ -94,9 +95,10 @@ int FileFns::FCREATE(std::string_view name, int attribute) {
   // The read-only attribute becomes a file without write permission; the
   // handle itself may still write, as under DOS.
   int permissions = (attribute & 0x01) ? 0444 : 0644;
-  int fd = fs_->host()->Open(r.host_path, O_RDWR | O_CREAT | O_TRUNC, permissions);
-  if (fd < 0) {
-    last_error_ = DosErrorFromErrno(fd);
+  int fd = -1;
+  if (Status s = fs_->host()->Open(r.host_path, O_RDWR | O_CREAT | O_TRUNC, &fd, permissions);
+      !s.ok()) {
+    last_error_ = DosErrorOf(s);
     return -1;
   }
   return AddHandle(fd, 2);
@@ -111,9 +113,8 @@ bool FileFns::FCLOSE(int handle) {
   }
   int fd = it->second.fd;
   handles_.erase(it);
-  int r = fs_->host()->Close(fd);
-  if (r < 0) {
-    last_error_ = DosErrorFromErrno(r);
+  if (Status s = fs_->host()->Close(fd); !s.ok()) {
+    last_error_ = DosErrorOf(s);
     return false;
   }
   return true;
@@ -136,12 +137,12 @@ bool FileFns::FWRITE(int handle, std::string_view bytes) {
     last_error_ = dos_error::kAccessDenied;
     return false;
   }
-  int64_t r = fs_->host()->Write(it->second.fd, bytes.data(), bytes.size());
-  if (r < 0) {
-    last_error_ = DosErrorFromErrno(static_cast<int>(r));
+  size_t put = 0;
+  if (Status s = fs_->host()->Write(it->second.fd, bytes.data(), bytes.size(), &put); !s.ok()) {
+    last_error_ = DosErrorOf(s);
     return false;
   }
-  if (static_cast<size_t>(r) < bytes.size()) {
+  if (put < bytes.size()) {
     last_error_ = dos_error::kWriteFault;
     return false;
   }
@@ -163,9 +164,8 @@ bool FileFns::FERASE(std::string_view name) {
     last_error_ = dos_error::kAccessDenied;
     return false;
   }
-  int u = fs_->host()->Unlink(r.host_path);
-  if (u < 0) {
-    last_error_ = DosErrorFromErrno(u);
+  if (Status s = fs_->host()->Unlink(r.host_path); !s.ok()) {
+    last_error_ = DosErrorOf(s);
     return false;
   }
   return true;
@@ -209,46 +209,47 @@ int64_t FileFns::FCOPY(std::string_view source, std::string_view target) {
     return -1;
   }
 
-  int in = host->Open(src.host_path, O_RDONLY);
-  if (in < 0) {
-    last_error_ = DosErrorFromErrno(in);
+  constexpr const char* kCopyFailed = "the copy's failure is the one FERROR tells";
+  int in = -1;
+  if (Status s = host->Open(src.host_path, O_RDONLY, &in); !s.ok()) {
+    last_error_ = DosErrorOf(s);
     return -1;
   }
-  int out = host->Open(dst.host_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (out < 0) {
-    last_error_ = DosErrorFromErrno(out);
-    host->Close(in);
+  int out = -1;
+  if (Status s = host->Open(dst.host_path, O_WRONLY | O_CREAT | O_TRUNC, &out, 0644); !s.ok()) {
+    last_error_ = DosErrorOf(s);
+    IgnoreError(host->Close(in), kCopyFailed);
     return -1;
   }
   auto fail = [&](int error) {
     last_error_ = error;
-    host->Close(in);
-    host->Close(out);
-    host->Unlink(dst.host_path);
+    IgnoreError(host->Close(in), kCopyFailed);
+    IgnoreError(host->Close(out), kCopyFailed);
+    IgnoreError(host->Unlink(dst.host_path), kCopyFailed);
     return int64_t{-1};
   };
 
-  int64_t length = host->Seek(in, 0, SEEK_END);
-  if (length < 0) return fail(DosErrorFromErrno(static_cast<int>(length)));
-  if (int64_t back = host->Seek(in, 0, SEEK_SET); back < 0) {
-    return fail(DosErrorFromErrno(static_cast<int>(back)));
-  }
+  int64_t length = 0;
+  if (Status s = host->Seek(in, 0, SEEK_END, &length); !s.ok()) return fail(DosErrorOf(s));
+  int64_t back = 0;
+  if (Status s = host->Seek(in, 0, SEEK_SET, &back); !s.ok()) return fail(DosErrorOf(s));
   int64_t remaining = length;
   while (remaining > 0) {
     size_t chunk =
         remaining < static_cast<int64_t>(kCopyChunk) ? static_cast<size_t>(remaining) : kCopyChunk;
-    int64_t got = host->Read(in, buffer.data(), chunk);
-    if (got < 0) return fail(DosErrorFromErrno(static_cast<int>(got)));
-    if (static_cast<size_t>(got) < chunk) return fail(dos_error::kReadFault);
-    int64_t put = host->Write(out, buffer.data(), chunk);
-    if (put < 0) return fail(DosErrorFromErrno(static_cast<int>(put)));
-    if (static_cast<size_t>(put) < chunk) return fail(dos_error::kWriteFault);
+    size_t got = 0;
+    if (Status s = host->Read(in, buffer.data(), chunk, &got); !s.ok()) return fail(DosErrorOf(s));
+    if (got < chunk) return fail(dos_error::kReadFault);
+    size_t put = 0;
+    if (Status s = host->Write(out, buffer.data(), chunk, &put); !s.ok())
+      return fail(DosErrorOf(s));
+    if (put < chunk) return fail(dos_error::kWriteFault);
     remaining -= static_cast<int64_t>(chunk);
   }
-  host->Close(in);
-  if (int c = host->Close(out); c < 0) {
-    last_error_ = DosErrorFromErrno(c);
-    host->Unlink(dst.host_path);
+  IgnoreError(host->Close(in), "a file only read has nothing to lose");
+  if (Status s = host->Close(out); !s.ok()) {
+    last_error_ = DosErrorOf(s);
+    IgnoreError(host->Unlink(dst.host_path), kCopyFailed);
     return -1;
   }
   return length;

@@ -6,7 +6,7 @@
 // One word of state is shared by the family, the last DOS error (FERROR).
 // FOPEN, FCREATE, FCLOSE, FERASE, FWRITELINE, FCOPY, ISFILE, ISDIR, CURDIR
 // and DISKSPACE set it to 0 when they start and store a DOS error code when
-// they fail (the host's error mapped by DosErrorFromErrno, or the code the
+// they fail (the host's error mapped by DosErrorOf, or the code the
 // function names as its own); FERROR, GETE, ISDISK, DRIVES and SETDRIVE
 // leave it alone.
 //

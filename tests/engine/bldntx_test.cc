@@ -146,8 +146,7 @@ std::vector<uint32_t> RecnosOf(CheckOrder& order) {
   for (size_t pos = 0; pos < order.size(); ++pos) {
     uint32_t recno = 0;
     size_t row = 0;
-    Status error;
-    EXPECT_TRUE(order.At(pos, &recno, &row, &error)) << error.message();
+    EXPECT_OK(order.At(pos, &recno, &row));
     out.push_back(recno);
   }
   return out;
@@ -218,15 +217,14 @@ TEST(Bldntx, RowsOverTheBudgetGoThroughTheWorkFileInTheSameOrder) {
   for (size_t pos = 0; pos < 60; ++pos) {
     uint32_t recno = 0, mem_recno = 0;
     size_t row = 0, mem_row = 0, before_row = 0;
-    Status error;
-    ASSERT_TRUE(order.At(pos, &recno, &row, &error)) << error.message();
-    ASSERT_TRUE(memory.order->At(pos, &mem_recno, &mem_row, &error));
+    ASSERT_OK(order.At(pos, &recno, &row));
+    ASSERT_OK(memory.order->At(pos, &mem_recno, &mem_row));
     EXPECT_EQ(recno, want[pos]) << pos;
     EXPECT_EQ(order.rows().parts().Row(row), memory.order->rows().parts().Row(mem_row));
     EXPECT_EQ(order.rows().Kept(row, 0), memory.order->rows().Kept(mem_row, 0));
     if (pos > 0) {
       // The pair: this position and the one before it are both at hand.
-      ASSERT_TRUE(order.At(pos - 1, &recno, &before_row, &error));
+      ASSERT_OK(order.At(pos - 1, &recno, &before_row));
       EXPECT_EQ(recno, want[pos - 1]);
       EXPECT_EQ(order.Score(pos - 1, before_row, row).hits,
                 memory.order->Score(pos - 1, 0, 0).hits);
@@ -260,8 +258,7 @@ TEST(Bldntx, MemoryOrderKeptBytesAreTheRecordsAcrossGatheredChunks) {
   for (size_t pos = 0; pos < order.size(); ++pos) {
     uint32_t recno = 0;
     size_t row = 0;
-    Status error;
-    ASSERT_TRUE(order.At(pos, &recno, &row, &error));
+    ASSERT_OK(order.At(pos, &recno, &row));
     if (pos > 0 && order.Score(pos - 1, before_row, row).hits >= p.plan.levels.poss_lo) {
       ++listed;
       // The walk asks for the pair's first record, then its second.

@@ -102,9 +102,8 @@ TEST(SpilledOrder, GivesTheMemoryOrderPositionByPosition) {
     for (size_t pos = 0; pos < t.n; ++pos) {
       uint32_t recno = 0, mem_recno = 0;
       size_t row = 0, mem_row = 0;
-      Status error;
-      ASSERT_TRUE(spilled.At(pos, &recno, &row, &error)) << error.message();
-      ASSERT_TRUE(memory.At(pos, &mem_recno, &mem_row, &error));
+      ASSERT_OK(spilled.At(pos, &recno, &row));
+      ASSERT_OK(memory.At(pos, &mem_recno, &mem_row));
       ASSERT_EQ(recno, mem_recno) << "position " << pos;
       EXPECT_EQ(WalkBytes(spilled.rows(), row, walk_len),
                 WalkBytes(memory.rows(), mem_row, walk_len))
@@ -124,7 +123,7 @@ TEST(SpilledOrder, GivesTheMemoryOrderPositionByPosition) {
         // The position before is still at hand, in the row it was given.
         uint32_t again = 0;
         size_t again_row = 0;
-        ASSERT_TRUE(spilled.At(pos - 1, &again, &again_row, &error));
+        ASSERT_OK(spilled.At(pos - 1, &again, &again_row));
         EXPECT_EQ(again, key_order[pos - 1]);
         EXPECT_EQ(again_row, before_row);
         EXPECT_EQ(WalkBytes(spilled.rows(), again_row, walk_len),
@@ -157,14 +156,12 @@ TEST(SpilledOrder, AWorkFileThatEndsTooSoonIsReported) {
   SpilledOrder spilled(t.design, std::move(runs), 100, path);
   uint32_t recno = 0;
   size_t row = 0;
-  Status error;
-  for (size_t pos = 0; pos < 90; ++pos) ASSERT_TRUE(spilled.At(pos, &recno, &row, &error));
-  EXPECT_FALSE(spilled.At(90, &recno, &row, &error));
+  for (size_t pos = 0; pos < 90; ++pos) ASSERT_OK(spilled.At(pos, &recno, &row));
+  const Status error = spilled.At(90, &recno, &row);
+  EXPECT_FALSE(error.ok());
   EXPECT_EQ(error.message(), "The work file " + path + " ended before its last record");
   // And it stays so.
-  error = Status::Ok();
-  EXPECT_FALSE(spilled.At(90, &recno, &row, &error));
-  EXPECT_FALSE(error.ok());
+  EXPECT_FALSE(spilled.At(90, &recno, &row).ok());
 }
 
 }  // namespace

@@ -880,6 +880,41 @@ TEST(CheckRunBadInput, WorkFileOnAFullDiskSaysSoUnderTheIndexMessage) {
   EXPECT_EQ(f.cs.t.keys.starved(), 0);
 }
 
+// Quit at the pairs file's error window ends the run and then the
+// program, whether the file cannot be made at the start or the disk fills
+// up before its last rows are written; the table is left as it was and no
+// part of the pairs file stays.
+TEST(CheckRunBadInput, QuitAtThePairsFileWindowEndsTheRunAndThenTheProgram) {
+  for (const bool at_start : {true, false}) {
+    SCOPED_TRACE(at_start ? "cannot be made" : "disk full before the last rows");
+    FaultHost host(DiskHost());
+    CheckFixture f(&host);
+    f.MakeTable(NameZip(), NameZipRows());
+    for (const char* s : {"PRN_EXACT", "PRN_PROB", "PRN_POSS"}) f.Config(s, Value::Logical(true));
+    const std::string pairs = (f.cs.dir / "pairs.csv").string();
+    f.app().pairs_path = pairs;
+    const std::string bytes = FileBytes(f.DataPath());
+    WalkHook hook{f};
+    if (at_start) {
+      host.FailOpen(pairs, EACCES);
+    } else {
+      hook.At(1, [&] { host.FailWritesAfter(0); });
+    }
+    f.cs.t.keys.Add('Q');
+    // The history's last stage, which the full disk refuses as well.
+    if (!at_start) f.cs.t.keys.Add('I');
+    const CheckOutcome outcome = CHK_SEC(f.app(), CheckSettings{});
+    host.FailWritesAfter(-1);
+    EXPECT_EQ(outcome, at_start ? CheckOutcome::kRefused : CheckOutcome::kIncomplete);
+    EXPECT_EQ(f.app().session.mainelem, 6);
+    EXPECT_GE(f.cs.Seen("The pairs file"), 1);
+    EXPECT_FALSE(std::filesystem::exists(pairs));
+    EXPECT_EQ(FileBytes(f.DataPath()), bytes);
+    EXPECT_FALSE(f.IndexFileThere());
+    EXPECT_EQ(f.cs.t.keys.starved(), 0);
+  }
+}
+
 TEST(CheckRunBadInput, ReportFileOnAFullDisk) {
   FaultHost host(DiskHost());
   CheckFixture f(&host);

@@ -145,7 +145,7 @@ TEST(MarkDuplicate, MarkTheDiskRefusesSaysWhy) {
   host.FailWritesAfter(-1);
   EXPECT_FALSE(marked);
   EXPECT_FALSE(stop.changed);
-  EXPECT_EQ(stop.why, HostErrorText(-EIO) + ".");
+  EXPECT_EQ(stop.why, HostErrnoStatus(EIO).message() + ".");
   EXPECT_EQ(FileBytes(f.DataPath()), before);
 }
 

@@ -136,8 +136,9 @@ TEST_P(PairsFailureTest, FullDiskWhileWriting) {
   Keys(c.keys);
   if (c.written) cs_.t.keyboard.SetIdleHook([this] { host_.FailWritesAfter(-1); });
   EXPECT_EQ(f->Finish(), c.outcome);
-  // Quit ends the program through its shutdown once the run has ended.
-  EXPECT_EQ(app().session.mainelem == 6, c.outcome == PairsFile::Outcome::kQuit);
+  // Quit comes back as the outcome: the program's end is its caller's to
+  // set in motion once the run has ended.
+  EXPECT_NE(app().session.mainelem, 6);
   EXPECT_EQ(cs_.t.keys.starved(), 0);
   EXPECT_TRUE(WindowShown());
   EXPECT_EQ(f->given_up(), !c.written);

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
+
 #include "platform/fs/dospath.h"
 
 namespace twin {
@@ -44,89 +46,97 @@ bool FaultHost::InReadOnlyDir(const std::string& path) const {
   return read_only_dirs_.count(HostParent(path)) > 0;
 }
 
-int FaultHost::Open(const std::string& path, int flags, int mode) {
+Status FaultHost::Open(const std::string& path, int flags, int* fd, int mode) {
   ++open_count_;
-  if (all_opens_error_ != 0) return -all_opens_error_;
+  *fd = -1;
+  if (all_opens_error_ != 0) return HostErrnoStatus(all_opens_error_);
   auto it = open_failures_.find(path);
-  if (it != open_failures_.end()) return -it->second;
+  if (it != open_failures_.end()) return HostErrnoStatus(it->second);
   if ((flags & O_CREAT) && InReadOnlyDir(path)) {
     HostStat st;
-    if (base()->Stat(path, &st) != 0 || !st.exists) return -EACCES;
+    if (!base()->Stat(path, &st).ok() || !st.exists) return HostErrnoStatus(EACCES);
   }
-  const int fd = base()->Open(path, flags, mode);
-  if (fd >= 0) open_paths_[fd] = path;
-  return fd;
+  Status r = base()->Open(path, flags, fd, mode);
+  if (r.ok()) open_paths_[*fd] = path;
+  return r;
 }
 
-int64_t FaultHost::Read(int fd, void* buf, size_t n) {
+Status FaultHost::Read(int fd, void* buf, size_t n, size_t* got) {
   read_sizes_.push_back(n);
   bool fail;
   size_t allowed = Allow(&read_budget_, n, &fail);
-  if (fail) return -read_error_;
-  return base()->Read(fd, buf, allowed);
+  *got = 0;
+  if (fail) return HostErrnoStatus(read_error_);
+  return base()->Read(fd, buf, allowed, got);
 }
 
-int64_t FaultHost::ReadAt(int fd, void* buf, size_t n, int64_t offset) {
+Status FaultHost::ReadAt(int fd, void* buf, size_t n, int64_t offset, size_t* got) {
   read_sizes_.push_back(n);
   bool fail;
   size_t allowed = Allow(&read_budget_, n, &fail);
-  if (fail) return -read_error_;
-  return base()->ReadAt(fd, buf, allowed, offset);
+  *got = 0;
+  if (fail) return HostErrnoStatus(read_error_);
+  return base()->ReadAt(fd, buf, allowed, offset, got);
 }
 
-int64_t FaultHost::Write(int fd, const void* buf, size_t n) {
+Status FaultHost::Write(int fd, const void* buf, size_t n, size_t* put) {
   write_sizes_.push_back(n);
   bool fail;
   size_t allowed = Allow(&write_budget_, n, &fail);
-  if (fail) return -write_error_;
-  return base()->Write(fd, buf, allowed);
+  *put = 0;
+  if (fail) return HostErrnoStatus(write_error_);
+  return base()->Write(fd, buf, allowed, put);
 }
 
-int64_t FaultHost::WriteAt(int fd, const void* buf, size_t n, int64_t offset) {
+Status FaultHost::WriteAt(int fd, const void* buf, size_t n, int64_t offset, size_t* put) {
   write_sizes_.push_back(n);
   if (!cut_path_.empty()) {
     auto it = open_paths_.find(fd);
     if (it != open_paths_.end() && it->second == cut_path_) {
       cut_path_.clear();
-      (void)base()->Truncate(fd, cut_length_);
+      IgnoreError(base()->Truncate(fd, cut_length_), "the cut is another program's, not checked");
     }
   }
   bool fail;
   size_t allowed = Allow(&write_budget_, n, &fail);
-  if (fail) return -write_error_;
-  return base()->WriteAt(fd, buf, allowed, offset);
+  *put = 0;
+  if (fail) return HostErrnoStatus(write_error_);
+  return base()->WriteAt(fd, buf, allowed, offset, put);
 }
 
-int FaultHost::Lock(int fd, int64_t start, int64_t length, HostLock kind) {
-  if (refuse_locks_ && kind != HostLock::kUnlock) return -EAGAIN;
+Status FaultHost::Lock(int fd, int64_t start, int64_t length, HostLock kind) {
+  if (refuse_locks_ && kind != HostLock::kUnlock) return HostErrnoStatus(EAGAIN);
   return base()->Lock(fd, start, length, kind);
 }
 
-int FaultHost::Stat(const std::string& path, HostStat* out) {
+Status FaultHost::Stat(const std::string& path, HostStat* out) {
   ++stat_count_;
-  int r = base()->Stat(path, out);
-  if (r == 0 && read_only_dirs_.count(path)) out->writable = false;
+  Status r = base()->Stat(path, out);
+  if (r.ok() && read_only_dirs_.count(path)) out->writable = false;
   return r;
 }
 
-int FaultHost::Unlink(const std::string& path) {
-  if (InReadOnlyDir(path)) return -EACCES;
+Status FaultHost::Unlink(const std::string& path) {
+  if (InReadOnlyDir(path)) return HostErrnoStatus(EACCES);
   return base()->Unlink(path);
 }
 
-int FaultHost::Rename(const std::string& from, const std::string& to) {
-  if (InReadOnlyDir(from) || InReadOnlyDir(to)) return -EACCES;
+Status FaultHost::Rename(const std::string& from, const std::string& to) {
+  if (InReadOnlyDir(from) || InReadOnlyDir(to)) return HostErrnoStatus(EACCES);
   return base()->Rename(from, to);
 }
 
-int FaultHost::MakeDir(const std::string& path) {
-  if (InReadOnlyDir(path)) return -EACCES;
+Status FaultHost::MakeDir(const std::string& path) {
+  if (InReadOnlyDir(path)) return HostErrnoStatus(EACCES);
   return base()->MakeDir(path);
 }
 
-int64_t FaultHost::FreeSpace(const std::string& path) {
-  if (free_space_) return *free_space_;
-  return base()->FreeSpace(path);
+Status FaultHost::FreeSpace(const std::string& path, int64_t* bytes) {
+  if (free_space_) {
+    *bytes = *free_space_ < 0 ? 0 : *free_space_;
+    return *free_space_ < 0 ? HostErrnoStatus(static_cast<int>(-*free_space_)) : Status::Ok();
+  }
+  return base()->FreeSpace(path, bytes);
 }
 
 std::optional<std::string> FaultHost::GetEnv(const std::string& name) {
@@ -158,9 +168,10 @@ std::string FaultHost::ExecutablePath() {
   return executable_ ? *executable_ : base()->ExecutablePath();
 }
 
-int FaultHost::StartCommand(const std::string& command) {
-  if (command_error_ != 0) return -command_error_;
-  return base()->StartCommand(command);
+Status FaultHost::StartCommand(const std::string& command, int* fd) {
+  *fd = -1;
+  if (command_error_ != 0) return HostErrnoStatus(command_error_);
+  return base()->StartCommand(command, fd);
 }
 
 }  // namespace twin

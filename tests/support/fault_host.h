@@ -10,6 +10,7 @@
 #ifndef TWIN_TESTS_SUPPORT_FAULT_HOST_H_
 #define TWIN_TESTS_SUPPORT_FAULT_HOST_H_
 
+#include <cerrno>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -38,29 +39,30 @@ class FaultHost : public ForwardingHost {
   void SetWorkingDirectory(std::string path) { working_dir_ = std::move(path); }
   void SetExecutablePath(std::string path) { executable_ = std::move(path); }
   // Free space reported for every path; nullopt forwards to the base. A
-  // negative value is returned as is (an error such as -ENOENT).
+  // negative value is the refusal of that errno (-ENOENT: no such file).
   void SetFreeSpace(std::optional<int64_t> bytes) { free_space_ = bytes; }
 
   // --- Failures ---
   // After this many more bytes have been written (Write and WriteAt
   // together), a write that goes past the limit writes only what fits and
-  // reports that short count; later writes fail with -error. -1: no limit.
+  // reports that short count; later writes fail with the errno error (as
+  // the host refuses, HostErrnoStatus). -1: no limit.
   void FailWritesAfter(int64_t bytes, int error = ENOSPC);
-  // The same for reads (Read and ReadAt): a short read, then -error.
+  // The same for reads (Read and ReadAt): a short read, then error.
   void FailReadsAfter(int64_t bytes, int error = EIO);
-  // Open of exactly this host path fails with -error.
+  // Open of exactly this host path fails with the errno error.
   void FailOpen(const std::string& path, int error) { open_failures_[path] = error; }
-  // Every open fails with -error (0 turns this off).
+  // Every open fails with the errno error (0 turns this off).
   void FailAllOpens(int error) { all_opens_error_ = error; }
-  // Lock requests other than kUnlock are refused with -EAGAIN.
+  // Lock requests other than kUnlock are refused as held elsewhere (EAGAIN).
   void RefuseLocks(bool refuse) { refuse_locks_ = refuse; }
   // The directory (a host path) behaves as if its permissions forbade
   // changes: creating a new file, unlinking, renaming into or out of it and
-  // making a directory in it fail with -EACCES; Stat reports it not
+  // making a directory in it fail with EACCES; Stat reports it not
   // writable. Files that already exist in it can still be written, as on a
   // POSIX system.
   void SetReadOnlyDir(const std::string& dir) { read_only_dirs_.insert(dir); }
-  // StartCommand fails with -error (0 forwards to the base).
+  // StartCommand fails with the errno error (0 forwards to the base).
   void FailCommands(int error) { command_error_ = error; }
   // Another process cuts the file at this host path to length bytes just
   // before the next WriteAt to it through this host: between the program's
@@ -82,31 +84,31 @@ class FaultHost : public ForwardingHost {
   void ResetCounts();
 
   // --- Host (the calls not listed go to the base unchanged) ---
-  int Open(const std::string& path, int flags, int mode = 0644) override;
-  int Close(int fd) override {
+  Status Open(const std::string& path, int flags, int* fd, int mode = 0644) override;
+  Status Close(int fd) override {
     open_paths_.erase(fd);
     return base()->Close(fd);
   }
-  int64_t Read(int fd, void* buf, size_t n) override;
-  int64_t Write(int fd, const void* buf, size_t n) override;
-  int64_t ReadAt(int fd, void* buf, size_t n, int64_t offset) override;
-  int64_t WriteAt(int fd, const void* buf, size_t n, int64_t offset) override;
-  int Lock(int fd, int64_t start, int64_t length, HostLock kind) override;
-  int Stat(const std::string& path, HostStat* out) override;
-  int ListDir(const std::string& path, std::vector<HostDirEntry>* out) override {
-    int r = base()->ListDir(path, out);
-    if (r == 0) entries_looked_up_ += static_cast<int64_t>(out->size());
+  Status Read(int fd, void* buf, size_t n, size_t* got) override;
+  Status Write(int fd, const void* buf, size_t n, size_t* put) override;
+  Status ReadAt(int fd, void* buf, size_t n, int64_t offset, size_t* got) override;
+  Status WriteAt(int fd, const void* buf, size_t n, int64_t offset, size_t* put) override;
+  Status Lock(int fd, int64_t start, int64_t length, HostLock kind) override;
+  Status Stat(const std::string& path, HostStat* out) override;
+  Status ListDir(const std::string& path, std::vector<HostDirEntry>* out) override {
+    Status r = base()->ListDir(path, out);
+    if (r.ok()) entries_looked_up_ += static_cast<int64_t>(out->size());
     return r;
   }
-  int Unlink(const std::string& path) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int MakeDir(const std::string& path) override;
-  int64_t FreeSpace(const std::string& path) override;
+  Status Unlink(const std::string& path) override;
+  Status Rename(const std::string& from, const std::string& to) override;
+  Status MakeDir(const std::string& path) override;
+  Status FreeSpace(const std::string& path, int64_t* bytes) override;
   std::optional<std::string> GetEnv(const std::string& name) override;
   std::vector<std::string> Environment() override;
   std::string WorkingDirectory() override;
   std::string ExecutablePath() override;
-  int StartCommand(const std::string& command) override;
+  Status StartCommand(const std::string& command, int* fd) override;
 
  private:
   // How many of n bytes may pass under budget (-1 unlimited); 0 with

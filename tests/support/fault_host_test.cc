@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fs/temp_tree.h"
+#include "support/posix_calls.h"
 
 namespace twin {
 namespace {
@@ -14,60 +15,61 @@ class FaultHostTest : public ::testing::Test {
  protected:
   TempTree tree_;
   FaultHost host_{RealHost()};
+  PosixCalls posix_{host_};
 };
 
 TEST_F(FaultHostTest, WritesGoShortAtTheLimitAndThenFail) {
-  int fd = host_.Open(tree_.Path("f"), O_WRONLY | O_CREAT | O_TRUNC);
+  int fd = posix_.Open(tree_.Path("f"), O_WRONLY | O_CREAT | O_TRUNC);
   ASSERT_GE(fd, 0);
   host_.FailWritesAfter(5);
-  EXPECT_EQ(host_.Write(fd, "abc", 3), 3);
-  EXPECT_EQ(host_.Write(fd, "defg", 4), 2);
-  EXPECT_EQ(host_.Write(fd, "h", 1), -ENOSPC);
-  EXPECT_EQ(host_.WriteAt(fd, "h", 1, 0), -ENOSPC);
-  host_.Close(fd);
+  EXPECT_EQ(posix_.Write(fd, "abc", 3), 3);
+  EXPECT_EQ(posix_.Write(fd, "defg", 4), 2);
+  EXPECT_EQ(posix_.Write(fd, "h", 1), -ENOSPC);
+  EXPECT_EQ(posix_.WriteAt(fd, "h", 1, 0), -ENOSPC);
+  posix_.Close(fd);
   EXPECT_EQ(tree_.Read("f"), "abcde");
   EXPECT_EQ(host_.write_sizes(), (std::vector<size_t>{3, 4, 1, 1}));
 }
 
 TEST_F(FaultHostTest, ReadsGoShortAtTheLimit) {
   tree_.File("f", "0123456789");
-  int fd = host_.Open(tree_.Path("f"), O_RDONLY);
+  int fd = posix_.Open(tree_.Path("f"), O_RDONLY);
   ASSERT_GE(fd, 0);
   host_.FailReadsAfter(4, EIO);
   char buf[8];
-  EXPECT_EQ(host_.Read(fd, buf, 3), 3);
-  EXPECT_EQ(host_.Read(fd, buf, 3), 1);
-  EXPECT_EQ(host_.Read(fd, buf, 3), -EIO);
-  host_.Close(fd);
+  EXPECT_EQ(posix_.Read(fd, buf, 3), 3);
+  EXPECT_EQ(posix_.Read(fd, buf, 3), 1);
+  EXPECT_EQ(posix_.Read(fd, buf, 3), -EIO);
+  posix_.Close(fd);
 }
 
 TEST_F(FaultHostTest, FailsChosenOpensAndLocks) {
   tree_.File("a", "x");
   tree_.File("b", "y");
   host_.FailOpen(tree_.Path("a"), EMFILE);
-  EXPECT_EQ(host_.Open(tree_.Path("a"), O_RDONLY), -EMFILE);
-  int fd = host_.Open(tree_.Path("b"), O_RDWR);
+  EXPECT_EQ(posix_.Open(tree_.Path("a"), O_RDONLY), -EMFILE);
+  int fd = posix_.Open(tree_.Path("b"), O_RDWR);
   ASSERT_GE(fd, 0);
   host_.RefuseLocks(true);
-  EXPECT_EQ(host_.Lock(fd, 0, 1, HostLock::kExclusive), -EAGAIN);
-  EXPECT_EQ(host_.Lock(fd, 0, 1, HostLock::kUnlock), 0);
-  host_.Close(fd);
+  EXPECT_EQ(posix_.Lock(fd, 0, 1, HostLock::kExclusive), -EAGAIN);
+  EXPECT_EQ(posix_.Lock(fd, 0, 1, HostLock::kUnlock), 0);
+  posix_.Close(fd);
   host_.FailAllOpens(EACCES);
-  EXPECT_EQ(host_.Open(tree_.Path("b"), O_RDONLY), -EACCES);
+  EXPECT_EQ(posix_.Open(tree_.Path("b"), O_RDONLY), -EACCES);
 }
 
 TEST_F(FaultHostTest, ReadOnlyDirectoryRefusesNewNamesButNotExistingFiles) {
   std::string dir = tree_.Dir("ro");
   tree_.File("ro/old", "x");
   host_.SetReadOnlyDir(dir);
-  EXPECT_EQ(host_.Open(dir + "/new", O_WRONLY | O_CREAT), -EACCES);
-  int fd = host_.Open(dir + "/old", O_WRONLY | O_CREAT | O_TRUNC);
+  EXPECT_EQ(posix_.Open(dir + "/new", O_WRONLY | O_CREAT), -EACCES);
+  int fd = posix_.Open(dir + "/old", O_WRONLY | O_CREAT | O_TRUNC);
   EXPECT_GE(fd, 0);
-  host_.Close(fd);
-  EXPECT_EQ(host_.Unlink(dir + "/old"), -EACCES);
-  EXPECT_EQ(host_.MakeDir(dir + "/sub"), -EACCES);
+  posix_.Close(fd);
+  EXPECT_EQ(posix_.Unlink(dir + "/old"), -EACCES);
+  EXPECT_EQ(posix_.MakeDir(dir + "/sub"), -EACCES);
   HostStat st;
-  ASSERT_EQ(host_.Stat(dir, &st), 0);
+  ASSERT_EQ(posix_.Stat(dir, &st), 0);
   EXPECT_FALSE(st.writable);
 }
 
@@ -84,7 +86,7 @@ TEST_F(FaultHostTest, ReplacesWorkingDirectoryAndFreeSpace) {
   host_.SetWorkingDirectory("/some/where");
   host_.SetFreeSpace(42);
   EXPECT_EQ(host_.WorkingDirectory(), "/some/where");
-  EXPECT_EQ(host_.FreeSpace("/"), 42);
+  EXPECT_EQ(posix_.FreeSpace("/"), 42);
 }
 
 }  // namespace

@@ -6,9 +6,9 @@ namespace {
 class NoSyncHost : public ForwardingHost {
  public:
   using ForwardingHost::ForwardingHost;
-  int Sync(int fd) override {
+  Status Sync(int fd) override {
     (void)fd;
-    return 0;
+    return Status::Ok();
   }
 };
 

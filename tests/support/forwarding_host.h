@@ -22,58 +22,70 @@ class ForwardingHost : public Host {
 
   Host* base() const { return base_; }
 
-  int Open(const std::string& path, int flags, int mode = 0644) override {
-    return base_->Open(path, flags, mode);
+  Status Open(const std::string& path, int flags, int* fd, int mode = 0644) override {
+    return base_->Open(path, flags, fd, mode);
   }
-  int Close(int fd) override { return base_->Close(fd); }
-  int64_t Read(int fd, void* buf, size_t n) override { return base_->Read(fd, buf, n); }
-  int64_t Write(int fd, const void* buf, size_t n) override { return base_->Write(fd, buf, n); }
-  int64_t ReadAt(int fd, void* buf, size_t n, int64_t offset) override {
-    return base_->ReadAt(fd, buf, n, offset);
+  Status Close(int fd) override { return base_->Close(fd); }
+  Status Read(int fd, void* buf, size_t n, size_t* got) override {
+    return base_->Read(fd, buf, n, got);
   }
-  int64_t WriteAt(int fd, const void* buf, size_t n, int64_t offset) override {
-    return base_->WriteAt(fd, buf, n, offset);
+  Status Write(int fd, const void* buf, size_t n, size_t* put) override {
+    return base_->Write(fd, buf, n, put);
   }
-  int64_t Seek(int fd, int64_t offset, int whence) override {
-    return base_->Seek(fd, offset, whence);
+  Status ReadAt(int fd, void* buf, size_t n, int64_t offset, size_t* got) override {
+    return base_->ReadAt(fd, buf, n, offset, got);
   }
-  int Truncate(int fd, int64_t length) override { return base_->Truncate(fd, length); }
-  int Sync(int fd) override { return base_->Sync(fd); }
-  int64_t FileSize(int fd) override { return base_->FileSize(fd); }
-  int Lock(int fd, int64_t start, int64_t length, HostLock kind) override {
+  Status WriteAt(int fd, const void* buf, size_t n, int64_t offset, size_t* put) override {
+    return base_->WriteAt(fd, buf, n, offset, put);
+  }
+  Status Seek(int fd, int64_t offset, int whence, int64_t* pos) override {
+    return base_->Seek(fd, offset, whence, pos);
+  }
+  Status Truncate(int fd, int64_t length) override { return base_->Truncate(fd, length); }
+  Status Sync(int fd) override { return base_->Sync(fd); }
+  Status FileSize(int fd, int64_t* size) override { return base_->FileSize(fd, size); }
+  Status Lock(int fd, int64_t start, int64_t length, HostLock kind) override {
     return base_->Lock(fd, start, length, kind);
   }
-  int LockWithin(int fd, int64_t start, int64_t length, HostLock kind, int timeout_ms) override {
+  Status LockWithin(int fd, int64_t start, int64_t length, HostLock kind, int timeout_ms) override {
     return base_->LockWithin(fd, start, length, kind, timeout_ms);
   }
   bool OpenFileIsAt(int fd, const std::string& path) override {
     return base_->OpenFileIsAt(fd, path);
   }
-  int Stat(const std::string& path, HostStat* out) override { return base_->Stat(path, out); }
-  int ListDir(const std::string& path, std::vector<HostDirEntry>* out) override {
+  Status Stat(const std::string& path, HostStat* out) override { return base_->Stat(path, out); }
+  Status ListDir(const std::string& path, std::vector<HostDirEntry>* out) override {
     return base_->ListDir(path, out);
   }
-  int ListNames(const std::string& path, std::vector<HostDirEntry>* out) override {
+  Status ListNames(const std::string& path, std::vector<HostDirEntry>* out) override {
     return base_->ListNames(path, out);
   }
-  int Unlink(const std::string& path) override { return base_->Unlink(path); }
-  int Rename(const std::string& from, const std::string& to) override {
+  Status Unlink(const std::string& path) override { return base_->Unlink(path); }
+  Status Rename(const std::string& from, const std::string& to) override {
     return base_->Rename(from, to);
   }
-  int MakeDir(const std::string& path) override { return base_->MakeDir(path); }
-  int64_t FreeSpace(const std::string& path) override { return base_->FreeSpace(path); }
+  Status MakeDir(const std::string& path) override { return base_->MakeDir(path); }
+  Status FreeSpace(const std::string& path, int64_t* bytes) override {
+    return base_->FreeSpace(path, bytes);
+  }
   std::optional<std::string> GetEnv(const std::string& name) override {
     return base_->GetEnv(name);
   }
   std::vector<std::string> Environment() override { return base_->Environment(); }
   std::string WorkingDirectory() override { return base_->WorkingDirectory(); }
   std::string ExecutablePath() override { return base_->ExecutablePath(); }
-  int StartCommand(const std::string& command) override { return base_->StartCommand(command); }
-  int FinishCommand(int fd) override { return base_->FinishCommand(fd); }
-  int64_t WriteCommand(int fd, const void* buf, size_t n, int timeout_ms) override {
-    return base_->WriteCommand(fd, buf, n, timeout_ms);
+  Status StartCommand(const std::string& command, int* fd) override {
+    return base_->StartCommand(command, fd);
   }
-  int WaitCommand(int fd, int timeout_ms) override { return base_->WaitCommand(fd, timeout_ms); }
+  Status FinishCommand(int fd, int* exit_status) override {
+    return base_->FinishCommand(fd, exit_status);
+  }
+  Status WriteCommand(int fd, const void* buf, size_t n, int timeout_ms, size_t* put) override {
+    return base_->WriteCommand(fd, buf, n, timeout_ms, put);
+  }
+  Status WaitCommand(int fd, int timeout_ms, int* exit_status) override {
+    return base_->WaitCommand(fd, timeout_ms, exit_status);
+  }
   void StopCommand(int fd) override { base_->StopCommand(fd); }
   bool MemoryUse(int64_t* resident, int64_t* available) override {
     return base_->MemoryUse(resident, available);

@@ -26,24 +26,24 @@ class IoOrderHost : public ForwardingHost {
 
   using ForwardingHost::ForwardingHost;
 
-  int Open(const std::string& path, int flags, int mode = 0644) override {
-    const int fd = ForwardingHost::Open(path, flags, mode);
-    if (fd >= 0) names_[fd] = path.substr(path.find_last_of('/') + 1);
-    return fd;
+  Status Open(const std::string& path, int flags, int* fd, int mode = 0644) override {
+    Status r = ForwardingHost::Open(path, flags, fd, mode);
+    if (r.ok()) names_[*fd] = path.substr(path.find_last_of('/') + 1);
+    return r;
   }
-  int64_t Write(int fd, const void* buf, size_t n) override {
+  Status Write(int fd, const void* buf, size_t n, size_t* put) override {
     events_.push_back({Kind::kWrite, names_[fd], -1, n});
-    return ForwardingHost::Write(fd, buf, n);
+    return ForwardingHost::Write(fd, buf, n, put);
   }
-  int64_t WriteAt(int fd, const void* buf, size_t n, int64_t offset) override {
+  Status WriteAt(int fd, const void* buf, size_t n, int64_t offset, size_t* put) override {
     events_.push_back({Kind::kWrite, names_[fd], offset, n});
-    return ForwardingHost::WriteAt(fd, buf, n, offset);
+    return ForwardingHost::WriteAt(fd, buf, n, offset, put);
   }
-  int Truncate(int fd, int64_t length) override {
+  Status Truncate(int fd, int64_t length) override {
     events_.push_back({Kind::kCut, names_[fd], length, 0});
     return ForwardingHost::Truncate(fd, length);
   }
-  int Sync(int fd) override {
+  Status Sync(int fd) override {
     events_.push_back({Kind::kSync, names_[fd], 0, 0});
     return ForwardingHost::Sync(fd);
   }

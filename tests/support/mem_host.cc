@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -86,7 +87,7 @@ std::optional<std::string> MemHost::FileBytes(const std::string& path) const {
   return it->second->bytes;
 }
 
-int MemHost::Open(const std::string& path, int flags, int mode) {
+int MemHost::OpenImpl(const std::string& path, int flags, int mode) {
   (void)mode;
   const std::string p = Normal(path);
   if (p.empty()) return -ENOENT;
@@ -121,7 +122,7 @@ MemHost::OpenFile* MemHost::Find(int fd) {
   return it == open_.end() ? nullptr : &it->second;
 }
 
-int MemHost::Close(int fd) {
+int MemHost::CloseImpl(int fd) {
   if (!Find(fd)) return -EBADF;
   Release(fd, 0, kToTheEnd);
   open_.erase(fd);
@@ -150,7 +151,7 @@ int64_t MemHost::WriteTo(OpenFile& f, const void* buf, size_t n, int64_t offset)
   return static_cast<int64_t>(n);
 }
 
-int64_t MemHost::Read(int fd, void* buf, size_t n) {
+int64_t MemHost::ReadImpl(int fd, void* buf, size_t n) {
   OpenFile* f = Find(fd);
   if (!f) return -EBADF;
   const int64_t r = ReadFrom(*f, buf, n, f->pos);
@@ -158,7 +159,7 @@ int64_t MemHost::Read(int fd, void* buf, size_t n) {
   return r;
 }
 
-int64_t MemHost::Write(int fd, const void* buf, size_t n) {
+int64_t MemHost::WriteImpl(int fd, const void* buf, size_t n) {
   OpenFile* f = Find(fd);
   if (!f) return -EBADF;
   if (f->append) f->pos = static_cast<int64_t>(f->file->bytes.size());
@@ -167,17 +168,17 @@ int64_t MemHost::Write(int fd, const void* buf, size_t n) {
   return r;
 }
 
-int64_t MemHost::ReadAt(int fd, void* buf, size_t n, int64_t offset) {
+int64_t MemHost::ReadAtImpl(int fd, void* buf, size_t n, int64_t offset) {
   OpenFile* f = Find(fd);
   return f ? ReadFrom(*f, buf, n, offset) : -EBADF;
 }
 
-int64_t MemHost::WriteAt(int fd, const void* buf, size_t n, int64_t offset) {
+int64_t MemHost::WriteAtImpl(int fd, const void* buf, size_t n, int64_t offset) {
   OpenFile* f = Find(fd);
   return f ? WriteTo(*f, buf, n, offset) : -EBADF;
 }
 
-int64_t MemHost::Seek(int fd, int64_t offset, int whence) {
+int64_t MemHost::SeekImpl(int fd, int64_t offset, int whence) {
   OpenFile* f = Find(fd);
   if (!f) return -EBADF;
   int64_t base = 0;
@@ -193,7 +194,7 @@ int64_t MemHost::Seek(int fd, int64_t offset, int whence) {
   return f->pos;
 }
 
-int MemHost::Truncate(int fd, int64_t length) {
+int MemHost::TruncateImpl(int fd, int64_t length) {
   OpenFile* f = Find(fd);
   if (!f) return -EBADF;
   if (!f->can_write || length < 0) return -EINVAL;
@@ -202,13 +203,13 @@ int MemHost::Truncate(int fd, int64_t length) {
   return 0;
 }
 
-int MemHost::Sync(int fd) {
+int MemHost::SyncImpl(int fd) {
   if (!Find(fd)) return -EBADF;
   ++sync_count_;
   return 0;
 }
 
-int64_t MemHost::FileSize(int fd) {
+int64_t MemHost::FileSizeImpl(int fd) {
   OpenFile* f = Find(fd);
   return f ? static_cast<int64_t>(f->file->bytes.size()) : -EBADF;
 }
@@ -226,7 +227,7 @@ void MemHost::Release(int fd, int64_t start, int64_t end) {
   locks_ = std::move(kept);
 }
 
-int MemHost::Lock(int fd, int64_t start, int64_t length, HostLock kind) {
+int MemHost::LockImpl(int fd, int64_t start, int64_t length, HostLock kind) {
   OpenFile* f = Find(fd);
   if (!f) return -EBADF;
   if (start < 0 || length < 0) return -EINVAL;
@@ -246,7 +247,7 @@ int MemHost::Lock(int fd, int64_t start, int64_t length, HostLock kind) {
   return 0;
 }
 
-int MemHost::Stat(const std::string& path, HostStat* out) {
+int MemHost::StatImpl(const std::string& path, HostStat* out) {
   *out = HostStat{};
   const std::string p = Normal(path);
   if (p.empty()) return -ENOENT;
@@ -275,7 +276,7 @@ int MemHost::Stat(const std::string& path, HostStat* out) {
   return 0;
 }
 
-int MemHost::ListDir(const std::string& path, std::vector<HostDirEntry>* out) {
+int MemHost::ListDirImpl(const std::string& path, std::vector<HostDirEntry>* out) {
   out->clear();
   const std::string p = Normal(path);
   if (!dirs_.count(p)) return files_.count(p) ? -ENOTDIR : -ENOENT;
@@ -300,7 +301,7 @@ int MemHost::ListDir(const std::string& path, std::vector<HostDirEntry>* out) {
   return 0;
 }
 
-int MemHost::Unlink(const std::string& path) {
+int MemHost::UnlinkImpl(const std::string& path) {
   const std::string p = Normal(path);
   if (dirs_.count(p)) return -EISDIR;
   // Open descriptors keep the file's bytes; only the name goes.
@@ -311,7 +312,7 @@ int MemHost::Unlink(const std::string& path) {
   return 0;
 }
 
-int MemHost::Rename(const std::string& from, const std::string& to) {
+int MemHost::RenameImpl(const std::string& from, const std::string& to) {
   const std::string a = Normal(from);
   const std::string b = Normal(to);
   if (a.empty() || b.empty()) return -ENOENT;
@@ -347,7 +348,7 @@ int MemHost::Rename(const std::string& from, const std::string& to) {
   return 0;
 }
 
-int MemHost::MakeDir(const std::string& path) {
+int MemHost::MakeDirImpl(const std::string& path) {
   const std::string p = Normal(path);
   if (p.empty()) return -ENOENT;
   if (dirs_.count(p) || files_.count(p)) return -EEXIST;
@@ -357,7 +358,7 @@ int MemHost::MakeDir(const std::string& path) {
   return 0;
 }
 
-int64_t MemHost::FreeSpace(const std::string& path) {
+int64_t MemHost::FreeSpaceImpl(const std::string& path) {
   const std::string p = Normal(path);
   if (!dirs_.count(p) && !files_.count(p)) return -ENOENT;
   return free_space_;
@@ -373,6 +374,39 @@ std::vector<std::string> MemHost::Environment() {
   std::vector<std::string> out;
   for (const auto& [name, value] : env_) out.push_back(name + "=" + value);
   return out;
+}
+
+Status MemHost::Result(int64_t r) {
+  return r < 0 ? HostErrnoStatus(static_cast<int>(-r)) : Status::Ok();
+}
+
+Status MemHost::Open(const std::string& path, int flags, int* fd, int mode) {
+  const int r = OpenImpl(path, flags, mode);
+  *fd = r < 0 ? -1 : r;
+  return Result(r);
+}
+
+Status MemHost::Counted(int64_t r, size_t* count) {
+  *count = r < 0 ? 0 : static_cast<size_t>(r);
+  return Result(r);
+}
+
+Status MemHost::Seek(int fd, int64_t offset, int whence, int64_t* pos) {
+  const int64_t r = SeekImpl(fd, offset, whence);
+  *pos = r < 0 ? 0 : r;
+  return Result(r);
+}
+
+Status MemHost::FileSize(int fd, int64_t* size) {
+  const int64_t r = FileSizeImpl(fd);
+  *size = r < 0 ? 0 : r;
+  return Result(r);
+}
+
+Status MemHost::FreeSpace(const std::string& path, int64_t* bytes) {
+  const int64_t r = FreeSpaceImpl(path);
+  *bytes = r < 0 ? 0 : r;
+  return Result(r);
 }
 
 }  // namespace twin

@@ -8,8 +8,8 @@
 // descriptors after an unlink, and byte-range locks held by an open file (so
 // two opens in one process keep each other out; a length of 0 reaches to the
 // end of any file). Relative paths are taken from the working directory.
-// Directories list their entries in name order. Results are -errno on
-// failure, as from the real host.
+// Directories list their entries in name order. Failures are the real
+// host's refusals (HostErrnoStatus of the errno POSIX gives).
 #ifndef TWIN_TESTS_SUPPORT_MEM_HOST_H_
 #define TWIN_TESTS_SUPPORT_MEM_HOST_H_
 
@@ -51,23 +51,39 @@ class MemHost : public Host {
   size_t open_files() const { return open_.size(); }
 
   // --- Host ---
-  int Open(const std::string& path, int flags, int mode = 0644) override;
-  int Close(int fd) override;
-  int64_t Read(int fd, void* buf, size_t n) override;
-  int64_t Write(int fd, const void* buf, size_t n) override;
-  int64_t ReadAt(int fd, void* buf, size_t n, int64_t offset) override;
-  int64_t WriteAt(int fd, const void* buf, size_t n, int64_t offset) override;
-  int64_t Seek(int fd, int64_t offset, int whence) override;
-  int Truncate(int fd, int64_t length) override;
-  int Sync(int fd) override;
-  int64_t FileSize(int fd) override;
-  int Lock(int fd, int64_t start, int64_t length, HostLock kind) override;
-  int Stat(const std::string& path, HostStat* out) override;
-  int ListDir(const std::string& path, std::vector<HostDirEntry>* out) override;
-  int Unlink(const std::string& path) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int MakeDir(const std::string& path) override;
-  int64_t FreeSpace(const std::string& path) override;
+  Status Open(const std::string& path, int flags, int* fd, int mode = 0644) override;
+  Status Close(int fd) override { return Result(CloseImpl(fd)); }
+  Status Read(int fd, void* buf, size_t n, size_t* got) override {
+    return Counted(ReadImpl(fd, buf, n), got);
+  }
+  Status Write(int fd, const void* buf, size_t n, size_t* put) override {
+    return Counted(WriteImpl(fd, buf, n), put);
+  }
+  Status ReadAt(int fd, void* buf, size_t n, int64_t offset, size_t* got) override {
+    return Counted(ReadAtImpl(fd, buf, n, offset), got);
+  }
+  Status WriteAt(int fd, const void* buf, size_t n, int64_t offset, size_t* put) override {
+    return Counted(WriteAtImpl(fd, buf, n, offset), put);
+  }
+  Status Seek(int fd, int64_t offset, int whence, int64_t* pos) override;
+  Status Truncate(int fd, int64_t length) override { return Result(TruncateImpl(fd, length)); }
+  Status Sync(int fd) override { return Result(SyncImpl(fd)); }
+  Status FileSize(int fd, int64_t* size) override;
+  Status Lock(int fd, int64_t start, int64_t length, HostLock kind) override {
+    return Result(LockImpl(fd, start, length, kind));
+  }
+  Status Stat(const std::string& path, HostStat* out) override {
+    return Result(StatImpl(path, out));
+  }
+  Status ListDir(const std::string& path, std::vector<HostDirEntry>* out) override {
+    return Result(ListDirImpl(path, out));
+  }
+  Status Unlink(const std::string& path) override { return Result(UnlinkImpl(path)); }
+  Status Rename(const std::string& from, const std::string& to) override {
+    return Result(RenameImpl(from, to));
+  }
+  Status MakeDir(const std::string& path) override { return Result(MakeDirImpl(path)); }
+  Status FreeSpace(const std::string& path, int64_t* bytes) override;
   std::optional<std::string> GetEnv(const std::string& name) override;
   std::vector<std::string> Environment() override;
   std::string WorkingDirectory() override { return working_dir_; }
@@ -93,6 +109,28 @@ class MemHost : public Host {
     int64_t end;
     bool exclusive;
   };
+
+  // The calls themselves, as POSIX gives them: a count or 0, or -errno.
+  int OpenImpl(const std::string& path, int flags, int mode);
+  int CloseImpl(int fd);
+  int64_t ReadImpl(int fd, void* buf, size_t n);
+  int64_t WriteImpl(int fd, const void* buf, size_t n);
+  int64_t ReadAtImpl(int fd, void* buf, size_t n, int64_t offset);
+  int64_t WriteAtImpl(int fd, const void* buf, size_t n, int64_t offset);
+  int64_t SeekImpl(int fd, int64_t offset, int whence);
+  int TruncateImpl(int fd, int64_t length);
+  int SyncImpl(int fd);
+  int64_t FileSizeImpl(int fd);
+  int LockImpl(int fd, int64_t start, int64_t length, HostLock kind);
+  int StatImpl(const std::string& path, HostStat* out);
+  int ListDirImpl(const std::string& path, std::vector<HostDirEntry>* out);
+  int UnlinkImpl(const std::string& path);
+  int RenameImpl(const std::string& from, const std::string& to);
+  int MakeDirImpl(const std::string& path);
+  int64_t FreeSpaceImpl(const std::string& path);
+  // A POSIX result as the host gives it back; with the count put in *count.
+  static Status Result(int64_t r);
+  static Status Counted(int64_t r, size_t* count);
 
   // The absolute path with "." and ".." applied and no doubled or trailing
   // "/"; "" for an empty path.

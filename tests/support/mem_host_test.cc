@@ -16,6 +16,7 @@
 #include "platform/fs/temp_tree.h"
 #include "support/forwarding_host.h"
 #include "support/numbered.h"
+#include "support/posix_calls.h"
 #include "support/status_matchers.h"
 
 namespace twin {
@@ -24,13 +25,14 @@ namespace {
 std::string Read(Host& host, int fd) {
   std::string out;
   char buf[64];
-  for (int64_t n; (n = host.Read(fd, buf, sizeof buf)) > 0;) out.append(buf, n);
+  for (int64_t n; (n = PosixCalls(host).Read(fd, buf, sizeof buf)) > 0;) out.append(buf, n);
   return out;
 }
 
 class MemHostTest : public ::testing::Test {
  protected:
   MemHost host_;
+  PosixCalls posix_{host_};
 };
 
 TEST_F(MemHostTest, OpenFollowsThePosixFlags) {
@@ -50,10 +52,10 @@ TEST_F(MemHostTest, OpenFollowsThePosixFlags) {
       {"", O_RDONLY, -ENOENT},
   };
   for (const Case& c : cases) {
-    const int fd = host_.Open(c.path, c.flags);
+    const int fd = posix_.Open(c.path, c.flags);
     if (c.result == 0) {
       EXPECT_GE(fd, 0) << c.path;
-      host_.Close(fd);
+      posix_.Close(fd);
     } else {
       EXPECT_EQ(fd, c.result) << c.path;
     }
@@ -64,68 +66,68 @@ TEST_F(MemHostTest, OpenFollowsThePosixFlags) {
 }
 
 TEST_F(MemHostTest, ReadsWritesAndSeeksKeepPositionsPerDescriptor) {
-  int fd = host_.Open("/f", O_RDWR | O_CREAT);
+  int fd = posix_.Open("/f", O_RDWR | O_CREAT);
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(host_.Write(fd, "abcdef", 6), 6);
-  EXPECT_EQ(host_.Seek(fd, 2, SEEK_SET), 2);
+  EXPECT_EQ(posix_.Write(fd, "abcdef", 6), 6);
+  EXPECT_EQ(posix_.Seek(fd, 2, SEEK_SET), 2);
   char buf[8] = {};
-  EXPECT_EQ(host_.Read(fd, buf, 3), 3);
+  EXPECT_EQ(posix_.Read(fd, buf, 3), 3);
   EXPECT_EQ(std::string(buf, 3), "cde");
-  EXPECT_EQ(host_.Seek(fd, 0, SEEK_END), 6);
-  EXPECT_EQ(host_.Seek(fd, -7, SEEK_CUR), -EINVAL);
+  EXPECT_EQ(posix_.Seek(fd, 0, SEEK_END), 6);
+  EXPECT_EQ(posix_.Seek(fd, -7, SEEK_CUR), -EINVAL);
   // A write past the end leaves zero bytes between.
-  EXPECT_EQ(host_.WriteAt(fd, "Z", 1, 8), 1);
+  EXPECT_EQ(posix_.WriteAt(fd, "Z", 1, 8), 1);
   EXPECT_EQ(host_.FileBytes("/f"), std::string("abcdef\0\0Z", 9));
-  EXPECT_EQ(host_.ReadAt(fd, buf, 8, 9), 0);
-  EXPECT_EQ(host_.Truncate(fd, 3), 0);
-  EXPECT_EQ(host_.FileSize(fd), 3);
-  host_.Close(fd);
+  EXPECT_EQ(posix_.ReadAt(fd, buf, 8, 9), 0);
+  EXPECT_EQ(posix_.Truncate(fd, 3), 0);
+  EXPECT_EQ(posix_.FileSize(fd), 3);
+  posix_.Close(fd);
 
   // The access mode holds; appends go to the end; O_TRUNC empties.
-  int ro = host_.Open("/f", O_RDONLY);
-  EXPECT_EQ(host_.Write(ro, "x", 1), -EBADF);
-  int wo = host_.Open("/f", O_WRONLY | O_APPEND);
-  EXPECT_EQ(host_.Read(wo, buf, 1), -EBADF);
-  EXPECT_EQ(host_.Seek(wo, 0, SEEK_SET), 0);
-  EXPECT_EQ(host_.Write(wo, "XY", 2), 2);
+  int ro = posix_.Open("/f", O_RDONLY);
+  EXPECT_EQ(posix_.Write(ro, "x", 1), -EBADF);
+  int wo = posix_.Open("/f", O_WRONLY | O_APPEND);
+  EXPECT_EQ(posix_.Read(wo, buf, 1), -EBADF);
+  EXPECT_EQ(posix_.Seek(wo, 0, SEEK_SET), 0);
+  EXPECT_EQ(posix_.Write(wo, "XY", 2), 2);
   EXPECT_EQ(Read(host_, ro), "abcXY");
-  host_.Close(wo);
-  host_.Close(host_.Open("/f", O_WRONLY | O_TRUNC));
+  posix_.Close(wo);
+  posix_.Close(posix_.Open("/f", O_WRONLY | O_TRUNC));
   EXPECT_EQ(host_.FileBytes("/f"), "");
-  EXPECT_EQ(host_.Sync(ro), 0);
+  EXPECT_EQ(posix_.Sync(ro), 0);
   EXPECT_EQ(host_.sync_count(), 1);
-  host_.Close(ro);
-  EXPECT_EQ(host_.Close(ro), -EBADF);
+  posix_.Close(ro);
+  EXPECT_EQ(posix_.Close(ro), -EBADF);
 }
 
 TEST_F(MemHostTest, LocksAreHeldByTheOpenFile) {
   host_.PutFile("/t", "");
-  const int a = host_.Open("/t", O_RDWR);
-  const int b = host_.Open("/t", O_RDWR);
-  const int ro = host_.Open("/t", O_RDONLY);
+  const int a = posix_.Open("/t", O_RDWR);
+  const int b = posix_.Open("/t", O_RDWR);
+  const int ro = posix_.Open("/t", O_RDONLY);
   // Shared locks go together, an exclusive one keeps every other out.
-  EXPECT_EQ(host_.Lock(a, 10, 5, HostLock::kShared), 0);
-  EXPECT_EQ(host_.Lock(b, 12, 1, HostLock::kShared), 0);
-  EXPECT_EQ(host_.Lock(b, 14, 1, HostLock::kExclusive), -EAGAIN);
-  EXPECT_EQ(host_.Lock(b, 15, 1, HostLock::kExclusive), 0);
+  EXPECT_EQ(posix_.Lock(a, 10, 5, HostLock::kShared), 0);
+  EXPECT_EQ(posix_.Lock(b, 12, 1, HostLock::kShared), 0);
+  EXPECT_EQ(posix_.Lock(b, 14, 1, HostLock::kExclusive), -EAGAIN);
+  EXPECT_EQ(posix_.Lock(b, 15, 1, HostLock::kExclusive), 0);
   // The same open file may turn its own lock exclusive where no other holds.
-  EXPECT_EQ(host_.Lock(a, 10, 2, HostLock::kExclusive), 0);
-  EXPECT_EQ(host_.Lock(b, 11, 1, HostLock::kShared), -EAGAIN);
+  EXPECT_EQ(posix_.Lock(a, 10, 2, HostLock::kExclusive), 0);
+  EXPECT_EQ(posix_.Lock(b, 11, 1, HostLock::kShared), -EAGAIN);
   // Unlocking part of a range keeps the rest.
-  EXPECT_EQ(host_.Lock(a, 10, 1, HostLock::kUnlock), 0);
-  EXPECT_EQ(host_.Lock(b, 10, 1, HostLock::kExclusive), 0);
-  EXPECT_EQ(host_.Lock(b, 11, 1, HostLock::kExclusive), -EAGAIN);
+  EXPECT_EQ(posix_.Lock(a, 10, 1, HostLock::kUnlock), 0);
+  EXPECT_EQ(posix_.Lock(b, 10, 1, HostLock::kExclusive), 0);
+  EXPECT_EQ(posix_.Lock(b, 11, 1, HostLock::kExclusive), -EAGAIN);
   // A length of 0 reaches to the end of any file; a read-only open cannot
   // hold an exclusive lock.
-  EXPECT_EQ(host_.Lock(ro, 1000, 0, HostLock::kShared), 0);
-  EXPECT_EQ(host_.Lock(a, int64_t{1} << 40, 1, HostLock::kExclusive), -EAGAIN);
-  EXPECT_EQ(host_.Lock(ro, 0, 1, HostLock::kExclusive), -EBADF);
+  EXPECT_EQ(posix_.Lock(ro, 1000, 0, HostLock::kShared), 0);
+  EXPECT_EQ(posix_.Lock(a, int64_t{1} << 40, 1, HostLock::kExclusive), -EAGAIN);
+  EXPECT_EQ(posix_.Lock(ro, 0, 1, HostLock::kExclusive), -EBADF);
   // Closing gives up every lock of that open file.
-  host_.Close(ro);
-  EXPECT_EQ(host_.Lock(a, int64_t{1} << 40, 1, HostLock::kExclusive), 0);
-  host_.Close(b);
-  EXPECT_EQ(host_.Lock(a, 0, 0, HostLock::kExclusive), 0);
-  host_.Close(a);
+  posix_.Close(ro);
+  EXPECT_EQ(posix_.Lock(a, int64_t{1} << 40, 1, HostLock::kExclusive), 0);
+  posix_.Close(b);
+  EXPECT_EQ(posix_.Lock(a, 0, 0, HostLock::kExclusive), 0);
+  posix_.Close(a);
 }
 
 TEST_F(MemHostTest, NamesChangeAsOnPosix) {
@@ -133,56 +135,56 @@ TEST_F(MemHostTest, NamesChangeAsOnPosix) {
   host_.PutFile("/a/sub/y", "Y");
   host_.PutFile("/b", "B");
   // An unlinked file stays readable through an open descriptor.
-  const int fd = host_.Open("/b", O_RDONLY);
-  EXPECT_EQ(host_.Unlink("/b"), 0);
-  EXPECT_EQ(host_.Unlink("/b"), -ENOENT);
+  const int fd = posix_.Open("/b", O_RDONLY);
+  EXPECT_EQ(posix_.Unlink("/b"), 0);
+  EXPECT_EQ(posix_.Unlink("/b"), -ENOENT);
   EXPECT_EQ(Read(host_, fd), "B");
-  host_.Close(fd);
-  EXPECT_EQ(host_.Unlink("/a"), -EISDIR);
+  posix_.Close(fd);
+  EXPECT_EQ(posix_.Unlink("/a"), -EISDIR);
 
   // A file renamed over another replaces it; a directory takes what it holds.
   host_.PutFile("/a/z", "Z");
-  EXPECT_EQ(host_.Rename("/a/x", "/a/z"), 0);
+  EXPECT_EQ(posix_.Rename("/a/x", "/a/z"), 0);
   EXPECT_EQ(host_.FileBytes("/a/z"), "X");
-  EXPECT_EQ(host_.Rename("/a", "/c"), 0);
+  EXPECT_EQ(posix_.Rename("/a", "/c"), 0);
   EXPECT_EQ(host_.FileBytes("/c/sub/y"), "Y");
   EXPECT_FALSE(host_.FileBytes("/a/sub/y"));
-  EXPECT_EQ(host_.Rename("/c", "/c/sub/deeper"), -EINVAL);
+  EXPECT_EQ(posix_.Rename("/c", "/c/sub/deeper"), -EINVAL);
   host_.PutFile("/full/f", "");
-  EXPECT_EQ(host_.Rename("/c", "/full"), -ENOTEMPTY);
-  EXPECT_EQ(host_.Rename("/c/z", "/c/sub"), -EISDIR);
-  EXPECT_EQ(host_.Rename("/nothing", "/c/n"), -ENOENT);
+  EXPECT_EQ(posix_.Rename("/c", "/full"), -ENOTEMPTY);
+  EXPECT_EQ(posix_.Rename("/c/z", "/c/sub"), -EISDIR);
+  EXPECT_EQ(posix_.Rename("/nothing", "/c/n"), -ENOENT);
 
-  EXPECT_EQ(host_.MakeDir("/c"), -EEXIST);
-  EXPECT_EQ(host_.MakeDir("/no/dir"), -ENOENT);
-  EXPECT_EQ(host_.MakeDir("/c/new"), 0);
+  EXPECT_EQ(posix_.MakeDir("/c"), -EEXIST);
+  EXPECT_EQ(posix_.MakeDir("/no/dir"), -ENOENT);
+  EXPECT_EQ(posix_.MakeDir("/c/new"), 0);
 
   std::vector<HostDirEntry> entries;
-  ASSERT_EQ(host_.ListDir("/c", &entries), 0);
+  ASSERT_EQ(posix_.ListDir("/c", &entries), 0);
   std::vector<std::string> names;
   for (const HostDirEntry& e : entries) names.push_back(e.name + (e.is_dir ? "/" : ""));
   EXPECT_EQ(names, (std::vector<std::string>{"new/", "sub/", "z"}));
-  EXPECT_EQ(host_.ListDir("/c/z", &entries), -ENOTDIR);
+  EXPECT_EQ(posix_.ListDir("/c/z", &entries), -ENOTDIR);
 
   HostStat st;
-  ASSERT_EQ(host_.Stat("/c/z", &st), 0);
+  ASSERT_EQ(posix_.Stat("/c/z", &st), 0);
   EXPECT_TRUE(st.exists && st.is_regular && !st.is_dir);
   EXPECT_EQ(st.size, 1);
-  EXPECT_EQ(host_.Stat("/c/none", &st), -ENOENT);
+  EXPECT_EQ(posix_.Stat("/c/none", &st), -ENOENT);
   EXPECT_FALSE(st.exists);
 }
 
 TEST_F(MemHostTest, RelativePathsStartAtTheWorkingDirectory) {
   host_.PutDir("/work/here");
   host_.SetWorkingDirectory("/work//here/");
-  host_.Close(host_.Open("rel.txt", O_WRONLY | O_CREAT));
+  posix_.Close(posix_.Open("rel.txt", O_WRONLY | O_CREAT));
   EXPECT_TRUE(host_.FileBytes("/work/here/rel.txt"));
   EXPECT_TRUE(host_.FileBytes("./../here/./rel.txt"));
   // ".." never climbs above the root.
   EXPECT_TRUE(host_.FileBytes("/../../work/here/rel.txt"));
   EXPECT_EQ(host_.WorkingDirectory(), "/work/here");
-  EXPECT_EQ(host_.FreeSpace("/missing"), -ENOENT);
-  EXPECT_GT(host_.FreeSpace("rel.txt"), 0);
+  EXPECT_EQ(posix_.FreeSpace("/missing"), -ENOENT);
+  EXPECT_GT(posix_.FreeSpace("rel.txt"), 0);
 }
 
 TEST_F(MemHostTest, DosPathsResolveOverIt) {

@@ -9,6 +9,7 @@
 #include "platform/fs/temp_tree.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/status_matchers.h"
 
 namespace twin {
 namespace {
@@ -62,7 +63,9 @@ TEST_F(FileFnTest, OpenWithoutModeReadsAndWrites) {
   int h = fn_->FOPEN("data.txt");
   ASSERT_GE(h, 5);
   char buf[4] = {};
-  EXPECT_EQ(host_.Read(fn_->HostFd(h), buf, 3), 3);
+  size_t got = 0;
+  EXPECT_OK(host_.Read(fn_->HostFd(h), buf, 3, &got));
+  EXPECT_EQ(got, 3u);
   EXPECT_TRUE(fn_->FWRITELINE(h, "X"));
   fn_->FCLOSE(h);
   EXPECT_EQ(tree_.Read("d/WORK/DATA.TXT"), "012X\r\n6789");
@@ -156,7 +159,7 @@ TEST_F(FileFnTest, CreateWithReadOnlyAttributeStillWritesThroughItsHandle) {
   EXPECT_TRUE(fn_->FWRITELINE(h, "x"));
   fn_->FCLOSE(h);
   HostStat st;
-  ASSERT_EQ(host_.Stat(tree_.Path("d/WORK/RO.TXT"), &st), 0);
+  ASSERT_OK(host_.Stat(tree_.Path("d/WORK/RO.TXT"), &st));
   auto perms = std::filesystem::status(tree_.Path("d/WORK/RO.TXT")).permissions();
   EXPECT_EQ(perms & std::filesystem::perms::owner_write, std::filesystem::perms::none);
 }
@@ -453,7 +456,7 @@ TEST_F(FileFnTest, OpenHandlesAreClosedAtTheEnd) {
     fd = fns.HostFd(fns.FOPEN("A"));
     ASSERT_GE(fd, 0);
   }
-  EXPECT_EQ(host_.Close(fd), -EBADF);
+  EXPECT_EQ(host_.Close(fd).host_error(), HostError::kBadHandle);
 }
 
 }  // namespace

@@ -16,10 +16,9 @@ constexpr size_t kWriteBuffer = 4 << 20;
 
 // "Cannot write the work file PATH: no space left on the disk": the host's
 // reason in the words of HostReasonText after the last ": ".
-Status WorkFileError(const std::string& path, const char* what, int64_t r) {
+Status WorkFileError(const std::string& path, const char* what, const Status& r) {
   return Status::Error(StatusCode::kIoError, std::string("Cannot ") + what + " the work file " +
-                                                 path + ": " +
-                                                 (r < 0 ? HostReasonText(r) : HostTransferText(r)));
+                                                 path + ": " + HostReasonText(r));
 }
 
 uint32_t Row(const char* p) {
@@ -75,9 +74,10 @@ SortedRuns::~SortedRuns() { Remove(); }
 
 void SortedRuns::Remove() {
   if (fd_ >= 0) {
-    (void)host_->Close(fd_);
+    constexpr const char* kWhy = "a work file that will not go is left; nothing reads it again";
+    IgnoreError(host_->Close(fd_), kWhy);
     fd_ = -1;
-    (void)host_->Unlink(path_);
+    IgnoreError(host_->Unlink(path_), kWhy);
   }
   runs_.clear();
 }
@@ -85,11 +85,10 @@ void SortedRuns::Remove() {
 Status SortedRuns::Add(const char* keys, size_t n, uint32_t first_row, int threads,
                        const RowBytes& row_bytes) {
   if (fd_ < 0) {
-    fd_ = host_->Open(path_, O_RDWR | O_CREAT | O_TRUNC);
-    if (fd_ < 0) {
-      int e = fd_;
+    const Status made = host_->Open(path_, O_RDWR | O_CREAT | O_TRUNC, &fd_);
+    if (!made.ok()) {
       fd_ = -1;
-      return WorkFileError(path_, "create", e);
+      return WorkFileError(path_, "create", made);
     }
   }
   const std::vector<uint32_t> order = SortKeys(keys, n, key_len_, first_row, threads);
@@ -119,17 +118,17 @@ Status SortedRuns::Add(const char* keys, size_t n, uint32_t first_row, int threa
   };
   if (n > 0) fill(0, bufs[0].data());
   bool failed = false;
-  int64_t result = 0;  // of the write that failed
+  Status result;  // of the write that failed
   for (size_t done = 0, k = 0; done < n; done += per_buffer, k ^= 1) {
     const size_t count = std::min(per_buffer, n - done);
     const size_t bytes = count * entry_len_;
     auto write = [&] {
-      const int64_t r = WriteAllAt(*host_, fd_, bufs[k].data(), bytes, written_);
-      if (r != static_cast<int64_t>(bytes)) {
+      Status r = WriteAllAt(*host_, fd_, bufs[k].data(), bytes, written_);
+      if (!r.ok()) {
         failed = true;
-        result = r;
+        result = std::move(r);
       } else {
-        written_ += r;
+        written_ += static_cast<int64_t>(bytes);
       }
     };
     if (done + count < n)
@@ -154,8 +153,8 @@ Status SortedRuns::TopUp(Run& run) {
   if (want == 0) return Status::Ok();
   const size_t bytes = want * entry_len_;
   const int64_t off = run.offset + static_cast<int64_t>(run.consumed * entry_len_);
-  int64_t r = host_->ReadAt(fd_, run.buffer.data() + left * entry_len_, bytes, off);
-  if (r != static_cast<int64_t>(bytes)) return WorkFileError(path_, "read", r);
+  const Status r = ReadExactAt(*host_, fd_, run.buffer.data() + left * entry_len_, bytes, off);
+  if (!r.ok()) return WorkFileError(path_, "read", r);
   run.consumed += want;
   run.in_buffer += want;
   return Status::Ok();

@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "platform/core/host.h"
@@ -24,79 +25,80 @@ extern char** environ;
 namespace twin {
 namespace {
 
-int64_t Result(int64_t r) { return r < 0 ? -errno : r; }
+// The result of a call that gives -1 and errno on failure.
+Status Result(int64_t r) { return r < 0 ? HostErrnoStatus(errno) : Status::Ok(); }
+
+// A transfer of n bytes in as many calls as it takes: the count moved, the
+// refusal only when nothing moved.
+template <typename Call>
+Status Transfer(size_t n, size_t* moved, Call call) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = call(done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      if (done > 0) break;
+      *moved = 0;
+      return HostErrnoStatus(errno);
+    }
+    if (r == 0) break;
+    done += static_cast<size_t>(r);
+  }
+  *moved = done;
+  return Status::Ok();
+}
 
 class PosixHost : public Host {
  public:
-  int Open(const std::string& path, int flags, int mode) override {
-    int fd;
+  Status Open(const std::string& path, int flags, int* fd, int mode) override {
+    int r;
     do {
-      fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd < 0 ? -errno : fd;
+      r = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    } while (r < 0 && errno == EINTR);
+    *fd = r < 0 ? -1 : r;
+    return Result(r);
   }
-  int Close(int fd) override { return static_cast<int>(Result(::close(fd))); }
-  int64_t Read(int fd, void* buf, size_t n) override {
+  Status Close(int fd) override { return Result(::close(fd)); }
+  Status Read(int fd, void* buf, size_t n, size_t* got) override {
     ssize_t r;
     do {
       r = ::read(fd, buf, n);
     } while (r < 0 && errno == EINTR);
+    *got = r < 0 ? 0 : static_cast<size_t>(r);
     return Result(r);
   }
-  int64_t Write(int fd, const void* buf, size_t n) override {
-    size_t done = 0;
-    while (done < n) {
-      ssize_t r = ::write(fd, static_cast<const char*>(buf) + done, n - done);
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        return done > 0 ? static_cast<int64_t>(done) : -errno;
-      }
-      if (r == 0) break;
-      done += static_cast<size_t>(r);
-    }
-    return static_cast<int64_t>(done);
+  Status Write(int fd, const void* buf, size_t n, size_t* put) override {
+    return Transfer(n, put, [&](size_t done) {
+      return ::write(fd, static_cast<const char*>(buf) + done, n - done);
+    });
   }
-  int64_t ReadAt(int fd, void* buf, size_t n, int64_t offset) override {
-    size_t done = 0;
-    while (done < n) {
-      ssize_t r = ::pread(fd, static_cast<char*>(buf) + done, n - done,
-                          offset + static_cast<int64_t>(done));
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        return done > 0 ? static_cast<int64_t>(done) : -errno;
-      }
-      if (r == 0) break;
-      done += static_cast<size_t>(r);
-    }
-    return static_cast<int64_t>(done);
+  Status ReadAt(int fd, void* buf, size_t n, int64_t offset, size_t* got) override {
+    return Transfer(n, got, [&](size_t done) {
+      return ::pread(fd, static_cast<char*>(buf) + done, n - done,
+                     offset + static_cast<int64_t>(done));
+    });
   }
-  int64_t WriteAt(int fd, const void* buf, size_t n, int64_t offset) override {
-    size_t done = 0;
-    while (done < n) {
-      ssize_t r = ::pwrite(fd, static_cast<const char*>(buf) + done, n - done,
-                           offset + static_cast<int64_t>(done));
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        return done > 0 ? static_cast<int64_t>(done) : -errno;
-      }
-      if (r == 0) break;
-      done += static_cast<size_t>(r);
-    }
-    return static_cast<int64_t>(done);
+  Status WriteAt(int fd, const void* buf, size_t n, int64_t offset, size_t* put) override {
+    return Transfer(n, put, [&](size_t done) {
+      return ::pwrite(fd, static_cast<const char*>(buf) + done, n - done,
+                      offset + static_cast<int64_t>(done));
+    });
   }
-  int64_t Seek(int fd, int64_t offset, int whence) override {
-    return Result(::lseek(fd, offset, whence));
+  Status Seek(int fd, int64_t offset, int whence, int64_t* pos) override {
+    const off_t r = ::lseek(fd, offset, whence);
+    *pos = r < 0 ? 0 : r;
+    return Result(r);
   }
-  int Truncate(int fd, int64_t length) override {
-    return static_cast<int>(Result(::ftruncate(fd, length)));
-  }
-  int Sync(int fd) override { return static_cast<int>(Result(::fdatasync(fd))); }
-  int64_t FileSize(int fd) override {
+  Status Truncate(int fd, int64_t length) override { return Result(::ftruncate(fd, length)); }
+  Status Sync(int fd) override { return Result(::fdatasync(fd)); }
+  Status FileSize(int fd, int64_t* size) override {
     struct stat st;
-    if (::fstat(fd, &st) < 0) return -errno;
-    return st.st_size;
+    *size = 0;
+    if (::fstat(fd, &st) < 0) return HostErrnoStatus(errno);
+    *size = st.st_size;
+    return Status::Ok();
   }
-  int Lock(int fd, int64_t start, int64_t length, HostLock kind) override {
+  Status Lock(int fd, int64_t start, int64_t length, HostLock kind) override {
     struct flock fl {};
     fl.l_type = kind == HostLock::kShared      ? F_RDLCK
                 : kind == HostLock::kExclusive ? F_WRLCK
@@ -109,17 +111,19 @@ class PosixHost : public Host {
     do {
       r = ::fcntl(fd, F_OFD_SETLK, &fl);
     } while (r < 0 && errno == EINTR);
-    if (r < 0) return (errno == EACCES || errno == EAGAIN) ? -EAGAIN : -errno;
-    return 0;
+    if (r < 0) return HostErrnoStatus(errno == EACCES ? EAGAIN : errno);
+    return Status::Ok();
   }
-  int LockWithin(int fd, int64_t start, int64_t length, HostLock kind, int timeout_ms) override {
+  Status LockWithin(int fd, int64_t start, int64_t length, HostLock kind, int timeout_ms) override {
     // Looked at every 2 ms rather than waited for in the kernel, so that a
     // signal or a holder that never lets go cannot keep the caller waiting
     // past its time.
     constexpr long kStepNs = 2'000'000;
     for (long waited_ns = 0;; waited_ns += kStepNs) {
-      const int r = Lock(fd, start, length, kind);
-      if (r != -EAGAIN || waited_ns >= static_cast<long>(timeout_ms) * 1'000'000) return r;
+      Status r = Lock(fd, start, length, kind);
+      if (r.host_error() != HostError::kHeld ||
+          waited_ns >= static_cast<long>(timeout_ms) * 1'000'000)
+        return r;
       const struct timespec step = {0, kStepNs};
       ::nanosleep(&step, nullptr);
     }
@@ -129,10 +133,10 @@ class PosixHost : public Host {
     if (::fstat(fd, &open_st) < 0 || ::stat(path.c_str(), &path_st) < 0) return false;
     return open_st.st_dev == path_st.st_dev && open_st.st_ino == path_st.st_ino;
   }
-  int Stat(const std::string& path, HostStat* out) override {
+  Status Stat(const std::string& path, HostStat* out) override {
     struct stat st;
     *out = HostStat{};
-    if (::stat(path.c_str(), &st) < 0) return -errno;
+    if (::stat(path.c_str(), &st) < 0) return HostErrnoStatus(errno);
     out->exists = true;
     out->is_dir = S_ISDIR(st.st_mode);
     out->is_regular = S_ISREG(st.st_mode);
@@ -141,27 +145,25 @@ class PosixHost : public Host {
     out->writable = ::access(path.c_str(), W_OK) == 0;
     out->device = static_cast<uint64_t>(st.st_dev);
     out->inode = static_cast<uint64_t>(st.st_ino);
-    return 0;
+    return Status::Ok();
   }
-  int ListDir(const std::string& path, std::vector<HostDirEntry>* out) override {
+  Status ListDir(const std::string& path, std::vector<HostDirEntry>* out) override {
     return List(path, true, out);
   }
-  int ListNames(const std::string& path, std::vector<HostDirEntry>* out) override {
+  Status ListNames(const std::string& path, std::vector<HostDirEntry>* out) override {
     return List(path, false, out);
   }
-  int Unlink(const std::string& path) override {
-    return static_cast<int>(Result(::unlink(path.c_str())));
+  Status Unlink(const std::string& path) override { return Result(::unlink(path.c_str())); }
+  Status Rename(const std::string& from, const std::string& to) override {
+    return Result(::rename(from.c_str(), to.c_str()));
   }
-  int Rename(const std::string& from, const std::string& to) override {
-    return static_cast<int>(Result(::rename(from.c_str(), to.c_str())));
-  }
-  int MakeDir(const std::string& path) override {
-    return static_cast<int>(Result(::mkdir(path.c_str(), 0755)));
-  }
-  int64_t FreeSpace(const std::string& path) override {
+  Status MakeDir(const std::string& path) override { return Result(::mkdir(path.c_str(), 0755)); }
+  Status FreeSpace(const std::string& path, int64_t* bytes) override {
     struct statvfs sv;
-    if (::statvfs(path.c_str(), &sv) < 0) return -errno;
-    return static_cast<int64_t>(sv.f_bavail) * static_cast<int64_t>(sv.f_frsize);
+    *bytes = 0;
+    if (::statvfs(path.c_str(), &sv) < 0) return HostErrnoStatus(errno);
+    *bytes = static_cast<int64_t>(sv.f_bavail) * static_cast<int64_t>(sv.f_frsize);
+    return Status::Ok();
   }
   std::optional<std::string> GetEnv(const std::string& name) override {
     const char* v = std::getenv(name.c_str());
@@ -202,10 +204,10 @@ class PosixHost : public Host {
   }
   // The entries of a directory; with details, each one looked up once for
   // its type, size and time.
-  static int List(const std::string& path, bool details, std::vector<HostDirEntry>* out) {
+  static Status List(const std::string& path, bool details, std::vector<HostDirEntry>* out) {
     out->clear();
     DIR* d = ::opendir(path.c_str());
-    if (!d) return -errno;
+    if (!d) return HostErrnoStatus(errno);
     const int dir_fd = ::dirfd(d);
     while (struct dirent* e = ::readdir(d)) {
       std::string name = e->d_name;
@@ -222,7 +224,7 @@ class PosixHost : public Host {
       out->push_back(std::move(entry));
     }
     ::closedir(d);
-    return 0;
+    return Status::Ok();
   }
   int CpuCount() override {
     cpu_set_t set;
@@ -234,7 +236,8 @@ class PosixHost : public Host {
     long online = ::sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<int>(online) : 1;
   }
-  int StartCommand(const std::string& command) override {
+  Status StartCommand(const std::string& command, int* fd) override {
+    *fd = -1;
     // A command that ends before reading all its input must give the writer
     // EPIPE, not end the program with SIGPIPE.
     struct sigaction old_action {};
@@ -242,7 +245,7 @@ class PosixHost : public Host {
       ::signal(SIGPIPE, SIG_IGN);
     }
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) < 0) return -errno;
+    if (::pipe2(fds, O_CLOEXEC) < 0) return HostErrnoStatus(errno);
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
@@ -267,14 +270,16 @@ class PosixHost : public Host {
     ::close(fds[0]);
     if (r != 0) {
       ::close(fds[1]);
-      return -r;
+      return HostErrnoStatus(r);
     }
     children_[fds[1]] = Child{pid, true};
-    return fds[1];
+    *fd = fds[1];
+    return Status::Ok();
   }
-  int FinishCommand(int fd) override {
+  Status FinishCommand(int fd, int* exit_status) override {
+    *exit_status = 0;
     auto it = children_.find(fd);
-    if (it == children_.end()) return -EBADF;
+    if (it == children_.end()) return HostErrnoStatus(EBADF);
     const pid_t pid = it->second.pid;
     if (!it->second.fd_closed) ::close(fd);
     children_.erase(it);
@@ -283,45 +288,55 @@ class PosixHost : public Host {
     do {
       r = ::waitpid(pid, &status, 0);
     } while (r < 0 && errno == EINTR);
-    if (r < 0) return -errno;
-    return ExitStatus(status);
+    if (r < 0) return HostErrnoStatus(errno);
+    *exit_status = ExitStatus(status);
+    return Status::Ok();
   }
-  int64_t WriteCommand(int fd, const void* buf, size_t n, int timeout_ms) override {
+  Status WriteCommand(int fd, const void* buf, size_t n, int timeout_ms, size_t* put) override {
+    *put = 0;
     auto it = children_.find(fd);
-    if (it == children_.end() || !it->second.input_open) return -EBADF;
-    if (n == 0) return 0;
+    if (it == children_.end() || !it->second.input_open) return HostErrnoStatus(EBADF);
+    if (n == 0) return Status::Ok();
     // The input does not block from here on: a write takes what the pipe
     // has room for, and the wait for room is the poll below.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0 && (flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     for (;;) {
       ssize_t w = ::write(fd, buf, n);
-      if (w >= 0) return w;
-      if (errno != EAGAIN && errno != EINTR) return -errno;
+      if (w >= 0) {
+        *put = static_cast<size_t>(w);
+        return Status::Ok();
+      }
+      if (errno != EAGAIN && errno != EINTR) return HostErrnoStatus(errno);
       struct pollfd p = {fd, POLLOUT, 0};
       int r = ::poll(&p, 1, timeout_ms);
       // A signal, or no room in time: the caller looks around and asks again.
-      if (r <= 0) return 0;
-      if ((p.revents & (POLLERR | POLLHUP)) != 0 && (p.revents & POLLOUT) == 0) return -EPIPE;
+      if (r <= 0) return Status::Ok();
+      if ((p.revents & (POLLERR | POLLHUP)) != 0 && (p.revents & POLLOUT) == 0)
+        return HostErrnoStatus(EPIPE);
       timeout_ms = 0;  // room has come; the next write takes it
     }
   }
-  int WaitCommand(int fd, int timeout_ms) override {
+  Status WaitCommand(int fd, int timeout_ms, int* exit_status) override {
+    *exit_status = 0;
     auto it = children_.find(fd);
-    if (it == children_.end()) return -EBADF;
+    if (it == children_.end()) return HostErrnoStatus(EBADF);
     CloseInput(fd, &it->second);
     const pid_t pid = it->second.pid;
     // Whether it has ended, in steps short enough for a prompt answer.
     for (int waited = 0;; waited += kWaitStepMs) {
       int status = 0;
       pid_t r = ::waitpid(pid, &status, WNOHANG);
-      if (r < 0 && errno == EINTR) return -EAGAIN;
+      if (r < 0 && errno == EINTR) return HostErrnoStatus(EAGAIN);
       if (r == pid || r < 0) {
+        const int err = errno;
         if (!it->second.fd_closed) ::close(fd);
         children_.erase(it);
-        return r < 0 ? -errno : ExitStatus(status);
+        if (r < 0) return HostErrnoStatus(err);
+        *exit_status = ExitStatus(status);
+        return Status::Ok();
       }
-      if (waited >= timeout_ms) return -EAGAIN;
+      if (waited >= timeout_ms) return HostErrnoStatus(EAGAIN);
       ::usleep(kWaitStepMs * 1000);
     }
   }
@@ -390,6 +405,145 @@ class PosixHost : public Host {
 };
 
 }  // namespace
+
+Status HostErrnoStatus(int err) {
+  HostError kind = HostError::kOther;
+  switch (err) {
+    case ENOENT:
+      kind = HostError::kNotFound;
+      break;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      kind = HostError::kPathNotFound;
+      break;
+    case EMFILE:
+    case ENFILE:
+      kind = HostError::kTooManyOpen;
+      break;
+    case EACCES:
+    case EPERM:
+      kind = HostError::kAccessDenied;
+      break;
+    case EISDIR:
+      kind = HostError::kIsDirectory;
+      break;
+    case EBADF:
+      kind = HostError::kBadHandle;
+      break;
+    case ENOMEM:
+      kind = HostError::kNoMemory;
+      break;
+    case EROFS:
+      kind = HostError::kReadOnlyDisk;
+      break;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      kind = HostError::kNotReady;
+      break;
+    case ENOSPC:
+    case EDQUOT:
+      kind = HostError::kNoSpace;
+      break;
+    case EIO:
+    case EFBIG:
+      kind = HostError::kIo;
+      break;
+    case EPIPE:
+      kind = HostError::kBrokenPipe;
+      break;
+    case EBUSY:
+    case ETXTBSY:
+      kind = HostError::kBusy;
+      break;
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+      kind = HostError::kHeld;
+      break;
+    case EDEADLK:
+    case ENOLCK:
+      kind = HostError::kNoLock;
+      break;
+    case EEXIST:
+      kind = HostError::kExists;
+      break;
+    case ENOSYS:
+      kind = HostError::kUnsupported;
+      break;
+    default:
+      break;
+  }
+  return Status::Host(kind, std::strerror(err), err);
+}
+
+Status HostRefusal(HostError kind) {
+  switch (kind) {
+    case HostError::kNotFound:
+      return HostErrnoStatus(ENOENT);
+    case HostError::kExists:
+      return HostErrnoStatus(EEXIST);
+    case HostError::kPathNotFound:
+      return HostErrnoStatus(ENOTDIR);
+    case HostError::kNoSpace:
+      return HostErrnoStatus(ENOSPC);
+    case HostError::kHeld:
+      return HostErrnoStatus(EAGAIN);
+    case HostError::kBadHandle:
+      return HostErrnoStatus(EBADF);
+    case HostError::kBrokenPipe:
+      return HostErrnoStatus(EPIPE);
+    case HostError::kUnsupported:
+      return HostErrnoStatus(ENOSYS);
+    case HostError::kShort:
+      return HostShortTransfer();
+    default:
+      return HostErrnoStatus(EIO);
+  }
+}
+
+Status WriteAllAt(Host& host, int fd, const void* buf, size_t n, int64_t offset) {
+  size_t done = 0;
+  while (done < n) {
+    size_t put = 0;
+    Status s = host.WriteAt(fd, static_cast<const char*>(buf) + done, n - done,
+                            offset + static_cast<int64_t>(done), &put);
+    if (!s.ok()) return s;
+    if (put == 0) return HostRefusal(HostError::kNoSpace);
+    done += put;
+  }
+  return Status::Ok();
+}
+
+Status ReadExactAt(Host& host, int fd, void* buf, size_t n, int64_t offset) {
+  size_t got = 0;
+  Status s = host.ReadAt(fd, buf, n, offset, &got);
+  if (s.ok() && got != n) return HostShortTransfer();
+  return s;
+}
+
+Status WriteExactAt(Host& host, int fd, const void* buf, size_t n, int64_t offset) {
+  size_t put = 0;
+  Status s = host.WriteAt(fd, buf, n, offset, &put);
+  if (s.ok() && put != n) return HostShortTransfer();
+  return s;
+}
+
+Status ReadExact(Host& host, int fd, void* buf, size_t n) {
+  size_t got = 0;
+  Status s = host.Read(fd, buf, n, &got);
+  if (s.ok() && got != n) return HostShortTransfer();
+  return s;
+}
+
+Status WriteExact(Host& host, int fd, const void* buf, size_t n) {
+  size_t put = 0;
+  Status s = host.Write(fd, buf, n, &put);
+  if (s.ok() && put != n) return HostShortTransfer();
+  return s;
+}
 
 Host* RealHost() {
   static PosixHost host;

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -126,9 +125,10 @@ CivilDate Today(Clock* clock) {
   return d;
 }
 
-Status Io(const std::string& path, const char* what, int64_t r) {
+// The table layer's failure for a host's refusal (a short transfer too).
+Status Io(const std::string& path, const char* what, const Status& r) {
   return Status::Error(StatusCode::kIoError,
-                       std::string("Cannot ") + what + " " + path + ": " + HostTransferText(r));
+                       std::string("Cannot ") + what + " " + path + ": " + r.message());
 }
 
 }  // namespace
@@ -165,10 +165,10 @@ std::string MemoPathFor(const std::string& table_path) {
 }
 
 DbfTable::~DbfTable() {
-  if (fd_ >= 0) (void)Close();
+  if (fd_ >= 0) IgnoreError(Close(), "a table that goes has nobody left to tell");
 }
 
-Status DbfTable::IoError(const char* what, int64_t r) const { return Io(path_, what, r); }
+Status DbfTable::IoError(const char* what, const Status& r) const { return Io(path_, what, r); }
 
 bool IsDbaseVersionByte(uint8_t version) {
   // dBase III, then the other members of the dBase family of tables.
@@ -179,13 +179,13 @@ bool IsDbaseVersionByte(uint8_t version) {
 
 bool HoldsDbaseTable(Host& host, const std::string& path) {
   HostStat st;
-  if (host.Stat(path, &st) != 0 || !st.is_regular || st.size < 33) return false;
-  const int fd = host.Open(path, O_RDONLY);
-  if (fd < 0) return false;
+  if (!host.Stat(path, &st).ok() || !st.is_regular || st.size < 33) return false;
+  int fd = -1;
+  if (!host.Open(path, O_RDONLY, &fd).ok()) return false;
   unsigned char h[32];
-  const int64_t n = host.ReadAt(fd, h, sizeof h, 0);
-  host.Close(fd);
-  if (n != static_cast<int64_t>(sizeof h)) return false;
+  const Status read = ReadExactAt(host, fd, h, sizeof h, 0);
+  IgnoreError(host.Close(fd), "a file only read has nothing to lose");
+  if (!read.ok()) return false;
   if (!IsDbaseVersionByte(h[0])) return false;
   const int header = h[8] | (h[9] << 8);
   const int record = h[10] | (h[11] << 8);
@@ -203,7 +203,7 @@ bool HoldsDbaseMemo(Host& host, const std::string& path) {
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
   if (!EqualNoCase(std::string_view(path).substr(dot + 1), "DBT")) return false;
   HostStat st;
-  if (host.Stat(path, &st) != 0 || !st.is_regular) return false;
+  if (!host.Stat(path, &st).ok() || !st.is_regular) return false;
   // The table beside it, in either case of its extension (the memo file
   // follows the table's).
   const std::string base = path.substr(0, dot);
@@ -300,39 +300,43 @@ Status DbfTable::Open(const DbEnv& env, const std::string& path, const DbfOpenOp
   t->shared_ = options.shared;
   Host* host = env.host;
   HostStat st;
-  if (host->Stat(path, &st) < 0 || !st.exists) {
+  if (!host->Stat(path, &st).ok() || !st.exists) {
     return Status::Error(StatusCode::kNotFound, path + " does not exist");
   }
   if (!st.is_regular) return Status::Error(StatusCode::kNotTable, path + " is not a file");
   int flags = options.access == DbfAccess::kReadOnly ? O_RDONLY : O_RDWR;
-  int fd = host->Open(path, flags);
-  if (fd == -EROFS) return Status::Error(StatusCode::kReadOnly, path + " is read-only");
-  if (fd == -EACCES || fd == -EPERM) {
+  int fd = -1;
+  const Status opened = host->Open(path, flags, &fd);
+  if (opened.host_error() == HostError::kReadOnlyDisk)
+    return Status::Error(StatusCode::kReadOnly, path + " is read-only");
+  if (opened.host_error() == HostError::kAccessDenied) {
     return Status::Error(
         StatusCode::kReadOnly,
         path + (flags == O_RDWR ? " cannot be opened for writing: permission denied"
                                 : " cannot be read: permission denied"));
   }
-  if (fd < 0) {
-    return Status::Error(fd == -ENOENT ? StatusCode::kNotFound : StatusCode::kIoError,
-                         "Cannot open " + path + ": " + HostErrorText(fd));
+  if (!opened.ok()) {
+    return Status::Error(
+        opened.host_error() == HostError::kNotFound ? StatusCode::kNotFound : StatusCode::kIoError,
+        "Cannot open " + path + ": " + opened.message());
   }
   t->fd_ = fd;
-  int64_t size = host->FileSize(fd);
-  if (size < 0) return t->IoError("read", size);
+  int64_t size = 0;
+  Status r = host->FileSize(fd, &size);
+  if (!r.ok()) return t->IoError("read", r);
   if (size == 0) return Status::Error(StatusCode::kNotTable, path + " is empty");
   if (size < kPreambleSize + 1) {
     return Status::Error(StatusCode::kNotTable, path + " is too short to be a dBase III table");
   }
   char pre[kPreambleSize];
-  int64_t r = host->ReadAt(fd, pre, kPreambleSize, 0);
-  if (r != kPreambleSize) return t->IoError("read", r);
+  r = ReadExactAt(*host, fd, pre, kPreambleSize, 0);
+  if (!r.ok()) return t->IoError("read", r);
   size_t hlen = Get16(pre + 8);
   if (hlen < kPreambleSize + 1) hlen = kPreambleSize + 1;
   if (static_cast<int64_t>(hlen) > size) hlen = static_cast<size_t>(size);
   std::string header(hlen, '\0');
-  r = host->ReadAt(fd, header.data(), hlen, 0);
-  if (r != static_cast<int64_t>(hlen)) return t->IoError("read", r);
+  r = ReadExactAt(*host, fd, header.data(), hlen, 0);
+  if (!r.ok()) return t->IoError("read", r);
   Status s = t->ParseHeader(header, size);
   if (!s.ok()) return s;
   t->buffer_.assign(static_cast<size_t>(t->record_length_), ' ');
@@ -349,28 +353,28 @@ Status DbfTable::OpenMemo(bool create) {
   memo_path_ = MemoPathFor(path_);
   Host* host = env_.host;
   if (create) {
-    int fd = host->Open(memo_path_, O_RDWR | O_CREAT | O_TRUNC);
-    if (fd < 0) return Io(memo_path_, "create", fd);
+    int fd = -1;
+    Status r = host->Open(memo_path_, O_RDWR | O_CREAT | O_TRUNC, &fd);
+    if (!r.ok()) return Io(memo_path_, "create", r);
     memo_fd_ = fd;
     char block[kMemoBlock];
     std::memset(block, 0, sizeof(block));
     Put32(block, 1);  // next free block
     block[16] = 0x03;
-    int64_t r = WriteAtFile(fd, block, sizeof(block), 0);
-    if (r != kMemoBlock) return Io(memo_path_, "write", r);
+    r = WriteAtFile(fd, block, sizeof(block), 0);
+    if (!r.ok()) return Io(memo_path_, "write", r);
     return Status::Ok();
   }
   int flags = access_ == DbfAccess::kReadOnly ? O_RDONLY : O_RDWR;
-  int fd = host->Open(memo_path_, flags);
-  if (fd < 0) {
+  int fd = -1;
+  if (!host->Open(memo_path_, flags, &fd).ok()) {
     // The other common spelling of the extension.
     std::string alt = memo_path_;
     char* ext = alt.data() + alt.size() - 3;
     bool lower = ext[0] == 'd';
     const char* other = lower ? "DBT" : "dbt";
     std::memcpy(ext, other, 3);
-    fd = host->Open(alt, flags);
-    if (fd >= 0) memo_path_ = alt;
+    if (host->Open(alt, flags, &fd).ok()) memo_path_ = alt;
   }
   if (fd < 0) {
     memo_missing_ = true;
@@ -444,7 +448,7 @@ Status DbfTable::Create(const DbEnv& env, const std::string& path,
 
   Host* host = env.host;
   HostStat st;
-  if (!overwrite && host->Stat(path, &st) == 0 && st.exists) {
+  if (!overwrite && host->Stat(path, &st).ok() && st.exists) {
     return Status::Error(StatusCode::kInvalid, path + " already exists");
   }
   std::unique_ptr<DbfTable> t(new DbfTable());
@@ -486,29 +490,32 @@ Status DbfTable::Create(const DbEnv& env, const std::string& path,
   h[pos] = kHeaderEnd;
   h[header_length] = kFileEnd;
 
-  int fd = host->Open(path, O_RDWR | O_CREAT | (overwrite ? 0 : O_EXCL));
-  if (fd == -EEXIST) return Status::Error(StatusCode::kInvalid, path + " already exists");
-  if (fd < 0) return Io(path, "create", fd);
+  int fd = -1;
+  const Status made = host->Open(path, O_RDWR | O_CREAT | (overwrite ? 0 : O_EXCL), &fd);
+  if (made.host_error() == HostError::kExists)
+    return Status::Error(StatusCode::kInvalid, path + " already exists");
+  if (!made.ok()) return Io(path, "create", made);
   t->fd_ = fd;
   // A table someone else has open is not overwritten: take it for ourselves
   // before emptying it.
   Status ls = t->LockOpen(HostLock::kExclusive);
   if (!ls.ok()) {
-    host->Close(fd);
+    IgnoreError(host->Close(fd), "the other user's table was not touched");
     t->fd_ = -1;
     return ls;
   }
   // A table that could not be written whole is not left behind.
   auto fail = [&](Status s) {
-    (void)t->Close();
-    (void)host->Unlink(path);
-    if (memo) (void)host->Unlink(MemoPathFor(path));
+    constexpr const char* kWhy = "the failure that spoilt the new table is the one to report";
+    IgnoreError(t->Close(), kWhy);
+    IgnoreError(host->Unlink(path), kWhy);
+    if (memo) IgnoreError(host->Unlink(MemoPathFor(path)), kWhy);
     return s;
   };
-  int tr = t->TruncateFile(fd, 0);
-  if (tr < 0) return fail(t->IoError("create", tr));
-  int64_t r = t->WriteAtFile(fd, header.data(), header.size(), 0);
-  if (r != static_cast<int64_t>(header.size())) return fail(t->IoError("write", r));
+  Status tr = t->TruncateFile(fd, 0);
+  if (!tr.ok()) return fail(t->IoError("create", tr));
+  tr = t->WriteAtFile(fd, header.data(), header.size(), 0);
+  if (!tr.ok()) return fail(t->IoError("write", tr));
   t->buffer_.assign(static_cast<size_t>(t->record_length_), ' ');
   t->blank_ = t->buffer_;
   if (memo) {
@@ -530,10 +537,11 @@ int DbfTable::FieldIndex(std::string_view name) const {
 Status DbfTable::Refresh() {
   if (fd_ < 0) return Status::Error(StatusCode::kInvalid, "The table is closed");
   char pre[8];
-  int64_t r = env_.host->ReadAt(fd_, pre, sizeof(pre), 0);
-  if (r != static_cast<int64_t>(sizeof(pre))) return IoError("read", r);
-  int64_t size = env_.host->FileSize(fd_);
-  if (size < 0) return IoError("read", size);
+  Status r = ReadExactAt(*env_.host, fd_, pre, sizeof(pre), 0);
+  if (!r.ok()) return IoError("read", r);
+  int64_t size = 0;
+  r = env_.host->FileSize(fd_, &size);
+  if (!r.ok()) return IoError("read", r);
   uint32_t count = Get32(pre + 4);
   int64_t there = size >= header_length_ ? (size - header_length_) / record_length_ : 0;
   count_ = static_cast<uint32_t>(std::min<int64_t>(count, there));
@@ -562,8 +570,8 @@ Status DbfTable::ReadRecordBytes(uint32_t recno, char* dst) {
       next_slot_ ^= 1;
       slot.bytes.resize(rl);
       int64_t off = RecordOffset(recno);
-      int64_t r = env_.host->ReadAt(fd_, slot.bytes.data(), rl, off);
-      if (r != static_cast<int64_t>(rl)) {
+      Status r = ReadExactAt(*env_.host, fd_, slot.bytes.data(), rl, off);
+      if (!r.ok()) {
         slot.recno = 0;
         return IoError("read", r);
       }
@@ -577,20 +585,22 @@ Status DbfTable::ReadRecordBytes(uint32_t recno, char* dst) {
       uint32_t n = std::min<uint32_t>(per, count_ - recno + 1);
       cache_.resize(static_cast<size_t>(n) * rl);
       int64_t off = RecordOffset(recno);
-      int64_t r = env_.host->ReadAt(fd_, cache_.data(), cache_.size(), off);
-      if (r < static_cast<int64_t>(rl)) {
+      size_t got = 0;
+      Status r = env_.host->ReadAt(fd_, cache_.data(), cache_.size(), off, &got);
+      if (r.ok() && got < rl) r = HostShortTransfer();
+      if (!r.ok()) {
         cache_count_ = 0;
         return IoError("read", r);
       }
       cache_first_ = recno;
-      cache_count_ = static_cast<uint32_t>(static_cast<size_t>(r) / rl);
+      cache_count_ = static_cast<uint32_t>(got / rl);
     }
     std::memcpy(dst, cache_.data() + static_cast<size_t>(recno - cache_first_) * rl, rl);
     return Status::Ok();
   }
   int64_t off = RecordOffset(recno);
-  int64_t r = env_.host->ReadAt(fd_, dst, rl, off);
-  if (r != static_cast<int64_t>(rl)) return IoError("read", r);
+  Status r = ReadExactAt(*env_.host, fd_, dst, rl, off);
+  if (!r.ok()) return IoError("read", r);
   return Status::Ok();
 }
 
@@ -678,9 +688,9 @@ std::string DbfTable::ReadMemo(std::string_view pointer) const {
   int64_t off = static_cast<int64_t>(block) * kMemoBlock;
   bool prev_eof = false;
   while (text.size() < kMaxMemoBytes) {
-    int64_t r = env_.host->ReadAt(memo_fd_, buf, sizeof(buf), off);
-    if (r <= 0) break;
-    for (int64_t k = 0; k < r; ++k) {
+    size_t r = 0;
+    if (!env_.host->ReadAt(memo_fd_, buf, sizeof(buf), off, &r).ok() || r == 0) break;
+    for (size_t k = 0; k < r; ++k) {
       if (buf[k] == kFileEnd) {
         if (prev_eof) {
           text.pop_back();  // the first 0x1A of the pair
@@ -712,11 +722,12 @@ Status DbfTable::WriteMemo(std::string_view text, uint32_t* block) {
     return Status::Error(StatusCode::kInvalid, "A dBase III memo cannot end in a 0x1A byte");
   }
   char head[4];
-  int64_t r = env_.host->ReadAt(memo_fd_, head, sizeof(head), 0);
-  if (r != 4) return Io(memo_path_, "read", r);
+  Status r = ReadExactAt(*env_.host, memo_fd_, head, sizeof(head), 0);
+  if (!r.ok()) return Io(memo_path_, "read", r);
   uint32_t next = Get32(head);
-  int64_t size = env_.host->FileSize(memo_fd_);
-  if (size < 0) return Io(memo_path_, "read", size);
+  int64_t size = 0;
+  const Status size_read = env_.host->FileSize(memo_fd_, &size);
+  if (!size_read.ok()) return Io(memo_path_, "read", size_read);
   // Never write over blocks already in the file, whatever the header says.
   uint32_t end_block = static_cast<uint32_t>((size + kMemoBlock - 1) / kMemoBlock);
   if (next < end_block) next = end_block;
@@ -728,10 +739,10 @@ Status DbfTable::WriteMemo(std::string_view text, uint32_t* block) {
   data[text.size()] = kFileEnd;
   data[text.size() + 1] = kFileEnd;
   r = WriteAtFile(memo_fd_, data.data(), data.size(), static_cast<int64_t>(next) * kMemoBlock);
-  if (r != static_cast<int64_t>(data.size())) return Io(memo_path_, "write", r);
+  if (!r.ok()) return Io(memo_path_, "write", r);
   Put32(head, next + static_cast<uint32_t>(blocks));
   r = WriteAtFile(memo_fd_, head, sizeof(head), 0);
-  if (r != 4) return Io(memo_path_, "write", r);
+  if (!r.ok()) return Io(memo_path_, "write", r);
   *block = next;
   return Status::Ok();
 }
@@ -823,8 +834,8 @@ Status DbfTable::TouchUpdateDate() {
   uint8_t d[3] = {static_cast<uint8_t>(std::clamp(today.year - 1900, 0, 255)),
                   static_cast<uint8_t>(today.month), static_cast<uint8_t>(today.day)};
   if (date_written_ && std::memcmp(d, date_, 3) == 0) return Status::Ok();
-  int64_t r = WriteAtFile(fd_, d, 3, 1);
-  if (r != 3) return IoError("write", r);
+  Status r = WriteAtFile(fd_, d, 3, 1);
+  if (!r.ok()) return IoError("write", r);
   std::memcpy(date_, d, 3);
   date_written_ = true;
   return Status::Ok();
@@ -833,16 +844,16 @@ Status DbfTable::TouchUpdateDate() {
 Status DbfTable::WriteHeaderCount() {
   char c[4];
   Put32(c, count_);
-  int64_t r = WriteAtFile(fd_, c, 4, 4);
-  if (r != 4) return IoError("write", r);
+  Status r = WriteAtFile(fd_, c, 4, 4);
+  if (!r.ok()) return IoError("write", r);
   return Status::Ok();
 }
 
 Status DbfTable::WriteEofMarker() {
   const int64_t end = RecordsEnd();
   char e = kFileEnd;
-  int64_t r = WriteAtFile(fd_, &e, 1, end);
-  if (r != 1) return IoError("write", r);
+  Status r = WriteAtFile(fd_, &e, 1, end);
+  if (!r.ok()) return IoError("write", r);
   return Status::Ok();
 }
 
@@ -856,8 +867,8 @@ Status DbfTable::WriteRecord() {
   }
   const size_t rl = static_cast<size_t>(record_length_);
   int64_t off = RecordOffset(recno_);
-  int64_t r = WriteAtFile(fd_, buffer_.data(), rl, off);
-  if (r != static_cast<int64_t>(rl)) return IoError("write", r);
+  Status r = WriteAtFile(fd_, buffer_.data(), rl, off);
+  if (!r.ok()) return IoError("write", r);
   dirty_ = false;
   UpdateCaches(recno_, buffer_.data(), 0, rl);
   return TouchUpdateDate();
@@ -870,13 +881,14 @@ Status DbfTable::AppendBlank() {
   if (!s.ok()) return s;
   if (shared_) {
     // Two programs appending at once must not both write the same slot.
-    int lr = env_.host->Lock(fd_, kDbfAppendLockOffset, 1, HostLock::kExclusive);
-    if (lr == -EAGAIN)
+    Status lr = env_.host->Lock(fd_, kDbfAppendLockOffset, 1, HostLock::kExclusive);
+    if (lr.host_error() == HostError::kHeld)
       return Status::Error(StatusCode::kLocked, path_ + " is being appended to by another user");
-    if (lr < 0) return IoError("lock", lr);
+    if (!lr.ok()) return IoError("lock", lr);
     s = Refresh();
     if (s.ok()) s = AppendLocked();
-    (void)env_.host->Lock(fd_, kDbfAppendLockOffset, 1, HostLock::kUnlock);
+    IgnoreError(env_.host->Lock(fd_, kDbfAppendLockOffset, 1, HostLock::kUnlock),
+                "an unlock is never refused; the lock ends with the close at the latest");
     return s;
   }
   return AppendLocked();
@@ -887,19 +899,21 @@ Status DbfTable::AppendLocked() {
   const size_t rl = static_cast<size_t>(record_length_);
   const int64_t off = RecordsEnd();
   // What stands at the end now (normally the 0x1A), to put back on failure.
-  const int64_t old_size = env_.host->FileSize(fd_);
-  if (old_size < 0) return IoError("read", old_size);
+  int64_t old_size = 0;
+  const Status old_size_read = env_.host->FileSize(fd_, &old_size);
+  if (!old_size_read.ok()) return IoError("read", old_size_read);
   char old_tail = kFileEnd;
-  bool had_tail = old_size > off && env_.host->ReadAt(fd_, &old_tail, 1, off) == 1;
+  bool had_tail = old_size > off && ReadExactAt(*env_.host, fd_, &old_tail, 1, off).ok();
   auto restore = [&]() {
-    (void)TruncateFile(fd_, std::max(old_size, off));
-    if (had_tail) (void)WriteAtFile(fd_, &old_tail, 1, off);
+    constexpr const char* kWhy = "the append's failure is the one to report";
+    IgnoreError(TruncateFile(fd_, std::max(old_size, off)), kWhy);
+    if (had_tail) IgnoreError(WriteAtFile(fd_, &old_tail, 1, off), kWhy);
   };
   // The blank record and the end mark in one write.
   std::vector<char> data(rl + 1, ' ');
   data[rl] = kFileEnd;
-  int64_t r = WriteAtFile(fd_, data.data(), data.size(), off);
-  if (r != static_cast<int64_t>(data.size())) {
+  Status r = WriteAtFile(fd_, data.data(), data.size(), off);
+  if (!r.ok()) {
     restore();
     return IoError("write", r);
   }
@@ -927,8 +941,8 @@ Status DbfTable::SetDeleted(bool deleted) {
 }
 
 Status DbfTable::WriteMark(uint32_t recno, char mark, bool date_later) {
-  const int64_t r = WriteAtFile(fd_, &mark, 1, RecordOffset(recno));
-  if (r != 1) return IoError("write", r);
+  Status r = WriteAtFile(fd_, &mark, 1, RecordOffset(recno));
+  if (!r.ok()) return IoError("write", r);
   UpdateCaches(recno, &mark, 0, 1);
   if (recno == recno_) buffer_[0] = mark;
   if (date_later) {
@@ -941,8 +955,8 @@ Status DbfTable::WriteMark(uint32_t recno, char mark, bool date_later) {
 Status DbfTable::WriteDueDate() {
   if (!date_due_) return Status::Ok();
   if (unsynced_) {
-    int r = env_.host->Sync(fd_);
-    if (r < 0) return IoError("flush", r);
+    Status r = env_.host->Sync(fd_);
+    if (!r.ok()) return IoError("flush", r);
     unsynced_ = false;
   }
   Status s = TouchUpdateDate();
@@ -966,12 +980,13 @@ Status DbfTable::MarkDeletedAt(uint32_t recno, bool* was_marked) {
   // file no longer holds whole is not marked, since writing its mark would
   // grow the file back with zeros up to it.
   const int64_t off = RecordOffset(recno);
-  const int64_t size = env_.host->FileSize(fd_);
-  if (size < 0) return IoError("read", size);
+  int64_t size = 0;
+  const Status size_read = env_.host->FileSize(fd_, &size);
+  if (!size_read.ok()) return IoError("read", size_read);
   if (size < off + record_length_) return CutShort(recno, size);
   char mark = 0;
-  const int64_t r = env_.host->ReadAt(fd_, &mark, 1, off);
-  if (r != 1) return IoError("read", r);
+  Status r = ReadExactAt(*env_.host, fd_, &mark, 1, off);
+  if (!r.ok()) return IoError("read", r);
   if (mark == '*') {
     if (was_marked != nullptr) *was_marked = true;
     return Status::Ok();
@@ -980,10 +995,13 @@ Status DbfTable::MarkDeletedAt(uint32_t recno, bool* was_marked) {
   if (!s.ok()) return s;
   // A cut between the look at the size and the write: the write grew the
   // file to just past the mark. That growth is taken back.
-  const int64_t now = env_.host->FileSize(fd_);
+  int64_t now = 0;
+  IgnoreError(env_.host->FileSize(fd_, &now), "a size that cannot be read is no sign of a cut");
   if (now == off + 1 && size != now) {
     TakeBackGrowth(off);
-    return CutShort(recno, env_.host->FileSize(fd_));
+    int64_t cut = 0;
+    IgnoreError(env_.host->FileSize(fd_, &cut), "the cut is told in any case, its size if known");
+    return CutShort(recno, cut);
   }
   return Status::Ok();
 }
@@ -1006,9 +1024,9 @@ void DbfTable::TakeBackGrowth(int64_t off) {
   int64_t end = off;
   while (end > 0) {
     const int64_t from = std::max<int64_t>(0, end - kChunk);
-    const int64_t r = env_.host->ReadAt(fd_, buf.data(), static_cast<size_t>(end - from), from);
-    if (r != end - from) break;
-    int64_t i = r;
+    if (!ReadExactAt(*env_.host, fd_, buf.data(), static_cast<size_t>(end - from), from).ok())
+      break;
+    int64_t i = end - from;
     while (i > 0 && buf[static_cast<size_t>(i - 1)] == 0) --i;
     if (i > 0) {
       end = from + i;
@@ -1016,16 +1034,17 @@ void DbfTable::TakeBackGrowth(int64_t off) {
     }
     end = from;
   }
-  // A cut back the host refuses leaves the growth; the refusal of the mark
-  // that follows still says the file was cut.
-  (void)TruncateFile(fd_, end);
+  IgnoreError(TruncateFile(fd_, end),
+              "a cut back the host refuses leaves the growth; the refusal of the mark that "
+              "follows still says the file was cut");
   InvalidateCache();
 }
 
 Status DbfTable::FileLength(int64_t* bytes) const {
   if (fd_ < 0) return Status::Error(StatusCode::kInvalid, "The table is closed");
-  const int64_t size = env_.host->FileSize(fd_);
-  if (size < 0) return IoError("read", size);
+  int64_t size = 0;
+  const Status size_read = env_.host->FileSize(fd_, &size);
+  if (!size_read.ok()) return IoError("read", size_read);
   *bytes = size;
   return Status::Ok();
 }
@@ -1039,8 +1058,8 @@ Status DbfTable::ReadRecordsAt(uint32_t first, uint32_t count, char* dst) const 
   }
   const size_t bytes = static_cast<size_t>(count) * static_cast<size_t>(record_length_);
   const int64_t off = RecordOffset(first);
-  int64_t r = env_.host->ReadAt(fd_, dst, bytes, off);
-  if (r != static_cast<int64_t>(bytes)) return IoError("read", r);
+  Status r = ReadExactAt(*env_.host, fd_, dst, bytes, off);
+  if (!r.ok()) return IoError("read", r);
   return Status::Ok();
 }
 
@@ -1048,8 +1067,8 @@ Status DbfTable::Zap() {
   Status s = CheckWritable();
   if (!s.ok()) return s;
   dirty_ = false;
-  int r = TruncateFile(fd_, header_length_);
-  if (r < 0) return IoError("truncate", r);
+  Status r = TruncateFile(fd_, header_length_);
+  if (!r.ok()) return IoError("truncate", r);
   count_ = 0;
   InvalidateCache();
   s = WriteEofMarker();
@@ -1058,11 +1077,11 @@ Status DbfTable::Zap() {
   if (!s.ok()) return s;
   if (memo_fd_ >= 0) {
     r = TruncateFile(memo_fd_, kMemoBlock);
-    if (r < 0) return Io(memo_path_, "truncate", r);
+    if (!r.ok()) return Io(memo_path_, "truncate", r);
     char head[4];
     Put32(head, 1);
-    int64_t w = WriteAtFile(memo_fd_, head, 4, 0);
-    if (w != 4) return Io(memo_path_, "write", w);
+    Status w = WriteAtFile(memo_fd_, head, 4, 0);
+    if (!w.ok()) return Io(memo_path_, "write", w);
   }
   std::memcpy(buffer_.data(), blank_.data(), buffer_.size());
   recno_ = 1;
@@ -1085,16 +1104,16 @@ Status DbfTable::Pack() {
     ++kept;
     if (kept != n) {
       int64_t off = RecordOffset(kept);
-      int64_t r = WriteAtFile(fd_, rec.data(), rl, off);
-      if (r != static_cast<int64_t>(rl)) return IoError("write", r);
+      Status r = WriteAtFile(fd_, rec.data(), rl, off);
+      if (!r.ok()) return IoError("write", r);
     }
   }
   InvalidateCache();
   if (kept == count_) return Status::Ok();
   count_ = kept;
   const int64_t end = RecordsEnd();
-  int r = TruncateFile(fd_, end);
-  if (r < 0) return IoError("truncate", r);
+  Status r = TruncateFile(fd_, end);
+  if (!r.ok()) return IoError("truncate", r);
   s = WriteEofMarker();
   if (s.ok()) s = WriteHeaderCount();
   if (s.ok()) s = TouchUpdateDate();
@@ -1119,24 +1138,24 @@ Status DbfTable::Flush() {
   s = WriteDueDate();
   if (!s.ok()) return s;
   if (unsynced_) {
-    int r = env_.host->Sync(fd_);
-    if (r < 0) return IoError("flush", r);
+    Status r = env_.host->Sync(fd_);
+    if (!r.ok()) return IoError("flush", r);
     unsynced_ = false;
   }
   if (memo_fd_ >= 0 && memo_unsynced_) {
-    int r = env_.host->Sync(memo_fd_);
-    if (r < 0) return Io(memo_path_, "flush", r);
+    Status r = env_.host->Sync(memo_fd_);
+    if (!r.ok()) return Io(memo_path_, "flush", r);
     memo_unsynced_ = false;
   }
   return Status::Ok();
 }
 
-int64_t DbfTable::WriteAtFile(int fd, const void* buf, size_t n, int64_t offset) {
+Status DbfTable::WriteAtFile(int fd, const void* buf, size_t n, int64_t offset) {
   NoteChanged(fd);
-  return env_.host->WriteAt(fd, buf, n, offset);
+  return WriteExactAt(*env_.host, fd, buf, n, offset);
 }
 
-int DbfTable::TruncateFile(int fd, int64_t length) {
+Status DbfTable::TruncateFile(int fd, int64_t length) {
   NoteChanged(fd);
   return env_.host->Truncate(fd, length);
 }
@@ -1146,19 +1165,22 @@ Status DbfTable::Close() {
   Status s;
   if (access_ == DbfAccess::kReadWrite) s = WriteRecord();
   if (access_ == DbfAccess::kReadWrite) s.Update(WriteDueDate());
-  env_.host->Close(fd_);
+  // The bytes went to the host with the writes above: the close's own
+  // refusal is not the table's (it was not told before either).
+  IgnoreError(env_.host->Close(fd_), "the table's bytes were handed over before");
   fd_ = -1;
   if (memo_fd_ >= 0) {
-    env_.host->Close(memo_fd_);
+    IgnoreError(env_.host->Close(memo_fd_), "the memo's bytes were handed over before");
     memo_fd_ = -1;
   }
   return s;
 }
 
 namespace {
-Status LockResult(int r, const std::string& path) {
-  if (r == 0) return Status::Ok();
-  if (r == -EAGAIN) return Status::Error(StatusCode::kLocked, path + " is in use by another user");
+Status LockResult(const Status& r, const std::string& path) {
+  if (r.ok()) return Status::Ok();
+  if (r.host_error() == HostError::kHeld)
+    return Status::Error(StatusCode::kLocked, path + " is in use by another user");
   return Io(path, "lock", r);
 }
 }  // namespace

@@ -231,8 +231,8 @@ class DbfTable {
   Status Close();
 
   // --- Locks (open-file-description locks through the host) ----------------
-  // kShared or kExclusive on the table-in-use byte; -EAGAIN style refusal
-  // comes back as StatusCode::kLocked.
+  // kShared or kExclusive on the table-in-use byte; the host's refusal of
+  // a lock another holder has comes back as StatusCode::kLocked.
   Status LockOpen(HostLock kind);
   Status LockRecord(uint32_t recno);
   Status UnlockRecord(uint32_t recno);
@@ -252,7 +252,8 @@ class DbfTable {
   Status CheckWritable() const;
   std::string ReadMemo(std::string_view pointer) const;
   Status WriteMemo(std::string_view text, uint32_t* block);
-  Status IoError(const char* what, int64_t r) const;
+  // The table layer's failure for the host's refusal r of an operation.
+  Status IoError(const char* what, const Status& r) const;
   void InvalidateCache() {
     cache_count_ = 0;
     for (RecordSlot& slot : slots_) slot.recno = 0;
@@ -280,8 +281,8 @@ class DbfTable {
   void TakeBackGrowth(int64_t off);
   // Writes and cuts of the table's files: each notes that the file has
   // bytes the disk may not hold yet, so that Flush syncs only such files.
-  int64_t WriteAtFile(int fd, const void* buf, size_t n, int64_t offset);
-  int TruncateFile(int fd, int64_t length);
+  Status WriteAtFile(int fd, const void* buf, size_t n, int64_t offset);
+  Status TruncateFile(int fd, int64_t length);
   void NoteChanged(int fd) { (fd == memo_fd_ ? memo_unsynced_ : unsynced_) = true; }
 
   DbEnv env_;

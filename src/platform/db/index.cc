@@ -3,7 +3,6 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -27,9 +26,9 @@ uint32_t Get32(const char* p) {
          (static_cast<uint32_t>(static_cast<uint8_t>(p[3])) << 24);
 }
 
-Status Io(const std::string& path, const char* what, int64_t r) {
-  return Status::Error(StatusCode::kIoError, std::string("Cannot ") + what + " index " + path +
-                                                 ": " + HostTransferText(r));
+Status Io(const std::string& path, const char* what, const Status& r) {
+  return Status::Error(StatusCode::kIoError,
+                       std::string("Cannot ") + what + " index " + path + ": " + r.message());
 }
 
 Status Damaged(const std::string& path) {
@@ -137,7 +136,7 @@ Status IndexFile::BuildInMemory(Host* host, DbfTable* table, const std::string& 
 
   Status s = ix->Save(host);
   if (!s.ok()) {
-    (void)host->Unlink(path);
+    IgnoreError(host->Unlink(path), "the write's failure is the one to report");
     return s;
   }
   *out = std::move(ix);
@@ -150,8 +149,9 @@ namespace {
 Status WriteIndex(Host* host, const std::string& path, std::string_view expression, int key_length,
                   size_t count, const std::function<std::string_view(size_t)>& key_at,
                   const std::function<uint32_t(size_t)>& recno_at) {
-  int fd = host->Open(path, O_WRONLY | O_CREAT | O_TRUNC);
-  if (fd < 0) return Io(path, "create", fd);
+  int fd = -1;
+  const Status made = host->Open(path, O_WRONLY | O_CREAT | O_TRUNC, &fd);
+  if (!made.ok()) return Io(path, "create", made);
   const size_t k = static_cast<size_t>(key_length);
   std::vector<char> buf;
   buf.reserve(kWriteChunk + k + 4 + kHeaderSize + expression.size());
@@ -168,9 +168,9 @@ Status WriteIndex(Host* host, const std::string& path, std::string_view expressi
   buf.insert(buf.end(), expression.begin(), expression.end());
   int64_t off = 0;
   auto flush = [&]() -> Status {
-    int64_t r = host->WriteAt(fd, buf.data(), buf.size(), off);
-    if (r != static_cast<int64_t>(buf.size())) return Io(path, "write", r);
-    off += r;
+    Status r = WriteExactAt(*host, fd, buf.data(), buf.size(), off);
+    if (!r.ok()) return Io(path, "write", r);
+    off += static_cast<int64_t>(buf.size());
     buf.clear();
     return Status::Ok();
   };
@@ -184,8 +184,8 @@ Status WriteIndex(Host* host, const std::string& path, std::string_view expressi
     if (buf.size() >= kWriteChunk) s = flush();
   }
   if (s.ok() && !buf.empty()) s = flush();
-  int c = host->Close(fd);
-  if (s.ok() && c < 0) s = Io(path, "write", c);
+  Status c = host->Close(fd);
+  if (s.ok() && !c.ok()) s = Io(path, "write", c);
   return s;
 }
 
@@ -202,22 +202,24 @@ Status IndexFile::Save(Host* host) const {
 Status IndexFile::Open(Host* host, const std::string& path, std::unique_ptr<IndexFile>* out) {
   out->reset();
   HostStat st;
-  if (host->Stat(path, &st) < 0 || !st.exists) {
+  if (!host->Stat(path, &st).ok() || !st.exists) {
     return Status::Error(StatusCode::kNotFound, path + " does not exist");
   }
-  int fd = host->Open(path, O_RDONLY);
-  if (fd < 0) return Io(path, "open", fd);
+  int fd = -1;
+  Status r = host->Open(path, O_RDONLY, &fd);
+  if (!r.ok()) return Io(path, "open", r);
   struct Closer {
     Host* h;
     int fd;
-    ~Closer() { h->Close(fd); }
+    ~Closer() { IgnoreError(h->Close(fd), "a file only read has nothing to lose"); }
   } closer{host, fd};
-  int64_t size = host->FileSize(fd);
-  if (size < 0) return Io(path, "read", size);
+  int64_t size = 0;
+  r = host->FileSize(fd, &size);
+  if (!r.ok()) return Io(path, "read", r);
   if (size < static_cast<int64_t>(kHeaderSize)) return Damaged(path);
   char head[kHeaderSize];
-  int64_t r = host->ReadAt(fd, head, kHeaderSize, 0);
-  if (r != static_cast<int64_t>(kHeaderSize)) return Io(path, "read", r);
+  r = ReadExactAt(*host, fd, head, kHeaderSize, 0);
+  if (!r.ok()) return Io(path, "read", r);
   if (std::memcmp(head, kMagic, 8) != 0) return Damaged(path);
   uint64_t k = Get32(head + 8);
   uint64_t n = Get32(head + 12);
@@ -230,8 +232,8 @@ Status IndexFile::Open(Host* host, const std::string& path, std::unique_ptr<Inde
   ix->key_length_ = static_cast<int>(k);
   ix->expression_.resize(static_cast<size_t>(l));
   if (l > 0) {
-    r = host->ReadAt(fd, ix->expression_.data(), static_cast<size_t>(l), kHeaderSize);
-    if (r != static_cast<int64_t>(l)) return Io(path, "read", r);
+    r = ReadExactAt(*host, fd, ix->expression_.data(), static_cast<size_t>(l), kHeaderSize);
+    if (!r.ok()) return Io(path, "read", r);
   }
   ix->keys_.resize(static_cast<size_t>(n * k));
   ix->recnos_.resize(static_cast<size_t>(n));
@@ -241,15 +243,15 @@ Status IndexFile::Open(Host* host, const std::string& path, std::unique_ptr<Inde
   while (done < n) {
     size_t want = std::min<size_t>(buf.size() / (k + 4), static_cast<size_t>(n) - done);
     size_t bytes = want * static_cast<size_t>(k + 4);
-    r = host->ReadAt(fd, buf.data(), bytes, off);
-    if (r != static_cast<int64_t>(bytes)) return Io(path, "read", r);
+    r = ReadExactAt(*host, fd, buf.data(), bytes, off);
+    if (!r.ok()) return Io(path, "read", r);
     for (size_t i = 0; i < want; ++i) {
       const char* e = buf.data() + i * (k + 4);
       std::memcpy(ix->keys_.data() + (done + i) * k, e, static_cast<size_t>(k));
       ix->recnos_[done + i] = Get32(e + k);
     }
     done += want;
-    off += r;
+    off += static_cast<int64_t>(bytes);
   }
   // Each record at most once, in key order. Record numbers far past the
   // number of entries are damage, not records appended since the build.
@@ -276,9 +278,10 @@ Status IndexFile::Open(Host* host, const std::string& path, std::unique_ptr<Inde
 }
 
 Status IndexFile::Erase(Host* host, const std::string& path) {
-  int r = host->Unlink(path);
-  if (r == -ENOENT) return Status::Error(StatusCode::kNotFound, path + " does not exist");
-  if (r < 0) return Io(path, "erase", r);
+  const Status r = host->Unlink(path);
+  if (r.host_error() == HostError::kNotFound)
+    return Status::Error(StatusCode::kNotFound, path + " does not exist");
+  if (!r.ok()) return Io(path, "erase", r);
   return Status::Ok();
 }
 

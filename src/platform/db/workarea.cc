@@ -405,7 +405,9 @@ Status WorkArea::CopyStructureExtended(const std::string& path, bool overwrite) 
     if (!s.ok()) break;
   }
   Status c = out->Close();
-  if (!s.ok() || !c.ok()) (void)owner_->env().host->Unlink(path);
+  if (!s.ok() || !c.ok())
+    IgnoreError(owner_->env().host->Unlink(path),
+                "the failure that spoilt the copy is the one to report");
   return s.ok() ? c : s;
 }
 
@@ -494,9 +496,12 @@ void WorkArea::Unlock() {
   if (!table_) return;
   if (shared_) {
     if (file_locked_) {
-      (void)table_->UnlockAllRecords();
+      IgnoreError(table_->UnlockAllRecords(),
+                  "a lock the host keeps ends with the table's close at the latest");
     } else {
-      for (uint32_t r : locks_) (void)table_->UnlockRecord(r);
+      for (uint32_t r : locks_)
+        IgnoreError(table_->UnlockRecord(r),
+                    "a lock the host keeps ends with the table's close at the latest");
     }
   }
   locks_.clear();
@@ -517,7 +522,7 @@ Status WorkArea::IndexOn(const std::string& path, std::string_view key_expressio
   s = IndexFile::Build(owner_->env().host, table_.get(), path, key_expression, key_length, key_fn,
                        &ix);
   if (!s.ok()) {
-    (void)GoTop();
+    IgnoreError(GoTop(), "the build's failure is the one to report");
     return s;
   }
   s = CloseIndexes();
@@ -575,7 +580,7 @@ bool WorkArea::Seek(std::string_view key) {
   if (pos < ix->size() && ix->KeyAt(pos).substr(0, key.size()) == key) {
     found_ = LoadAt(pos).ok();
   } else {
-    (void)GoPhantom();
+    IgnoreError(GoPhantom(), "a key not found leaves the area at the end; FOUND() says so");
   }
   return found_;
 }
@@ -587,7 +592,9 @@ WorkAreas::WorkAreas(const DbEnv& env) : env_(env) {
     areas_[static_cast<size_t>(i)].reset(new WorkArea(this, i + 1));
 }
 
-WorkAreas::~WorkAreas() { (void)CloseAll(); }
+WorkAreas::~WorkAreas() {
+  IgnoreError(CloseAll(), "a work area set that goes has nobody left to tell of a close refused");
+}
 
 bool WorkAreas::SetStandalone(bool on) {
   if (!NetworkFound()) standalone_ = on;

@@ -1,7 +1,5 @@
 #include "platform/fs/dospath.h"
 
-#include <cerrno>
-
 #include "platform/core/cp437.h"
 
 namespace twin {
@@ -94,55 +92,44 @@ std::string DropTrailingDot(std::string name) {
 
 }  // namespace
 
-int DosErrorFromErrno(int err) {
-  if (err < 0) err = -err;
-  switch (err) {
-    case 0:
-      return dos_error::kNone;
-    case ENOENT:
+int DosErrorOf(const Status& status) {
+  if (status.ok()) return dos_error::kNone;
+  switch (status.host_error()) {
+    case HostError::kNotFound:
       return dos_error::kFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
+    case HostError::kPathNotFound:
       return dos_error::kPathNotFound;
-    case EMFILE:
-    case ENFILE:
+    case HostError::kTooManyOpen:
       return dos_error::kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
+    case HostError::kAccessDenied:
+    case HostError::kIsDirectory:
       return dos_error::kAccessDenied;
-    case EBADF:
+    case HostError::kBadHandle:
       return dos_error::kInvalidHandle;
-    case ENOMEM:
+    case HostError::kNoMemory:
       return dos_error::kNotEnoughMemory;
-    case EROFS:
+    case HostError::kReadOnlyDisk:
       return dos_error::kWriteProtect;
-    case ENXIO:
-    case ENODEV:
-    case ENOMEDIUM:
+    case HostError::kNotReady:
       return dos_error::kDriveNotReady;
-    case ENOSPC:
-    case EDQUOT:
-    case EIO:
-    case EPIPE:
-    case EFBIG:
+    case HostError::kNoSpace:
+    case HostError::kIo:
+    case HostError::kBrokenPipe:
       return dos_error::kWriteFault;
-    case EBUSY:
-    case ETXTBSY:
+    case HostError::kBusy:
       return dos_error::kSharingViolation;
-    case EAGAIN:
-#if EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK:
-#endif
-    case EDEADLK:
-    case ENOLCK:
+    case HostError::kHeld:
+    case HostError::kNoLock:
       return dos_error::kLockViolation;
-    case EEXIST:
+    case HostError::kExists:
       return dos_error::kFileExists;
-    default:
-      return dos_error::kGeneralFailure;
+    case HostError::kNone:
+    case HostError::kShort:
+    case HostError::kUnsupported:
+    case HostError::kOther:
+      break;
   }
+  return dos_error::kGeneralFailure;
 }
 
 bool HasWildcards(std::string_view text) {
@@ -234,7 +221,7 @@ bool DosFs::DriveReady(char letter) const {
   const Drive* d = DriveOf(letter);
   if (!d) return false;
   HostStat st;
-  return host_->Stat(d->root, &st) == 0 && st.is_dir;
+  return host_->Stat(d->root, &st).ok() && st.is_dir;
 }
 
 bool DosFs::SelectDrive(char letter) {
@@ -311,9 +298,9 @@ std::string DosNameOfHost(std::string_view host_name) {
 
 std::optional<std::string> DosFs::Lookup(const std::string& dir, const std::string& name) const {
   HostStat st;
-  if (host_->Stat(Join(dir, name), &st) == 0 && st.exists) return name;
+  if (host_->Stat(Join(dir, name), &st).ok() && st.exists) return name;
   std::vector<HostDirEntry> entries;
-  if (host_->ListNames(dir, &entries) != 0) return std::nullopt;
+  if (!host_->ListNames(dir, &entries).ok()) return std::nullopt;
   for (const HostDirEntry& e : entries) {
     if (EqualNoCase(e.name, name)) return e.name;
   }
@@ -347,7 +334,7 @@ int DosFs::Resolve(std::string_view dos_path, DosResolved* out) const {
   out->drive = letter;
   std::string host = DriveOf(letter)->root;
   HostStat root;
-  if (host_->Stat(host, &root) != 0 || !root.is_dir) return dos_error::kDriveNotReady;
+  if (!host_->Stat(host, &root).ok() || !root.is_dir) return dos_error::kDriveNotReady;
   for (size_t k = 0; k < parts.size(); ++k) {
     bool last = k + 1 == parts.size();
     std::optional<std::string> found;
@@ -369,12 +356,12 @@ int DosFs::Resolve(std::string_view dos_path, DosResolved* out) const {
     host = Join(host, *found);
     if (!last) {
       HostStat st;
-      if (host_->Stat(host, &st) != 0 || !st.is_dir) return dos_error::kPathNotFound;
+      if (!host_->Stat(host, &st).ok() || !st.is_dir) return dos_error::kPathNotFound;
     }
   }
   out->parts = std::move(parts);
   out->host_path = host;
-  if (!out->wild && host_->Stat(host, &out->stat) != 0) out->stat = HostStat{};
+  if (!out->wild && !host_->Stat(host, &out->stat).ok()) out->stat = HostStat{};
   return 0;
 }
 
@@ -386,7 +373,7 @@ std::vector<std::string> DosFs::CaseTwins(std::string_view dos_path) const {
   std::string host = DriveOf(letter)->root;
   for (const std::string& part : parts) {
     std::vector<HostDirEntry> entries;
-    if (host_->ListNames(host, &entries) != 0) return {};
+    if (!host_->ListNames(host, &entries).ok()) return {};
     std::vector<std::string> same;
     for (const HostDirEntry& e : entries) {
       if (EqualNoCase(e.name, part)) same.push_back(Join(host, e.name));
@@ -475,8 +462,8 @@ int DosFs::Find(std::string_view pattern, bool with_dirs, std::vector<DosEntry>*
     }
   }
   std::vector<HostDirEntry> entries;
-  int r = host_->ListDir(dir.host_path, &entries);
-  if (r != 0) return DosErrorFromErrno(r);
+  Status r = host_->ListDir(dir.host_path, &entries);
+  if (!r.ok()) return DosErrorOf(r);
   for (const HostDirEntry& h : entries) {
     if (h.name.empty() || h.name.front() == '.') continue;
     if (h.name.find('\\') != std::string::npos || HasControlByte(h.name)) continue;
@@ -496,8 +483,8 @@ void DosFs::KeepChosen(const std::string& host_path) {
 int64_t DosFs::FreeSpace(char letter) const {
   const Drive* d = DriveOf(letter);
   if (!d) return -1;
-  int64_t free = host_->FreeSpace(d->root);
-  return free < 0 ? -1 : free;
+  int64_t free = 0;
+  return host_->FreeSpace(d->root, &free).ok() ? free : -1;
 }
 
 std::string HostParent(const std::string& path) {
@@ -510,8 +497,8 @@ std::string HostParent(const std::string& path) {
 bool SameHostFile(Host& host, const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
   HostStat sa, sb;
-  const bool has_a = host.Stat(a, &sa) == 0 && sa.exists;
-  const bool has_b = host.Stat(b, &sb) == 0 && sb.exists;
+  const bool has_a = host.Stat(a, &sa).ok() && sa.exists;
+  const bool has_b = host.Stat(b, &sb).ok() && sb.exists;
   if (has_a != has_b) return false;
   if (has_a) return SameIdentity(sa, sb, a, b);
   const size_t slash_a = a.find_last_of('/');
@@ -521,7 +508,7 @@ bool SameHostFile(Host& host, const std::string& a, const std::string& b) {
   if (name_a != name_b || name_a.empty()) return false;
   const std::string dir_a = HostParent(a), dir_b = HostParent(b);
   HostStat da, db;
-  if (host.Stat(dir_a, &da) != 0 || host.Stat(dir_b, &db) != 0 || !da.exists || !db.exists)
+  if (!host.Stat(dir_a, &da).ok() || !host.Stat(dir_b, &db).ok() || !da.exists || !db.exists)
     return dir_a == dir_b;
   return SameIdentity(da, db, dir_a, dir_b);
 }

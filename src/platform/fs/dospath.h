@@ -80,14 +80,13 @@ inline constexpr int kLockViolation = 33;
 inline constexpr int kFileExists = 80;
 }  // namespace dos_error
 
-// The DOS error code for a host errno (positive, or negative as Host calls
-// return it):
-//   ENOENT 2; ENOTDIR, ENAMETOOLONG, ELOOP 3; EMFILE, ENFILE 4;
-//   EACCES, EPERM, EISDIR 5; EBADF 6; ENOMEM 8; EROFS 19;
-//   ENXIO, ENODEV, ENOMEDIUM 21; ENOSPC, EDQUOT, EIO, EPIPE, EFBIG 29;
-//   EBUSY, ETXTBSY 32; EAGAIN, EWOULDBLOCK, EDEADLK, ENOLCK 33; EEXIST 80;
-//   0 is 0; anything else 31 (general failure).
-int DosErrorFromErrno(int err);
+// The DOS error code for a host's result (platform/core/status.h HostError):
+//   kNotFound 2; kPathNotFound 3; kTooManyOpen 4; kAccessDenied,
+//   kIsDirectory 5; kBadHandle 6; kNoMemory 8; kReadOnlyDisk 19; kNotReady
+//   21; kNoSpace, kIo, kBrokenPipe 29; kBusy 32; kHeld, kNoLock 33; kExists
+//   80; ok is 0; anything else (a result not the host's too) 31 (general
+//   failure).
+int DosErrorOf(const Status& status);
 
 // A host name as the program sees it (see the file comment): unchanged when
 // it is plain ASCII or not UTF-8.

@@ -21,44 +21,46 @@ HeldFile::Claim HeldFile::Take(Host* host, const std::string& path, std::string*
   Release();
   host_ = host;
   path_ = path;
-  error_ = 0;
+  error_ = Status::Ok();
   for (int tries = 0; tries < kClaimTries; ++tries) {
     bool made = true;
-    int fd = host->Open(path, O_RDWR | O_CREAT | O_EXCL, 0644);
-    if (fd == -EEXIST) {
+    int fd = -1;
+    Status opened = host->Open(path, O_RDWR | O_CREAT | O_EXCL, &fd, 0644);
+    if (opened.host_error() == HostError::kExists) {
       made = false;
-      fd = host->Open(path, O_RDWR);
-      if (fd == -ENOENT) continue;  // removed since: try to make it again
+      opened = host->Open(path, O_RDWR, &fd);
+      if (opened.host_error() == HostError::kNotFound) continue;  // removed since: make it again
     }
-    if (fd < 0) {
-      error_ = fd;
+    if (!opened.ok()) {
+      error_ = opened;
       return Claim::kFailed;
     }
     // Both bytes at once, so that no other start sees the file held and not
     // yet starting.
-    const int locked = host->Lock(fd, kHeldByte, 2, HostLock::kExclusive);
-    if (locked == -EAGAIN) {
+    const Status locked = host->Lock(fd, kHeldByte, 2, HostLock::kExclusive);
+    if (locked.host_error() == HostError::kHeld) {
       // Even a file made here a moment ago is the other holder's now: it
       // opened the file and locked it first. Its start is let finish first;
       // a holder that does not settle in time is not waited for longer.
-      if (host->LockWithin(fd, kStartingByte, 1, HostLock::kShared, kSettleWaitMs) == 0)
-        (void)host->Lock(fd, kStartingByte, 1, HostLock::kUnlock);  // closed below in any case
+      if (host->LockWithin(fd, kStartingByte, 1, HostLock::kShared, kSettleWaitMs).ok())
+        IgnoreError(host->Lock(fd, kStartingByte, 1, HostLock::kUnlock),
+                    "the file is closed below in any case");
       // A holder that was ending as it was looked at has let the file go
       // by now: the claim starts again (the file may be gone with it).
-      const bool let_go = host->Lock(fd, kHeldByte, 2, HostLock::kExclusive) == 0;
-      host->Close(fd);
+      const bool let_go = host->Lock(fd, kHeldByte, 2, HostLock::kExclusive).ok();
+      IgnoreError(host->Close(fd), "a file only looked at has nothing to lose");
       if (let_go) continue;
       return Claim::kHeldElsewhere;
     }
-    if (locked < 0) {
-      host->Close(fd);
+    if (!locked.ok()) {
+      IgnoreError(host->Close(fd), "the lock's refusal is the one to report");
       error_ = locked;
       return Claim::kFailed;
     }
     if (!host->OpenFileIsAt(fd, path)) {
       // The holder removed the file between the open and the lock: the lock
       // is on a file no longer there.
-      host->Close(fd);
+      IgnoreError(host->Close(fd), "the file is no longer there to be held");
       continue;
     }
     fd_ = fd;
@@ -66,21 +68,19 @@ HeldFile::Claim HeldFile::Take(Host* host, const std::string& path, std::string*
     if (found) *found = Contents().value_or(std::string());
     return Claim::kTakenOver;
   }
-  error_ = -EAGAIN;
+  // It kept changing hands while it was looked at.
+  error_ = HostRefusal(HostError::kHeld);
   return Claim::kFailed;
 }
 
-int HeldFile::Replace(std::string_view bytes) {
-  if (fd_ < 0) return error_ = -EBADF;
-  int rc = host_->Truncate(fd_, 0);
-  if (rc == 0) {
-    const int64_t n = WriteAllAt(*host_, fd_, bytes.data(), bytes.size(), 0);
-    if (n < 0) rc = static_cast<int>(n);
-  }
-  if (rc == 0) rc = host_->Sync(fd_);
+Status HeldFile::Replace(std::string_view bytes) {
+  if (fd_ < 0) return error_ = HostRefusal(HostError::kBadHandle);
+  Status rc = host_->Truncate(fd_, 0);
+  if (rc.ok()) rc = WriteAllAt(*host_, fd_, bytes.data(), bytes.size(), 0);
+  if (rc.ok()) rc = host_->Sync(fd_);
   // A file that did not take its bytes whole holds none, rather than a part.
-  if (rc < 0) (void)host_->Truncate(fd_, 0);  // the write's failure is the one to report
-  error_ = rc < 0 ? rc : 0;
+  if (!rc.ok()) IgnoreError(host_->Truncate(fd_, 0), "the write's failure is the one to report");
+  error_ = rc;
   return rc;
 }
 
@@ -89,10 +89,11 @@ std::optional<std::string> HeldFile::Contents() {
   std::string out;
   char buf[4096];
   for (;;) {
-    const int64_t n = host_->ReadAt(fd_, buf, sizeof buf, static_cast<int64_t>(out.size()));
-    if (n < 0) return std::nullopt;
+    size_t n = 0;
+    if (!host_->ReadAt(fd_, buf, sizeof buf, static_cast<int64_t>(out.size()), &n).ok())
+      return std::nullopt;
     if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
+    out.append(buf, n);
   }
   return out;
 }
@@ -102,17 +103,18 @@ bool HeldFile::StillThere() { return fd_ >= 0 && host_->OpenFileIsAt(fd_, path_)
 void HeldFile::Erase() {
   // Removed while still locked, so that no other process can take the lock
   // on it and find it gone afterwards without knowing (Take looks again).
-  if (StillThere()) (void)host_->Unlink(path_);  // a file that will not go is left, unheld
+  if (StillThere()) IgnoreError(host_->Unlink(path_), "a file that will not go is left, unheld");
   Release();
 }
 
 void HeldFile::Settle() {
-  // An unlock is never refused.
-  if (fd_ >= 0) (void)host_->Lock(fd_, kStartingByte, 1, HostLock::kUnlock);
+  if (fd_ >= 0)
+    IgnoreError(host_->Lock(fd_, kStartingByte, 1, HostLock::kUnlock),
+                "an unlock is never refused");
 }
 
 void HeldFile::Release() {
-  if (fd_ >= 0) (void)host_->Close(fd_);  // the lock ends with the close
+  if (fd_ >= 0) IgnoreError(host_->Close(fd_), "the lock ends with the close");
   fd_ = -1;
 }
 

@@ -37,11 +37,11 @@ class HeldFile {
 
   bool held() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }
-  // The host's result (-errno) of the last failure; 0 when none.
-  int error() const { return error_; }
+  // The host's result of the last failure; ok when none.
+  const Status& error() const { return error_; }
 
-  // Replaces the held file's bytes; 0 or -errno (also kept in error()).
-  int Replace(std::string_view bytes);
+  // Replaces the held file's bytes (the result is also kept in error()).
+  Status Replace(std::string_view bytes);
   // The held file's bytes; nothing when it cannot be read.
   std::optional<std::string> Contents();
   // True when the path still names the held file: it was not removed, or
@@ -61,7 +61,7 @@ class HeldFile {
   Host* host_ = nullptr;
   std::string path_;
   int fd_ = -1;
-  int error_ = 0;
+  Status error_;
 };
 
 }  // namespace twin

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 
 namespace twin {
@@ -98,7 +97,8 @@ void Printer::Refuse(int dos_error, std::string why) {
 }
 
 void Printer::ForgetJob(Job* job) {
-  if (job->fd >= 0) (void)fs_->host()->Close(job->fd);  // out of the directory already
+  if (job->fd >= 0)
+    IgnoreError(fs_->host()->Close(job->fd), "the work file is out of the directory already");
   *job = Job{};
 }
 
@@ -116,11 +116,10 @@ bool Printer::AddToJob(std::string_view bytes) {
     Refuse(dos_error, std::move(why));
     return false;
   };
-  const auto refuse = [&](int64_t result, const std::string& path, const char* what) {
+  const auto refuse = [&](const Status& result, const std::string& path, const char* what) {
     return take_back(
-        result < 0 ? DosErrorFromErrno(static_cast<int>(result)) : dos_error::kWriteFault,
-        "The printer's work file " + path + " cannot be " + what + ": " +
-            (result < 0 ? HostReasonText(result) : HostTransferText(result)));
+        result.host_error() == HostError::kShort ? dos_error::kWriteFault : DosErrorOf(result),
+        "The printer's work file " + path + " cannot be " + what + ": " + HostReasonText(result));
   };
   if (job_.fd < 0) {
     int error = 0;
@@ -133,23 +132,22 @@ bool Printer::AddToJob(std::string_view bytes) {
     // Another copy of the program may be spooling in the same home.
     for (int n = 0;; ++n) {
       const std::string path = n == 0 ? base : base + std::to_string(n);
-      const int fd = host->Open(path, O_RDWR | O_CREAT | O_EXCL, 0600);
-      if (fd >= 0) {
-        (void)host->Unlink(path);  // open, it needs no name; a crash leaves nothing
+      int fd = -1;
+      const Status made = host->Open(path, O_RDWR | O_CREAT | O_EXCL, &fd, 0600);
+      if (made.ok()) {
+        IgnoreError(host->Unlink(path), "open, it needs no name; a crash leaves nothing");
         job_.fd = fd;
         job_.path = path;
         break;
       }
-      if (fd != -EEXIST || n >= 100) return refuse(fd, path, "created");
+      if (made.host_error() != HostError::kExists || n >= 100) return refuse(made, path, "created");
     }
   }
   // Written whole or refused with the host's reason: a disk that fills
   // part way says so, not that the write came up short.
-  const int64_t r = WriteAllAt(*host, job_.fd, job_.memory.data(), job_.memory.size(), job_.stored);
-  if (r != static_cast<int64_t>(job_.memory.size())) {
-    return refuse(r < 0 ? r : 0, job_.path, "written");
-  }
-  job_.stored += r;
+  const Status r = WriteAllAt(*host, job_.fd, job_.memory.data(), job_.memory.size(), job_.stored);
+  if (!r.ok()) return refuse(r, job_.path, "written");
+  job_.stored += static_cast<int64_t>(job_.memory.size());
   job_.memory.clear();
   work_refused_ = false;
   return true;
@@ -160,14 +158,14 @@ bool Printer::ForEachPiece(const Job& job, const std::function<bool(std::string_
     std::string buf(static_cast<size_t>(std::min<int64_t>(job.stored, kPieceBytes)), '\0');
     for (int64_t at = 0; at < job.stored;) {
       const size_t n = static_cast<size_t>(std::min<int64_t>(job.stored - at, kPieceBytes));
-      const int64_t r = fs_->host()->ReadAt(job.fd, buf.data(), n, at);
-      if (r != static_cast<int64_t>(n)) {
-        Refuse(r < 0 ? DosErrorFromErrno(static_cast<int>(r)) : dos_error::kReadFault,
-               "The printer's work file cannot be read: " + HostTransferText(r < 0 ? r : 0));
+      const Status r = ReadExactAt(*fs_->host(), job.fd, buf.data(), n, at);
+      if (!r.ok()) {
+        Refuse(r.host_error() == HostError::kShort ? dos_error::kReadFault : DosErrorOf(r),
+               "The printer's work file cannot be read: " + r.message());
         return false;
       }
       if (!piece(std::string_view(buf.data(), n))) return false;
-      at += r;
+      at += static_cast<int64_t>(n);
     }
   }
   return job.memory.empty() || piece(job.memory);
@@ -210,11 +208,11 @@ int Printer::StatusByte() {
   }
   Host* host = fs_->host();
   HostStat st;
-  if (host->Stat(path, &st) == 0 && st.exists) {
+  if (host->Stat(path, &st).ok() && st.exists) {
     return (!st.is_dir && st.writable) ? kReady : kOffLine;
   }
   HostStat dir;
-  if (host->Stat(HostParent(path), &dir) != 0 || !dir.exists || !dir.is_dir) return kNotConnected;
+  if (!host->Stat(HostParent(path), &dir).ok() || !dir.exists || !dir.is_dir) return kNotConnected;
   return dir.writable ? kReady : kOffLine;
 }
 
@@ -273,9 +271,10 @@ bool Printer::OpenJob() {
            "The printer file holds a dBase table, which is not written to");
     return false;
   }
-  int fd = host->Open(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
-  if (fd < 0) {
-    last_error_ = DosErrorFromErrno(fd);
+  int fd = -1;
+  const Status opened = host->Open(path, O_WRONLY | O_CREAT | O_APPEND, &fd, 0644);
+  if (!opened.ok()) {
+    last_error_ = DosErrorOf(opened);
     return false;
   }
   fd_ = fd;
@@ -285,10 +284,11 @@ bool Printer::OpenJob() {
 bool Printer::SendJob() {
   refusal_.clear();
   Host* host = fs_->host();
-  int fd = host->StartCommand(setting_.substr(1));
-  if (fd < 0) {
-    command_status_ = fd;
-    last_error_ = DosErrorFromErrno(fd);
+  int fd = -1;
+  const Status started = host->StartCommand(setting_.substr(1), &fd);
+  if (!started.ok()) {
+    command_end_ = CommandEnd::kNotRun;
+    last_error_ = DosErrorOf(started);
     failed_ = true;
     return false;
   }
@@ -301,13 +301,13 @@ bool Printer::SendJob() {
   int64_t stalled = 0;
   const bool read_all = ForEachPiece(job_, [&](std::string_view piece) {
     while (!piece.empty()) {
-      const int64_t r = host->WriteCommand(fd, piece.data(), piece.size(), kLookMs);
-      if (r < 0) {
+      size_t r = 0;
+      if (!host->WriteCommand(fd, piece.data(), piece.size(), kLookMs, &r).ok()) {
         took_all = false;  // the command stopped reading
         return false;
       }
       if (r > 0) {
-        piece.remove_prefix(static_cast<size_t>(r));
+        piece.remove_prefix(r);
         stalled = 0;
       } else {
         stalled += kLookMs;
@@ -320,11 +320,13 @@ bool Printer::SendJob() {
     return true;
   });
   const bool unreadable = !read_all && took_all && stop == Stop::kNo;
-  int status = -EAGAIN;
+  // Still running (kHeld) until the wait below sees it end.
+  Status waited = HostRefusal(HostError::kHeld);
+  int exit_status = 0;
   if (stop == Stop::kNo && !unreadable) {
     for (stalled = 0;;) {
-      status = host->WaitCommand(fd, kLookMs);
-      if (status != -EAGAIN) break;
+      waited = host->WaitCommand(fd, kLookMs, &exit_status);
+      if (waited.host_error() != HostError::kHeld) break;
       stalled += kLookMs;
       if (LookAround(stalled)) {
         stop = Stop::kWaiting;
@@ -332,16 +334,15 @@ bool Printer::SendJob() {
       }
     }
   }
-  if (status == -EAGAIN) StopCommand();
+  if (waited.host_error() == HostError::kHeld) StopCommand();
   command_fd_ = -1;
   if (wait_ != nullptr) wait_->Done();
-  command_status_ = status;
-  if (status == 0 && !took_all) {
-    // Ended well without taking the whole job: the rest is lost to it.
-    command_status_ = -EPIPE;
-    status = -EPIPE;
-  }
-  if (status != 0) {
+  command_end_ = !waited.ok()       ? CommandEnd::kNotRun
+                 : exit_status != 0 ? CommandEnd::kFailed
+                 : !took_all        ? CommandEnd::kTookPart
+                                    : CommandEnd::kDone;
+  command_exit_ = exit_status;
+  if (command_end_ != CommandEnd::kDone) {
     // The window shows the code beside the text; these texts need the room.
     if (stop == Stop::kWriting) {
       last_error_ = dos_error::kGeneralFailure;
@@ -379,9 +380,10 @@ std::string Printer::RefusalText() const {
   if (!refusal_.empty()) return refusal_;
   const std::string dos = " (DOS error " + std::to_string(last_error_) + ")";
   if (setting_.empty() || setting_.front() != '|') return "Printer does not take the output" + dos;
-  if (command_status_ > 0)
-    return "The printer command failed with exit status " + std::to_string(command_status_);
-  if (command_status_ == -EPIPE) return "The printer command did not take the whole job";
+  if (command_end_ == CommandEnd::kFailed)
+    return "The printer command failed with exit status " + std::to_string(command_exit_);
+  if (command_end_ == CommandEnd::kTookPart)
+    return "The printer command did not take the whole job";
   return "The printer command cannot be started" + dos;
 }
 
@@ -395,9 +397,9 @@ bool Printer::EndJob() {
   Host* host = fs_->host();
   int fd = fd_;
   fd_ = -1;
-  int r = host->Close(fd);
-  if (r < 0) {
-    last_error_ = DosErrorFromErrno(r);
+  const Status r = host->Close(fd);
+  if (!r.ok()) {
+    last_error_ = DosErrorOf(r);
     return false;
   }
   return true;
@@ -407,12 +409,13 @@ bool Printer::Flush() {
   if (pending_.empty()) return true;
   refusal_.clear();
   if (!OpenJob()) return false;
-  int64_t r = fs_->host()->Write(fd_, pending_.data(), pending_.size());
-  if (r < 0 || static_cast<size_t>(r) < pending_.size()) {
-    last_error_ = r < 0 ? DosErrorFromErrno(static_cast<int>(r)) : dos_error::kWriteFault;
+  size_t r = 0;
+  const Status w = fs_->host()->Write(fd_, pending_.data(), pending_.size(), &r);
+  if (!w.ok() || r < pending_.size()) {
+    last_error_ = w.ok() ? dos_error::kWriteFault : DosErrorOf(w);
     // What was written stays written; the rest waits for the next try.
-    if (r > 0) pending_.erase(0, static_cast<size_t>(r));
-    (void)fs_->host()->Close(fd_);  // the write's failure is the one to tell
+    if (r > 0) pending_.erase(0, r);
+    IgnoreError(fs_->host()->Close(fd_), "the write's failure is the one to tell");
     fd_ = -1;
     refused_ = !pending_.empty();
     return false;

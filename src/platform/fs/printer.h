@@ -218,7 +218,10 @@ class Printer {
   bool collecting_ = false;  // a job for the command is open
   bool failed_ = false;      // job_ was refused by the command
   bool work_refused_ = false;  // the work file refused the last output of job_
-  int command_status_ = 0;   // exit status of the command's last run; -errno when it did not run
+  // How the command's last run ended, and its exit status.
+  enum class CommandEnd { kDone, kNotRun, kFailed, kTookPart };
+  CommandEnd command_end_ = CommandEnd::kDone;
+  int command_exit_ = 0;
   int command_fd_ = -1;      // the input of the command that runs now
   std::string refusal_;      // why the last output was refused, when the default text is wrong
   PrinterWait* wait_ = nullptr;

@@ -31,48 +31,53 @@ bool StartsWith(std::string_view s, std::string_view head) {
 
 bool WriteWholeFile(Host* host, const std::string& path, const std::string& data,
                     std::string* error) {
-  int fd = host->Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    *error = "cannot write " + path + ": " + HostErrorText(fd);
+  int fd = -1;
+  const Status opened = host->Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, &fd, 0644);
+  if (!opened.ok()) {
+    *error = "cannot write " + path + ": " + opened.message();
     return false;
   }
-  int64_t n = host->Write(fd, data.data(), data.size());
-  int closed = host->Close(fd);
-  if (n < 0 || static_cast<size_t>(n) != data.size() || closed < 0) {
+  size_t n = 0;
+  const Status written = host->Write(fd, data.data(), data.size(), &n);
+  const Status closed = host->Close(fd);
+  if (!written.ok() || n != data.size() || !closed.ok()) {
     *error = "cannot write " + path + ": " +
-             (n < 0        ? HostErrorText(n)
-              : closed < 0 ? HostErrorText(closed)
-                           : "short write");
+             (!written.ok()  ? written.message()
+              : !closed.ok() ? closed.message()
+                             : "short write");
     return false;
   }
   return true;
 }
 
 bool ReadWholeFile(Host* host, const std::string& path, std::string* out, std::string* error) {
-  int fd = host->Open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *error = "cannot read the key file " + path + ": " + HostErrorText(fd);
+  int fd = -1;
+  const Status opened = host->Open(path, O_RDONLY | O_CLOEXEC, &fd);
+  if (!opened.ok()) {
+    *error = "cannot read the key file " + path + ": " + opened.message();
     return false;
   }
+  constexpr const char* kReadOnly = "a file only read has nothing to lose";
   out->clear();
   char buf[4096];
   for (;;) {
-    int64_t n = host->Read(fd, buf, sizeof buf);
-    if (n < 0) {
-      host->Close(fd);
-      *error = "cannot read the key file " + path + ": " + HostErrorText(n);
+    size_t n = 0;
+    const Status read = host->Read(fd, buf, sizeof buf, &n);
+    if (!read.ok()) {
+      IgnoreError(host->Close(fd), kReadOnly);
+      *error = "cannot read the key file " + path + ": " + read.message();
       return false;
     }
     if (n == 0) break;
-    out->append(buf, static_cast<size_t>(n));
+    out->append(buf, n);
     if (out->size() > kMaxScriptBytes) {
       // A device such as /dev/zero never ends: stop at the limit.
-      host->Close(fd);
+      IgnoreError(host->Close(fd), kReadOnly);
       *error = std::string(kScriptTooLong) + " (" + path + ")";
       return false;
     }
   }
-  host->Close(fd);
+  IgnoreError(host->Close(fd), kReadOnly);
   return true;
 }
 

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/core/status.h"
+
 namespace twin {
 namespace {
 
@@ -385,8 +387,7 @@ void TerminalSession::Retake() {
   // The settings first: a process continued in the background stops here
   // (SIGTTOU) until it is brought to the foreground, before it draws.
   tcsetattr(in_fd_, TCSAFLUSH, &raw_);
-  // A terminal that is gone shows up at the next read.
-  (void)WriteAll(out_fd_, kTakeOver);
+  IgnoreResult(WriteAll(out_fd_, kTakeOver), "a terminal that is gone shows up at the next read");
 }
 
 }  // namespace twin

@@ -127,16 +127,16 @@ std::string FitPath(const std::string& path, size_t width) {
 }
 
 bool AppendLog(Host* host, const std::string& path, const std::string& line) {
-  int fd = host->Open(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
-  if (fd < 0) return false;
+  int fd = -1;
+  if (!host->Open(path, O_WRONLY | O_CREAT | O_APPEND, &fd, 0644).ok()) return false;
   std::string data = line + "\n";
   size_t done = 0;
   while (done < data.size()) {
-    int64_t rc = host->Write(fd, data.data() + done, data.size() - done);
-    if (rc <= 0) break;
-    done += static_cast<size_t>(rc);
+    size_t put = 0;
+    if (!host->Write(fd, data.data() + done, data.size() - done, &put).ok() || put == 0) break;
+    done += put;
   }
-  bool ok = host->Close(fd) >= 0 && done == data.size();
+  bool ok = host->Close(fd).ok() && done == data.size();
   return ok;
 }
 

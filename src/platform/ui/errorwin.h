@@ -24,7 +24,7 @@ namespace twin {
 // What went wrong, in the words of the part of the run time that met it.
 struct RunError {
   std::string subsystem;         // "DBF", "NTX", "EXPR", "PRINTER", "DOS", ...
-  int code = 0;                  // the subsystem's own code (an errno, a status)
+  int code = 0;                  // the subsystem's own code (the host's number, a status)
   std::string operation;         // "WRITE", "OPEN", "EVAL", ...
   std::string message;           // what happened, for the user
   std::string filename;          // the file concerned; "" when none

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -238,27 +237,29 @@ Status SaveVariables(Host* host, const std::string& path, const std::vector<Name
   std::string bytes = EncodeVariables(chosen);
 
   const std::string temp = path + ".new";
-  int fd = host->Open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0)
-    return Status::Error(StatusCode::kIoError, "Cannot create " + temp + ": " + HostErrorText(fd));
+  int fd = -1;
+  Status rc = host->Open(temp, O_WRONLY | O_CREAT | O_TRUNC, &fd, 0644);
+  if (!rc.ok())
+    return Status::Error(StatusCode::kIoError, "Cannot create " + temp + ": " + rc.message());
+  constexpr const char* kSpoilt = "the write's failure is the one to report";
   size_t done = 0;
-  int64_t rc = 0;
   while (done < bytes.size()) {
-    rc = host->Write(fd, bytes.data() + done, bytes.size() - done);
-    if (rc <= 0) break;
-    done += static_cast<size_t>(rc);
+    size_t put = 0;
+    rc = host->Write(fd, bytes.data() + done, bytes.size() - done, &put);
+    if (!rc.ok() || put == 0) break;
+    done += put;
   }
   if (done == bytes.size()) rc = host->Sync(fd);
-  int close_rc = host->Close(fd);
-  if (done != bytes.size() || rc < 0 || close_rc < 0) {
-    host->Unlink(temp);
-    int64_t err = rc < 0 ? rc : (close_rc < 0 ? close_rc : -ENOSPC);
-    return Status::Error(StatusCode::kIoError, "Cannot write " + path + ": " + HostErrorText(err));
+  const Status closed = host->Close(fd);
+  if (done != bytes.size() || !rc.ok() || !closed.ok()) {
+    IgnoreError(host->Unlink(temp), kSpoilt);
+    const Status err = !rc.ok() ? rc : (!closed.ok() ? closed : HostRefusal(HostError::kNoSpace));
+    return Status::Error(StatusCode::kIoError, "Cannot write " + path + ": " + err.message());
   }
-  int ren = host->Rename(temp, path);
-  if (ren < 0) {
-    host->Unlink(temp);
-    return Status::Error(StatusCode::kIoError, "Cannot write " + path + ": " + HostErrorText(ren));
+  const Status ren = host->Rename(temp, path);
+  if (!ren.ok()) {
+    IgnoreError(host->Unlink(temp), kSpoilt);
+    return Status::Error(StatusCode::kIoError, "Cannot write " + path + ": " + ren.message());
   }
   if (saved) *saved = static_cast<int>(chosen.size());
   return Status::Ok();
@@ -266,27 +267,30 @@ Status SaveVariables(Host* host, const std::string& path, const std::vector<Name
 
 Status RestoreVariables(Host* host, const std::string& path, std::vector<NamedValue>* out) {
   out->clear();
-  int fd = host->Open(path, O_RDONLY);
-  if (fd < 0)
-    return Status::Error(StatusCode::kIoError, "Cannot open " + path + ": " + HostErrorText(fd));
-  int64_t size = host->FileSize(fd);
-  if (size < 0 || size > kMaxFileSize) {
-    host->Close(fd);
+  int fd = -1;
+  Status rc = host->Open(path, O_RDONLY, &fd);
+  if (!rc.ok())
+    return Status::Error(StatusCode::kIoError, "Cannot open " + path + ": " + rc.message());
+  constexpr const char* kOnlyRead = "a file only read has nothing to lose";
+  int64_t size = 0;
+  rc = host->FileSize(fd, &size);
+  if (!rc.ok() || size > kMaxFileSize) {
+    IgnoreError(host->Close(fd), kOnlyRead);
     return Status::Error(StatusCode::kIoError,
-                         size < 0 ? "Cannot read " + path + ": " + HostErrorText(size)
+                         !rc.ok() ? "Cannot read " + path + ": " + rc.message()
                                   : "Not a valid variable file: " + path + " is too large");
   }
   std::string bytes(static_cast<size_t>(size), '\0');
   size_t done = 0;
-  int64_t rc = 0;
   while (done < bytes.size()) {
-    rc = host->Read(fd, bytes.data() + done, bytes.size() - done);
-    if (rc <= 0) break;
-    done += static_cast<size_t>(rc);
+    size_t got = 0;
+    rc = host->Read(fd, bytes.data() + done, bytes.size() - done, &got);
+    if (!rc.ok() || got == 0) break;
+    done += got;
   }
-  host->Close(fd);
-  if (rc < 0)
-    return Status::Error(StatusCode::kIoError, "Cannot read " + path + ": " + HostErrorText(rc));
+  IgnoreError(host->Close(fd), kOnlyRead);
+  if (!rc.ok())
+    return Status::Error(StatusCode::kIoError, "Cannot read " + path + ": " + rc.message());
   bytes.resize(done);
   Status s = DecodeVariables(bytes, out);
   if (!s.ok()) return Status::Error(s.code(), s.message() + " (" + path + ")");

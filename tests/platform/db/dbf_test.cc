@@ -506,7 +506,7 @@ TEST_F(DbfTest, ReadFieldReusesTheValue) {
 class SyncLog : public ForwardingHost {
  public:
   using ForwardingHost::ForwardingHost;
-  int Sync(int fd) override {
+  Status Sync(int fd) override {
     ++syncs_;
     return ForwardingHost::Sync(fd);
   }

@@ -7,6 +7,7 @@
 #include "platform/fs/temp_tree.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/status_matchers.h"
 
 namespace twin {
 namespace {
@@ -95,7 +96,7 @@ TEST_F(DosKitTest, AdirGivesNamesAndAttributesInDirectoryOrder) {
   std::vector<std::string> names;
   for (const DirEntryInfo& e : noext) names.push_back(e.name + "/" + e.attributes);
   std::vector<HostDirEntry> host_order;
-  host_.ListDir(tree_.Path("d/DATA"), &host_order);
+  ASSERT_OK(host_.ListDir(tree_.Path("d/DATA"), &host_order));
   std::vector<std::string> expected = {"./D", "../D"};
   for (const HostDirEntry& h : host_order) {
     if (h.name == "OLD" || h.name == "NEW") expected.push_back(h.name + "/D");

@@ -13,6 +13,7 @@
 #include "platform/fs/temp_tree.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/status_matchers.h"
 
 namespace twin {
 namespace {
@@ -145,7 +146,7 @@ TEST_F(DosFsTest, WithoutExactSpellingTheFirstVariantInDirectoryOrderWins) {
   tree_.File("e/DATA.DBF", "upper");
   auto fs = MakeFs();
   std::vector<HostDirEntry> entries;
-  ASSERT_EQ(host_.ListDir(tree_.Path("e"), &entries), 0);
+  ASSERT_OK(host_.ListDir(tree_.Path("e"), &entries));
   std::string first;
   for (const HostDirEntry& e : entries) {
     if (e.name == "data.dbf" || e.name == "DATA.DBF") {
@@ -283,7 +284,7 @@ TEST_F(DosFsTest, FindListsNormalFilesInDirectoryOrder) {
   std::vector<DosEntry> found;
   ASSERT_EQ(fs->Find("E:\\*.DBF", false, &found), 0);
   std::vector<HostDirEntry> host_order;
-  host_.ListDir(tree_.Path("e"), &host_order);
+  ASSERT_OK(host_.ListDir(tree_.Path("e"), &host_order));
   std::vector<std::string> expected, got;
   for (const HostDirEntry& h : host_order) {
     if (h.name == "b.dbf" || h.name == "A.DBF") expected.push_back(h.name);
@@ -425,9 +426,10 @@ struct ErrnoCase {
 
 class ErrnoTest : public ::testing::TestWithParam<ErrnoCase> {};
 
+// An errno as the host gives it back, then as the DOS file functions report it.
 TEST_P(ErrnoTest, Maps) {
-  EXPECT_EQ(DosErrorFromErrno(GetParam().err), GetParam().dos);
-  EXPECT_EQ(DosErrorFromErrno(-GetParam().err), GetParam().dos);
+  const Status host = GetParam().err == 0 ? Status::Ok() : HostErrnoStatus(GetParam().err);
+  EXPECT_EQ(DosErrorOf(host), GetParam().dos);
 }
 
 INSTANTIATE_TEST_SUITE_P(

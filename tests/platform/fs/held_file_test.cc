@@ -15,6 +15,7 @@
 #include "platform/core/host.h"
 #include "platform/fs/temp_tree.h"
 #include "support/forwarding_host.h"
+#include "support/status_matchers.h"
 
 namespace twin {
 namespace {
@@ -33,7 +34,7 @@ TEST(HeldFile, MakesAMissingFileAndRemovesItAtTheEnd) {
   HeldFile held;
   EXPECT_EQ(held.Take(RealHost(), path, nullptr), HeldFile::Claim::kMade);
   ASSERT_TRUE(held.held());
-  EXPECT_EQ(held.Replace("screen"), 0);
+  EXPECT_OK(held.Replace("screen"));
   EXPECT_EQ(ReadAll(path), "screen");
   EXPECT_EQ(held.Contents(), "screen");
   held.Erase();
@@ -57,7 +58,7 @@ TEST(HeldFile, FileHeldElsewhereIsLeftAloneAndFreeOnceLetGo) {
   const std::string path = tree.Path("HELD");
   HeldFile first, second;
   ASSERT_EQ(first.Take(RealHost(), path, nullptr), HeldFile::Claim::kMade);
-  ASSERT_EQ(first.Replace("first"), 0);
+  ASSERT_OK(first.Replace("first"));
   first.Settle();
   EXPECT_EQ(second.Take(RealHost(), path, nullptr), HeldFile::Claim::kHeldElsewhere);
   EXPECT_FALSE(second.held());
@@ -93,7 +94,7 @@ class HolderEndsWhileLookedAt : public ForwardingHost {
  public:
   HolderEndsWhileLookedAt(Host* base, std::function<void()> at_wait)
       : ForwardingHost(base), at_wait_(std::move(at_wait)) {}
-  int LockWithin(int fd, int64_t start, int64_t length, HostLock kind, int timeout_ms) override {
+  Status LockWithin(int fd, int64_t start, int64_t length, HostLock kind, int timeout_ms) override {
     if (at_wait_) std::exchange(at_wait_, nullptr)();
     return ForwardingHost::LockWithin(fd, start, length, kind, timeout_ms);
   }
@@ -113,7 +114,7 @@ TEST(HeldFile, HolderEndingWhileAStartLooksIsNotTakenForARunningCopy) {
     const std::string path = tree.Path("HELD");
     HeldFile first;
     ASSERT_EQ(first.Take(RealHost(), path, nullptr), HeldFile::Claim::kMade);
-    ASSERT_EQ(first.Replace("first"), 0);
+    ASSERT_OK(first.Replace("first"));
     first.Settle();
     HolderEndsWhileLookedAt host(RealHost(), [&] { removed ? first.Erase() : first.Release(); });
     HeldFile second;
@@ -146,7 +147,7 @@ TEST(HeldFile, DirectoryThatCannotBeOpenedSaysWhy) {
   fs::create_directory(tree.Path("HELD"));
   HeldFile held;
   EXPECT_EQ(held.Take(RealHost(), tree.Path("HELD"), nullptr), HeldFile::Claim::kFailed);
-  EXPECT_EQ(held.error(), -EISDIR);
+  EXPECT_EQ(held.error().host_error(), HostError::kIsDirectory);
   EXPECT_FALSE(held.held());
 }
 

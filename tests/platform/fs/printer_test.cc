@@ -345,23 +345,23 @@ TEST_F(PrinterTest, SlowCommandIsWaitedForWithLooksAround) {
 class WorkFileHost : public ForwardingHost {
  public:
   explicit WorkFileHost(Host* base) : ForwardingHost(base) {}
-  int Open(const std::string& path, int flags, int mode = 0644) override {
-    const int fd = ForwardingHost::Open(path, flags, mode);
-    if (fd >= 0 && path.find("TWIN6PRN.TMP") != std::string::npos) {
+  Status Open(const std::string& path, int flags, int* fd, int mode = 0644) override {
+    Status r = ForwardingHost::Open(path, flags, fd, mode);
+    if (r.ok() && path.find("TWIN6PRN.TMP") != std::string::npos) {
       work_path = path;
-      work_fd = fd;
+      work_fd = *fd;
     }
-    return fd;
+    return r;
   }
-  int Unlink(const std::string& path) override {
+  Status Unlink(const std::string& path) override {
     if (path == work_path) unlinked_while_open = work_fd >= 0;
     return ForwardingHost::Unlink(path);
   }
-  int64_t WriteAt(int fd, const void* buf, size_t n, int64_t offset) override {
+  Status WriteAt(int fd, const void* buf, size_t n, int64_t offset, size_t* put) override {
     if (fd == work_fd) stored += static_cast<int64_t>(n);
-    return ForwardingHost::WriteAt(fd, buf, n, offset);
+    return ForwardingHost::WriteAt(fd, buf, n, offset, put);
   }
-  int Close(int fd) override {
+  Status Close(int fd) override {
     if (fd == work_fd) work_fd = -1;
     return ForwardingHost::Close(fd);
   }

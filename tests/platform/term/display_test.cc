@@ -73,28 +73,29 @@ class EnvHost : public Host {
     if (it == env_.end()) return std::nullopt;
     return it->second;
   }
-  int Open(const std::string&, int, int) override { return -1; }
-  int Close(int) override { return -1; }
-  int64_t Read(int, void*, size_t) override { return -1; }
-  int64_t Write(int, const void*, size_t) override { return -1; }
-  int64_t ReadAt(int, void*, size_t, int64_t) override { return -1; }
-  int64_t WriteAt(int, const void*, size_t, int64_t) override { return -1; }
-  int64_t Seek(int, int64_t, int) override { return -1; }
-  int Truncate(int, int64_t) override { return -1; }
-  int Sync(int) override { return -1; }
-  int64_t FileSize(int) override { return -1; }
-  int Lock(int, int64_t, int64_t, HostLock) override { return -1; }
-  int Stat(const std::string&, HostStat*) override { return -1; }
-  int ListDir(const std::string&, std::vector<HostDirEntry>*) override { return -1; }
-  int Unlink(const std::string&) override { return -1; }
-  int Rename(const std::string&, const std::string&) override { return -1; }
-  int MakeDir(const std::string&) override { return -1; }
-  int64_t FreeSpace(const std::string&) override { return -1; }
+  Status Open(const std::string&, int, int*, int) override { return No(); }
+  Status Close(int) override { return No(); }
+  Status Read(int, void*, size_t, size_t*) override { return No(); }
+  Status Write(int, const void*, size_t, size_t*) override { return No(); }
+  Status ReadAt(int, void*, size_t, int64_t, size_t*) override { return No(); }
+  Status WriteAt(int, const void*, size_t, int64_t, size_t*) override { return No(); }
+  Status Seek(int, int64_t, int, int64_t*) override { return No(); }
+  Status Truncate(int, int64_t) override { return No(); }
+  Status Sync(int) override { return No(); }
+  Status FileSize(int, int64_t*) override { return No(); }
+  Status Lock(int, int64_t, int64_t, HostLock) override { return No(); }
+  Status Stat(const std::string&, HostStat*) override { return No(); }
+  Status ListDir(const std::string&, std::vector<HostDirEntry>*) override { return No(); }
+  Status Unlink(const std::string&) override { return No(); }
+  Status Rename(const std::string&, const std::string&) override { return No(); }
+  Status MakeDir(const std::string&) override { return No(); }
+  Status FreeSpace(const std::string&, int64_t*) override { return No(); }
   std::vector<std::string> Environment() override { return {}; }
   std::string WorkingDirectory() override { return "/"; }
   std::string ExecutablePath() override { return ""; }
 
  private:
+  static Status No() { return HostRefusal(HostError::kUnsupported); }
   std::map<std::string, std::string> env_;
 };
 
