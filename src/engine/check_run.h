@@ -67,6 +67,11 @@ struct CheckRun {
   // be read or written.
   MarkStop mark_stop;
 
+  // The end-of-check box offers the review of the run's pairs, and the
+  // user asked for it there.
+  bool review_offered = false;
+  bool review_asked = false;
+
   std::shared_ptr<ProgressState> progress;
 };
 

@@ -17,6 +17,7 @@
 #include "engine/pairs_out.h"
 #include "engine/progress.h"
 #include "engine/record_data.h"
+#include "engine/run_keeper.h"
 #include "engine/walk.h"
 #include "platform/core/codepage.h"
 #include "platform/core/keyboard.h"
@@ -372,6 +373,8 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
     }
   }
   LOGHISTORY(app, run, 2);
+  if (settings.keeper != nullptr) settings.keeper->Begin(app, run);
+  run.review_offered = static_cast<bool>(settings.review);
   ShowProgress(app, run);
   run.stime = TIME(*app.ui->clock);
   H_PACK();
@@ -385,12 +388,14 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
   walk.filter_data = filter.data();
   walk.listing = listing.get();
   walk.sink = pairs.wanted() ? &pairs : nullptr;
+  walk.keeper = settings.keeper;
   walk.chunk = settings.walk_chunk;
   const bool walked = WalkPairs(app, run, walk);
   if (run.opt.OMARK_EXAC) {
     // The marks, then the date that tells of them.
     (void)RetryTableStep(app, "WRITE", data->path(), [&] { return data->Flush(); });
   }
+  if (settings.keeper != nullptr) settings.keeper->End(app, run);
   if (!pairs.Finish()) outputs_whole = false;
 
   LOGHISTORY(app, run, 3);
@@ -402,6 +407,7 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
   areas.Select(kCheckDataArea);
   EOC(app, run);
   RestoreMainScreen(app);
+  if (run.review_asked) settings.review(app);
   if (!walked) return CheckOutcome::kStopped;
   return outputs_whole ? CheckOutcome::kComplete : CheckOutcome::kIncomplete;
 }

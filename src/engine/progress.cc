@@ -435,6 +435,7 @@ bool EOC(App& app, CheckRun& run) {
   SPRINT(ui, 14, 23, "Press V to view statistics screen.");
   SPRINT(ui, 15, 23, "Press P to print statistics screen.");
   SPRINT(ui, 16, 23, "Press any other key to continue.");
+  if (run.review_offered) SPRINT(ui, 17, 23, "Press R to review the pairs.");
 
   int k = 0;
   for (;;) {
@@ -444,7 +445,9 @@ bool EOC(App& app, CheckRun& run) {
   }
 
   RESTSCREEN(ui, 9, 20, 19, 61, saved);
-  if (k == 'V' || k == 'v') {
+  if (run.review_offered && (k == 'R' || k == 'r')) {
+    run.review_asked = true;
+  } else if (k == 'V' || k == 'v') {
     ui.keyboard->Inkey(180);
   } else if ((k == 'P' || k == 'p') && app.printer != nullptr) {
     if (PRN_CHECK(app, [&app] { return PRNSTATUS(*app.printer); }))
