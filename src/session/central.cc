@@ -8,6 +8,7 @@
 #include "platform/ui/guide.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/menu.h"
+#include "review/review.h"
 #include "session/startup.h"
 #include "util/screen_fn.h"
 
@@ -20,10 +21,18 @@ const MenuPrompt kMainPrompts[] = {
     {13, 29, " Start Checking       "}, {14, 29, " Return to DOS        "},
 };
 
+// The keys that leave the menu for the review (F3) and the recall of
+// marks (F4), which come back to it.
+constexpr int kMainLeaveKeys[] = {key::kF3, key::kF4};
+
 const ScreenGuide& MainMenuGuide() {
   static const ScreenGuide g{
       "TWIN Main Menu",
-      {{"\x18\x19", "Move"}, {"Enter", "Choose"}, {"Esc", "Return to DOS"}},
+      {{"\x18\x19", "Move"},
+       {"Enter", "Choose"},
+       {"F3", "Review"},
+       {"F4", "Recall"},
+       {"Esc", "Return to DOS"}},
       {
           "TWIN Db MatchFinder finds duplicate and near-duplicate records in a",
           "dBase III table. The menu leads through the set-up, entry by entry:",
@@ -34,7 +43,8 @@ const ScreenGuide& MainMenuGuide() {
           "  Options/Setup         switches, duplicate levels, report fields",
           "  Start Checking        run one complete check",
           "  Return to DOS         leave the program",
-          "",
+          "F3             reviews the last check's pairs, one decision per pair",
+          "F4             recalls the marks a check run or a review set",
           "Up, Down       move the highlight (the menu wraps round)",
           "Home, End      first, last entry",
           "Enter          runs the highlighted entry",
@@ -122,7 +132,18 @@ void MainMenu(App& app) {
     {
       // The sections draw over row 24 too: the key line comes with every pass.
       GuideScope guide(ui, MainMenuGuide());
-      s.mainelem = MenuTo(ui, prompts, s.mainelem);
+      int highlighted = s.mainelem;
+      s.mainelem = MenuTo(ui, prompts, s.mainelem, kMainLeaveKeys, &highlighted);
+      const int k = app.keyboard().LastKey();
+      if (s.mainelem == 0 && (k == key::kF3 || k == key::kF4)) {
+        s.mainelem = highlighted;
+        if (k == key::kF3)
+          ReviewPairs(app);
+        else
+          RecallMarks(app);
+        H_PACK();
+        continue;
+      }
     }
     if (app.keyboard().LastKey() == key::kEsc || s.mainelem == 0) {
       s.mainelem = 6;
@@ -156,6 +177,9 @@ void CENTRAL(App& app) {
   SETSCORE(ui, false);
 
   INITSYS(app);
+  // A session killed during a review or a marking run leaves its marks
+  // and the journal in step again before anything else is done.
+  if (app.tables_own) RepairMarks(app);
   H_PACK();
   if (!ui.is_color()) NEWCOLOR(ui, 4, 0, 24, 79, "7/0");
   CURSOR(ui, "off");

@@ -5,6 +5,7 @@
 #include "options/opt_sec.h"
 #include "options/rpt_name.h"
 #include "review/keeper.h"
+#include "review/review.h"
 #include "selection/fil_sec.h"
 #include "selection/fld_sec.h"
 #include "selection/n2c_sec.h"
@@ -23,6 +24,7 @@ void InstallSections(App& app) {
     settings.report_name = RPT_NAME;
     CheckKeeper keeper;
     settings.keeper = &keeper;
+    settings.review = ReviewPairs;
     a.last_check = CHK_SEC(a, settings);
   };
 }

@@ -76,7 +76,9 @@ const std::string kMove = "\u2191\u2193 Move    ";
 INSTANTIATE_TEST_SUITE_P(
     Screens, KeyLineTest,
     ::testing::Values(
-        KeyLineCase{"MainMenu", "{SNAP}{ESC}", kMove + "Enter Choose    Esc Return to DOS" + kHot},
+        KeyLineCase{"MainMenu", "{SNAP}{ESC}",
+                    "\u2191\u2193 Move Enter Choose F3 Review F4 Recall Esc Return to DOS F1 Help "
+                    "F2 Memory"},
         KeyLineCase{"FileSelectionMenu", "D{SNAP}{ESC}{ESC}",
                     kMove + "Enter Choose    Esc Main menu" + kHot},
         KeyLineCase{"FilePickList", "DP{SNAP}{ESC}{ESC}{ESC}",
@@ -213,10 +215,10 @@ TEST(HelpScenario, KeyLineColoursFollowTheDisplay) {
     run.Wait();
     const std::vector<std::string> attr = Lines(run.SnapAttr(1));
     ASSERT_EQ(attr.size(), 25u);
-    // The main menu's line begins at column 6 with the arrows, then " Move".
+    // The main menu's line begins at column 2 with the arrows, then " Move".
     auto at = [&](int col) { return std::stoi(attr[24].substr(size_t(col) * 2, 2), nullptr, 16); };
-    EXPECT_EQ(at(6), w.key) << "TWIN_MONO=" << w.env;
-    EXPECT_EQ(at(9), w.text) << "TWIN_MONO=" << w.env;
+    EXPECT_EQ(at(2), w.key) << "TWIN_MONO=" << w.env;
+    EXPECT_EQ(at(5), w.text) << "TWIN_MONO=" << w.env;
     EXPECT_EQ(at(0), w.text) << "TWIN_MONO=" << w.env;
   }
 }

@@ -1,5 +1,6 @@
 #include "platform/ui/menu.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace twin {
@@ -20,6 +21,11 @@ int Initial(const MenuPrompt& p) {
 }  // namespace
 
 int MenuTo(Ui& ui, const std::vector<MenuPrompt>& prompts, int start) {
+  return MenuTo(ui, prompts, start, {}, nullptr);
+}
+
+int MenuTo(Ui& ui, const std::vector<MenuPrompt>& prompts, int start,
+           std::span<const int> leave_keys, int* highlighted) {
   const int n = static_cast<int>(prompts.size());
   if (n == 0) return 0;
   int cur = (start >= 1 && start <= n) ? start - 1 : 0;
@@ -36,6 +42,8 @@ int MenuTo(Ui& ui, const std::vector<MenuPrompt>& prompts, int start) {
 
   for (;;) {
     int k = ui.keyboard->WaitKey();
+    if (highlighted != nullptr) *highlighted = cur + 1;
+    if (std::find(leave_keys.begin(), leave_keys.end(), k) != leave_keys.end()) return 0;
     switch (k) {
       case key::kUp:
       case key::kLeft:

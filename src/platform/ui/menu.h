@@ -4,6 +4,7 @@
 #ifndef TWIN_PLATFORM_UI_MENU_H_
 #define TWIN_PLATFORM_UI_MENU_H_
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ struct MenuPrompt {
 // and for an empty list (which returns at once). The last key stays in
 // LASTKEY; the highlight stays on the prompt last highlighted.
 int MenuTo(Ui& ui, const std::vector<MenuPrompt>& prompts, int start);
+// The same, but each key of leave_keys also leaves without a choice
+// (returning 0, the key in LASTKEY); *highlighted (when given) is the
+// number of the prompt highlighted last.
+int MenuTo(Ui& ui, const std::vector<MenuPrompt>& prompts, int start,
+           std::span<const int> leave_keys, int* highlighted);
 
 }  // namespace twin
 
