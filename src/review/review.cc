@@ -299,7 +299,8 @@ class Review {
   void Decide(Decision d);
   void Undo();
   void Unmark();
-  void Next();
+  // Moves on to the next pair shown; false at the last.
+  bool Next();
 
   App& app_;
   WorkArea& data_;
@@ -531,13 +532,11 @@ void Review::Draw() {
   SPRINT(ui, 22, 2, FitWidth(message_, 76));
 }
 
-void Review::Next() {
-  if (pos_ + 1 < shown_.size()) {
-    ++pos_;
-    field_top_ = 0;
-  } else {
-    message_ = "That was the last pair shown.";
-  }
+bool Review::Next() {
+  if (pos_ + 1 >= shown_.size()) return false;
+  ++pos_;
+  field_top_ = 0;
+  return true;
 }
 
 void Review::Decide(Decision d) {
@@ -589,7 +588,7 @@ void Review::Decide(Decision d) {
   undo_.push_back(std::move(u));
   message_ = "Pair " + Grouped(pos_ + 1) + ": " + DecisionText(d) +
              (target != 0 ? ", record " + std::to_string(target) + " marked." : ".");
-  Next();
+  (void)Next();  // at the last pair the screen stays on it
 }
 
 void Review::Undo() {
@@ -680,7 +679,7 @@ void Review::Run() {
     if (shown_.empty()) continue;
     switch (up) {
       case key::kPgDn:
-        Next();
+        if (!Next()) message_ = "That is the last pair shown.";
         break;
       case key::kPgUp:
         if (pos_ > 0) --pos_, field_top_ = 0;
@@ -718,7 +717,7 @@ void Review::Run() {
         break;
       case 'S':
         message_ = "Pair " + Grouped(pos_ + 1) + " skipped.";
-        Next();
+        (void)Next();  // at the last pair the screen stays on it
         break;
       case 'U':
         Undo();
