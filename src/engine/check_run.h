@@ -67,6 +67,12 @@ struct CheckRun {
   // be read or written.
   MarkStop mark_stop;
 
+  // Pairs of the run decided already in review on unchanged records, and
+  // whether any decision on the table is on record (only then are they
+  // told).
+  int64_t decided_already = 0;
+  bool decisions_known = false;
+
   // The end-of-check box offers the review of the run's pairs, and the
   // user asked for it there.
   bool review_offered = false;

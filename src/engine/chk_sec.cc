@@ -206,6 +206,7 @@ StatisticsFigures FiguresOf(const CheckRun& run) {
   f.exact = run.counts.exact;
   f.probable = run.counts.probable;
   f.possible = run.counts.possible;
+  if (run.decisions_known) f.decided = run.decided_already;
   return f;
 }
 
@@ -308,6 +309,10 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
   RecordFilter filter(app);
   const PassDesign design = MakePassDesign(run.plan, table, filter.fields());
   filter.set_design(&design);
+  if (settings.keeper != nullptr) {
+    settings.keeper->Start(app, run);
+    run.decisions_known = settings.keeper->HasDecisions();
+  }
   // The pairs file is replaced now, so that it holds this run's pairs
   // whatever way the run ends.
   PairsOut pairs(app, run, table, settings.pairs);

@@ -48,8 +48,8 @@ bool PairsOut::Start() {
     others.push_back({app_.fs->HostPath(TRIM(run_.opt.ORPT_FNAME)), "the report file"});
   if ((run_.opt.OPRINT_RPT || run_.opt.OPRINT_STA) && app_.printer != nullptr)
     others.push_back({app_.printer->FilePath(), "the printer file"});
-  const bool go_on = PairsFile::Start(app_, app_.pairs_path, names, &file_, size_t{8} << 20,
-                                      others) != PairsFile::Outcome::kQuit;
+  const bool go_on = PairsFile::Start(app_, app_.pairs_path, names, &file_, size_t{8} << 20, others,
+                                      run_.decisions_known) != PairsFile::Outcome::kQuit;
   if (file_ == nullptr) given_up_ = true;
   return go_on;
 }
@@ -104,7 +104,25 @@ void PairsOut::MakeRow(const WalkPair& pair, std::string* out, size_t* head_len)
 
 bool PairsOut::OnPair(const WalkPair& pair) {
   bool go_on = true;
-  if (pair.selected && file_ != nullptr && !file_->given_up()) {
+  if (pair.selected && file_ != nullptr && !file_->given_up() && run_.decisions_known) {
+    // The decision column comes last, after the listed fields' values.
+    std::string_view head = pair.row_head, values = pair.row_values;
+    if (!pair.row_made) {
+      ValuesOf(pair, &values_, &memo_);
+      made_head_.clear();
+      AppendPairRowHead(RowOf(pair), &made_head_);
+      made_values_.clear();
+      AppendPairRowValues(values_, &made_values_);
+      head = made_head_;
+      values = made_values_;
+    }
+    with_decision_.assign(values.substr(0, values.size() - kCsvLineEnd.size()));
+    with_decision_ += ',';
+    if (pair.decision != 0) with_decision_ += pair.decision;
+    with_decision_ += kCsvLineEnd;
+    go_on = file_->Add(pair.orig_recno, pair.dupe_recno, pair.marked_now, head, with_decision_) !=
+            PairsFile::Outcome::kQuit;
+  } else if (pair.selected && file_ != nullptr && !file_->given_up()) {
     if (pair.row_made) {
       go_on = file_->Add(pair.orig_recno, pair.dupe_recno, pair.marked_now, pair.row_head,
                          pair.row_values) != PairsFile::Outcome::kQuit;

@@ -60,6 +60,8 @@ class PairsOut : public PairSink {
   bool given_up_ = false;
   std::vector<std::string> values_;
   Value memo_;
+  // A row with its decision column.
+  std::string made_head_, made_values_, with_decision_;
 };
 
 }  // namespace twin

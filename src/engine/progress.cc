@@ -435,6 +435,9 @@ bool EOC(App& app, CheckRun& run) {
   SPRINT(ui, 14, 23, "Press V to view statistics screen.");
   SPRINT(ui, 15, 23, "Press P to print statistics screen.");
   SPRINT(ui, 16, 23, "Press any other key to continue.");
+  if (run.decisions_known)
+    SPRINT(ui, 13, 23,
+           FitWidth(std::to_string(run.decided_already) + " pairs were decided already.", 37));
   if (run.review_offered) SPRINT(ui, 17, 23, "Press R to review the pairs.");
 
   int k = 0;

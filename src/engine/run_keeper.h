@@ -32,6 +32,16 @@ struct ClassifiedPair {
 class RunKeeper {
  public:
   virtual ~RunKeeper() = default;
+  // The run starts, its plan read: the decisions made on its table in
+  // review are looked up.
+  virtual void Start(App& app, const CheckRun& run) = 0;
+  // Whether a decision made in review on the run's table is on record (the
+  // pairs file then has its decision column); known from Start on.
+  virtual bool HasDecisions() const = 0;
+  // The decision in force on the pair of these two records (in either
+  // order), when neither record changed since it was made: 'D', 'O' or
+  // 'N'; 0 when there is none.
+  virtual char DecisionOn(App& app, uint32_t rec_1, uint32_t rec_2) = 0;
   // The walk begins; the run's history record and its second stage are
   // written.
   virtual void Begin(App& app, const CheckRun& run) = 0;

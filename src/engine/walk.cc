@@ -517,10 +517,18 @@ bool WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
           go_on = LST_REC(*in.listing, run.opt, listed, CountsOf(run));
         }
       }
+      // A pair decided in review on the same records keeps its decision;
+      // one decided "not the same" is never marked.
+      char decided = 0;
+      if (in.keeper != nullptr && run.decisions_known) {
+        decided = in.keeper->DecisionOn(app, static_cast<uint32_t>(run.origrec),
+                                        static_cast<uint32_t>(run.duperec));
+        if (decided != 0) ++run.decided_already;
+      }
       // The mark is set whatever the listing answered.
       bool marked = false;
       bool marked_now = false;
-      if (decision.mark) {
+      if (decision.mark && decided != 'N') {
         if (rows.Deleted(dupe_row)) {
           marked = true;
         } else if (TableStillWhole(table, run.table_bytes, &run.mark_stop)) {
@@ -540,6 +548,7 @@ bool WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
         pair.dupe_recno = static_cast<uint32_t>(run.duperec);
         pair.marked = marked;
         pair.marked_now = marked_now;
+        pair.decision = decided;
         pair.selected = decision.selected;
         pair.design = in.design;
         pair.rows = &rows;

@@ -41,6 +41,9 @@ struct WalkPair {
   bool marked = false;
   // This pair set the mark (it was not there before).
   bool marked_now = false;
+  // The decision in force on the pair from an earlier review ('D', 'O',
+  // 'N'; 0 none); a pair decided 'N' is never marked.
+  char decision = 0;
   // The pair's class is chosen for listing (its PRN_ switch), whether or
   // not a report file or the printer is on.
   bool selected = false;

@@ -145,7 +145,7 @@ PairsFile::~PairsFile() = default;
 PairsFile::Outcome PairsFile::Start(App& app, const std::string& path,
                                     const std::vector<std::string>& listed_names,
                                     std::unique_ptr<PairsFile>* file, size_t memory_limit,
-                                    const std::vector<OtherOutput>& others) {
+                                    const std::vector<OtherOutput>& others, bool decision_column) {
   file->reset();
   int fd = -1;
   for (;;) {
@@ -173,7 +173,7 @@ PairsFile::Outcome PairsFile::Start(App& app, const std::string& path,
     return c == ErrorChoice::kQuit ? Outcome::kQuit : Outcome::kGoOn;
   }
   std::unique_ptr<PairsFile> f(new PairsFile(app, path, fd, memory_limit));
-  Outcome o = f->GiveUpAfter(f->sink_->Write(PairsHeaderLine(listed_names)));
+  Outcome o = f->GiveUpAfter(f->sink_->Write(PairsHeaderLine(listed_names, decision_column)));
   if (!f->given_up_) *file = std::move(f);
   return o;
 }

@@ -50,7 +50,7 @@ class PairsFile {
   static Outcome Start(App& app, const std::string& path,
                        const std::vector<std::string>& listed_names,
                        std::unique_ptr<PairsFile>* file, size_t memory_limit = size_t{8} << 20,
-                       const std::vector<OtherOutput>& others = {});
+                       const std::vector<OtherOutput>& others = {}, bool decision_column = false);
 
   ~PairsFile();
   PairsFile(const PairsFile&) = delete;

@@ -101,6 +101,10 @@ class StatReport {
     if (figures_.marked) {
       At(Row() + 2, 5, "There were " + std::to_string(figures_.exact) + " records marked.");
     }
+    if (figures_.decided >= 0) {
+      At(Row() + 2, 5,
+         "There were " + std::to_string(figures_.decided) + " pairs decided already in review.");
+    }
     StatFot();
   }
 

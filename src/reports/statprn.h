@@ -23,6 +23,9 @@ struct StatisticsFigures {
   int64_t nbr_recs = 0;             // NBR_RECS
   int64_t numdone = 0;              // NUMDONE
   int64_t exact = 0, probable = 0, possible = 0;
+  // Pairs decided already in review; -1 when no decision on the table is
+  // on record (the report then says nothing of them).
+  int64_t decided = -1;
 };
 
 // STATPRN. The user may give up at the printer check; nothing is printed

@@ -126,6 +126,30 @@ void ChainGroups(std::vector<KeptPair>* pairs) {
   }
 }
 
+void CheckKeeper::Start(App& app, const CheckRun& run) {
+  in_force_.clear();
+  std::unique_ptr<DecisionsTable> d;
+  if (!DecisionsTable::Open(EnvOf(app), PathsOf(app).decisions, false, &d).ok()) return;
+  std::vector<DecisionRow> rows;
+  // Decisions that cannot be read are as none: the run goes as without.
+  if (d->ReadAll({Trim(run.plan.dbfpath), Trim(run.plan.dbfname)}, &rows).ok())
+    in_force_ = DecisionsInForce(rows);
+}
+
+char CheckKeeper::DecisionOn(App& app, uint32_t rec_1, uint32_t rec_2) {
+  auto it = in_force_.find(KeyOf(rec_1, rec_2));
+  if (it == in_force_.end()) return 0;
+  WorkArea* data = app.areas->Area(kCheckDataArea);
+  if (data == nullptr || !data->used()) return 0;
+  const DecisionRow& d = it->second;
+  const uint32_t both[2] = {d.rec_1, d.rec_2};
+  std::vector<std::string> sums;
+  if (!SumsOf(*data->table(), both, &sums).ok()) return 0;
+  // Only on the records it was made on.
+  if (sums[0] != d.sum_1 || sums[1] != d.sum_2) return 0;
+  return static_cast<char>(d.decision);
+}
+
 void CheckKeeper::Begin(App& app, const CheckRun& run) {
   pairs_.clear();
   hist_recno_ = run.hist_recno;

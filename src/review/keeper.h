@@ -6,6 +6,7 @@
 #define TWIN_REVIEW_KEEPER_H_
 
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ Status SumsOf(const DbfTable& data, std::span<const uint32_t> recnos,
 
 class CheckKeeper : public RunKeeper {
  public:
+  void Start(App& app, const CheckRun& run) override;
+  bool HasDecisions() const override { return !in_force_.empty(); }
+  char DecisionOn(App& app, uint32_t rec_1, uint32_t rec_2) override;
   void Begin(App& app, const CheckRun& run) override;
   void Keep(const ClassifiedPair& pair) override;
   bool JournalMarks(App& app, std::span<const uint32_t> recnos, std::string* why) override;
@@ -63,6 +67,7 @@ class CheckKeeper : public RunKeeper {
   MarkOrigin origin_;
   uint32_t hist_recno_ = 0;
   std::vector<KeptPair> pairs_;
+  std::map<PairKey, DecisionRow> in_force_;
 };
 
 }  // namespace twin

@@ -209,6 +209,49 @@ TEST(ReviewScenario, PairChangedElsewhereIsShownAsChangedAndNotDecided) {
   EXPECT_FALSE(std::filesystem::exists(h.home.dir / "TWIN6D.DBF"));
 }
 
+// A later check of the table keeps what the review decided: the pair
+// decided "not the same" is not marked although it is exact, the end box
+// says how many pairs were decided already, and the pairs file gains its
+// decision column.
+TEST(ReviewScenario, LaterCheckKeepsTheDecisionsOfTheReview) {
+  CheckHome h;
+  h.Design(NameZip(), NameZipRows(),
+           {{"MARK_EXACT", Value::Logical(false)}, {"SHOW_STATS", Value::Logical(true)}});
+  ScenarioRun review = h.home.Start("S{ENTER}{F3}D{END}N{ESC}R");
+  ASSERT_EQ(review.Wait(), 0) << review.Output();
+  EXPECT_EQ(Marked(h), "[9] 9 1\n");
+  h.Configure(NameZip(),
+              {{"MARK_EXACT", Value::Logical(true)}, {"SHOW_STATS", Value::Logical(true)}});
+  const fs::path pairs = h.home.dir / "pairs.csv";
+  ScenarioRun again = h.home.Start("S{SNAP}{ENTER}R", {"--pairs=" + pairs.string()});
+  EXPECT_EQ(again.Wait(), 0) << again.Output();
+  EXPECT_TRUE(Shows(again.Snap(1), "2 pairs were decided already.")) << again.Snap(1);
+  EXPECT_EQ(Marked(h), "[9] 9 1\n");  // the exact pair 1/2 stays unmarked
+  const std::vector<std::string> lines = twin::testing::CrLfLines(ReadFile(pairs));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0],
+            "group,group_size,level,hits,checks,original,duplicate,marked,NAME_1,NAME_2,ZIP_1,"
+            "ZIP_2,decision");
+  EXPECT_EQ(lines[1].substr(lines[1].rfind(',')), ",D") << lines[1];
+  EXPECT_EQ(lines[2].substr(lines[2].rfind(',')), ",") << lines[2];
+  EXPECT_EQ(lines[3].substr(lines[3].rfind(',')), ",N") << lines[3];
+  EXPECT_NE(lines[3].find(",false,SMITH"), std::string::npos) << lines[3];
+}
+
+// Without a decision on the table, the end box and the pairs file are as
+// they always were.
+TEST(ReviewScenario, WithoutDecisionsTheEndBoxAndPairsFileAreAsBefore) {
+  CheckHome h;
+  h.Design(NameZip(), NameZipRows(), {{"SHOW_STATS", Value::Logical(true)}});
+  const fs::path pairs = h.home.dir / "pairs.csv";
+  ScenarioRun run = h.home.Start("S{SNAP}{ENTER}R", {"--pairs=" + pairs.string()});
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_FALSE(Shows(run.Snap(1), "decided already")) << run.Snap(1);
+  const std::vector<std::string> lines = twin::testing::CrLfLines(ReadFile(pairs));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].find("decision"), std::string::npos) << lines[0];
+}
+
 // Marks set by a check run, then recalled: the table is what it was, byte
 // for byte, but for the header's date of last update.
 TEST(ReviewScenario, RecallOfACheckRunsMarksGivesTheTableBack) {

@@ -98,13 +98,14 @@ void AppendFieldValue(char type, std::string_view stored, const CodePage& page, 
   }
 }
 
-std::string PairsHeaderLine(std::span<const std::string> listed_names) {
+std::string PairsHeaderLine(std::span<const std::string> listed_names, bool decision_column) {
   std::vector<std::string> names = {"group",  "group_size", "level",     "hits",
                                     "checks", "original",   "duplicate", "marked"};
   for (const std::string& n : listed_names) {
     names.push_back(n + "_1");
     names.push_back(n + "_2");
   }
+  if (decision_column) names.push_back("decision");
   std::string line;
   AppendCsvLine(names, &line);
   return line;

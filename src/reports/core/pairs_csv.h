@@ -43,8 +43,11 @@ void AppendCsvLine(std::span<const std::string> fields, std::string* out);
 // (blank or "?").
 void AppendFieldValue(char type, std::string_view stored, const CodePage& page, std::string* out);
 
-// The header line for the listed fields (their trimmed names).
-std::string PairsHeaderLine(std::span<const std::string> listed_names);
+// The header line for the listed fields (their trimmed names), with the
+// last column decision when asked for (a decision made in review on the
+// table is on record).
+std::string PairsHeaderLine(std::span<const std::string> listed_names,
+                            bool decision_column = false);
 
 // One listed pair. values holds, for each listed field, the value of the
 // original and then of the duplicate, as AppendFieldValue gives them.
