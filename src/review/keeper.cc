@@ -1,6 +1,11 @@
 #include "review/keeper.h"
 
 #include <algorithm>
+#include <mutex>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
 
 #include "dialogs/messages.h"
 #include "engine/check_run.h"
@@ -57,9 +62,10 @@ Status SumsOf(const DbfTable& data, std::span<const uint32_t> recnos,
               std::vector<std::string>* sums) {
   sums->assign(recnos.size(), std::string());
   if (recnos.empty()) return Status::Ok();
-  std::vector<size_t> order(recnos.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return recnos[a] < recnos[b]; });
+  // The records in ascending order, each with its place in recnos.
+  std::vector<uint64_t> order(recnos.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = uint64_t{recnos[i]} << 32 | i;
+  tbb::parallel_sort(order.begin(), order.end());
   const size_t len = static_cast<size_t>(data.record_length());
   // The records the file still holds whole (another program may have cut
   // it): those beyond get no sum, and show as changed.
@@ -69,22 +75,42 @@ Status SumsOf(const DbfTable& data, std::span<const uint32_t> recnos,
   const int64_t whole = (bytes - data.header_length()) / static_cast<int64_t>(len);
   const uint32_t held = static_cast<uint32_t>(
       std::clamp<int64_t>(whole, 0, static_cast<int64_t>(data.RecordCount())));
+  // Stretches of the order on every core, each reading its records a block
+  // at a time (reads of disjoint records may run at once).
   constexpr uint32_t kBlock = 4096;
-  std::string block;
-  uint32_t first = 0, count = 0;
-  for (size_t i : order) {
-    const uint32_t r = recnos[i];
-    if (r == 0 || r > held) continue;
-    if (count == 0 || r < first || r >= first + count) {
-      first = r;
-      count = std::min(kBlock, held - r + 1);
-      block.resize(static_cast<size_t>(count) * len);
-      s = data.ReadRecordsAt(first, count, block.data());
-      if (!s.ok()) return s;
-    }
-    (*sums)[i] = RecordSum(std::string_view(block).substr((r - first) * len, len));
-  }
-  return Status::Ok();
+  std::mutex failed_lock;
+  Status failed;
+  tbb::parallel_for(
+      tbb::blocked_range<size_t>(0, order.size(), 16384), [&](const tbb::blocked_range<size_t>& r) {
+        std::string block;
+        uint32_t first = 0, count = 0;
+        uint32_t last = 0;  // a record in two pairs is summed once
+        const std::string* last_sum = nullptr;
+        for (size_t k = r.begin(); k != r.end(); ++k) {
+          const size_t i = static_cast<size_t>(order[k] & 0xFFFFFFFFu);
+          const uint32_t rec = recnos[i];
+          if (rec == 0 || rec > held) continue;
+          if (rec == last) {
+            (*sums)[i] = *last_sum;
+            continue;
+          }
+          if (count == 0 || rec < first || rec >= first + count) {
+            first = rec;
+            count = std::min(kBlock, held - rec + 1);
+            block.resize(static_cast<size_t>(count) * len);
+            Status read = data.ReadRecordsAt(first, count, block.data());
+            if (!read.ok()) {
+              std::lock_guard<std::mutex> hold(failed_lock);
+              failed.Update(read);
+              return;
+            }
+          }
+          (*sums)[i] = RecordSum(std::string_view(block).substr((rec - first) * len, len));
+          last = rec;
+          last_sum = &(*sums)[i];
+        }
+      });
+  return failed;
 }
 
 Status JournalMarks(App& app, const DbfTable& data, const MarkOrigin& origin,

@@ -142,9 +142,18 @@ Status WriteKeptPairs(const DbEnv& env, const std::string& path, const PairsBind
     std::memset(&rec[static_cast<size_t>(d.offset)], ' ', w);
     std::memcpy(&rec[static_cast<size_t>(d.offset)], text.data(), std::min(w, text.size()));
   };
+  // Whole numbers right-aligned, as the table layer writes them (every
+  // number here fits its field).
   auto num = [&](int i, int64_t n) {
     const DbfField& d = f[static_cast<size_t>(i)];
-    put(i, FormatNumberField(static_cast<double>(n), d.length, 0));
+    char* at = &rec[static_cast<size_t>(d.offset)];
+    std::memset(at, ' ', static_cast<size_t>(d.length));
+    uint64_t v = n < 0 ? 0 : static_cast<uint64_t>(n);
+    int k = d.length - 1;
+    do {
+      at[k--] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0 && k >= 0);
   };
   for (const KeptPair& p : pairs) {
     num(i_rec1, p.rec_1);
@@ -199,37 +208,41 @@ Status ReadKeptPairs(const DbEnv& env, const std::string& path, PairsBinding* bi
   s = t->ReadRecordsAt(1, n, bytes.data());
   if (!s.ok()) return s;
   const std::vector<DbfField>& f = t->fields();
-  auto field = [&](const char* rec, const char* name) {
-    const DbfField& d = f[static_cast<size_t>(t->FieldIndex(name))];
-    return std::string_view(rec + d.offset, static_cast<size_t>(d.length));
+  // The fields' places, looked up once.
+  auto place = [&](const char* name) { return &f[static_cast<size_t>(t->FieldIndex(name))]; };
+  const DbfField *rec_1 = place("REC_1"), *rec_2 = place("REC_2"), *cls = place("CLASS"),
+                 *hits = place("HITS"), *pass = place("PASS"), *group = place("GROUP_NO"),
+                 *sum_1 = place("SUM_1"), *sum_2 = place("SUM_2");
+  auto field = [&](const char* rec, const DbfField* d) {
+    return std::string_view(rec + d->offset, static_cast<size_t>(d->length));
   };
-  auto number = [&](const char* rec, const char* name) -> int64_t {
-    std::string_view v = field(rec, name);
+  auto number = [&](const char* rec, const DbfField* d) -> int64_t {
+    std::string_view v = field(rec, d);
     int64_t x = 0;
     for (char ch : v)
       if (ch >= '0' && ch <= '9') x = x * 10 + (ch - '0');
     return x;
   };
   const char* first = bytes.data();
-  if (field(first, "CLASS") != "T")
+  if (field(first, cls) != "T")
     return Status::Error(StatusCode::kCorrupt, path + " holds no binding record");
-  binding->hist_recno = static_cast<uint32_t>(number(first, "REC_1"));
-  binding->table_bytes = number(first, "REC_2");
-  binding->header_date = static_cast<int32_t>(number(first, "GROUP_NO"));
-  binding->run_date = static_cast<int32_t>(number(first, "SUM_1"));
-  binding->run_time = Trimmed(field(first, "SUM_2"));
+  binding->hist_recno = static_cast<uint32_t>(number(first, rec_1));
+  binding->table_bytes = number(first, rec_2);
+  binding->header_date = static_cast<int32_t>(number(first, group));
+  binding->run_date = static_cast<int32_t>(number(first, sum_1));
+  binding->run_time = Trimmed(field(first, sum_2));
   pairs->reserve(n - 1);
   for (uint32_t i = 1; i < n; ++i) {
     const char* rec = bytes.data() + static_cast<size_t>(i) * static_cast<size_t>(length);
     KeptPair p;
-    p.rec_1 = static_cast<uint32_t>(number(rec, "REC_1"));
-    p.rec_2 = static_cast<uint32_t>(number(rec, "REC_2"));
-    p.cls = field(rec, "CLASS")[0];
-    p.hits = static_cast<int32_t>(number(rec, "HITS"));
-    p.pass = static_cast<int32_t>(number(rec, "PASS"));
-    p.group = static_cast<uint32_t>(number(rec, "GROUP_NO"));
-    p.sum_1 = Trimmed(field(rec, "SUM_1"));
-    p.sum_2 = Trimmed(field(rec, "SUM_2"));
+    p.rec_1 = static_cast<uint32_t>(number(rec, rec_1));
+    p.rec_2 = static_cast<uint32_t>(number(rec, rec_2));
+    p.cls = field(rec, cls)[0];
+    p.hits = static_cast<int32_t>(number(rec, hits));
+    p.pass = static_cast<int32_t>(number(rec, pass));
+    p.group = static_cast<uint32_t>(number(rec, group));
+    p.sum_1 = Trimmed(field(rec, sum_1));
+    p.sum_2 = Trimmed(field(rec, sum_2));
     pairs->push_back(std::move(p));
   }
   return Status::Ok();
