@@ -1,8 +1,8 @@
 // What keeping a check run's pairs costs, apart from the run: the pairs a
-// run kept in HOME/TWIN6R.DBF are kept again, as the run's keeper does at
-// its end (the groups of the chains, the sums of every record in a pair
-// read from the table, the table of pairs written), and read back as the
-// review reads them when it opens. Prints the best of RUNS of each, in
+// run kept in HOME/TWIN6R.DBF are kept again, as the run does (the sum of
+// every record, which the pass takes as it reads the table; the groups of
+// the chains; the table of pairs written), and read back as the review
+// reads them when it opens. Prints the best of RUNS of each, in
 // seconds, and the number of pairs.
 //
 // Usage: review_bench HOME TABLE.DBF [RUNS]
@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include "engine/core/crc32.h"
 #include "platform/core/clock.h"
 #include "platform/core/host.h"
 #include "platform/db/dbf.h"
@@ -68,17 +72,23 @@ int main(int argc, char** argv) {
       pairs.push_back(p);
     }
     ChainGroups(&pairs);
-    std::vector<uint32_t> recnos;
-    recnos.reserve(pairs.size() * 2);
-    for (const KeptPair& p : pairs) {
-      recnos.push_back(p.rec_1);
-      recnos.push_back(p.rec_2);
-    }
-    std::vector<std::string> sums;
-    s = SumsOf(*table, recnos, &sums);
-    for (size_t i = 0; s.ok() && i < pairs.size(); ++i) {
-      pairs[i].sum_1 = sums[2 * i];
-      pairs[i].sum_2 = sums[2 * i + 1];
+    // The sums the check's pass takes of every record, on every core as
+    // the pass reads its blocks (the reading itself is the pass's anyway:
+    // here it is timed too, so the figure errs on the high side).
+    std::vector<uint32_t> record_sums(table->RecordCount());
+    const size_t rl = static_cast<size_t>(table->record_length());
+    tbb::parallel_for(tbb::blocked_range<uint32_t>(0, table->RecordCount(), 4096),
+                      [&](const tbb::blocked_range<uint32_t>& b) {
+                        std::string block(static_cast<size_t>(b.size()) * rl, ' ');
+                        if (!table->ReadRecordsAt(b.begin() + 1, b.size(), block.data()).ok())
+                          return;
+                        for (uint32_t i = 0; i < b.size(); ++i)
+                          record_sums[b.begin() + i] =
+                              Crc32(std::string_view(block).substr(i * rl + 1, rl - 1));
+                      });
+    for (KeptPair& p : pairs) {
+      p.sum_1 = SumText(record_sums[p.rec_1 - 1]);
+      p.sum_2 = SumText(record_sums[p.rec_2 - 1]);
     }
     if (s.ok()) s = WriteKeptPairs(env, out, binding, pairs);
     if (!s.ok()) return Fail(s.message());

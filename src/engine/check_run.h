@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config/options.h"
 #include "engine/check_plan.h"
@@ -66,6 +67,10 @@ struct CheckRun {
   // under it (another program cut or grew the file), or a mark could not
   // be read or written.
   MarkStop mark_stop;
+
+  // Each record's CRC-32 without its deletion mark, as the pass read it
+  // (record r at r - 1); filled only for a run whose pairs are kept.
+  std::vector<uint32_t> record_sums;
 
   // Pairs of the run decided already in review on unchanged records, and
   // whether any decision on the table is on record (only then are they

@@ -307,7 +307,13 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
   run.plan = ReadCheckPlan(app);
   run.opt = run.plan.opt;
   RecordFilter filter(app);
-  const PassDesign design = MakePassDesign(run.plan, table, filter.fields());
+  PassDesign design = MakePassDesign(run.plan, table, filter.fields());
+  if (settings.keeper != nullptr) {
+    // The kept pairs carry their records' sums, taken as the pass reads them.
+    run.record_sums.assign(table.RecordCount(), 0);
+    design.record_sums = run.record_sums.data();
+    design.record_sums_size = run.record_sums.size();
+  }
   filter.set_design(&design);
   if (settings.keeper != nullptr) {
     settings.keeper->Start(app, run);

@@ -221,7 +221,6 @@ bool CheckKeeper::JournalMarks(App& app, std::span<const uint32_t> recnos, std::
 }
 
 void CheckKeeper::End(App& app, const CheckRun& run) {
-  (void)run;
   WorkArea* data = app.areas->Area(kCheckDataArea);
   if (data == nullptr || !data->used()) return;
   const DbfTable& table = *data->table();
@@ -233,7 +232,17 @@ void CheckKeeper::End(App& app, const CheckRun& run) {
     recnos.push_back(p.rec_2);
   }
   std::vector<std::string> sums;
-  Status s = SumsOf(table, recnos, &sums);
+  Status s;
+  if (!run.record_sums.empty()) {
+    // The sums the pass took of every record.
+    sums.resize(recnos.size());
+    for (size_t i = 0; i < recnos.size(); ++i) {
+      const uint32_t r = recnos[i];
+      if (r >= 1 && r <= run.record_sums.size()) sums[i] = SumText(run.record_sums[r - 1]);
+    }
+  } else {
+    s = SumsOf(table, recnos, &sums);
+  }
   for (size_t i = 0; s.ok() && i < pairs_.size(); ++i) {
     pairs_[i].sum_1 = std::move(sums[2 * i]);
     pairs_[i].sum_2 = std::move(sums[2 * i + 1]);

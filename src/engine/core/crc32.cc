@@ -45,8 +45,11 @@ uint32_t Crc32(std::string_view bytes, uint32_t crc) {
 }
 
 std::string RecordSum(std::string_view record) {
+  return SumText(Crc32(record.empty() ? record : record.substr(1)));
+}
+
+std::string SumText(uint32_t c) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  const uint32_t c = Crc32(record.empty() ? record : record.substr(1));
   std::string out(8, '0');
   for (int i = 0; i < 8; ++i) out[static_cast<size_t>(7 - i)] = kHex[(c >> (4 * i)) & 0xF];
   return out;

@@ -18,6 +18,8 @@ uint32_t Crc32(std::string_view bytes, uint32_t crc = 0);
 // of every byte but the mark, so that setting or clearing the mark leaves
 // it as it was. Eight upper-case hexadecimal digits.
 std::string RecordSum(std::string_view record);
+// A sum as RecordSum writes it.
+std::string SumText(uint32_t crc);
 
 }  // namespace twin
 
