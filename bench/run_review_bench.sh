@@ -5,15 +5,20 @@
 #   open   the review of the run's pairs opened and left ({F3}{ESC}),
 #          less a start that only leaves: <= 0.5 s
 #   next   1000 PgDn in the review, less the open, per pair: <= 10 ms
-#   keep   what keeping the pairs costs the check (bench/review_bench.cc:
-#          the groups, the records' sums, the table of pairs written), as
-#          a share of the rest of the check run: <= 10 %
+#   keep   what keeping the pairs costs the check, as a share of the rest
+#          of the check run: <= 10 %. With REFERENCE set to a build of the
+#          program from before the review, the difference of the two
+#          programs' check runs on the same table and design (their runs
+#          taking turns); without it, bench/review_bench.cc's time of the
+#          same work (the records' sums, the groups, the table of pairs
+#          written) against the whole run
 # Each figure is the median of RUNS whole runs of the program, timed from
 # outside (start-up and shutdown cancel out in the differences). The exit
 # status is 1 when a goal is missed.
 #
 # Usage: bench/run_review_bench.sh [BUILD_DIR]
 # Settings: RECORDS=1000000  RUNS=3  SEED=1  BENCH_DIR=DIR (kept)
+#   REFERENCE=DIR  a build directory whose twin6 does not keep pairs
 #   CHECK_ARGS="LASTNAME FIRSTNAME ADDRESS:1:3 ZIP:1:2"
 set -eu
 
@@ -62,6 +67,30 @@ median() {
 }
 
 check=$(median "SR")
+if [ -n "${REFERENCE:-}" ]; then
+  # The runs of the two programs take turns, so that both meet the same
+  # state of the machine.
+  ref_home="$work/home-ref"
+  mkdir -p "$ref_home"
+  cp "$REFERENCE/twin6" "$ref_home/twin6"
+  cp "$home"/TWIN6.CFG "$home"/TWIN6A.DAT "$home"/TWIN6B.DAT "$home"/TWIN6B.DBT "$home"/TWIN6HIS.DBF "$ref_home/"
+  : >"$work/t-new"
+  : >"$work/t-ref"
+  i=0
+  while [ "$i" -lt "$runs" ]; do
+    for who in new ref; do
+      h=$home
+      [ "$who" = ref ] && h=$ref_home
+      _t0=$(date +%s.%N)
+      (cd "$work" && "$h/twin6" --headless --keys=SR --screen-out="$work/screen" >"$work/out" 2>&1)
+      _t1=$(date +%s.%N)
+      awk -v a="$_t0" -v b="$_t1" 'BEGIN { printf "%.4f\n", b - a }' >>"$work/t-$who"
+    done
+    i=$((i + 1))
+  done
+  check=$(sort -n "$work/t-new" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+  check_ref=$(sort -n "$work/t-ref" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+fi
 pgdn=""
 i=0
 while [ "$i" -lt 1000 ]; do pgdn="$pgdn{PGDN}"; i=$((i + 1)); done
@@ -83,5 +112,11 @@ echo "check run (start to end, keeping included): $check s; start and leave: $qu
 echo "kept pairs read back alone: $read s"
 judge "review opened (less start and leave)" "$(awk -v a="$open" -v b="$quit" 'BEGIN { printf "%.3f", a - b }')" 0.5 s
 judge "next pair (1000 PgDn, less the open)" "$(awk -v a="$walk" -v b="$open" 'BEGIN { printf "%.3f", (a - b) }')" 10 ms
-judge "keeping the pairs, share of the check" "$(awk -v k="$keep" -v c="$check" 'BEGIN { printf "%.1f", 100 * k / (c - k) }')" 10 %
+if [ -n "${REFERENCE:-}" ]; then
+  echo "check run without keeping (REFERENCE): $check_ref s, with: $check s"
+  judge "keeping the pairs, share of the check" "$(awk -v a="$check" -v b="$check_ref" 'BEGIN { printf "%.1f", 100 * (a - b) / b }')" 10 %
+else
+  echo "keeping the pairs alone (review_bench): $keep s"
+  judge "keeping the pairs, share of the check" "$(awk -v k="$keep" -v c="$check" 'BEGIN { printf "%.1f", 100 * k / (c - k) }')" 10 %
+fi
 exit $status

@@ -225,27 +225,33 @@ void CheckKeeper::End(App& app, const CheckRun& run) {
   if (data == nullptr || !data->used()) return;
   const DbfTable& table = *data->table();
   ChainGroups(&pairs_);
-  std::vector<uint32_t> recnos;
-  recnos.reserve(pairs_.size() * 2);
-  for (const KeptPair& p : pairs_) {
-    recnos.push_back(p.rec_1);
-    recnos.push_back(p.rec_2);
-  }
-  std::vector<std::string> sums;
   Status s;
   if (!run.record_sums.empty()) {
     // The sums the pass took of every record.
-    sums.resize(recnos.size());
-    for (size_t i = 0; i < recnos.size(); ++i) {
-      const uint32_t r = recnos[i];
-      if (r >= 1 && r <= run.record_sums.size()) sums[i] = SumText(run.record_sums[r - 1]);
-    }
+    const size_t n = run.record_sums.size();
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, pairs_.size(), 8192),
+                      [&](const tbb::blocked_range<size_t>& r) {
+                        for (size_t i = r.begin(); i != r.end(); ++i) {
+                          KeptPair& p = pairs_[i];
+                          if (p.rec_1 >= 1 && p.rec_1 <= n)
+                            p.sum_1 = SumText(run.record_sums[p.rec_1 - 1]);
+                          if (p.rec_2 >= 1 && p.rec_2 <= n)
+                            p.sum_2 = SumText(run.record_sums[p.rec_2 - 1]);
+                        }
+                      });
   } else {
+    std::vector<uint32_t> recnos;
+    recnos.reserve(pairs_.size() * 2);
+    for (const KeptPair& p : pairs_) {
+      recnos.push_back(p.rec_1);
+      recnos.push_back(p.rec_2);
+    }
+    std::vector<std::string> sums;
     s = SumsOf(table, recnos, &sums);
-  }
-  for (size_t i = 0; s.ok() && i < pairs_.size(); ++i) {
-    pairs_[i].sum_1 = std::move(sums[2 * i]);
-    pairs_[i].sum_2 = std::move(sums[2 * i + 1]);
+    for (size_t i = 0; s.ok() && i < pairs_.size(); ++i) {
+      pairs_[i].sum_1 = std::move(sums[2 * i]);
+      pairs_[i].sum_2 = std::move(sums[2 * i + 1]);
+    }
   }
   PairsBinding b;
   b.hist_recno = hist_recno_;

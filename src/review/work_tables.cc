@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include "config/control_tables.h"
 
 namespace twin {
@@ -133,40 +136,42 @@ Status WriteKeptPairs(const DbEnv& env, const std::string& path, const PairsBind
   const int fd = host.Open(temp, O_RDWR);
   if (fd < 0)
     return Status::Error(StatusCode::kIoError, "Cannot open " + temp + ": " + HostErrorText(fd));
-  std::string out;
-  out.reserve(pairs.size() * static_cast<size_t>(length) + 1);
-  std::string rec(static_cast<size_t>(length), ' ');
-  auto put = [&](int i, const std::string& text) {
-    const DbfField& d = f[static_cast<size_t>(i)];
-    const size_t w = static_cast<size_t>(d.length);
-    std::memset(&rec[static_cast<size_t>(d.offset)], ' ', w);
-    std::memcpy(&rec[static_cast<size_t>(d.offset)], text.data(), std::min(w, text.size()));
-  };
-  // Whole numbers right-aligned, as the table layer writes them (every
-  // number here fits its field).
-  auto num = [&](int i, int64_t n) {
-    const DbfField& d = f[static_cast<size_t>(i)];
-    char* at = &rec[static_cast<size_t>(d.offset)];
-    std::memset(at, ' ', static_cast<size_t>(d.length));
-    uint64_t v = n < 0 ? 0 : static_cast<uint64_t>(n);
-    int k = d.length - 1;
-    do {
-      at[k--] = static_cast<char>('0' + v % 10);
-      v /= 10;
-    } while (v != 0 && k >= 0);
-  };
-  for (const KeptPair& p : pairs) {
-    num(i_rec1, p.rec_1);
-    num(i_rec2, p.rec_2);
-    put(i_cls, std::string(1, p.cls));
-    num(i_hits, p.hits);
-    num(i_pass, p.pass);
-    num(i_group, p.group);
-    put(i_sum1, p.sum_1);
-    put(i_sum2, p.sum_2);
-    out += rec;
-  }
-  out += '\x1A';
+  const size_t rl = static_cast<size_t>(length);
+  std::string out(pairs.size() * rl + 1, ' ');
+  out.back() = '\x1A';
+  // Each pair's record is laid out in its own place, on every core.
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, pairs.size(), 8192),
+                    [&](const tbb::blocked_range<size_t>& r) {
+                      for (size_t k = r.begin(); k != r.end(); ++k) {
+                        char* rec = &out[k * rl];
+                        auto put = [&](int i, std::string_view text) {
+                          const DbfField& d = f[static_cast<size_t>(i)];
+                          std::memcpy(rec + d.offset, text.data(),
+                                      std::min(static_cast<size_t>(d.length), text.size()));
+                        };
+                        // Whole numbers right-aligned, as the table layer writes them
+                        // (every number here fits its field).
+                        auto num = [&](int i, int64_t n) {
+                          const DbfField& d = f[static_cast<size_t>(i)];
+                          char* at = rec + d.offset;
+                          uint64_t v = n < 0 ? 0 : static_cast<uint64_t>(n);
+                          int j = d.length - 1;
+                          do {
+                            at[j--] = static_cast<char>('0' + v % 10);
+                            v /= 10;
+                          } while (v != 0 && j >= 0);
+                        };
+                        const KeptPair& p = pairs[k];
+                        num(i_rec1, p.rec_1);
+                        num(i_rec2, p.rec_2);
+                        put(i_cls, std::string_view(&p.cls, 1));
+                        num(i_hits, p.hits);
+                        num(i_pass, p.pass);
+                        num(i_group, p.group);
+                        put(i_sum1, p.sum_1);
+                        put(i_sum2, p.sum_2);
+                      }
+                    });
   const int64_t at = header + static_cast<int64_t>(length);
   int64_t r = WriteAllAt(host, fd, out.data(), out.size(), at);
   const uint32_t count = static_cast<uint32_t>(pairs.size() + 1);
