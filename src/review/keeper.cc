@@ -178,6 +178,10 @@ char CheckKeeper::DecisionOn(App& app, uint32_t rec_1, uint32_t rec_2) {
 
 void CheckKeeper::Begin(App& app, const CheckRun& run) {
   pairs_.clear();
+  // Room for the pairs of a table with many duplicates at once: the pages
+  // are touched only as pairs come, and the walk never moves the pairs
+  // kept so far until a quarter of the records are in pairs.
+  pairs_.reserve(static_cast<size_t>(std::max<int64_t>(0, run.nbr_recs / 4)));
   hist_recno_ = run.hist_recno;
   origin_.table = {Trim(run.plan.dbfpath), Trim(run.plan.dbfname)};
   origin_.source = MarkSource::kCheck;
