@@ -136,6 +136,25 @@ TEST(ReviewScenario, EveryDecisionAndUndoAreKeptAcrossSessions) {
   EXPECT_EQ(Marked(h), "[9] 9 1\n");
 }
 
+// One key per decision: 1,000 pairs decided with 1,000 keystrokes, the
+// screen moving on by itself.
+TEST(ReviewScenario, AThousandPairsTakeAThousandKeys) {
+  CheckHome h;
+  std::vector<std::vector<Value>> rows;
+  for (int i = 0; i < 1001; ++i) rows.push_back({T("SAME"), T("12345")});
+  h.Design(NameZip(), rows);
+  ScenarioRun run = h.home.Start("S{F3}" + std::string(999, 'N') + "{SNAP}N{SNAP}{ESC}R");
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_TRUE(Shows(run.Snap(1), "pair 1,000 of 1,000")) << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(1), "Decision: undecided")) << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(2), "Decision: not the same (N)")) << run.Snap(2);
+  EXPECT_EQ(Python("import sys\n"
+                   "from dbfread import DBF\n"
+                   "print(sum(1 for r in DBF(sys.argv[1]) if r['DECISION'] == 'N'))\n",
+                   {(h.home.dir / "TWIN6D.DBF").string()}),
+            "1000\n");
+}
+
 TEST(ReviewScenario, TabShowsOneClassOrTheUndecidedAndGGoesToAPair) {
   CheckHome h;
   h.Design(NameZip(), NameZipRows());
