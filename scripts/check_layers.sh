@@ -9,7 +9,7 @@
 # each using only those before it:
 #
 #   platform, util, app, dialogs, config, selection, options, reports,
-#   engine, session
+#   engine, review, session
 #
 # selection and options stand side by side and do not use each other. Inside
 # platform, core is used by all, fs by ui and db, db by expr. The cores of
@@ -40,7 +40,8 @@ selection      platform util app dialogs config
 options        platform util app dialogs config
 reports        platform util app dialogs config selection options reports/core
 engine         platform util app dialogs config selection options reports engine/core
-session        platform util app dialogs config selection options reports engine
+review         platform util app dialogs config selection options reports engine
+session        platform util app dialogs config selection options reports engine review
 '
 
 files=$(find src -mindepth 2 \( -name '*.h' -o -name '*.cc' \) | sort)

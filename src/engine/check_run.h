@@ -89,6 +89,21 @@ struct CheckRun {
   // be read or written.
   MarkStop mark_stop;
 
+  // Each record's CRC-32 without its deletion mark, as the pass read it
+  // (record r at r - 1); filled only for a run whose pairs are kept.
+  std::vector<uint32_t> record_sums;
+
+  // Pairs of the run decided already in review on unchanged records, and
+  // whether any decision on the table is on record (only then are they
+  // told).
+  int64_t decided_already = 0;
+  bool decisions_known = false;
+
+  // The end-of-check box offers the review of the run's pairs, and the
+  // user asked for it there.
+  bool review_offered = false;
+  bool review_asked = false;
+
   std::shared_ptr<ProgressState> progress;
 };
 

@@ -20,6 +20,7 @@
 #include "engine/passes_run.h"
 #include "engine/progress.h"
 #include "engine/record_data.h"
+#include "engine/run_keeper.h"
 #include "engine/walk.h"
 #include "platform/core/codepage.h"
 #include "platform/core/keyboard.h"
@@ -225,6 +226,7 @@ StatisticsFigures FiguresOf(const CheckRun& run) {
     f.merged_records = run.merged_records;
     f.marked_records = run.marked_records;
   }
+  if (run.decisions_known) f.decided = run.decided_already;
   return f;
 }
 
@@ -346,8 +348,18 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
     return CheckOutcome::kRefused;
   }
   RecordFilter filter(app);
-  const PassDesign design = MakePassDesign(run.plan, table, filter.fields());
+  PassDesign design = MakePassDesign(run.plan, table, filter.fields());
+  if (settings.keeper != nullptr) {
+    // The kept pairs carry their records' sums, taken as the pass reads them.
+    run.record_sums.assign(table.RecordCount(), 0);
+    design.record_sums = run.record_sums.data();
+    design.record_sums_size = run.record_sums.size();
+  }
   filter.set_design(&design);
+  if (settings.keeper != nullptr) {
+    settings.keeper->Start(app, run);
+    run.decisions_known = settings.keeper->HasDecisions();
+  }
   // The pairs file is replaced now, so that it holds this run's pairs
   // whatever way the run ends.
   PairsOut pairs(app, run, table, settings.pairs);
@@ -415,6 +427,8 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
     }
   }
   LOGHISTORY(app, run, HistoryStage::kWalkStart);
+  if (settings.keeper != nullptr) settings.keeper->Begin(app, run);
+  run.review_offered = static_cast<bool>(settings.review);
   ShowProgress(app, run);
   run.stime = TIME(*app.ui->clock);
   H_PACK();
@@ -428,6 +442,7 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
   walk.filter_data = filter.data();
   walk.listing = listing.get();
   walk.sink = pairs.wanted() ? &pairs : nullptr;
+  walk.keeper = settings.keeper;
   walk.chunk = settings.walk_chunk;
   const bool walked = WalkPairs(app, run, walk);
   if (run.opt.OMARK_EXAC) {
@@ -435,6 +450,7 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
     IgnoreResult(RetryTableStep(app, "WRITE", data->path(), [&] { return data->Flush(); }),
                  "the marks are set in any case; the error window told of the date not written");
   }
+  if (settings.keeper != nullptr) settings.keeper->End(app, run);
   switch (pairs.Finish()) {
     case PairsOut::End::kWhole:
       break;
@@ -456,6 +472,7 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
   areas.Select(kCheckDataArea);
   EOC(app, run);
   RestoreMainScreen(app);
+  if (run.review_asked) settings.review(app);
   if (!walked) return CheckOutcome::kStopped;
   return outputs_whole ? CheckOutcome::kComplete : CheckOutcome::kIncomplete;
 }
@@ -561,6 +578,9 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
     if (p == 1) {
       run.chkd_day = pass.chkd_day;
       run.chkd_time = pass.chkd_time;
+      // The kept pairs are bound to pass 1's history record.
+      if (settings.keeper != nullptr) settings.keeper->Begin(app, pass);
+      run.review_offered = static_cast<bool>(settings.review);
     }
     ShowProgress(app, pass);
     pass.stime = TIME(*app.ui->clock);
@@ -612,6 +632,8 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
   out.listing = listing.get();
   out.pairs = pairs.wanted() ? &pairs : nullptr;
   out.mark = end.walked_all && run.opt.OMARK_EXAC;
+  out.app = &app;
+  out.keeper = settings.keeper;
   if (!WriteMerged(run, out, &end.merged)) outputs_whole = false;
   run.merged_pairs = end.merged.pairs;
   run.merged_groups = end.merged.groups;
@@ -622,6 +644,7 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
     IgnoreResult(RetryTableStep(app, "WRITE", data->path(), [&] { return data->Flush(); }),
                  "the marks are set in any case; the error window told of the date not written");
   }
+  if (settings.keeper != nullptr) settings.keeper->End(app, run);
   switch (pairs.Finish()) {
     case PairsOut::End::kWhole:
       break;
@@ -647,6 +670,7 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
   areas.Select(kCheckDataArea);
   EOC(app, run);
   RestoreMainScreen(app);
+  if (run.review_asked) settings.review(app);
   if (!end.walked_all) return CheckOutcome::kStopped;
   return outputs_whole ? CheckOutcome::kComplete : CheckOutcome::kIncomplete;
 }

@@ -20,6 +20,7 @@
 namespace twin {
 
 class PairSink;
+class RunKeeper;
 struct CheckRun;
 
 // The work area and alias of the data table.
@@ -41,6 +42,11 @@ struct CheckSettings {
   bool keys_by_expression = false;
   // Receives every classified pair; may be null.
   PairSink* pairs = nullptr;
+  // Keeps the run's pairs and journals its marks; may be null.
+  RunKeeper* keeper = nullptr;
+  // Opens the review of the run's pairs, when the end-of-check box is to
+  // offer it (R); called once the run is over.
+  std::function<void(App& app)> review;
   // How many pairs of the key order the walk makes the listing's lines
   // and the pairs file's rows of at once (WalkInput::chunk); 0: kWalkChunk.
   size_t walk_chunk = 0;

@@ -50,7 +50,7 @@ PairsFile::Outcome PairsOut::Start() {
     others.push_back({app_.printer->FilePath(), "the printer file"});
   const PairsFile::Outcome o =
       PairsFile::Start(app_, app_.pairs_path, names, &file_, size_t{8} << 20, others,
-                       /*with_pass=*/run_.plan.passes.PassCount() > 1);
+                       /*with_pass=*/run_.plan.passes.PassCount() > 1, run_.decisions_known);
   if (file_ == nullptr) given_up_ = true;
   if (o == PairsFile::Outcome::kQuit) quit_ = true;
   return o;
@@ -106,7 +106,25 @@ void PairsOut::MakeRow(const WalkPair& pair, std::string* out, size_t* head_len)
 
 bool PairsOut::OnPair(const WalkPair& pair) {
   bool go_on = true;
-  if (pair.selected && file_ != nullptr && !file_->given_up()) {
+  if (pair.selected && file_ != nullptr && !file_->given_up() && run_.decisions_known) {
+    // The decision column comes last, after the listed fields' values.
+    std::string_view head = pair.row_head, values = pair.row_values;
+    if (!pair.row_made) {
+      ValuesOf(pair, &values_, &memo_);
+      made_head_.clear();
+      AppendPairRowHead(RowOf(pair), &made_head_);
+      made_values_.clear();
+      AppendPairRowValues(values_, &made_values_);
+      head = made_head_;
+      values = made_values_;
+    }
+    with_decision_.assign(values.substr(0, values.size() - kCsvLineEnd.size()));
+    with_decision_ += ',';
+    if (pair.decision != 0) with_decision_ += pair.decision;
+    with_decision_ += kCsvLineEnd;
+    go_on = file_->Add(pair.orig_recno, pair.dupe_recno, pair.marked_now, head, with_decision_) !=
+            PairsFile::Outcome::kQuit;
+  } else if (pair.selected && file_ != nullptr && !file_->given_up()) {
     PairsFile::Outcome o;
     if (pair.row_made) {
       o = file_->Add(pair.orig_recno, pair.dupe_recno, pair.marked_now, pair.row_head,
@@ -133,6 +151,8 @@ bool PairsOut::AddMerged(const WalkPair& pair, int pass, int64_t checks, uint32_
   PairRow row = RowOf(pair);
   row.checks = checks;
   row.pass = pass;
+  // The decision column comes last, after the listed fields' values.
+  if (run_.decisions_known) values_.emplace_back(pair.decision != 0 ? 1 : 0, pair.decision);
   row.values = values_;
   if (file_->AddGrouped(row, group, group_size) != PairsFile::Outcome::kQuit) return true;
   quit_ = true;

@@ -72,6 +72,8 @@ class PairsOut : public PairSink {
   bool quit_ = false;  // Quit was chosen at one of the file's error windows
   std::vector<std::string> values_;
   Value memo_;
+  // A row with its decision column.
+  std::string made_head_, made_values_, with_decision_;
 };
 
 }  // namespace twin

@@ -123,6 +123,13 @@ bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures
   }
 
   bool whole = true;
+  // The decision made in review on each pair, when the table has any.
+  std::vector<char> decisions;
+  if (out.keeper != nullptr && run.decisions_known) {
+    decisions.resize(pairs.size(), 0);
+    for (size_t i = 0; i < pairs.size(); ++i)
+      decisions[i] = out.keeper->DecisionOn(*out.app, pairs[i].orig, pairs[i].dupe);
+  }
   // The marks first, so that the pairs file can say which rows they are of.
   std::unordered_set<uint32_t> marked_now;
   if (out.mark) {
@@ -132,8 +139,27 @@ bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures
       run.mark_stop.why = error.message();
       whole = false;
     }
-    for (uint32_t r : error.ok() ? RecordsToMark(pairs, rank) : std::vector<uint32_t>{}) {
-      if (out.collected->Deleted(r)) continue;
+    std::vector<uint32_t> due;
+    if (error.ok()) {
+      // A pair decided not the same joins no group that marks come from.
+      std::vector<MergedPair> markable;
+      const std::vector<MergedPair>* from = &pairs;
+      if (!decisions.empty()) {
+        for (size_t i = 0; i < pairs.size(); ++i)
+          if (decisions[i] != 'N') markable.push_back(pairs[i]);
+        from = &markable;
+      }
+      for (uint32_t r : RecordsToMark(*from, rank))
+        if (!out.collected->Deleted(r)) due.push_back(r);
+    }
+    // The marks are written down for good before any of them is set.
+    std::string why;
+    if (!due.empty() && out.keeper != nullptr && !out.keeper->JournalMarks(*out.app, due, &why)) {
+      run.mark_stop.why = why;
+      due.clear();
+      whole = false;
+    }
+    for (uint32_t r : due) {
       bool marked = false;
       if (!MarkDuplicate(*out.data, r, run.table_bytes, &marked, &run.mark_stop)) {
         whole = false;
@@ -151,8 +177,21 @@ bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures
   Value scratch;
   std::string label;
   run.counts = DupeCounters{};
-  for (const MergedPair& p : pairs) {
+  for (size_t n = 0; n < pairs.size(); ++n) {
+    const MergedPair& p = pairs[n];
     run.counts.Add(p.level);
+    const char decision = decisions.empty() ? 0 : decisions[n];
+    if (decision != 0) ++run.decided_already;
+    if (out.keeper != nullptr) {
+      ClassifiedPair kept;
+      kept.rec_1 = p.orig;
+      kept.rec_2 = p.dupe;
+      kept.level = p.level;
+      kept.hits = p.hits;
+      kept.pass = p.pass;
+      kept.group = groups.GroupOf(p.orig);
+      out.keeper->Keep(kept);
+    }
     bool selected = false;
     switch (p.level) {
       case DupeLevel::kExact:
@@ -199,6 +238,7 @@ bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures
       w.marked_now = marked_now.count(p.dupe) != 0;
       w.marked = w.marked_now || out.collected->Deleted(p.dupe);
       w.selected = true;
+      w.decision = decision;
       w.design = out.design;
       w.orig_kept = kept[0];
       w.dupe_kept = kept[1];

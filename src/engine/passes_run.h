@@ -22,6 +22,7 @@
 #include "engine/core/pass_groups.h"
 #include "engine/pairs_out.h"
 #include "engine/record_pass.h"
+#include "engine/run_keeper.h"
 #include "engine/walk.h"
 #include "platform/db/dbf.h"
 #include "reports/listing_out.h"
@@ -83,6 +84,11 @@ struct MergedOutputs {
   RunListing* listing = nullptr;  // when wanted
   PairsOut* pairs = nullptr;      // when a pairs file is written
   bool mark = false;              // the walks all ended and marking is on
+  // Keeps every pair of the set for review and journals the marks before
+  // they are set; may be null. Its decisions keep a pair decided not the
+  // same out of the groups that marks come from.
+  App* app = nullptr;
+  RunKeeper* keeper = nullptr;
 };
 
 // The merged figures of the set.

@@ -437,7 +437,9 @@ bool EOC(App& app, CheckRun& run) {
   // A check of several passes adds a line per pass, the merged figures
   // and, when it stopped early, that nothing was marked: the box grows up.
   const int passes = run.passes.size() > 1 ? static_cast<int>(run.passes.size()) : 0;
-  const int extra = passes > 0 ? passes + 2 + (run.marks_withheld ? 1 : 0) : 0;
+  // The line of pairs decided already keeps row 13 for itself.
+  const int extra =
+      passes > 0 ? passes + 2 + (run.marks_withheld ? 1 : 0) + (run.decisions_known ? 1 : 0) : 0;
   const int top = 9 - extra;
   const std::string saved = SAVESCREEN(ui, top, 20, 19, 61);
   BOX(ui, top, 20, 18, 60, kFrameDouble, app.session.active_box, kShadowLowerRight, kShadowAttr);
@@ -467,6 +469,10 @@ bool EOC(App& app, CheckRun& run) {
   SPRINT(ui, 14, 23, "Press V to view statistics screen.");
   SPRINT(ui, 15, 23, "Press P to print statistics screen.");
   SPRINT(ui, 16, 23, "Press any other key to continue.");
+  if (run.decisions_known)
+    SPRINT(ui, 13, 23,
+           FitWidth(std::to_string(run.decided_already) + " pairs were decided already.", 37));
+  if (run.review_offered) SPRINT(ui, 17, 23, "Press R to review the pairs.");
 
   int k = 0;
   for (;;) {
@@ -476,7 +482,9 @@ bool EOC(App& app, CheckRun& run) {
   }
 
   RESTSCREEN(ui, top, 20, 19, 61, saved);
-  if (k == 'V' || k == 'v') {
+  if (run.review_offered && (k == 'R' || k == 'r')) {
+    run.review_asked = true;
+  } else if (k == 'V' || k == 'v') {
     ui.keyboard->Inkey(180);
   } else if ((k == 'P' || k == 'p') && app.printer != nullptr) {
     if (PRN_CHECK(app, [&app] { return PRNSTATUS(*app.printer); }))

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/core/crc32.h"
 #include "engine/core/key_sort.h"
 #include "platform/db/workarea.h"
 #include "util/string_fn.h"
@@ -242,8 +243,12 @@ Status RowBuilder::Build(uint32_t first, uint32_t count, CheckRows* rows) {
     Status s = table_.ReadRecordsAt(first + done, n, block_.data());
     if (!s.ok()) return s;
     for (uint32_t i = 0; i < n; ++i) {
-      s = BuildRecord(first + done + i, std::string_view(block_.data() + i * rl, rl), rows);
+      const std::string_view raw(block_.data() + i * rl, rl);
+      s = BuildRecord(first + done + i, raw, rows);
       if (!s.ok()) return s;
+      const size_t at = first + done + i - 1;
+      if (design_.record_sums != nullptr && at < design_.record_sums_size && rl > 0)
+        design_.record_sums[at] = Crc32(raw.substr(1));
     }
     done += n;
   }

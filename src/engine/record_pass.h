@@ -52,6 +52,12 @@ struct PassDesign {
   std::vector<KeptField> kept;   // each table field at most once
   std::vector<int> listed;       // kept field of each listed column; -1 when not in the table
   size_t kept_len = 0;           // bytes kept per record
+  // When set, the pass also puts each record's CRC-32 without its deletion
+  // mark (RecordSum) at record_sums[recno - 1], for the pairs the run keeps
+  // for review; the caller sizes it to the table's records. Builders of
+  // disjoint records write disjoint entries.
+  uint32_t* record_sums = nullptr;
+  size_t record_sums_size = 0;
 
   // What the walk needs of a record as one run of bytes (the compared
   // parts, the kept fields, the deletion mark): CheckRows::CopyWalkBytes.

@@ -78,23 +78,28 @@ std::string SizeChange(int64_t now, int64_t then) {
 
 }  // namespace
 
+bool TableStillWhole(const DbfTable& table, int64_t table_bytes, MarkStop* stop) {
+  if (table_bytes < 0) return true;
+  int64_t now = 0;
+  Status s = table.FileLength(&now);
+  if (!s.ok()) {
+    stop->why = HostReason(s) + ".";
+    return false;
+  }
+  if (now != table_bytes) {
+    stop->changed = true;
+    stop->why = SizeChange(now, table_bytes);
+    return false;
+  }
+  return true;
+}
+
 bool MarkDuplicate(WorkArea& data, uint32_t recno, int64_t table_bytes, bool* marked,
                    MarkStop* stop) {
   *marked = false;
   const DbfTable& table = *data.table();
   int64_t now = 0;
-  if (table_bytes >= 0) {
-    Status s = table.FileLength(&now);
-    if (!s.ok()) {
-      stop->why = HostReason(s) + ".";
-      return false;
-    }
-    if (now != table_bytes) {
-      stop->changed = true;
-      stop->why = SizeChange(now, table_bytes);
-      return false;
-    }
-  }
+  if (!TableStillWhole(table, table_bytes, stop)) return false;
   Status s = data.DeleteAt(recno);
   if (s.ok()) {
     *marked = true;
@@ -384,6 +389,29 @@ bool WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
   // A record in key order is either passed over or starts a pair, so the
   // walk is done when NUMDONE reaches the records but the last.
   PhaseLines lines(app, "checking", run.nbr_recs - 1);
+  // The marks decided on and not yet set: journalled together (one sync)
+  // and then set, so that the journal always holds a mark before the
+  // table does. Their rows count as marked at once. The batches grow from
+  // one mark to kMarkBatch: the first marks reach the table at once, and a
+  // run that marks many records syncs the journal seldom.
+  std::vector<uint32_t> due;
+  size_t due_most = 1;
+  auto set_due = [&]() {
+    if (due.empty()) return true;
+    due_most = std::min(kMarkBatch, due_most * 2);
+    bool ok = true;
+    std::string why;
+    if (in.keeper != nullptr && !in.keeper->JournalMarks(app, due, &why)) {
+      run.mark_stop.why = why;
+      ok = false;
+    }
+    for (size_t i = 0; ok && i < due.size(); ++i) {
+      bool marked = false;
+      ok = MarkDuplicate(*in.data, due[i], run.table_bytes, &marked, &run.mark_stop);
+    }
+    due.clear();
+    return ok;
+  };
   while (pos < size && run.numdone < run.nbr_recs) {
     lines.At(run.numdone);
     if (run.opt.OSHOW_STAT) StatRefresh(app, run);
@@ -498,17 +526,26 @@ bool WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
           go_on = LST_REC(*in.listing, run.opt, listed, CountsOf(run));
         }
       }
+      // A pair decided in review on the same records keeps its decision;
+      // one decided "not the same" is never marked.
+      char decided = 0;
+      if (in.keeper != nullptr && run.decisions_known) {
+        decided = in.keeper->DecisionOn(app, static_cast<uint32_t>(run.origrec),
+                                        static_cast<uint32_t>(run.duperec));
+        if (decided != 0) ++run.decided_already;
+      }
       // The mark is set whatever the listing answered.
       bool marked = false;
       bool marked_now = false;
-      if (decision.mark) {
+      if (decision.mark && decided != 'N') {
         if (rows.Deleted(dupe_row)) {
           marked = true;
+        } else if (TableStillWhole(table, run.table_bytes, &run.mark_stop)) {
+          due.push_back(static_cast<uint32_t>(run.duperec));
+          marked = marked_now = true;
+          if (due.size() >= due_most && !set_due()) go_on = false;
         } else {
-          if (!MarkDuplicate(*in.data, static_cast<uint32_t>(run.duperec), run.table_bytes, &marked,
-                             &run.mark_stop))
-            go_on = false;
-          marked_now = marked;
+          go_on = false;
         }
         if (marked) rows.SetDeleted(dupe_row, true);
       }
@@ -520,6 +557,7 @@ bool WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
         pair.dupe_recno = static_cast<uint32_t>(run.duperec);
         pair.marked = marked;
         pair.marked_now = marked_now;
+        pair.decision = decided;
         pair.selected = decision.selected;
         pair.design = in.design;
         pair.rows = &rows;
@@ -535,6 +573,14 @@ bool WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
         }
         if (!in.sink->OnPair(pair)) go_on = false;
       }
+      if (in.keeper != nullptr) {
+        ClassifiedPair kept;
+        kept.rec_1 = static_cast<uint32_t>(run.origrec);
+        kept.rec_2 = static_cast<uint32_t>(run.duperec);
+        kept.level = decision.level;
+        kept.hits = run.num_hits;
+        in.keeper->Keep(kept);
+      }
       if (!go_on) {
         stopped = true;
         break;
@@ -542,6 +588,8 @@ bool WalkPairs(App& app, CheckRun& run, const WalkInput& in) {
     }
     run.num_hits = 0;
   }
+  // The marks held back are set however the walk ended.
+  if (!set_due()) stopped = true;
   if (!stopped) lines.Finish();
   return !stopped;
 }

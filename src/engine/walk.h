@@ -22,6 +22,7 @@
 #include "engine/core/compare.h"
 #include "engine/record_data.h"
 #include "engine/record_pass.h"
+#include "engine/run_keeper.h"
 #include "platform/expr/expr.h"
 #include "reports/listing_out.h"
 
@@ -40,6 +41,9 @@ struct WalkPair {
   bool marked = false;
   // This pair set the mark (it was not there before).
   bool marked_now = false;
+  // The decision in force on the pair from an earlier review ('D', 'O',
+  // 'N'; 0 none); a pair decided 'N' is never marked.
+  char decision = 0;
   // The pair's class is chosen for listing (its PRN_ switch), whether or
   // not a report file or the printer is on.
   bool selected = false;
@@ -94,11 +98,16 @@ struct WalkInput {
   RecordData* filter_data = nullptr;  // the view the filter was compiled with
   RunListing* listing = nullptr;      // the duplicate listing, when wanted
   PairSink* sink = nullptr;           // the per-pair hook; may be null
+  RunKeeper* keeper = nullptr;        // keeps the pairs and journals the marks; may be null
   // How many pairs of the key order the walk looks over at once to make
   // the listing's lines and the pairs file's rows of their classified
   // pairs ahead, on the order's threads; 0: kWalkChunk.
   size_t chunk = 0;
 };
+
+// The most deletion marks the walk holds back before it journals them
+// (one sync for all) and sets them.
+inline constexpr size_t kMarkBatch = 1024;
 
 // The pairs made ahead at once by default: enough to keep every core busy
 // for a while, few enough that a stop wastes little.
@@ -120,6 +129,9 @@ bool WalkPairs(App& app, CheckRun& run, const WalkInput& in);
 // *marked says whether the record carries the mark afterwards.
 bool MarkDuplicate(WorkArea& data, uint32_t recno, int64_t table_bytes, bool* marked,
                    MarkStop* stop);
+// Whether the table's file is still the size it had when the run began;
+// when not (or its size cannot be read), *stop says why.
+bool TableStillWhole(const DbfTable& table, int64_t table_bytes, MarkStop* stop);
 
 }  // namespace twin
 

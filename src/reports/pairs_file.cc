@@ -155,7 +155,8 @@ PairsFile::~PairsFile() = default;
 PairsFile::Outcome PairsFile::Start(App& app, const std::string& path,
                                     const std::vector<std::string>& listed_names,
                                     std::unique_ptr<PairsFile>* file, size_t memory_limit,
-                                    const std::vector<OtherOutput>& others, bool with_pass) {
+                                    const std::vector<OtherOutput>& others, bool with_pass,
+                                    bool decision_column) {
   file->reset();
   int fd = -1;
   for (;;) {
@@ -183,7 +184,8 @@ PairsFile::Outcome PairsFile::Start(App& app, const std::string& path,
     return c == ErrorChoice::kQuit ? Outcome::kQuit : Outcome::kGoOn;
   }
   std::unique_ptr<PairsFile> f(new PairsFile(app, path, fd, memory_limit));
-  Outcome o = f->GiveUpAfter(f->sink_->Write(PairsHeaderLine(listed_names, with_pass)));
+  Outcome o =
+      f->GiveUpAfter(f->sink_->Write(PairsHeaderLine(listed_names, with_pass, decision_column)));
   if (!f->given_up_) *file = std::move(f);
   return o;
 }

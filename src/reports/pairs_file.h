@@ -51,7 +51,8 @@ class PairsFile {
   static Outcome Start(App& app, const std::string& path,
                        const std::vector<std::string>& listed_names,
                        std::unique_ptr<PairsFile>* file, size_t memory_limit = size_t{8} << 20,
-                       const std::vector<OtherOutput>& others = {}, bool with_pass = false);
+                       const std::vector<OtherOutput>& others = {}, bool with_pass = false,
+                       bool decision_column = false);
 
   ~PairsFile();
   PairsFile(const PairsFile&) = delete;

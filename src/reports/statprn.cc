@@ -93,6 +93,10 @@ class StatReport {
       const int64_t marked = passes ? figures_.marked_records : figures_.exact;
       At(Row() + 2, 5, "There were " + std::to_string(marked) + " records marked.");
     }
+    if (figures_.decided >= 0) {
+      At(Row() + 2, 5,
+         "There were " + std::to_string(figures_.decided) + " pairs decided already in review.");
+    }
     StatFot();
     if (passes) PassesPage();
   }

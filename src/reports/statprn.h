@@ -30,6 +30,9 @@ struct StatisticsFigures {
   };
   std::vector<Pass> passes;
   int64_t merged_pairs = 0, merged_groups = 0, merged_records = 0, marked_records = 0;
+  // Pairs decided already in review; -1 when no decision on the table is
+  // on record (the report then says nothing of them).
+  int64_t decided = -1;
 };
 
 // STATPRN. The user may give up at the printer check; nothing is printed

@@ -8,6 +8,7 @@
 #include "platform/ui/guide.h"
 #include "platform/ui/kit.h"
 #include "platform/ui/menu.h"
+#include "review/review.h"
 #include "selection/passes_sec.h"
 #include "session/startup.h"
 #include "util/screen_fn.h"
@@ -21,10 +22,19 @@ const MenuPrompt kMainPrompts[] = {
     {13, 29, " Start Checking       "}, {14, 29, " Return to DOS        "},
 };
 
+// The keys that leave the menu for the review (F3) and the recall of
+// marks (F4), which come back to it.
+constexpr int kMainLeaveKeys[] = {key::kF3, key::kF4, key::kF5};
+
 const ScreenGuide& MainMenuGuide() {
   static const ScreenGuide g{
       "TWIN Main Menu",
-      {{"\x18\x19", "Move"}, {"Enter", "Choose"}, {"F5", "Passes"}, {"Esc", "Return to DOS"}},
+      // Five keys of its own and the two hot keys fill the line; moving and
+      // choosing are in the help.
+      {{"F3", "Review"},
+       {"F4", "Recall"},
+       {"F5", "Passes"},
+       {"Esc", "Return to DOS"}},
       {
           "TWIN Db MatchFinder finds duplicate and near-duplicate records in a",
           "dBase III table. The menu leads through the set-up, entry by entry:",
@@ -35,8 +45,9 @@ const ScreenGuide& MainMenuGuide() {
           "  Options/Setup         switches, duplicate levels, report fields",
           "  Start Checking        run one complete check",
           "  Return to DOS         leave the program",
-          "  F5                    the passes: more keys for one check",
-          "",
+          "F3             reviews the last check's pairs, one decision per pair",
+          "F4             recalls the marks a check run or a review set",
+          "F5             the passes: more keys for one check",
           "Up, Down       move the highlight (the menu wraps round)",
           "Home, End      first, last entry",
           "Enter          runs the highlighted entry",
@@ -132,12 +143,22 @@ void MainMenu(App& app) {
     {
       // The sections draw over row 24 too: the key line comes with every pass.
       GuideScope guide(ui, MainMenuGuide());
-      s.mainelem = MenuTo(ui, prompts, s.mainelem, {key::kF5});
+      int highlighted = s.mainelem;
+      s.mainelem = MenuTo(ui, prompts, s.mainelem, kMainLeaveKeys, &highlighted);
+      const int k = app.keyboard().LastKey();
+      if (s.mainelem == 0 && (k == key::kF3 || k == key::kF4 || k == key::kF5)) {
+        s.mainelem = highlighted;
+        if (k == key::kF3)
+          ReviewPairs(app);
+        else if (k == key::kF4)
+          RecallMarks(app);
+        else
+          PASSES_SEC(app);
+        H_PACK();
+        continue;
+      }
     }
-    if (app.keyboard().LastKey() == key::kF5) {
-      PASSES_SEC(app);
-      H_PACK();
-    } else if (app.keyboard().LastKey() == key::kEsc || s.mainelem == 0) {
+    if (app.keyboard().LastKey() == key::kEsc || s.mainelem == 0) {
       s.mainelem = 6;
     } else if (s.mainelem < 6) {
       RunSection(app, s.mainelem);
@@ -169,6 +190,9 @@ void CENTRAL(App& app) {
   SETSCORE(ui, false);
 
   INITSYS(app);
+  // A session killed during a review or a marking run leaves its marks
+  // and the journal in step again before anything else is done.
+  if (app.tables_own) RepairMarks(app);
   H_PACK();
   if (!ui.is_color()) NEWCOLOR(ui, 4, 0, 24, 79, "7/0");
   CURSOR(ui, "off");

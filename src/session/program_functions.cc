@@ -4,6 +4,8 @@
 #include "engine/core/check_functions.h"
 #include "options/opt_sec.h"
 #include "options/rpt_name.h"
+#include "review/keeper.h"
+#include "review/review.h"
 #include "selection/fil_sec.h"
 #include "selection/fld_sec.h"
 #include "selection/n2c_sec.h"
@@ -20,6 +22,9 @@ void InstallSections(App& app) {
   app.sections[4] = [](App& a) {
     CheckSettings settings;
     settings.report_name = RPT_NAME;
+    CheckKeeper keeper;
+    settings.keeper = &keeper;
+    settings.review = ReviewPairs;
     a.last_check = CHK_SEC(a, settings);
   };
 }

@@ -116,6 +116,20 @@ TEST_F(StatprnTest, OnePageWithTheMarkedLine) {
   EXPECT_EQ(Joined(pages[0]), Joined(page));
 }
 
+// With decisions on the table, the report counts the pairs decided
+// already, under the marked line.
+TEST_F(StatprnTest, PairsDecidedAlreadyFollowTheMarkedLine) {
+  figures_.marked = true;
+  figures_.decided = 2;
+  STATPRN(app(), figures_);
+  ASSERT_TRUE(app().printer->Eject());
+  std::vector<std::vector<std::string>> pages = PrintedPages();
+  ASSERT_EQ(pages.size(), 2u);
+  ASSERT_GT(pages[0].size(), 43u);
+  EXPECT_EQ(pages[0][41], "     There were 3 records marked.");
+  EXPECT_EQ(pages[0][43], "     There were 2 pairs decided already in review.");
+}
+
 // Forty fields: 27 on the first page (rows 19 to 45), the subtotal with the
 // design's total, the rest and the totals on page 2.
 TEST_F(StatprnTest, FortyFieldsContinueOnPageTwo) {

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
     Screens, KeyLineTest,
     ::testing::Values(
         KeyLineCase{"MainMenu", "{SNAP}{ESC}",
-                    "\u2191\u2193 Move   Enter Choose   F5 Passes   Esc Return to DOS   F1 Help   "
+                    "F3 Review    F4 Recall    F5 Passes    Esc Return to DOS    F1 Help    "
                     "F2 Memory"},
         KeyLineCase{"FileSelectionMenu", "D{SNAP}{ESC}{ESC}",
                     kMove + "Enter Choose    Esc Main menu" + kHot},
@@ -221,11 +221,13 @@ TEST(HelpScenario, KeyLineColoursFollowTheDisplay) {
     run.Wait();
     const std::vector<std::string> attr = Lines(run.SnapAttr(1));
     ASSERT_EQ(attr.size(), 25u);
-    // The main menu's line begins at column 2 with the arrows, then " Move".
+    // The main menu's line fills the row: "F3" at column 0, then " Review",
+    // the gap, and "F4" at column 13.
     auto at = [&](int col) { return std::stoi(attr[24].substr(size_t(col) * 2, 2), nullptr, 16); };
-    EXPECT_EQ(at(2), w.key) << "TWIN_MONO=" << w.env;
-    EXPECT_EQ(at(5), w.text) << "TWIN_MONO=" << w.env;
-    EXPECT_EQ(at(0), w.text) << "TWIN_MONO=" << w.env;
+    EXPECT_EQ(at(0), w.key) << "TWIN_MONO=" << w.env;
+    EXPECT_EQ(at(3), w.text) << "TWIN_MONO=" << w.env;
+    EXPECT_EQ(at(10), w.text) << "TWIN_MONO=" << w.env;
+    EXPECT_EQ(at(13), w.key) << "TWIN_MONO=" << w.env;
   }
 }
 

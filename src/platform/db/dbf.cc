@@ -534,6 +534,8 @@ int DbfTable::FieldIndex(std::string_view name) const {
   return -1;
 }
 
+int32_t DbfTable::LastUpdate() const { return DayFromCivil(1900 + date_[0], date_[1], date_[2]); }
+
 Status DbfTable::Refresh() {
   if (fd_ < 0) return Status::Error(StatusCode::kInvalid, "The table is closed");
   char pre[8];

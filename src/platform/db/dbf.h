@@ -129,6 +129,8 @@ class DbfTable {
   // 0-based index of the field with that name (letter case ignored, trailing
   // blanks ignored), or -1.
   int FieldIndex(std::string_view name) const;
+  // Last-update date from the header (day number; 0 when not a valid date).
+  int32_t LastUpdate() const;
 
   // The table has memo fields but its memo file could not be opened: memos
   // read as empty and cannot be written. warning() says which file.

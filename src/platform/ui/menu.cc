@@ -20,8 +20,12 @@ int Initial(const MenuPrompt& p) {
 
 }  // namespace
 
+int MenuTo(Ui& ui, const std::vector<MenuPrompt>& prompts, int start) {
+  return MenuTo(ui, prompts, start, {}, nullptr);
+}
+
 int MenuTo(Ui& ui, const std::vector<MenuPrompt>& prompts, int start,
-           const std::vector<int>& leave_keys) {
+           std::span<const int> leave_keys, int* highlighted) {
   const int n = static_cast<int>(prompts.size());
   if (n == 0) return 0;
   int cur = (start >= 1 && start <= n) ? start - 1 : 0;
@@ -38,7 +42,8 @@ int MenuTo(Ui& ui, const std::vector<MenuPrompt>& prompts, int start,
 
   for (;;) {
     int k = ui.keyboard->WaitKey();
-    if (std::find(leave_keys.begin(), leave_keys.end(), k) != leave_keys.end()) return cur + 1;
+    if (highlighted != nullptr) *highlighted = cur + 1;
+    if (std::find(leave_keys.begin(), leave_keys.end(), k) != leave_keys.end()) return 0;
     switch (k) {
       case key::kUp:
       case key::kLeft:

@@ -4,6 +4,7 @@
 #ifndef TWIN_PLATFORM_UI_MENU_H_
 #define TWIN_PLATFORM_UI_MENU_H_
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,13 +31,15 @@ struct MenuPrompt {
 //                  round past the last) whose first non-blank character is
 //                  that character in either case; nothing happens when none
 //                  has it.
-//   a key of leave_keys   leave with the highlighted prompt's number, as
-//                  if it had been chosen; the caller tells by LASTKEY.
 // Other keys are ignored. Returns the chosen prompt's number, or 0 for Esc
 // and for an empty list (which returns at once). The last key stays in
 // LASTKEY; the highlight stays on the prompt last highlighted.
+int MenuTo(Ui& ui, const std::vector<MenuPrompt>& prompts, int start);
+// The same, but each key of leave_keys also leaves without a choice
+// (returning 0, the key in LASTKEY); *highlighted (when given) is the
+// number of the prompt highlighted last.
 int MenuTo(Ui& ui, const std::vector<MenuPrompt>& prompts, int start,
-           const std::vector<int>& leave_keys = {});
+           std::span<const int> leave_keys, int* highlighted);
 
 }  // namespace twin
 

@@ -96,7 +96,8 @@ void AppendFieldValue(char type, std::string_view stored, const CodePage& page, 
   }
 }
 
-std::string PairsHeaderLine(std::span<const std::string> listed_names, bool with_pass) {
+std::string PairsHeaderLine(std::span<const std::string> listed_names, bool with_pass,
+                            bool decision_column) {
   std::vector<std::string> names = {"group",  "group_size", "level",     "hits",
                                     "checks", "original",   "duplicate", "marked"};
   if (with_pass) names.insert(names.begin() + 5, "pass");
@@ -104,6 +105,7 @@ std::string PairsHeaderLine(std::span<const std::string> listed_names, bool with
     names.push_back(n + "_1");
     names.push_back(n + "_2");
   }
+  if (decision_column) names.push_back("decision");
   std::string line;
   AppendCsvLine(names, &line);
   return line;

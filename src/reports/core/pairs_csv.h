@@ -44,8 +44,11 @@ void AppendCsvLine(std::span<const std::string> fields, std::string* out);
 void AppendFieldValue(char type, std::string_view stored, const CodePage& page, std::string* out);
 
 // The header line for the listed fields (their trimmed names); with_pass:
-// a check of several passes, whose rows have a pass column after checks.
-std::string PairsHeaderLine(std::span<const std::string> listed_names, bool with_pass = false);
+// a check of several passes, whose rows have a pass column after checks;
+// decision_column: the last column decision (a decision made in review on
+// the table is on record).
+std::string PairsHeaderLine(std::span<const std::string> listed_names, bool with_pass = false,
+                            bool decision_column = false);
 
 // One listed pair. values holds, for each listed field, the value of the
 // original and then of the duplicate, as AppendFieldValue gives them.

@@ -57,9 +57,12 @@ TEST_F(MenuTest, DrawsPromptsAndHighlightsTheStart) {
   EXPECT_EQ(Highlighted(), 3);
 }
 
-TEST_F(MenuTest, ALeaveKeyReturnsTheHighlightedPromptWithTheKeyAsLastKey) {
+TEST_F(MenuTest, ALeaveKeyLeavesWithoutAChoiceTheKeyAsLastKeyAndTheHighlightKept) {
   for (int k : {key::kDown, key::kF5}) keys.Add(k);
-  EXPECT_EQ(MenuTo(ui, prompts, 2, {key::kF5}), 3);
+  const int leave[] = {key::kF5};
+  int highlighted = 0;
+  EXPECT_EQ(MenuTo(ui, prompts, 2, leave, &highlighted), 0);
+  EXPECT_EQ(highlighted, 3);
   EXPECT_EQ(keyboard.LastKey(), key::kF5);
   // Without it the key is ignored.
   for (int k : {key::kF5, key::kEsc}) keys.Add(k);

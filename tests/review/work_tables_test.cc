@@ -1,0 +1,167 @@
+// The review's work tables: the kept pairs written and read back with
+// their binding, the decisions in force, the marks journal; and the groups
+// of chained pairs.
+#include "review/work_tables.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/clock.h"
+#include "platform/core/date.h"
+#include "review/keeper.h"
+#include "support/mem_host.h"
+#include "support/status_matchers.h"
+
+namespace twin {
+namespace {
+
+struct Home {
+  MemHost host;
+  std::unique_ptr<Clock> clock = NewVirtualClock();
+  DbEnv env{&host, clock.get()};
+  Home() { host.PutDir("/h"); }
+};
+
+KeptPair Pair(uint32_t a, uint32_t b, char cls, int hits, uint32_t group = 0) {
+  KeptPair p;
+  p.rec_1 = a;
+  p.rec_2 = b;
+  p.cls = cls;
+  p.hits = hits;
+  p.group = group;
+  p.sum_1 = "0000000A";
+  p.sum_2 = "FFFFFFFF";
+  return p;
+}
+
+TEST(KeptPairs, AreReadBackWithTheirBindingAndReplacedWhole) {
+  Home h;
+  PairsBinding b{7, 12345, 740000, 740001, "10:11:12"};
+  std::vector<KeptPair> pairs = {Pair(1, 2, 'E', 15, 1), Pair(2, 9, 'P', 14, 1),
+                                 Pair(4000000000u, 5, 'S', 13, 5)};
+  ASSERT_OK(WriteKeptPairs(h.env, "/h/TWIN6R.DBF", b, pairs));
+  PairsBinding got;
+  std::vector<KeptPair> back;
+  ASSERT_OK(ReadKeptPairs(h.env, "/h/TWIN6R.DBF", &got, &back));
+  EXPECT_EQ(got, b);
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_EQ(back[2].rec_1, 4000000000u);
+  EXPECT_EQ(back[1].cls, 'P');
+  EXPECT_EQ(back[1].hits, 14);
+  EXPECT_EQ(back[1].pass, 1);
+  EXPECT_EQ(back[0].sum_1, "0000000A");
+  EXPECT_EQ(back[2].group, 5u);
+  // The next run's pairs replace them all; no work file is left beside.
+  ASSERT_OK(WriteKeptPairs(h.env, "/h/TWIN6R.DBF", b, std::vector<KeptPair>{}));
+  ASSERT_OK(ReadKeptPairs(h.env, "/h/TWIN6R.DBF", &got, &back));
+  EXPECT_TRUE(back.empty());
+  HostStat st;
+  EXPECT_TRUE(!h.host.Stat("/h/TWIN6R.$$$", &st).ok() || !st.exists);
+  // The review's writes bring the binding up to date.
+  b.header_date += 3;
+  b.table_bytes = 99;
+  ASSERT_OK(UpdateBinding(h.env, "/h/TWIN6R.DBF", b));
+  ASSERT_OK(ReadKeptPairs(h.env, "/h/TWIN6R.DBF", &got, &back));
+  EXPECT_EQ(got, b);
+}
+
+TEST(KeptPairs, MissingOrForeignTableIsRefusedWithItsReason) {
+  Home h;
+  PairsBinding b;
+  std::vector<KeptPair> pairs;
+  EXPECT_EQ(ReadKeptPairs(h.env, "/h/TWIN6R.DBF", &b, &pairs).code(), StatusCode::kNotFound);
+  std::unique_ptr<DbfTable> t;
+  ASSERT_OK(DbfTable::Create(h.env, "/h/TWIN6R.DBF", {{"NAME", 'C', 10, 0}}, false, &t));
+  ASSERT_OK(t->Close());
+  Status s = ReadKeptPairs(h.env, "/h/TWIN6R.DBF", &b, &pairs);
+  EXPECT_EQ(s.code(), StatusCode::kNotTable) << s.message();
+}
+
+TEST(Decisions, TheLatestNonBlankHoldsWhicheverWayThePairIsListed) {
+  Home h;
+  std::unique_ptr<DecisionsTable> d;
+  ASSERT_OK(DecisionsTable::Open(h.env, "/h/TWIN6D.DBF", true, &d));
+  const TableName people{"C:\\DATA\\", "PEOPLE.DBF"};
+  const TableName other{"C:\\DATA\\", "OTHER.DBF"};
+  auto add = [&](const TableName& t, uint32_t a, uint32_t b, Decision dec) {
+    DecisionRow r;
+    r.table = t;
+    r.rec_1 = a;
+    r.rec_2 = b;
+    r.sum_1 = "11111111";
+    r.sum_2 = "22222222";
+    r.decision = dec;
+    r.date = 740000;
+    r.time = "12:00:00";
+    uint32_t recno = 0;
+    EXPECT_OK(d->Add(r, &recno));
+    return recno;
+  };
+  add(people, 3, 4, Decision::kDuplicate);
+  add(people, 4, 3, Decision::kNotSame);  // listed the other way round later
+  add(other, 3, 4, Decision::kOriginal);
+  const uint32_t undone = add(people, 8, 9, Decision::kOriginal);
+  ASSERT_OK(d->Blank(undone));
+  std::vector<DecisionRow> rows;
+  ASSERT_OK(d->ReadAll(people, &rows));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[2].decision, Decision::kNone);  // the undo keeps the record
+  const auto in_force = DecisionsInForce(rows);
+  ASSERT_EQ(in_force.size(), 1u);
+  EXPECT_EQ(in_force.at(KeyOf(4, 3)).decision, Decision::kNotSame);
+  EXPECT_EQ(in_force.at(KeyOf(3, 4)).time, "12:00:00");
+  // A second opening finds the table as written.
+  d.reset();
+  ASSERT_OK(DecisionsTable::Open(h.env, "/h/TWIN6D.DBF", false, &d));
+  ASSERT_OK(d->ReadAll(other, &rows));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].decision, Decision::kOriginal);
+}
+
+TEST(MarksJournal, KeepsRowsOfEveryTableAndTheirRecall) {
+  Home h;
+  std::unique_ptr<MarksJournal> j;
+  EXPECT_EQ(MarksJournal::Open(h.env, "/h/TWIN6M.DBF", false, &j).code(), StatusCode::kNotFound);
+  ASSERT_OK(MarksJournal::Open(h.env, "/h/TWIN6M.DBF", true, &j));
+  const TableName people{"C:\\DATA\\", "PEOPLE.DBF"};
+  MarkRow m;
+  m.table = people;
+  m.run_date = DayFromCivil(2027, 1, 3);
+  m.run_time = "09:30:00";
+  m.source = MarkSource::kReview;
+  std::vector<MarkRow> batch;
+  for (uint32_t r : {5u, 6u, 9u}) {
+    m.rec_no = r;
+    m.sum = "ABCDEF01";
+    batch.push_back(m);
+  }
+  const int syncs = h.host.sync_count();
+  ASSERT_OK(j->AddBatch(batch));
+  EXPECT_EQ(h.host.sync_count(), syncs + 1);  // the batch is synced once
+  const uint32_t second = 2;
+  ASSERT_OK(j->SetRecalled(std::span<const uint32_t>(&second, 1)));
+  std::vector<MarkRow> rows;
+  ASSERT_OK(j->ReadAll(&people, &rows));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1].rec_no, 6u);
+  EXPECT_TRUE(rows[1].recalled);
+  EXPECT_FALSE(rows[0].recalled);
+  EXPECT_EQ(rows[2].source, MarkSource::kReview);
+  EXPECT_EQ(rows[2].run_date, DayFromCivil(2027, 1, 3));
+  EXPECT_EQ(rows[2].sum, "ABCDEF01");
+  const TableName other{"C:\\DATA\\", "OTHER.DBF"};
+  ASSERT_OK(j->ReadAll(&other, &rows));
+  EXPECT_TRUE(rows.empty());
+}
+
+TEST(ChainGroups, GivesEachChainItsSmallestRecordAndLeavesGivenGroups) {
+  std::vector<KeptPair> pairs = {Pair(7, 3, 'E', 1),  Pair(3, 9, 'E', 1),     Pair(9, 2, 'P', 1),
+                                 Pair(4, 5, 'S', 1),  Pair(5, 6, 'S', 1, 40), Pair(6, 8, 'S', 1),
+                                 Pair(10, 11, 'E', 1)};
+  ChainGroups(&pairs);
+  std::vector<uint32_t> groups;
+  for (const KeptPair& p : pairs) groups.push_back(p.group);
+  EXPECT_EQ(groups, (std::vector<uint32_t>{2, 2, 2, 4, 40, 6, 10}));
+}
+
+}  // namespace
+}  // namespace twin
