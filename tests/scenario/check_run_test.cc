@@ -313,8 +313,14 @@ TEST_P(EndedFromOutsideTest, DuringACheckLeavesNoWorkFileAndTheTablesIntact) {
   const std::string data = ReadFile(h.home.dir / "PEOPLE.DBF");
   // Esc during the walk: the run stops at the stop question, held there
   // by two snaps in a row; a signal comes while it is held at the second.
+  StartOptions o = Holding({1, 2});
+  // A signal ends the program where it stands (std::exit), with the check's
+  // blocks still owned by its frames and by a task freeing its keys on a
+  // worker thread: the leak checker of the sanitizer builds would report
+  // those, though the process gives all its memory back as it ends.
+  if (w.sig) o.env["ASAN_OPTIONS"] = "detect_leaks=0";
   ScenarioRun run = h.home.Start(std::string("S{NOW}{ESC}{SNAP}{SNAP}") + (w.sig ? "{RIGHT}" : ""),
-                                 {}, Holding({1, 2}));
+                                 {}, o);
   EXPECT_TRUE(Shows(run.TakeSnap(1), "[ Stop Checking? ]"));
   // A check whose records fit in memory writes no work file at all.
   EXPECT_FALSE(std::filesystem::exists(h.home.dir / "T_W_I_N_.NTX"));
