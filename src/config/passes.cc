@@ -64,7 +64,7 @@ struct Row {
 Status FindColumns(const DbfTable& t, std::map<std::string, int>* columns) {
   if (t.version() != 0x03) {
     return Refuse(std::string(kPassesFileName) +
-                  " must be a dBase III table without memo fields (version byte 0x03).");
+                  " must be a dBase III table without memo (version byte 0x03).");
   }
   for (const PassesColumn& c : kColumns) {
     const int i = t.FieldIndex(c.name);
@@ -405,7 +405,7 @@ std::string CheckPassAgainstTable(const ExtraPass& pass, int pass_no, const DbfT
              ", which the key cannot hold.";
     }
     if (f.chk_strt < 1 || f.chk_len < 1 || f.chk_strt + f.chk_len - 1 > field.length) {
-      return who + ": the checks of field " + f.name + " (" + std::to_string(f.chk_strt) + ", " +
+      return who + ": the checks of " + f.name + " (" + std::to_string(f.chk_strt) + ", " +
              std::to_string(f.chk_len) + ") run past its width of " + std::to_string(field.length) +
              ".";
     }

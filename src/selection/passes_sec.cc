@@ -52,6 +52,35 @@ std::string Cut(const std::string& text, size_t width) {
   return text.substr(0, width - 3) + "...";
 }
 
+// The widest line a message box shows whole.
+constexpr size_t kMessageWidth = 72;
+
+// Text broken at blanks into lines of at most width characters (a word
+// longer than that is cut), so that a message box shows all of it.
+std::vector<std::string> WrapWords(const std::string& text, size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t blank = text.find(' ', at);
+    const size_t end = blank == std::string::npos ? text.size() : blank;
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+    while (word.size() > width) {
+      lines.push_back(word.substr(0, width));
+      word.erase(0, width);
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
 std::string JoinNames(const std::vector<std::string>& names) {
   std::string s;
   for (const std::string& n : names) s += (s.empty() ? "" : ", ") + n;
@@ -726,8 +755,10 @@ void PASSES_SEC(App& app) {
   }
   PassesDesign d;
   if (Status st = LoadPasses(areas.env(), path, &d); !st.ok()) {
-    MSG(app, {"TWIN6P.DAT cannot be used: " + st.message(),
-              "[F10] replaces it with the passes shown here."});
+    std::vector<std::string> lines{"TWIN6P.DAT cannot be used:"};
+    for (std::string& line : WrapWords(st.message(), kMessageWidth)) lines.push_back(line);
+    lines.push_back("[F10] replaces it with the passes shown here.");
+    MSG(app, lines);
     d = PassesDesign{};
   }
   const Context c = ReadContext(app);

@@ -321,8 +321,7 @@ TEST_F(PassesTest, RefusesAnotherWidthDecimalsOrAMemo) {
   PassesDesign d;
   Status s = Load(&d);
   ASSERT_FALSE(s.ok());
-  EXPECT_EQ(s.message(),
-            "TWIN6P.DAT must be a dBase III table without memo fields (version byte 0x03).");
+  EXPECT_EQ(s.message(), "TWIN6P.DAT must be a dBase III table without memo (version byte 0x03).");
 }
 
 TEST_F(PassesTest, DeletedRecordsAreNotPartOfTheDesign) {
@@ -488,12 +487,14 @@ t.close()
 
 TEST_F(PassesTest, CheckAgainstTheDataTable) {
   std::unique_ptr<DbfTable> data;
-  ASSERT_TRUE(
-      DbfTable::Create(
-          env_, dir_.File("DATA.DBF"),
-          {{"NAME", 'C', 10, 0}, {"BORN", 'D', 8, 0}, {"NOTES", 'M', 10, 0}, {"AMOUNT", 'N', 6, 2}},
-          true, &data)
-          .ok());
+  ASSERT_TRUE(DbfTable::Create(env_, dir_.File("DATA.DBF"),
+                               {{"NAME", 'C', 10, 0},
+                                {"BORN", 'D', 8, 0},
+                                {"NOTES", 'M', 10, 0},
+                                {"AMOUNT", 'N', 6, 2},
+                                {"LONG_NAMES", 'C', 254, 0}},
+                               true, &data)
+                  .ok());
   struct Case {
     PassField field;
     const char* reason;  // "" when sound
@@ -503,8 +504,11 @@ TEST_F(PassesTest, CheckAgainstTheDataTable) {
       {{"NAME", 10, 1}, ""},
       {{"BORN", 1, 8}, ""},
       {{"AMOUNT", 2, 5}, ""},
-      {{"NAME", 2, 10}, "Pass 3: the checks of field NAME (2, 10) run past its width of 10."},
-      {{"BORN", 5, 5}, "Pass 3: the checks of field BORN (5, 5) run past its width of 8."},
+      {{"NAME", 2, 10}, "Pass 3: the checks of NAME (2, 10) run past its width of 10."},
+      {{"BORN", 5, 5}, "Pass 3: the checks of BORN (5, 5) run past its width of 8."},
+      // The longest reason still fits a message box's line.
+      {{"LONG_NAMES", 200, 100},
+       "Pass 3: the checks of LONG_NAMES (200, 100) run past its width of 254."},
       {{"GONE", 1, 4}, "Pass 3: field GONE is not in the table."},
       {{"NOTES", 1, 4}, "Pass 3: field NOTES is of type M, which the key cannot hold."},
   };
@@ -512,6 +516,7 @@ TEST_F(PassesTest, CheckAgainstTheDataTable) {
     ExtraPass pass;
     pass.fields = {{"NAME", 1, 4}, c.field};
     EXPECT_EQ(CheckPassAgainstTable(pass, 3, *data), c.reason) << c.field.name;
+    EXPECT_LE(std::string(c.reason).size(), 72u) << c.reason;
   }
 }
 

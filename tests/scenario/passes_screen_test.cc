@@ -5,6 +5,7 @@
 // and the automatic walk shows the screen only for a design with passes.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,34 @@ TEST(PassesScreen, EscLeavesTheTableAsItWas) {
   ScenarioRun run = h.home.Start("{F5}{DOWN}{ENTER}R{SNAP}{ESC}{ESC}");
   run.Wait();
   EXPECT_FALSE(Shows(run.Snap(1), "Pass 2")) << run.Snap(1);
+  EXPECT_EQ(ReadFile(h.home.dir / kPassesFileName), before);
+}
+
+// A table the program cannot use is named with the whole reason, on lines
+// of their own inside the box, and stays as it was until F10.
+TEST(PassesScreen, ARefusedTableIsReportedWithItsWholeReason) {
+  CheckHome h;
+  h.Design(NameCityZip(), Rows());
+  std::vector<DbfFieldSpec> specs = PassesTableSpecs();
+  specs.push_back({"NOTES", 'M', 10, 0});
+  {
+    std::unique_ptr<DbfTable> t;
+    ASSERT_TRUE(
+        DbfTable::Create(h.Env(), (h.home.dir / kPassesFileName).string(), specs, true, &t).ok());
+    ASSERT_TRUE(t->Close().ok());
+  }
+  const std::string before = ReadFile(h.home.dir / kPassesFileName);
+  ScenarioRun run = h.home.Start("{F5}{SNAP}{ENTER}{SNAP}{ESC}{ESC}");
+  run.Wait();
+  const std::string message = run.Snap(1);
+  ExpectFullScreen(message);
+  EXPECT_TRUE(Shows(message, "TWIN6P.DAT cannot be used:")) << message;
+  EXPECT_TRUE(
+      Shows(message, "TWIN6P.DAT must be a dBase III table without memo (version byte 0x03)."))
+      << message;
+  EXPECT_TRUE(Shows(message, "[F10] replaces it with the passes shown here.")) << message;
+  EXPECT_FALSE(Shows(message, "cannot be use...")) << "not cut in the middle";
+  EXPECT_TRUE(Shows(run.Snap(2), "[ Passes ]")) << run.Snap(2);
   EXPECT_EQ(ReadFile(h.home.dir / kPassesFileName), before);
 }
 
