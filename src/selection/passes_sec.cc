@@ -369,6 +369,19 @@ void DrawChecksTotal(App& app, const CheckDesign& d) {
   SPRINT(*app.ui, 21, 6, "Total checks: " + Zeros(TotalChecks(d), 5), app.session.active_col);
 }
 
+// The first field whose checks run past its width, as a line of a message;
+// "" when all fit.
+std::string ChecksPastWidth(const CheckDesign& d) {
+  for (size_t i = 0; i < d.fldname.size(); ++i) {
+    if (d.chkstrt[i] + d.chklen[i] - 1 > d.fldlen[i]) {
+      return "The checks of " + d.fldname[i] + " (" + std::to_string(d.chkstrt[i]) + ", " +
+             std::to_string(d.chklen[i]) + ") run past its width of " +
+             std::to_string(d.fldlen[i]) + ".";
+    }
+  }
+  return "";
+}
+
 // The designations of the named fields, those the pass had kept; false
 // after Esc.
 bool Designate(App& app, int pass_no, const Context& c, const std::vector<std::string>& names,
@@ -435,6 +448,13 @@ bool Designate(App& app, int pass_no, const Context& c, const std::vector<std::s
       if (kb.LastKey() == key::kEsc) break;
       if (TotalChecks(d) < kMinTotalChecks) {
         MSG(app, {"A pass needs a total of at least 4 checks."});
+        continue;
+      }
+      // Checks kept from a wider form of the field must be mended here:
+      // the run refuses a pass whose checks run past a field.
+      const std::string past = ChecksPastWidth(d);
+      if (!past.empty()) {
+        MSG(app, {past, "Change them before you take the checks."});
         continue;
       }
       taken = true;
@@ -668,6 +688,14 @@ void ChangePass(App& app, const Context& c, PassesDesign& d, int pass_no) {
     ExtraPass changed = pass;
     if (Designate(app, pass_no, c, names, &changed)) pass = std::move(changed);
   } else if (choice == 2) {
+    // A field the data table no longer has cannot be designated.
+    for (const std::string& name : NamesOf(pass)) {
+      if (FindField(c.fields, name) == nullptr) {
+        MSG(app, {name + " is not a field of the data table any more:",
+                  "pick the pass's fields again."});
+        return;
+      }
+    }
     ExtraPass changed = pass;
     if (Designate(app, pass_no, c, NamesOf(pass), &changed)) pass = std::move(changed);
   } else if (choice == 3) {

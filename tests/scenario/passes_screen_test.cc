@@ -263,6 +263,36 @@ TEST(PassesScreen, ARefusedTableIsReportedWithItsWholeReason) {
   EXPECT_EQ(ReadFile(h.home.dir / kPassesFileName), before);
 }
 
+// A design made for another form of the data table: the screen says what
+// no longer fits instead of letting it be stored as it is.
+TEST(PassesScreen, ChecksThatNoLongerFitTheDataTableAreNamed) {
+  CheckHome h;
+  h.Design(NameCityZip(), Rows());
+  const std::string path = (h.home.dir / kPassesFileName).string();
+  PassesDesign d;
+  ExtraPass gone, wide;
+  gone.fields = {{"GONE", 1, 5}, {"CITY", 1, 4}};
+  wide.fields = {{"CITY", 3, 12}, {"ZIP", 1, 4}};
+  d.extra = {gone, wide};
+  ASSERT_TRUE(SavePasses(h.Env(), path, d).ok());
+  const std::string before = ReadFile(h.home.dir / kPassesFileName);
+  ScenarioRun run = h.home.Start(
+      // Pass 2's checks: GONE is not there to designate.
+      "{F5}{DOWN}{ENTER}C{SNAP}{ESC}"
+      // Pass 3's checks taken as they are: CITY's run past its width; the
+      // list stays until they are mended or left.
+      "{DOWN}{ENTER}C{F10}{SNAP}{ESC}{SNAP}{ESC}{SNAP}{ESC}{ESC}");
+  run.Wait();
+  EXPECT_TRUE(Shows(run.Snap(1), "GONE is not a field of the data table any more:")) << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(1), "pick the pass's fields again."));
+  EXPECT_FALSE(Shows(run.Snap(1), "[ Pass 2 ]")) << "no checks list for a field not there";
+  EXPECT_TRUE(Shows(run.Snap(2), "The checks of CITY (3, 12) run past its width of 12."))
+      << run.Snap(2);
+  EXPECT_TRUE(Shows(run.Snap(3), "[ Pass 3 ]")) << run.Snap(3);
+  EXPECT_TRUE(Shows(run.Snap(4), "[ Passes ]")) << run.Snap(4);
+  EXPECT_EQ(ReadFile(h.home.dir / kPassesFileName), before);
+}
+
 TEST(PassesScreen, ADataTableChosenOnTheCommandLineEmptiesTheTable) {
   CheckHome h;
   h.Design(NameCityZip(), Rows());
