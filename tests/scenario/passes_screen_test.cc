@@ -76,6 +76,9 @@ void WriteDesign(CheckHome& h) {
 TEST(PassesScreen, F5BuildsATwoPassDesignWithItsFieldsInTheChosenOrder) {
   CheckHome h;
   h.Design(NameCityZip(), Rows());
+  // The screen writes its own table only, never pass 1's.
+  const std::string fields_before = ReadFile(h.home.dir / "TWIN6A.DAT"),
+                    config_before = ReadFile(h.home.dir / "TWIN6.CFG");
   ScenarioRun run = h.home.Start(
       "{SNAP}{F5}{SNAP}"
       // Add a pass: ZIP first, then NAME.
@@ -118,6 +121,8 @@ TEST(PassesScreen, F5BuildsATwoPassDesignWithItsFieldsInTheChosenOrder) {
                                   "2|1|ZIP|2|3|0|0|0|0|0||\n"
                                   "2|2|NAME|1|4|||||||\n"
                                   "0||||||||||E|N\n");
+  EXPECT_EQ(ReadFile(h.home.dir / "TWIN6A.DAT"), fields_before);
+  EXPECT_EQ(ReadFile(h.home.dir / "TWIN6.CFG"), config_before);
 }
 
 // Field Selection's limits hold for a pass: a key over 225 characters asks
