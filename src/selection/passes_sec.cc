@@ -467,10 +467,14 @@ bool Designate(App& app, int pass_no, const Context& c, const std::vector<std::s
   for (size_t i = 0; i < d.fldname.size(); ++i) {
     fields.push_back(PassField{d.fldname[i], d.chkstrt[i], d.chklen[i]});
   }
+  // The same fields with the same checks, in whatever key order: a new
+  // order alone changes no pass's hit counts.
   bool same = fields.size() == pass->fields.size();
   for (size_t i = 0; same && i < fields.size(); ++i) {
-    const PassField &a = fields[i], &b = pass->fields[i];
-    same = a.name == b.name && a.chk_strt == b.chk_strt && a.chk_len == b.chk_len;
+    const PassField& a = fields[i];
+    same = std::any_of(pass->fields.begin(), pass->fields.end(), [&a](const PassField& b) {
+      return a.name == b.name && a.chk_strt == b.chk_strt && a.chk_len == b.chk_len;
+    });
   }
   // New checks count hits out of a new total: the levels start again.
   if (!same) pass->levels = PassLevels{};

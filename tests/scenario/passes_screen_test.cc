@@ -201,6 +201,28 @@ TEST(PassesScreen, ChangedChecksSetTheLevelsBackAndRemovingAPassRenumbersTheRest
                                   "0||||||||||P|\n");
 }
 
+// A new key order keeps every field's checks, so the pass's levels stay.
+TEST(PassesScreen, ANewKeyOrderKeepsThePassLevels) {
+  CheckHome h;
+  h.Design(NameCityZip(), Rows());
+  PassesDesign d;
+  ExtraPass p;
+  p.fields = {{"CITY", 1, 6}, {"ZIP", 1, 5}};
+  p.levels = {10, 9, 8, 7, 6};
+  d.extra = {p};
+  ASSERT_TRUE(SavePasses(h.Env(), (h.home.dir / kPassesFileName).string(), d).ok());
+  // CITY unmarked and marked again: ZIP first now.
+  ScenarioRun run = h.home.Start("{F5}{DOWN}{ENTER}FC{ENTER}{ENTER}{F10}{F10}{SNAP}{F10}{ESC}");
+  run.Wait();
+  EXPECT_TRUE(
+      Shows(run.Snap(1), "Pass 2 ZIP, CITY                           11     10       8-9      6-7"))
+      << run.Snap(1);
+  EXPECT_EQ(PassesRecords(h), kLayout +
+                                  "2|1|ZIP|1|5|10|9|8|7|6||\n"
+                                  "2|2|CITY|1|6|||||||\n"
+                                  "0||||||||||P|\n");
+}
+
 TEST(PassesScreen, LevelsFormKeepsTheLevelsInOrder) {
   CheckHome h;
   h.Design(NameCityZip(), Rows());
