@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 namespace twin {
 namespace {
@@ -57,15 +58,26 @@ struct Row {
   std::string join, blank;
 };
 
-// The column indexes of the layout in an opened table; refuses a table that
-// lacks one of them or holds it with another type.
+// The column indexes of the layout in an opened table; refuses a table with
+// memo fields, and one that lacks a field of the layout or holds it with
+// another type, width or decimals.
 Status FindColumns(const DbfTable& t, std::map<std::string, int>* columns) {
+  if (t.version() != 0x03) {
+    return Refuse(std::string(kPassesFileName) +
+                  " must be a dBase III table without memo (version byte 0x03).");
+  }
   for (const PassesColumn& c : kColumns) {
     const int i = t.FieldIndex(c.name);
     if (i < 0) return Refuse(std::string(kPassesFileName) + " has no field " + c.name + ".");
-    if (t.field(i).type != c.type) {
+    const DbfField& f = t.field(i);
+    if (f.type != c.type) {
       return Refuse(std::string(kPassesFileName) + ": field " + c.name + " must be of type " +
                     std::string(1, c.type) + ".");
+    }
+    if (f.length != c.length || (c.type == 'N' && f.decimals != 0)) {
+      return Refuse(std::string(kPassesFileName) + ": field " + c.name + " must be " +
+                    std::string(1, c.type) + " " + std::to_string(c.length) +
+                    (c.type == 'N' ? ", without decimals." : "."));
     }
     (*columns)[c.name] = i;
   }
@@ -103,8 +115,22 @@ Status ReadRow(const DbfTable& t, const std::map<std::string, int>& col, Row* ro
   return s;
 }
 
-// The design's two settings from the settings record.
+// The design's two settings from the settings record. Its other fields
+// must be empty: a pass's field or checks put there would belong to no pass.
 Status ApplySettings(const Row& row, PassesDesign* design) {
+  auto must_be_empty = [](const char* name) {
+    return Refuse(std::string("Settings: ") + name + " must be empty on the settings record.");
+  };
+  if (row.key_order != 0) return must_be_empty("KEY_ORDER");
+  if (!row.field.empty()) return must_be_empty("FIELD_NAME");
+  if (row.chk_strt != 0) return must_be_empty("CHK_STRT");
+  if (row.chk_len != 0) return must_be_empty("CHK_LEN");
+  const PassLevels& l = row.levels;
+  if (l.exact_lo != 0) return must_be_empty("EXACT_LO");
+  if (l.prob_hi != 0) return must_be_empty("PROB_HI");
+  if (l.prob_lo != 0) return must_be_empty("PROB_LO");
+  if (l.poss_hi != 0) return must_be_empty("POSS_HI");
+  if (l.poss_lo != 0) return must_be_empty("POSS_LO");
   if (row.join.empty() || row.join == "P") {
     design->join = JoinClass::kProbable;
   } else if (row.join == "E") {
@@ -134,9 +160,20 @@ std::string LevelsProblem(const PassLevels& l, int total) {
     return "EXACT_LO " + std::to_string(l.exact_lo) + " is above the total of " +
            std::to_string(total) + " checks.";
   }
-  if (l.prob_hi >= l.exact_lo || l.prob_lo > l.prob_hi || l.poss_hi >= l.prob_lo ||
-      l.poss_lo > l.poss_hi) {
-    return "the levels are not in order (EXACT_LO > PROB_HI >= PROB_LO > POSS_HI >= POSS_LO).";
+  // Each broken rule names the level and the one it must stay under, in a
+  // line short enough for a message box.
+  auto level = [](const char* name, int v) { return std::string(name) + " " + std::to_string(v); };
+  if (l.prob_hi >= l.exact_lo) {
+    return level("PROB_HI", l.prob_hi) + " is not below " + level("EXACT_LO", l.exact_lo) + ".";
+  }
+  if (l.prob_lo > l.prob_hi) {
+    return level("PROB_LO", l.prob_lo) + " is above " + level("PROB_HI", l.prob_hi) + ".";
+  }
+  if (l.poss_hi >= l.prob_lo) {
+    return level("POSS_HI", l.poss_hi) + " is not below " + level("PROB_LO", l.prob_lo) + ".";
+  }
+  if (l.poss_lo > l.poss_hi) {
+    return level("POSS_LO", l.poss_lo) + " is above " + level("POSS_HI", l.poss_hi) + ".";
   }
   return "";
 }
@@ -306,6 +343,15 @@ Status LoadPasses(const DbEnv& env, const std::string& host_path, PassesDesign* 
     if (row.pass_no < 2 || row.pass_no > kMaxPasses) {
       return Refuse(PassName(row.pass_no) + ": PASS_NO must be 2, 3 or 4 (0 for the settings).");
     }
+    // The settings hold for the whole design: on a pass record they would
+    // be dropped unseen.
+    for (const auto& [name, text] :
+         {std::pair{"JOIN_CLASS", &row.join}, std::pair{"BLANK_RULE", &row.blank}}) {
+      if (!text->empty()) {
+        return Refuse(PassName(row.pass_no) + ": " + name +
+                      " belongs on the settings record (PASS_NO 0) only.");
+      }
+    }
     passes[row.pass_no].push_back(std::move(row));
   }
 
@@ -359,7 +405,7 @@ std::string CheckPassAgainstTable(const ExtraPass& pass, int pass_no, const DbfT
              ", which the key cannot hold.";
     }
     if (f.chk_strt < 1 || f.chk_len < 1 || f.chk_strt + f.chk_len - 1 > field.length) {
-      return who + ": the checks of field " + f.name + " (" + std::to_string(f.chk_strt) + ", " +
+      return who + ": the checks of " + f.name + " (" + std::to_string(f.chk_strt) + ", " +
              std::to_string(f.chk_len) + ") run past its width of " + std::to_string(field.length) +
              ".";
     }

@@ -92,10 +92,13 @@ std::vector<DbfFieldSpec> PassesTableSpecs();
 
 // Reads TWIN6P.DAT (a host path). A file that does not exist, or holds no
 // record, gives the default design. A table that breaks the rules above (a
-// field missing from the layout, a pass number out of range or with a gap,
-// a key order with a gap, a field twice in a pass, a total below 4, a
-// JOIN_CLASS or BLANK_RULE not listed) is refused: the status's message
-// names the pass and the reason ("Pass 3: key order 2 is missing.").
+// version byte other than 0x03, a field of the layout missing or of another
+// type, width or decimals, a pass number out of range or with a gap, a key
+// order with a gap, a field twice in a pass, a total below 4, levels out of
+// order, a JOIN_CLASS or BLANK_RULE not listed or on a pass record, a pass's
+// field filled on the settings record) is refused: the status's message
+// names the pass and the reason ("Pass 3: key order 2 is missing."), in one
+// line that fits a message box.
 Status LoadPasses(const DbEnv& env, const std::string& host_path, PassesDesign* design);
 
 // Writes the design to TWIN6P.DAT (a host path), replacing what the file

@@ -52,6 +52,35 @@ std::string Cut(const std::string& text, size_t width) {
   return text.substr(0, width - 3) + "...";
 }
 
+// The widest line a message box shows whole.
+constexpr size_t kMessageWidth = 72;
+
+// Text broken at blanks into lines of at most width characters (a word
+// longer than that is cut), so that a message box shows all of it.
+std::vector<std::string> WrapWords(const std::string& text, size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t blank = text.find(' ', at);
+    const size_t end = blank == std::string::npos ? text.size() : blank;
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+    while (word.size() > width) {
+      lines.push_back(word.substr(0, width));
+      word.erase(0, width);
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
 std::string JoinNames(const std::vector<std::string>& names) {
   std::string s;
   for (const std::string& n : names) s += (s.empty() ? "" : ", ") + n;
@@ -340,6 +369,19 @@ void DrawChecksTotal(App& app, const CheckDesign& d) {
   SPRINT(*app.ui, 21, 6, "Total checks: " + Zeros(TotalChecks(d), 5), app.session.active_col);
 }
 
+// The first field whose checks run past its width, as a line of a message;
+// "" when all fit.
+std::string ChecksPastWidth(const CheckDesign& d) {
+  for (size_t i = 0; i < d.fldname.size(); ++i) {
+    if (d.chkstrt[i] + d.chklen[i] - 1 > d.fldlen[i]) {
+      return "The checks of " + d.fldname[i] + " (" + std::to_string(d.chkstrt[i]) + ", " +
+             std::to_string(d.chklen[i]) + ") run past its width of " +
+             std::to_string(d.fldlen[i]) + ".";
+    }
+  }
+  return "";
+}
+
 // The designations of the named fields, those the pass had kept; false
 // after Esc.
 bool Designate(App& app, int pass_no, const Context& c, const std::vector<std::string>& names,
@@ -408,6 +450,13 @@ bool Designate(App& app, int pass_no, const Context& c, const std::vector<std::s
         MSG(app, {"A pass needs a total of at least 4 checks."});
         continue;
       }
+      // Checks kept from a wider form of the field must be mended here:
+      // the run refuses a pass whose checks run past a field.
+      const std::string past = ChecksPastWidth(d);
+      if (!past.empty()) {
+        MSG(app, {past, "Change them before you take the checks."});
+        continue;
+      }
       taken = true;
       break;
     }
@@ -418,10 +467,14 @@ bool Designate(App& app, int pass_no, const Context& c, const std::vector<std::s
   for (size_t i = 0; i < d.fldname.size(); ++i) {
     fields.push_back(PassField{d.fldname[i], d.chkstrt[i], d.chklen[i]});
   }
+  // The same fields with the same checks, in whatever key order: a new
+  // order alone changes no pass's hit counts.
   bool same = fields.size() == pass->fields.size();
   for (size_t i = 0; same && i < fields.size(); ++i) {
-    const PassField &a = fields[i], &b = pass->fields[i];
-    same = a.name == b.name && a.chk_strt == b.chk_strt && a.chk_len == b.chk_len;
+    const PassField& a = fields[i];
+    same = std::any_of(pass->fields.begin(), pass->fields.end(), [&a](const PassField& b) {
+      return a.name == b.name && a.chk_strt == b.chk_strt && a.chk_len == b.chk_len;
+    });
   }
   // New checks count hits out of a new total: the levels start again.
   if (!same) pass->levels = PassLevels{};
@@ -639,6 +692,14 @@ void ChangePass(App& app, const Context& c, PassesDesign& d, int pass_no) {
     ExtraPass changed = pass;
     if (Designate(app, pass_no, c, names, &changed)) pass = std::move(changed);
   } else if (choice == 2) {
+    // A field the data table no longer has cannot be designated.
+    for (const std::string& name : NamesOf(pass)) {
+      if (FindField(c.fields, name) == nullptr) {
+        MSG(app, {name + " is not a field of the data table any more:",
+                  "pick the pass's fields again."});
+        return;
+      }
+    }
     ExtraPass changed = pass;
     if (Designate(app, pass_no, c, NamesOf(pass), &changed)) pass = std::move(changed);
   } else if (choice == 3) {
@@ -726,8 +787,10 @@ void PASSES_SEC(App& app) {
   }
   PassesDesign d;
   if (Status st = LoadPasses(areas.env(), path, &d); !st.ok()) {
-    MSG(app, {"TWIN6P.DAT cannot be used: " + st.message(),
-              "[F10] replaces it with the passes shown here."});
+    std::vector<std::string> lines{"TWIN6P.DAT cannot be used:"};
+    for (std::string& line : WrapWords(st.message(), kMessageWidth)) lines.push_back(line);
+    lines.push_back("[F10] replaces it with the passes shown here.");
+    MSG(app, lines);
     d = PassesDesign{};
   }
   const Context c = ReadContext(app);

@@ -216,9 +216,36 @@ const BadTable kBadTables[] = {
     {"ExactAboveTotal",
      {{"2", "1", "A", "1", "5", "6 5 4 3 2"}},
      "Pass 2: EXACT_LO 6 is above the total of 5 checks."},
-    {"LevelsOutOfOrder",
+    // Each level out of order is named with the one it must stay under.
+    {"ProbableNotBelowExact",
      {{"2", "1", "A", "1", "5", "5 5 4 3 2"}},
-     "Pass 2: the levels are not in order (EXACT_LO > PROB_HI >= PROB_LO > POSS_HI >= POSS_LO)."},
+     "Pass 2: PROB_HI 5 is not below EXACT_LO 5."},
+    {"ProbableLoAboveHi",
+     {{"2", "1", "A", "1", "5", "5 3 4 2 1"}},
+     "Pass 2: PROB_LO 4 is above PROB_HI 3."},
+    {"PossibleNotBelowProbable",
+     {{"2", "1", "A", "1", "5", "5 4 3 3 2"}},
+     "Pass 2: POSS_HI 3 is not below PROB_LO 3."},
+    {"PossibleLoAboveHi",
+     {{"2", "1", "A", "1", "5", "5 4 4 2 3"}},
+     "Pass 2: POSS_LO 3 is above POSS_HI 2."},
+    // A setting on a pass record, or a pass's field on the settings record,
+    // would otherwise be dropped without a word.
+    {"JoinOnAPassRecord",
+     {{"2", "1", "A", "1", "4", "", "E"}},
+     "Pass 2: JOIN_CLASS belongs on the settings record (PASS_NO 0) only."},
+    {"BlankRuleOnAPassRecord",
+     {{"2", "1", "A", "1", "4"}, {"2", "2", "B", "1", "4", "", "", "N"}},
+     "Pass 2: BLANK_RULE belongs on the settings record (PASS_NO 0) only."},
+    {"FieldOnTheSettingsRecord",
+     {{"0", "", "SURNAME", "", "", "", "E"}},
+     "Settings: FIELD_NAME must be empty on the settings record."},
+    {"ChecksOnTheSettingsRecord",
+     {{"0", "1", "", "1", "4"}},
+     "Settings: KEY_ORDER must be empty on the settings record."},
+    {"LevelsOnTheSettingsRecord",
+     {{"0", "", "", "", "", "5 4 4 3 3"}},
+     "Settings: EXACT_LO must be empty on the settings record."},
     {"BadJoin", {{"0", "", "", "", "", "", "X"}}, "Settings: JOIN_CLASS X is not E, P, 2 or A."},
     {"BadBlankRule",
      {{"0", "", "", "", "", "", "", "Y"}},
@@ -260,6 +287,41 @@ TEST_F(PassesTest, RefusesATableWithoutTheLayoutsFieldsOrWithAnotherType) {
   s = Load(&d);
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.message(), "TWIN6P.DAT: field PASS_NO must be of type N.");
+}
+
+// The layout is the one of the table above, field by field: another width
+// or decimals, or a table with memo fields (version byte 0x83), is refused.
+TEST_F(PassesTest, RefusesAnotherWidthDecimalsOrAMemo) {
+  struct Case {
+    const char* name;
+    int length, decimals;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"PASS_NO", 2, 0, "TWIN6P.DAT: field PASS_NO must be N 1, without decimals."},
+      {"KEY_ORDER", 1, 0, "TWIN6P.DAT: field KEY_ORDER must be N 2, without decimals."},
+      {"CHK_LEN", 3, 1, "TWIN6P.DAT: field CHK_LEN must be N 3, without decimals."},
+      {"FIELD_NAME", 11, 0, "TWIN6P.DAT: field FIELD_NAME must be C 10."},
+      {"JOIN_CLASS", 2, 0, "TWIN6P.DAT: field JOIN_CLASS must be C 1."},
+  };
+  for (const Case& c : cases) {
+    std::vector<DbfFieldSpec> specs = PassesTableSpecs();
+    for (DbfFieldSpec& f : specs) {
+      if (f.name == c.name) f.length = c.length, f.decimals = c.decimals;
+    }
+    WriteRaw({{"2", "1", "A", "1", "4"}}, specs);
+    PassesDesign d;
+    Status s = Load(&d);
+    ASSERT_FALSE(s.ok()) << c.name;
+    EXPECT_EQ(s.message(), c.message);
+  }
+  std::vector<DbfFieldSpec> specs = PassesTableSpecs();
+  specs.push_back({"NOTES", 'M', 10, 0});
+  WriteRaw({{"2", "1", "A", "1", "4"}}, specs);
+  PassesDesign d;
+  Status s = Load(&d);
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.message(), "TWIN6P.DAT must be a dBase III table without memo (version byte 0x03).");
 }
 
 TEST_F(PassesTest, DeletedRecordsAreNotPartOfTheDesign) {
@@ -383,16 +445,56 @@ for r in rows:
       << out;
 }
 
+// A design written by another tool: python's dbf module, the records in an
+// order of its own.
+TEST_F(PassesTest, ReadsATableThatAnotherDbaseWriterMade) {
+  TempDir tool;
+  std::ofstream(tool.File("write.py")) << R"(
+import sys, dbf
+t = dbf.Table(sys.argv[1], 'PASS_NO N(1,0); KEY_ORDER N(2,0); FIELD_NAME C(10); '
+              'CHK_STRT N(3,0); CHK_LEN N(3,0); EXACT_LO N(3,0); PROB_HI N(3,0); '
+              'PROB_LO N(3,0); POSS_HI N(3,0); POSS_LO N(3,0); JOIN_CLASS C(1); '
+              'BLANK_RULE C(1)', dbf_type='db3')
+t.open(dbf.READ_WRITE)
+t.append((0, None, '', None, None, None, None, None, None, None, '2', 'N'))
+t.append((3, 2, 'SUBURB', 1, 8, None, None, None, None, None, '', ''))
+t.append((2, 1, 'SOC_SEC_ID', 1, 7, 7, 6, 5, 4, 3, '', ''))
+t.append((3, 1, 'ADDRESS_1', 1, 10, 0, 0, 0, 0, 0, '', ''))
+t.close()
+)";
+  const std::string made = tool.File("made.dbf");
+  EXPECT_EQ(RunPython(tool.File("write.py") + " " + made), "");
+  fs::rename(made, Path());
+  ASSERT_EQ(ReadAll(Path()).substr(0, 1), "\x03");
+  PassesDesign d;
+  Status s = Load(&d);
+  ASSERT_TRUE(s.ok()) << s.message();
+  EXPECT_EQ(d.join, JoinClass::kTwoPasses);
+  EXPECT_EQ(d.blank, BlankRule::kNoHit);
+  ASSERT_EQ(d.extra.size(), 2u);
+  ASSERT_EQ(d.extra[0].fields.size(), 1u);
+  EXPECT_EQ(d.extra[0].fields[0].name, "SOC_SEC_ID");
+  EXPECT_EQ(d.extra[0].levels.exact_lo, 7);
+  EXPECT_EQ(d.extra[0].levels.poss_lo, 3);
+  ASSERT_EQ(d.extra[1].fields.size(), 2u);
+  EXPECT_EQ(d.extra[1].fields[0].name, "ADDRESS_1");
+  EXPECT_EQ(d.extra[1].fields[1].name, "SUBURB");
+  EXPECT_EQ(d.extra[1].TotalChecks(), 18);
+  EXPECT_TRUE(d.extra[1].levels.unset());
+}
+
 // --- Against the data table --------------------------------------------------
 
 TEST_F(PassesTest, CheckAgainstTheDataTable) {
   std::unique_ptr<DbfTable> data;
-  ASSERT_TRUE(
-      DbfTable::Create(
-          env_, dir_.File("DATA.DBF"),
-          {{"NAME", 'C', 10, 0}, {"BORN", 'D', 8, 0}, {"NOTES", 'M', 10, 0}, {"AMOUNT", 'N', 6, 2}},
-          true, &data)
-          .ok());
+  ASSERT_TRUE(DbfTable::Create(env_, dir_.File("DATA.DBF"),
+                               {{"NAME", 'C', 10, 0},
+                                {"BORN", 'D', 8, 0},
+                                {"NOTES", 'M', 10, 0},
+                                {"AMOUNT", 'N', 6, 2},
+                                {"LONG_NAMES", 'C', 254, 0}},
+                               true, &data)
+                  .ok());
   struct Case {
     PassField field;
     const char* reason;  // "" when sound
@@ -402,8 +504,11 @@ TEST_F(PassesTest, CheckAgainstTheDataTable) {
       {{"NAME", 10, 1}, ""},
       {{"BORN", 1, 8}, ""},
       {{"AMOUNT", 2, 5}, ""},
-      {{"NAME", 2, 10}, "Pass 3: the checks of field NAME (2, 10) run past its width of 10."},
-      {{"BORN", 5, 5}, "Pass 3: the checks of field BORN (5, 5) run past its width of 8."},
+      {{"NAME", 2, 10}, "Pass 3: the checks of NAME (2, 10) run past its width of 10."},
+      {{"BORN", 5, 5}, "Pass 3: the checks of BORN (5, 5) run past its width of 8."},
+      // The longest reason still fits a message box's line.
+      {{"LONG_NAMES", 200, 100},
+       "Pass 3: the checks of LONG_NAMES (200, 100) run past its width of 254."},
       {{"GONE", 1, 4}, "Pass 3: field GONE is not in the table."},
       {{"NOTES", 1, 4}, "Pass 3: field NOTES is of type M, which the key cannot hold."},
   };
@@ -411,6 +516,7 @@ TEST_F(PassesTest, CheckAgainstTheDataTable) {
     ExtraPass pass;
     pass.fields = {{"NAME", 1, 4}, c.field};
     EXPECT_EQ(CheckPassAgainstTable(pass, 3, *data), c.reason) << c.field.name;
+    EXPECT_LE(std::string(c.reason).size(), 72u) << c.reason;
   }
 }
 

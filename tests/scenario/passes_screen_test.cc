@@ -5,6 +5,7 @@
 // and the automatic walk shows the screen only for a design with passes.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,9 @@ void WriteDesign(CheckHome& h) {
 TEST(PassesScreen, F5BuildsATwoPassDesignWithItsFieldsInTheChosenOrder) {
   CheckHome h;
   h.Design(NameCityZip(), Rows());
+  // The screen writes its own table only, never pass 1's.
+  const std::string fields_before = ReadFile(h.home.dir / "TWIN6A.DAT"),
+                    config_before = ReadFile(h.home.dir / "TWIN6.CFG");
   ScenarioRun run = h.home.Start(
       "{SNAP}{F5}{SNAP}"
       // Add a pass: ZIP first, then NAME.
@@ -117,6 +121,8 @@ TEST(PassesScreen, F5BuildsATwoPassDesignWithItsFieldsInTheChosenOrder) {
                                   "2|1|ZIP|2|3|0|0|0|0|0||\n"
                                   "2|2|NAME|1|4|||||||\n"
                                   "0||||||||||E|N\n");
+  EXPECT_EQ(ReadFile(h.home.dir / "TWIN6A.DAT"), fields_before);
+  EXPECT_EQ(ReadFile(h.home.dir / "TWIN6.CFG"), config_before);
 }
 
 // Field Selection's limits hold for a pass: a key over 225 characters asks
@@ -195,6 +201,28 @@ TEST(PassesScreen, ChangedChecksSetTheLevelsBackAndRemovingAPassRenumbersTheRest
                                   "0||||||||||P|\n");
 }
 
+// A new key order keeps every field's checks, so the pass's levels stay.
+TEST(PassesScreen, ANewKeyOrderKeepsThePassLevels) {
+  CheckHome h;
+  h.Design(NameCityZip(), Rows());
+  PassesDesign d;
+  ExtraPass p;
+  p.fields = {{"CITY", 1, 6}, {"ZIP", 1, 5}};
+  p.levels = {10, 9, 8, 7, 6};
+  d.extra = {p};
+  ASSERT_TRUE(SavePasses(h.Env(), (h.home.dir / kPassesFileName).string(), d).ok());
+  // CITY unmarked and marked again: ZIP first now.
+  ScenarioRun run = h.home.Start("{F5}{DOWN}{ENTER}FC{ENTER}{ENTER}{F10}{F10}{SNAP}{F10}{ESC}");
+  run.Wait();
+  EXPECT_TRUE(
+      Shows(run.Snap(1), "Pass 2 ZIP, CITY                           11     10       8-9      6-7"))
+      << run.Snap(1);
+  EXPECT_EQ(PassesRecords(h), kLayout +
+                                  "2|1|ZIP|1|5|10|9|8|7|6||\n"
+                                  "2|2|CITY|1|6|||||||\n"
+                                  "0||||||||||P|\n");
+}
+
 TEST(PassesScreen, LevelsFormKeepsTheLevelsInOrder) {
   CheckHome h;
   h.Design(NameCityZip(), Rows());
@@ -231,6 +259,64 @@ TEST(PassesScreen, EscLeavesTheTableAsItWas) {
   ScenarioRun run = h.home.Start("{F5}{DOWN}{ENTER}R{SNAP}{ESC}{ESC}");
   run.Wait();
   EXPECT_FALSE(Shows(run.Snap(1), "Pass 2")) << run.Snap(1);
+  EXPECT_EQ(ReadFile(h.home.dir / kPassesFileName), before);
+}
+
+// A table the program cannot use is named with the whole reason, on lines
+// of their own inside the box, and stays as it was until F10.
+TEST(PassesScreen, ARefusedTableIsReportedWithItsWholeReason) {
+  CheckHome h;
+  h.Design(NameCityZip(), Rows());
+  std::vector<DbfFieldSpec> specs = PassesTableSpecs();
+  specs.push_back({"NOTES", 'M', 10, 0});
+  {
+    std::unique_ptr<DbfTable> t;
+    ASSERT_TRUE(
+        DbfTable::Create(h.Env(), (h.home.dir / kPassesFileName).string(), specs, true, &t).ok());
+    ASSERT_TRUE(t->Close().ok());
+  }
+  const std::string before = ReadFile(h.home.dir / kPassesFileName);
+  ScenarioRun run = h.home.Start("{F5}{SNAP}{ENTER}{SNAP}{ESC}{ESC}");
+  run.Wait();
+  const std::string message = run.Snap(1);
+  ExpectFullScreen(message);
+  EXPECT_TRUE(Shows(message, "TWIN6P.DAT cannot be used:")) << message;
+  EXPECT_TRUE(
+      Shows(message, "TWIN6P.DAT must be a dBase III table without memo (version byte 0x03)."))
+      << message;
+  EXPECT_TRUE(Shows(message, "[F10] replaces it with the passes shown here.")) << message;
+  EXPECT_FALSE(Shows(message, "cannot be use...")) << "not cut in the middle";
+  EXPECT_TRUE(Shows(run.Snap(2), "[ Passes ]")) << run.Snap(2);
+  EXPECT_EQ(ReadFile(h.home.dir / kPassesFileName), before);
+}
+
+// A design made for another form of the data table: the screen says what
+// no longer fits instead of letting it be stored as it is.
+TEST(PassesScreen, ChecksThatNoLongerFitTheDataTableAreNamed) {
+  CheckHome h;
+  h.Design(NameCityZip(), Rows());
+  const std::string path = (h.home.dir / kPassesFileName).string();
+  PassesDesign d;
+  ExtraPass gone, wide;
+  gone.fields = {{"GONE", 1, 5}, {"CITY", 1, 4}};
+  wide.fields = {{"CITY", 3, 12}, {"ZIP", 1, 4}};
+  d.extra = {gone, wide};
+  ASSERT_TRUE(SavePasses(h.Env(), path, d).ok());
+  const std::string before = ReadFile(h.home.dir / kPassesFileName);
+  ScenarioRun run = h.home.Start(
+      // Pass 2's checks: GONE is not there to designate.
+      "{F5}{DOWN}{ENTER}C{SNAP}{ESC}"
+      // Pass 3's checks taken as they are: CITY's run past its width; the
+      // list stays until they are mended or left.
+      "{DOWN}{ENTER}C{F10}{SNAP}{ESC}{SNAP}{ESC}{SNAP}{ESC}{ESC}");
+  run.Wait();
+  EXPECT_TRUE(Shows(run.Snap(1), "GONE is not a field of the data table any more:")) << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(1), "pick the pass's fields again."));
+  EXPECT_FALSE(Shows(run.Snap(1), "[ Pass 2 ]")) << "no checks list for a field not there";
+  EXPECT_TRUE(Shows(run.Snap(2), "The checks of CITY (3, 12) run past its width of 12."))
+      << run.Snap(2);
+  EXPECT_TRUE(Shows(run.Snap(3), "[ Pass 3 ]")) << run.Snap(3);
+  EXPECT_TRUE(Shows(run.Snap(4), "[ Passes ]")) << run.Snap(4);
   EXPECT_EQ(ReadFile(h.home.dir / kPassesFileName), before);
 }
 
