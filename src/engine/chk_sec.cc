@@ -159,14 +159,20 @@ class RecordFilter {
 // BLDNTX under the indexing box, which shows how far the pass has come;
 // between its waves the keyboard is looked at as the walk does, so that Esc
 // asks whether to stop. The history's first stage once the index stands.
+// The memory and threads the run's build may take.
+Resources RunResources(App& app, const CheckSettings& settings) {
+  Resources resources = CheckResources(*app.host);
+  if (settings.memory_budget > 0) resources.memory = static_cast<int64_t>(settings.memory_budget);
+  if (settings.threads > 0) resources.threads = std::min(resources.threads, settings.threads);
+  return resources;
+}
+
 BuildEnd BuildIndex(App& app, CheckRun& run, const PassDesign& design, BuiltIndex* built,
                     const CheckSettings& settings) {
   if (!run.plan.key.ok) return BuildEnd::kFailed;
   IndexingBox box(app, run.plan.dbfname);
   std::unique_ptr<PhaseLines> lines;
-  Resources resources = CheckResources(*app.host);
-  if (settings.memory_budget > 0) resources.memory = static_cast<int64_t>(settings.memory_budget);
-  if (settings.threads > 0) resources.threads = std::min(resources.threads, settings.threads);
+  const Resources resources = RunResources(app, settings);
   auto progress = [&](size_t done, size_t total, bool sorting) {
     box.Progress(done, total, sorting);
     if (!lines) lines = std::make_unique<PhaseLines>(app, "indexing", static_cast<int64_t>(total));
@@ -180,6 +186,35 @@ BuildEnd BuildIndex(App& app, CheckRun& run, const PassDesign& design, BuiltInde
   run.ntxtimer = built->ntxtimer;
   if (end == BuildEnd::kBuilt && lines) lines->Finish();
   if (end == BuildEnd::kBuilt) LOGHISTORY(app, run, HistoryStage::kIndexBuilt);
+  box.Close();
+  if (end == BuildEnd::kBuilt && app.areas->NetErr()) return BuildEnd::kFailed;
+  return end;
+}
+
+// BuildIndex for the passes of a check of several passes from one read of
+// the table (BuildPassesOnce): one indexing box, then stage 1 of every
+// pass's history, pass 1 first.
+BuildEnd BuildPassIndexes(App& app, std::vector<CheckRun>& runs,
+                          const std::vector<PassBuild>& passes, std::vector<BuiltIndex>* built,
+                          const CheckSettings& settings) {
+  IndexingBox box(app, runs.front().plan.dbfname);
+  std::unique_ptr<PhaseLines> lines;
+  auto progress = [&](size_t done, size_t total, bool sorting) {
+    box.Progress(done, total, sorting);
+    if (!lines) lines = std::make_unique<PhaseLines>(app, "indexing", static_cast<int64_t>(total));
+    lines->At(static_cast<int64_t>(done));
+    if (done < total && BuildAbort(app)) return false;
+    return true;
+  };
+  const BuildEnd end =
+      BuildPassesOnce(app, kCheckDataArea, passes, RunResources(app, settings), progress, built,
+                      settings.keys_by_expression ? KeyMethod::kExpression : KeyMethod::kDirect);
+  for (size_t i = 0; i < runs.size() && i < built->size(); ++i)
+    runs[i].ntxtimer = (*built)[i].ntxtimer;
+  if (end == BuildEnd::kBuilt && lines) lines->Finish();
+  if (end == BuildEnd::kBuilt) {
+    for (CheckRun& r : runs) LOGHISTORY(app, r, HistoryStage::kIndexBuilt);
+  }
   box.Close();
   if (end == BuildEnd::kBuilt && app.areas->NetErr()) return BuildEnd::kFailed;
   return end;
@@ -460,9 +495,29 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
   const int count = run.plan.passes.PassCount();
   std::vector<CheckPlan> plans = {run.plan};
   for (int p = 2; p <= count; ++p) plans.push_back(PassPlan(run.plan, p, table));
+  // With the rows of every pass in memory at once, the table is read once
+  // for all passes, and the passes after the first keep no listed bytes:
+  // the merged output takes them from pass 1's rows, which stay until it
+  // is written. Otherwise each pass reads the table for itself.
+  std::vector<PassDesign> lean = {design};
+  for (int p = 2; p <= count; ++p) {
+    CheckPlan unlisted = plans[static_cast<size_t>(p - 1)];
+    unlisted.listed.clear();
+    lean.push_back(MakePassDesign(unlisted, table, filter.fields()));
+  }
+  std::vector<PassBuild> builds;
+  for (int p = 1; p <= count; ++p) {
+    builds.push_back({&plans[static_cast<size_t>(p - 1)], &lean[static_cast<size_t>(p - 1)]});
+  }
+  const bool one_read = PassesFitTogether(builds, table.RecordCount(), RunResources(app, settings));
   std::vector<PassDesign> designs = {design};
   for (int p = 2; p <= count; ++p) {
-    designs.push_back(MakePassDesign(plans[static_cast<size_t>(p - 1)], table, filter.fields()));
+    designs.push_back(
+        one_read ? lean[static_cast<size_t>(p - 1)]
+                 : MakePassDesign(plans[static_cast<size_t>(p - 1)], table, filter.fields()));
+  }
+  if (one_read) {
+    for (size_t i = 0; i < builds.size(); ++i) builds[i].design = &designs[i];
   }
   PassesCollector collected(design);
   PassesEnd end;
@@ -472,9 +527,10 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
   TempIndex index(app);
   uint32_t first_hist = 0;
   end.walked_all = true;
+  std::vector<CheckRun> runs(static_cast<size_t>(count));
   for (int p = 1; p <= count; ++p) {
     const size_t i = static_cast<size_t>(p - 1);
-    CheckRun pass;
+    CheckRun& pass = runs[i];
     pass.plan = plans[i];
     pass.opt = run.opt;
     // No walk marks: the marks wait for the groups of every pass.
@@ -491,8 +547,34 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
     pass.pass_count = count;
     pass.chkd_day = run.chkd_day;
     pass.chkd_time = run.chkd_time;
+  }
+  std::vector<BuiltIndex> read_once;
+  if (one_read) {
+    const BuildEnd built_end = BuildPassIndexes(app, runs, builds, &read_once, settings);
+    if (built_end != BuildEnd::kBuilt) {
+      if (built_end == BuildEnd::kFailed) {
+        std::vector<std::string> lines = {"Problem with creating index..."};
+        const std::string why =
+            BuildFailureLine(app, read_once.empty() ? Status() : read_once[0].failure, table);
+        if (!why.empty()) lines.push_back(why);
+        MSG(app, lines);
+      }
+      read_once.clear();
+      index.Remove();
+      RestoreMainScreen(app);
+      return built_end == BuildEnd::kFailed ? CheckOutcome::kRefused : CheckOutcome::kStopped;
+    }
+  }
+  // Pass 1's order, kept after its walk when the later passes take the
+  // listed bytes from its rows.
+  std::unique_ptr<CheckOrder> first_order;
+  for (int p = 1; p <= count; ++p) {
+    const size_t i = static_cast<size_t>(p - 1);
+    CheckRun& pass = runs[i];
     BuiltIndex built;
-    const BuildEnd built_end = BuildIndex(app, pass, designs[i], &built, settings);
+    const BuildEnd built_end =
+        one_read ? BuildEnd::kBuilt : BuildIndex(app, pass, designs[i], &built, settings);
+    if (one_read) built = std::move(read_once[i]);
     if (built_end != BuildEnd::kBuilt) {
       if (built_end == BuildEnd::kFailed) {
         std::vector<std::string> lines = {"Problem with creating index..."};
@@ -545,6 +627,8 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
     pass.pct2col = run.pct2col;
     pass.txtcol = run.txtcol;
     pass.header = run.header;
+    pass.chkd_day = run.chkd_day;
+    pass.chkd_time = run.chkd_time;
     LOGHISTORY(app, pass, HistoryStage::kWalkStart);
     if (p == 1) {
       run.chkd_day = pass.chkd_day;
@@ -582,6 +666,10 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
     run.opt.OPOSS_HI = levels.OPOSS_HI;
     run.opt.OPOSS_LO = levels.OPOSS_LO;
     if (p == 1) run.numdone = pass.numdone;
+    if (one_read && p == 1) {
+      first_order = std::move(built.order);
+      collected.set_kept_source(&first_order->rows());
+    }
     built.order.reset();
     index.Remove();
     if (!walked) {

@@ -56,8 +56,11 @@ PairJoin JoinOf(const PassesDesign& design) {
 void PassesCollector::Keep(uint32_t recno, const CheckRows& rows, size_t row) {
   const auto [it, fresh] = index_.try_emplace(recno, static_cast<uint32_t>(deleted_.size()));
   if (!fresh) return;
-  kept_.append(rows.KeptSlot(row), design_.kept_len);
-  deleted_.push_back(rows.Deleted(row) ? 1 : 0);
+  const bool from_source = source_ != nullptr && pass_ > 1;
+  const CheckRows& from = from_source ? *source_ : rows;
+  const size_t at = from_source ? static_cast<size_t>(recno - 1) : row;
+  kept_.append(from.KeptSlot(at), design_.kept_len);
+  deleted_.push_back(from.Deleted(at) ? 1 : 0);
 }
 
 bool PassesCollector::OnPair(const WalkPair& pair) {

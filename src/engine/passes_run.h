@@ -51,6 +51,10 @@ class PassesCollector : public PairSink {
   explicit PassesCollector(const PassDesign& design) : design_(design) {}
   // The pass whose walk hands over its pairs now (1-based).
   void set_pass(int pass) { pass_ = pass; }
+  // The rows of pass 1 over the whole table (row r for record r + 1), from
+  // which the later passes' records take their kept bytes when those
+  // passes keep none of their own.
+  void set_kept_source(const CheckRows* rows) { source_ = rows; }
   bool OnPair(const WalkPair& pair) override;
   bool WantsTexts() const override { return false; }
 
@@ -67,6 +71,7 @@ class PassesCollector : public PairSink {
 
   const PassDesign& design_;
   int pass_ = 1;
+  const CheckRows* source_ = nullptr;
   PassPairs pairs_;
   std::unordered_map<uint32_t, uint32_t> index_;  // record -> slot
   std::string kept_;                              // kept_len bytes a slot
