@@ -496,11 +496,11 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
   std::vector<CheckPlan> plans = {run.plan};
   for (int p = 2; p <= count; ++p) plans.push_back(PassPlan(run.plan, p, table));
   // With the rows of every pass in memory at once, the table is read once
-  // for all passes, and the passes after the first keep no listed bytes:
-  // the merged output takes them from pass 1's rows, which stay until it
-  // is written. Otherwise each pass reads the table for itself.
-  std::vector<PassDesign> lean = {design};
-  for (int p = 2; p <= count; ++p) {
+  // for all passes, and no pass keeps the listed bytes of every record:
+  // the records in pairs are read for them after the last walk. Otherwise
+  // each pass reads the table for itself, as one pass does.
+  std::vector<PassDesign> lean;
+  for (int p = 1; p <= count; ++p) {
     CheckPlan unlisted = plans[static_cast<size_t>(p - 1)];
     unlisted.listed.clear();
     lean.push_back(MakePassDesign(unlisted, table, filter.fields()));
@@ -512,14 +512,14 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
   const bool one_read = PassesFitTogether(builds, table.RecordCount(), RunResources(app, settings));
   std::vector<PassDesign> designs = {design};
   for (int p = 2; p <= count; ++p) {
-    designs.push_back(
-        one_read ? lean[static_cast<size_t>(p - 1)]
-                 : MakePassDesign(plans[static_cast<size_t>(p - 1)], table, filter.fields()));
+    designs.push_back(MakePassDesign(plans[static_cast<size_t>(p - 1)], table, filter.fields()));
   }
   if (one_read) {
+    designs = lean;
     for (size_t i = 0; i < builds.size(); ++i) builds[i].design = &designs[i];
   }
   PassesCollector collected(design);
+  collected.set_read_later(one_read);
   PassesEnd end;
   end.passes.resize(static_cast<size_t>(count));
   std::unique_ptr<RunListing> listing;
@@ -565,9 +565,6 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
       return built_end == BuildEnd::kFailed ? CheckOutcome::kRefused : CheckOutcome::kStopped;
     }
   }
-  // Pass 1's order, kept after its walk when the later passes take the
-  // listed bytes from its rows.
-  std::unique_ptr<CheckOrder> first_order;
   for (int p = 1; p <= count; ++p) {
     const size_t i = static_cast<size_t>(p - 1);
     CheckRun& pass = runs[i];
@@ -596,6 +593,7 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
     if (p == 1) {
       run.ntxtimer = pass.ntxtimer;
       first_hist = pass.hist_recno;
+      filter.set_design(&designs[i]);
       if (!filter.Judge(app, *built.order, table)) {
         index.Remove();
         RestoreMainScreen(app);
@@ -619,6 +617,8 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
       pass.opt.ORPT_2_FIL = run.opt.ORPT_2_FIL;
       pass.opt.OPRINT_RPT = run.opt.OPRINT_RPT;
     } else {
+      // The filter finds its fields where this pass keeps them.
+      filter.set_design(&designs[i]);
       filter.Bind(*built.order);
     }
     pass.nbr_recs = run.nbr_recs;
@@ -666,10 +666,6 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
     run.opt.OPOSS_HI = levels.OPOSS_HI;
     run.opt.OPOSS_LO = levels.OPOSS_LO;
     if (p == 1) run.numdone = pass.numdone;
-    if (one_read && p == 1) {
-      first_order = std::move(built.order);
-      collected.set_kept_source(&first_order->rows());
-    }
     built.order.reset();
     index.Remove();
     if (!walked) {
@@ -688,7 +684,15 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
   out.listing = listing.get();
   out.pairs = pairs.wanted() ? &pairs : nullptr;
   out.mark = end.walked_all && run.opt.OMARK_EXAC;
-  if (!WriteMerged(run, out, &end.merged)) outputs_whole = false;
+  // The listed bytes of the records in pairs, when no pass kept them.
+  const Status kept = collected.ReadKept(table, RunResources(app, settings).threads);
+  if (!kept.ok()) {
+    MSG(app, {"The records of the pairs could not be read again:", FitEnd(kept.message(), 60),
+              "Nothing was listed or marked."});
+    outputs_whole = false;
+  } else if (!WriteMerged(run, out, &end.merged)) {
+    outputs_whole = false;
+  }
   run.merged_pairs = end.merged.pairs;
   run.merged_groups = end.merged.groups;
   run.merged_records = end.merged.records;

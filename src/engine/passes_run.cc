@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
+
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include "platform/db/workarea.h"
 #include "util/string_fn.h"
@@ -56,11 +60,11 @@ PairJoin JoinOf(const PassesDesign& design) {
 void PassesCollector::Keep(uint32_t recno, const CheckRows& rows, size_t row) {
   const auto [it, fresh] = index_.try_emplace(recno, static_cast<uint32_t>(deleted_.size()));
   if (!fresh) return;
-  const bool from_source = source_ != nullptr && pass_ > 1;
-  const CheckRows& from = from_source ? *source_ : rows;
-  const size_t at = from_source ? static_cast<size_t>(recno - 1) : row;
-  kept_.append(from.KeptSlot(at), design_.kept_len);
-  deleted_.push_back(from.Deleted(at) ? 1 : 0);
+  if (read_later_)
+    kept_.append(design_.kept_len, ' ');
+  else
+    kept_.append(rows.KeptSlot(row), design_.kept_len);
+  deleted_.push_back(rows.Deleted(row) ? 1 : 0);
 }
 
 bool PassesCollector::OnPair(const WalkPair& pair) {
@@ -69,6 +73,38 @@ bool PassesCollector::OnPair(const WalkPair& pair) {
     Keep(pair.dupe_recno, *pair.rows, pair.dupe_row);
   }
   return true;
+}
+
+Status PassesCollector::ReadKept(const DbfTable& table, int threads) {
+  if (!read_later_ || design_.kept_len == 0) return Status::Ok();
+  // In record order, so that the reads go forward through the file.
+  std::vector<std::pair<uint32_t, uint32_t>> held(index_.begin(), index_.end());
+  std::sort(held.begin(), held.end());
+  const size_t rl = static_cast<size_t>(table.record_length());
+  Status error;
+  std::mutex failed;
+  tbb::task_arena arena(std::max(1, threads));
+  arena.execute([&] {
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, held.size(), 1024),
+                      [&](const tbb::blocked_range<size_t>& r) {
+                        std::vector<char> raw(rl);
+                        for (size_t i = r.begin(); i < r.end(); ++i) {
+                          Status s = table.ReadRecordsAt(held[i].first, 1, raw.data());
+                          if (!s.ok()) {
+                            std::lock_guard<std::mutex> hold(failed);
+                            if (error.ok()) error = s;
+                            return;
+                          }
+                          char* slot = kept_.data() + static_cast<size_t>(held[i].second) *
+                                                          design_.kept_len;
+                          for (const KeptField& f : design_.kept) {
+                            std::memcpy(slot + f.offset,
+                                        raw.data() + table.field(f.field).offset, f.length);
+                          }
+                        }
+                      });
+  });
+  return error;
 }
 
 const char* PassesCollector::Kept(uint32_t recno) const {

@@ -51,10 +51,13 @@ class PassesCollector : public PairSink {
   explicit PassesCollector(const PassDesign& design) : design_(design) {}
   // The pass whose walk hands over its pairs now (1-based).
   void set_pass(int pass) { pass_ = pass; }
-  // The rows of pass 1 over the whole table (row r for record r + 1), from
-  // which the later passes' records take their kept bytes when those
-  // passes keep none of their own.
-  void set_kept_source(const CheckRows* rows) { source_ = rows; }
+  // The passes' rows do not hold the kept bytes of the design: ReadKept
+  // reads them for the records in pairs once the walks have ended.
+  void set_read_later(bool on) { read_later_ = on; }
+  // Reads the records in pairs from the table for their kept bytes, on
+  // `threads` threads, when set_read_later; an error when one cannot be
+  // read.
+  Status ReadKept(const DbfTable& table, int threads);
   bool OnPair(const WalkPair& pair) override;
   bool WantsTexts() const override { return false; }
 
@@ -71,7 +74,7 @@ class PassesCollector : public PairSink {
 
   const PassDesign& design_;
   int pass_ = 1;
-  const CheckRows* source_ = nullptr;
+  bool read_later_ = false;
   PassPairs pairs_;
   std::unordered_map<uint32_t, uint32_t> index_;  // record -> slot
   std::string kept_;                              // kept_len bytes a slot

@@ -129,6 +129,36 @@ INSTANTIATE_TEST_SUITE_P(Memory, TwoPassTest, ::testing::Values(false, true),
                            return i.param ? std::string("Spilled") : std::string("InMemory");
                          });
 
+// The record filter reads the fields of the records of every pass, whatever
+// each pass keeps of them: the passes built from one read give what the
+// passes read one at a time (through the work file) give.
+TEST(PassesRun, FilterSeesTheSameRecordsReadOnceOrPassByPass) {
+  struct FilterCase {
+    const char* filter;
+    size_t rows;  // the pairs file's, heading included
+  };
+  // The records the filter is true for are passed over: all of them; all
+  // but 2 (ID, kept for the filter alone), so that only pass 2's pair of 2
+  // and 3 is left; 1, 6 and 7 (ZIP, a listed field), the same.
+  for (const FilterCase& c : {FilterCase{"ZIP <> \"X\"", 1}, FilterCase{"ID <> \"2\"", 2},
+                              FilterCase{"ZIP = \"11111\" .OR. NAME = \"GREEN\"", 2}}) {
+    std::vector<std::string> got[2];
+    for (int spill = 0; spill < 2; ++spill) {
+      CheckFixture f;
+      TwoPassTable t;
+      t.Make(f, /*mark=*/false);
+      ::setenv("TWNFLT", c.filter, 1);
+      CheckSettings settings = MenuSettings();
+      if (spill) settings.memory_budget = 100;
+      EXPECT_EQ(CHK_SEC(f.app(), settings), CheckOutcome::kComplete) << c.filter;
+      got[spill] = PairsLines(f);
+      got[spill].push_back(std::to_string(f.History("TOT_CHKED").number()));
+    }
+    EXPECT_EQ(got[0], got[1]) << c.filter;
+    EXPECT_EQ(got[0].size(), c.rows + 1) << c.filter;
+  }
+}
+
 TEST(PassesRun, StoppedDuringALaterPassMarksNothingAndSaysSo) {
   CheckFixture f;
   TwoPassTable t;
