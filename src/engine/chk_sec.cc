@@ -684,6 +684,7 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
   out.listing = listing.get();
   out.pairs = pairs.wanted() ? &pairs : nullptr;
   out.mark = end.walked_all && run.opt.OMARK_EXAC;
+  out.threads = RunResources(app, settings).threads;
   // The listed bytes of the records in pairs, when no pass kept them.
   const Status kept = collected.ReadKept(table, RunResources(app, settings).threads);
   if (!kept.ok()) {

@@ -131,6 +131,24 @@ bool PairsOut::AddMerged(const WalkPair& pair, int pass, int64_t checks, uint32_
   return file_->AddGrouped(row, group, group_size) != PairsFile::Outcome::kQuit;
 }
 
+void PairsOut::MakeMergedRow(const WalkPair& pair, int pass, int64_t checks, uint32_t group,
+                             uint64_t group_size, std::string* out) const {
+  thread_local std::vector<std::string> values;
+  thread_local Value memo;
+  values.resize(values_.size());
+  ValuesOf(pair, &values, &memo);
+  PairRow row = RowOf(pair);
+  row.checks = checks;
+  row.pass = pass;
+  row.values = values;
+  AppendGroupedRow(row, group, group_size, out);
+}
+
+bool PairsOut::AddMergedRow(std::string_view made) {
+  if (file_ == nullptr || file_->given_up()) return true;
+  return file_->AddGroupedRow(made) != PairsFile::Outcome::kQuit;
+}
+
 bool PairsOut::Finish() {
   if (file_ == nullptr) return !given_up_;
   // Quit here ends the program once the run is over, as it would anywhere.

@@ -184,65 +184,134 @@ bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures
   }
 
   const DupeSwitches switches = RunSwitches(run.opt);
-  RunListing* listing = out.listing;
-  std::vector<std::string> made[2];
-  std::vector<std::string_view> texts[2];
-  Value scratch;
-  std::string label;
-  run.counts = DupeCounters{};
-  for (const MergedPair& p : pairs) {
-    run.counts.Add(p.level);
-    bool selected = false;
-    switch (p.level) {
+  auto selected = [&switches](DupeLevel level) {
+    switch (level) {
       case DupeLevel::kExact:
-        selected = switches.prn_exact;
-        break;
+        return switches.prn_exact;
       case DupeLevel::kProbable:
-        selected = switches.prn_prob;
-        break;
+        return switches.prn_prob;
       case DupeLevel::kPossible:
-        selected = switches.prn_poss;
-        break;
+        return switches.prn_poss;
       case DupeLevel::kNone:
         break;
     }
-    if (!selected) continue;
-    const uint32_t group = groups.GroupOf(p.orig);
-    const uint32_t size = groups.SizeOf(p.orig);
-    const char* kept[2] = {out.collected->Kept(p.orig), out.collected->Kept(p.dupe)};
-    if (listing != nullptr && (run.opt.OPRINT_RPT || run.opt.ORPT_2_FIL)) {
-      for (int i = 0; i < 2; ++i)
-        ListedTexts(*out.design, table, kept[i], &made[i], &texts[i], &scratch);
-      label = "Pass " + std::to_string(p.pass) + "   Group " + std::to_string(group) + ", " +
-              std::to_string(size) + " records";
-      ListedPair listed;
-      listed.orig_recno = p.orig;
-      listed.dupe_recno = p.dupe;
-      listed.hits = p.hits;
-      listed.class_text = DupeClassText(p.level);
-      listed.orig_texts = texts[0];
-      listed.dupe_texts = texts[1];
-      listed.divider_label = label;
-      if (!LST_REC(*listing, run.opt, listed, CountsOf(run))) {
-        // The printer given up: the rest of the listing goes nowhere.
-        listing = nullptr;
-        whole = false;
+    return false;
+  };
+  auto label_of = [&groups](const MergedPair& p) {
+    return "Pass " + std::to_string(p.pass) + "   Group " + std::to_string(groups.GroupOf(p.orig)) +
+           ", " + std::to_string(groups.SizeOf(p.orig)) + " records";
+  };
+  auto walk_pair = [&](const MergedPair& p) {
+    WalkPair w;
+    w.level = p.level;
+    w.hits = p.hits;
+    w.orig_recno = p.orig;
+    w.dupe_recno = p.dupe;
+    w.marked_now = marked_now.count(p.dupe) != 0;
+    w.marked = w.marked_now || out.collected->Deleted(p.dupe);
+    w.selected = true;
+    w.design = out.design;
+    w.orig_kept = out.collected->Kept(p.orig);
+    w.dupe_kept = out.collected->Kept(p.dupe);
+    return w;
+  };
+  auto checks_of = [&out](const MergedPair& p) {
+    return out.pass_plans[static_cast<size_t>(p.pass - 1)]->tot_chks;
+  };
+  RunListing* listing = out.listing;
+  // The report file's lines and the pairs file's rows of a chunk of pairs
+  // are made on every core, then written in order; the printer's lines are
+  // laid out as each pair is listed.
+  struct Made {
+    std::string bytes;  // the report file's three lines, then the pairs file's row
+    size_t lens[3] = {0, 0, 0};
+    size_t row_at = 0;
+  };
+  constexpr size_t kChunk = 8192;
+  std::vector<Made> made_ahead(std::min(kChunk, pairs.size()));
+  std::vector<std::string> made[2];
+  std::vector<std::string_view> texts[2];
+  Value scratch;
+  run.counts = DupeCounters{};
+  tbb::task_arena arena(std::max(1, out.threads));
+  for (size_t c0 = 0; c0 < pairs.size(); c0 += kChunk) {
+    const size_t c1 = std::min(pairs.size(), c0 + kChunk);
+    const bool lines_ahead = listing != nullptr && run.opt.ORPT_2_FIL;
+    const bool rows_ahead = out.pairs != nullptr && out.pairs->wanted();
+    arena.execute([&] {
+      tbb::parallel_for(
+          tbb::blocked_range<size_t>(c0, c1, 256), [&](const tbb::blocked_range<size_t>& r) {
+            std::vector<std::string> own_made[2];
+            std::vector<std::string_view> own_texts[2];
+            Value own_scratch;
+            for (size_t i = r.begin(); i < r.end(); ++i) {
+              const MergedPair& p = pairs[i];
+              Made& m = made_ahead[i - c0];
+              m.bytes.clear();
+              if (!selected(p.level)) continue;
+              if (lines_ahead) {
+                ListedTexts(*out.design, table, out.collected->Kept(p.orig), &own_made[0],
+                            &own_texts[0], &own_scratch);
+                ListedTexts(*out.design, table, out.collected->Kept(p.dupe), &own_made[1],
+                            &own_texts[1], &own_scratch);
+                ListedPair listed;
+                listed.orig_recno = p.orig;
+                listed.dupe_recno = p.dupe;
+                listed.hits = p.hits;
+                listed.class_text = DupeClassText(p.level);
+                listed.orig_texts = own_texts[0];
+                listed.dupe_texts = own_texts[1];
+                const std::string label = label_of(p);
+                listed.divider_label = label;
+                listing->AppendPairFileLines(listed, &m.bytes, m.lens);
+              }
+              m.row_at = m.bytes.size();
+              if (rows_ahead) {
+                out.pairs->MakeMergedRow(walk_pair(p), p.pass, checks_of(p),
+                                         groups.GroupOf(p.orig), groups.SizeOf(p.orig), &m.bytes);
+              }
+            }
+          });
+    });
+    for (size_t i = c0; i < c1; ++i) {
+      const MergedPair& p = pairs[i];
+      run.counts.Add(p.level);
+      if (!selected(p.level)) continue;
+      const Made& m = made_ahead[i - c0];
+      if (listing != nullptr && (run.opt.OPRINT_RPT || run.opt.ORPT_2_FIL)) {
+        ListedPair listed;
+        listed.orig_recno = p.orig;
+        listed.dupe_recno = p.dupe;
+        listed.hits = p.hits;
+        listed.class_text = DupeClassText(p.level);
+        const std::string label = label_of(p);
+        listed.divider_label = label;
+        bool go_on = true;
+        if (lines_ahead && !listing->to_printer(run.opt)) {
+          std::string_view lines[3];
+          size_t at = 0;
+          for (int k = 0; k < 3; ++k) {
+            lines[k] = std::string_view(m.bytes).substr(at, m.lens[k]);
+            at += m.lens[k];
+          }
+          go_on = LST_REC(*listing, run.opt, listed, lines, CountsOf(run));
+        } else {
+          for (int k = 0; k < 2; ++k) {
+            ListedTexts(*out.design, table, out.collected->Kept(k == 0 ? p.orig : p.dupe),
+                        &made[k], &texts[k], &scratch);
+          }
+          listed.orig_texts = texts[0];
+          listed.dupe_texts = texts[1];
+          go_on = LST_REC(*listing, run.opt, listed, CountsOf(run));
+        }
+        if (!go_on) {
+          // The printer given up: the rest of the listing goes nowhere.
+          listing = nullptr;
+          whole = false;
+        }
       }
-    }
-    if (out.pairs != nullptr && out.pairs->wanted()) {
-      WalkPair w;
-      w.level = p.level;
-      w.hits = p.hits;
-      w.orig_recno = p.orig;
-      w.dupe_recno = p.dupe;
-      w.marked_now = marked_now.count(p.dupe) != 0;
-      w.marked = w.marked_now || out.collected->Deleted(p.dupe);
-      w.selected = true;
-      w.design = out.design;
-      w.orig_kept = kept[0];
-      w.dupe_kept = kept[1];
-      const int64_t checks = out.pass_plans[static_cast<size_t>(p.pass - 1)]->tot_chks;
-      if (!out.pairs->AddMerged(w, p.pass, checks, group, size)) whole = false;
+      if (rows_ahead && !out.pairs->AddMergedRow(std::string_view(m.bytes).substr(m.row_at)))
+        whole = false;
     }
   }
   return whole;

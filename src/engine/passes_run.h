@@ -91,6 +91,7 @@ struct MergedOutputs {
   RunListing* listing = nullptr;  // when wanted
   PairsOut* pairs = nullptr;      // when a pairs file is written
   bool mark = false;              // the walks all ended and marking is on
+  int threads = 1;                // the cores the rows and lines are made on
 };
 
 // The merged figures of the set.
