@@ -76,33 +76,48 @@ bool PassesCollector::OnPair(const WalkPair& pair) {
 }
 
 Status PassesCollector::ReadKept(const DbfTable& table, int threads) {
-  if (!read_later_ || design_.kept_len == 0) return Status::Ok();
-  // In record order, so that the reads go forward through the file.
+  if (!read_later_ || design_.kept_len == 0 || index_.empty()) return Status::Ok();
+  // In record order, a stretch of the file at a time: the records in pairs
+  // of a stretch are read with one read of all its records from the first
+  // of them to the last.
   std::vector<std::pair<uint32_t, uint32_t>> held(index_.begin(), index_.end());
   std::sort(held.begin(), held.end());
+  constexpr uint32_t kStretch = 2048;
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < held.size(); ++i) {
+    if (i == 0 || (held[i].first - 1) / kStretch != (held[i - 1].first - 1) / kStretch)
+      starts.push_back(i);
+  }
+  starts.push_back(held.size());
   const size_t rl = static_cast<size_t>(table.record_length());
   Status error;
   std::mutex failed;
   tbb::task_arena arena(std::max(1, threads));
   arena.execute([&] {
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, held.size(), 1024),
-                      [&](const tbb::blocked_range<size_t>& r) {
-                        std::vector<char> raw(rl);
-                        for (size_t i = r.begin(); i < r.end(); ++i) {
-                          Status s = table.ReadRecordsAt(held[i].first, 1, raw.data());
-                          if (!s.ok()) {
-                            std::lock_guard<std::mutex> hold(failed);
-                            if (error.ok()) error = s;
-                            return;
-                          }
-                          char* slot = kept_.data() + static_cast<size_t>(held[i].second) *
-                                                          design_.kept_len;
-                          for (const KeptField& f : design_.kept) {
-                            std::memcpy(slot + f.offset,
-                                        raw.data() + table.field(f.field).offset, f.length);
-                          }
-                        }
-                      });
+    tbb::parallel_for(
+        tbb::blocked_range<size_t>(0, starts.size() - 1, 1),
+        [&](const tbb::blocked_range<size_t>& r) {
+          std::vector<char> raw;
+          for (size_t s = r.begin(); s < r.end(); ++s) {
+            const size_t from = starts[s], to = starts[s + 1];
+            const uint32_t first = held[from].first;
+            const uint32_t count = held[to - 1].first - first + 1;
+            raw.resize(static_cast<size_t>(count) * rl);
+            Status read = table.ReadRecordsAt(first, count, raw.data());
+            if (!read.ok()) {
+              std::lock_guard<std::mutex> hold(failed);
+              if (error.ok()) error = read;
+              return;
+            }
+            for (size_t i = from; i < to; ++i) {
+              const char* record = raw.data() + static_cast<size_t>(held[i].first - first) * rl;
+              char* slot = kept_.data() + static_cast<size_t>(held[i].second) * design_.kept_len;
+              for (const KeptField& f : design_.kept) {
+                std::memcpy(slot + f.offset, record + table.field(f.field).offset, f.length);
+              }
+            }
+          }
+        });
   });
   return error;
 }
