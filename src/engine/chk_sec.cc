@@ -569,8 +569,18 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
     const size_t i = static_cast<size_t>(p - 1);
     CheckRun& pass = runs[i];
     BuiltIndex built;
+    // A pass read on its own has the memory the pairs of the passes before
+    // it leave (at least a quarter of the whole, so that its pieces stay
+    // of a useful size).
+    CheckSettings own = settings;
+    if (!one_read && p > 1) {
+      const int64_t whole = RunResources(app, settings).memory;
+      const int64_t held = static_cast<int64_t>(collected.BytesHeld());
+      own.memory_budget =
+          static_cast<size_t>(std::max<int64_t>(whole - held, std::max<int64_t>(whole / 4, 1)));
+    }
     const BuildEnd built_end =
-        one_read ? BuildEnd::kBuilt : BuildIndex(app, pass, designs[i], &built, settings);
+        one_read ? BuildEnd::kBuilt : BuildIndex(app, pass, designs[i], &built, own);
     if (one_read) built = std::move(read_once[i]);
     if (built_end != BuildEnd::kBuilt) {
       if (built_end == BuildEnd::kFailed) {
