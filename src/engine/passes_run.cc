@@ -282,8 +282,8 @@ bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures
               }
               m.row_at = m.bytes.size();
               if (rows_ahead) {
-                out.pairs->MakeMergedRow(walk_pair(p), p.pass, checks_of(p),
-                                         groups.GroupOf(p.orig), groups.SizeOf(p.orig), &m.bytes);
+                out.pairs->MakeMergedRow(walk_pair(p), p.pass, checks_of(p), groups.GroupOf(p.orig),
+                                         groups.SizeOf(p.orig), &m.bytes);
               }
             }
           });
@@ -312,8 +312,8 @@ bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures
           go_on = LST_REC(*listing, run.opt, listed, lines, CountsOf(run));
         } else {
           for (int k = 0; k < 2; ++k) {
-            ListedTexts(*out.design, table, out.collected->Kept(k == 0 ? p.orig : p.dupe),
-                        &made[k], &texts[k], &scratch);
+            ListedTexts(*out.design, table, out.collected->Kept(k == 0 ? p.orig : p.dupe), &made[k],
+                        &texts[k], &scratch);
           }
           listed.orig_texts = texts[0];
           listed.dupe_texts = texts[1];

@@ -68,8 +68,8 @@ class PassesCollector : public PairSink {
   bool Deleted(uint32_t recno) const;
   // About the memory the pairs and the records' bytes take.
   size_t BytesHeld() const {
-    return pairs_.BytesHeld() + kept_.capacity() + deleted_.capacity() +
-           index_.size() * 32 + index_.bucket_count() * sizeof(void*);
+    return pairs_.BytesHeld() + kept_.capacity() + deleted_.capacity() + index_.size() * 32 +
+           index_.bucket_count() * sizeof(void*);
   }
   // Whether record recno is in a pair.
   bool Holds(uint32_t recno) const { return index_.count(recno) != 0; }
