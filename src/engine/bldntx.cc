@@ -5,6 +5,7 @@
 
 #include "dialogs/net_use.h"
 #include "dialogs/run_errors.h"
+#include "engine/core/crc32.h"
 #include "engine/core/parallel_pass.h"
 #include "engine/core/sorted_runs.h"
 #include "platform/db/workarea.h"
@@ -191,6 +192,163 @@ BuildEnd BLDNTX(App& app, int data_area, const CheckPlan& plan, const PassDesign
   UNRESET(ui, "off");
   if (end != BuildEnd::kBuilt && app.files->ISFILE(kCheckIndexName))
     app.files->FERASE(kCheckIndexName);
+  return end;
+}
+
+bool PassesFitTogether(const std::vector<PassBuild>& passes, size_t records,
+                       const Resources& resources) {
+  size_t keys = 0, rows = 0;
+  for (const PassBuild& p : passes) {
+    keys += static_cast<size_t>(std::max(0, p.plan->key.key_len));
+    rows += p.design->WalkBytes();
+  }
+  // Every pass keeps its order of 4 bytes a record; the sort's entries are
+  // needed by one pass at a time.
+  if (!passes.empty()) rows += 4 * (passes.size() - 1);
+  return !PlanMemory(records, keys, rows, resources.memory).spill;
+}
+
+BuildEnd BuildPassesOnce(App& app, int data_area, const std::vector<PassBuild>& passes,
+                         const Resources& resources, const BuildProgress& progress,
+                         std::vector<BuiltIndex>* built, KeyMethod method) {
+  built->clear();
+  built->resize(passes.size());
+  for (const PassBuild& p : passes) {
+    if (!p.plan->key.ok) return BuildEnd::kFailed;
+  }
+  Ui& ui = *app.ui;
+  WorkArea& data = *app.areas->Area(data_area);
+  const DbfTable& table = *data.table();
+  const std::string ntx = app.fs->HostPath(kCheckIndexName);
+  if (app.files->ISFILE(kCheckIndexName)) app.files->FERASE(kCheckIndexName);
+  (void)data.CloseIndexes();
+
+  UNRESET(ui, "on");
+  const std::string start = TIME(*ui.clock);
+  BuildEnd end = BuildEnd::kFailed;
+  const size_t n = table.RecordCount();
+  const size_t count = passes.size();
+  Status failure;
+  for (;;) {
+    std::string missing;
+    for (const PassBuild& p : passes) {
+      if (missing.empty()) missing = p.design->MissingPickedField();
+    }
+    if (!missing.empty()) {
+      if (RunErrorWindow(app,
+                         IndexError(table, "Field " + missing + " is not in the data table")) ==
+          ErrorChoice::kRetry)
+        continue;
+      break;
+    }
+    std::vector<std::unique_ptr<KeyExpression>> expressions;
+    std::vector<std::unique_ptr<RowBuilder>> checkers;
+    std::string message;
+    bool compiled = true;
+    for (const PassBuild& p : passes) {
+      expressions.push_back(
+          std::make_unique<KeyExpression>(app, data_area, p.plan->ignore, p.plan->key.key_len));
+      if (!expressions.back()->Compile(p.plan->key.key_expression, &message)) {
+        compiled = false;
+        break;
+      }
+      checkers.push_back(std::make_unique<RowBuilder>(*p.design, table));
+    }
+    if (!compiled) {
+      if (RunErrorWindow(app, IndexError(table, message)) == ErrorChoice::kRetry) continue;
+      break;
+    }
+    // Each pass's direct key must give what its expression gives; a pass
+    // whose keys come from the expression makes the read one thread's.
+    Status s;
+    bool single = method == KeyMethod::kExpression;
+    for (size_t p = 0; p < count && s.ok(); ++p) {
+      bool agrees = false;
+      s = DirectKeyAgrees(table, *checkers[p], *expressions[p], passes[p].plan->key.key_len,
+                          &agrees);
+      if (method == KeyMethod::kExpression || !agrees) {
+        checkers[p]->UseExpression(expressions[p].get());
+        single = true;
+      }
+    }
+    const int threads = single ? 1 : std::max(1, resources.threads);
+    std::vector<std::unique_ptr<Builders>> builders;
+    for (const PassBuild& p : passes)
+      builders.push_back(std::make_unique<Builders>(*p.design, table, threads));
+    PassEnd pass = PassEnd::kDone;
+    if (s.ok()) {
+      try {
+        std::vector<std::unique_ptr<CheckRows>> rows;
+        for (const PassBuild& p : passes) rows.push_back(std::make_unique<CheckRows>(*p.design, n));
+        const size_t rl = static_cast<size_t>(table.record_length());
+        const uint32_t per =
+            static_cast<uint32_t>(std::max<size_t>(1, (256 * 1024) / std::max<size_t>(rl, 1)));
+        std::vector<std::vector<char>> raws(static_cast<size_t>(threads));
+        // A block of records read once gives every pass its rows.
+        auto build = [&](int worker, size_t from, size_t m) {
+          std::vector<char>& raw = raws[static_cast<size_t>(worker)];
+          const uint32_t first = static_cast<uint32_t>(from + 1);
+          for (uint32_t done = 0; done < m;) {
+            const uint32_t k = std::min(per, static_cast<uint32_t>(m) - done);
+            raw.resize(static_cast<size_t>(k) * rl);
+            Status read = table.ReadRecordsAt(first + done, k, raw.data());
+            if (!read.ok()) return read;
+            for (size_t p = 0; p < count; ++p) {
+              RowBuilder& b = single ? *checkers[p] : builders[p]->For(worker, 1);
+              for (uint32_t i = 0; i < k; ++i) {
+                read = b.BuildRecord(first + done + i, std::string_view(raw.data() + i * rl, rl),
+                                     rows[p].get());
+                if (!read.ok()) return read;
+              }
+            }
+            // The sums of the records, for the pairs the run keeps.
+            const PassDesign& first_design = *passes.front().design;
+            if (first_design.record_sums != nullptr && rl > 1) {
+              for (uint32_t i = 0; i < k; ++i) {
+                const size_t at = first + done + i - 1;
+                if (at < first_design.record_sums_size)
+                  first_design.record_sums[at] =
+                      Crc32(std::string_view(raw.data() + i * rl + 1, rl - 1));
+              }
+            }
+            done += k;
+          }
+          return Status::Ok();
+        };
+        pass = RunPass(
+            n, threads, PassShape{}, build, [&](size_t done) { return progress(done, n, false); },
+            &s);
+        if (pass == PassEnd::kDone && !progress(n, n, true)) pass = PassEnd::kStopped;
+        for (size_t p = 0; p < count && pass == PassEnd::kDone; ++p) {
+          std::vector<uint32_t> order = KeyOrder(*rows[p], threads);
+          (*built)[p].order =
+              std::make_unique<MemoryOrder>(std::move(rows[p]), std::move(order), threads);
+        }
+      } catch (const std::bad_alloc&) {
+        s = Status::Error(StatusCode::kIoError,
+                          "Not enough memory for the check's records (TWIN_MEMORY may be set "
+                          "higher than the host has)");
+      }
+    }
+    if (pass == PassEnd::kStopped) {
+      end = BuildEnd::kStopped;
+      break;
+    }
+    if (s.ok() && pass == PassEnd::kDone) {
+      end = BuildEnd::kBuilt;
+      break;
+    }
+    for (BuiltIndex& b : *built) b.order.reset();
+    failure = s;
+    if (RunErrorWindow(app, DbRunError(s, "NTX", "CREATE", ntx)) != ErrorChoice::kRetry) break;
+  }
+  const std::string took = ELAPTIME(start, TIME(*ui.clock));
+  for (BuiltIndex& b : *built) {
+    if (end != BuildEnd::kBuilt) b.order.reset();
+    b.ntxtimer = took;
+    b.failure = failure;
+  }
+  UNRESET(ui, "off");
   return end;
 }
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "engine/check_order.h"
@@ -57,6 +58,26 @@ using BuildProgress = std::function<bool(size_t done, size_t total, bool sorting
 BuildEnd BLDNTX(App& app, int data_area, const CheckPlan& plan, const PassDesign& design,
                 const Resources& resources, const BuildProgress& progress, BuiltIndex* built,
                 KeyMethod method = KeyMethod::kDirect);
+
+// The passes of a check of several passes, each with its plan and design.
+struct PassBuild {
+  const CheckPlan* plan = nullptr;
+  const PassDesign* design = nullptr;
+};
+
+// Whether the rows of all the passes fit in the memory `resources` allows
+// at once, so that BuildPassesOnce can build them from one read.
+bool PassesFitTogether(const std::vector<PassBuild>& passes, size_t records,
+                       const Resources& resources);
+
+// BLDNTX for several passes at once, when PassesFitTogether: every block of
+// records is read once and each pass's row of every record is built from
+// it, on the threads `resources` allows; then each pass's rows are put in
+// that pass's key order, (*built)[i] the order of passes[i]. Failures go to
+// the error window as in BLDNTX; progress counts the one read.
+BuildEnd BuildPassesOnce(App& app, int data_area, const std::vector<PassBuild>& passes,
+                         const Resources& resources, const BuildProgress& progress,
+                         std::vector<BuiltIndex>* built, KeyMethod method = KeyMethod::kDirect);
 
 }  // namespace twin
 

@@ -160,14 +160,20 @@ class RecordFilter {
 // BLDNTX under the indexing box, which shows how far the pass has come;
 // between its waves the keyboard is looked at as the walk does, so that Esc
 // asks whether to stop. The history's first stage once the index stands.
+// The memory and threads the run's build may take.
+Resources RunResources(App& app, const CheckSettings& settings) {
+  Resources resources = CheckResources(*app.host);
+  if (settings.memory_budget > 0) resources.memory = static_cast<int64_t>(settings.memory_budget);
+  if (settings.threads > 0) resources.threads = std::min(resources.threads, settings.threads);
+  return resources;
+}
+
 BuildEnd BuildIndex(App& app, CheckRun& run, const PassDesign& design, BuiltIndex* built,
                     const CheckSettings& settings) {
   if (!run.plan.key.ok) return BuildEnd::kFailed;
   IndexingBox box(app, run.plan.dbfname);
   std::unique_ptr<PhaseLines> lines;
-  Resources resources = CheckResources(*app.host);
-  if (settings.memory_budget > 0) resources.memory = static_cast<int64_t>(settings.memory_budget);
-  if (settings.threads > 0) resources.threads = std::min(resources.threads, settings.threads);
+  const Resources resources = RunResources(app, settings);
   auto progress = [&](size_t done, size_t total, bool sorting) {
     box.Progress(done, total, sorting);
     if (!lines) lines = std::make_unique<PhaseLines>(app, "indexing", static_cast<int64_t>(total));
@@ -181,6 +187,35 @@ BuildEnd BuildIndex(App& app, CheckRun& run, const PassDesign& design, BuiltInde
   run.ntxtimer = built->ntxtimer;
   if (end == BuildEnd::kBuilt && lines) lines->Finish();
   if (end == BuildEnd::kBuilt) LOGHISTORY(app, run, HistoryStage::kIndexBuilt);
+  box.Close();
+  if (end == BuildEnd::kBuilt && app.areas->NetErr()) return BuildEnd::kFailed;
+  return end;
+}
+
+// BuildIndex for the passes of a check of several passes from one read of
+// the table (BuildPassesOnce): one indexing box, then stage 1 of every
+// pass's history, pass 1 first.
+BuildEnd BuildPassIndexes(App& app, std::vector<CheckRun>& runs,
+                          const std::vector<PassBuild>& passes, std::vector<BuiltIndex>* built,
+                          const CheckSettings& settings) {
+  IndexingBox box(app, runs.front().plan.dbfname);
+  std::unique_ptr<PhaseLines> lines;
+  auto progress = [&](size_t done, size_t total, bool sorting) {
+    box.Progress(done, total, sorting);
+    if (!lines) lines = std::make_unique<PhaseLines>(app, "indexing", static_cast<int64_t>(total));
+    lines->At(static_cast<int64_t>(done));
+    if (done < total && BuildAbort(app)) return false;
+    return true;
+  };
+  const BuildEnd end =
+      BuildPassesOnce(app, kCheckDataArea, passes, RunResources(app, settings), progress, built,
+                      settings.keys_by_expression ? KeyMethod::kExpression : KeyMethod::kDirect);
+  for (size_t i = 0; i < runs.size() && i < built->size(); ++i)
+    runs[i].ntxtimer = (*built)[i].ntxtimer;
+  if (end == BuildEnd::kBuilt && lines) lines->Finish();
+  if (end == BuildEnd::kBuilt) {
+    for (CheckRun& r : runs) LOGHISTORY(app, r, HistoryStage::kIndexBuilt);
+  }
   box.Close();
   if (end == BuildEnd::kBuilt && app.areas->NetErr()) return BuildEnd::kFailed;
   return end;
@@ -489,11 +524,31 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
   const int count = run.plan.passes.PassCount();
   std::vector<CheckPlan> plans = {run.plan};
   for (int p = 2; p <= count; ++p) plans.push_back(PassPlan(run.plan, p, table));
+  // With the rows of every pass in memory at once, the table is read once
+  // for all passes, and no pass keeps the listed bytes of every record:
+  // the records in pairs are read for them after the last walk. Otherwise
+  // each pass reads the table for itself, as one pass does.
+  std::vector<PassDesign> lean;
+  for (int p = 1; p <= count; ++p) {
+    CheckPlan unlisted = plans[static_cast<size_t>(p - 1)];
+    unlisted.listed.clear();
+    lean.push_back(MakePassDesign(unlisted, table, filter.fields()));
+  }
+  std::vector<PassBuild> builds;
+  for (int p = 1; p <= count; ++p) {
+    builds.push_back({&plans[static_cast<size_t>(p - 1)], &lean[static_cast<size_t>(p - 1)]});
+  }
+  const bool one_read = PassesFitTogether(builds, table.RecordCount(), RunResources(app, settings));
   std::vector<PassDesign> designs = {design};
   for (int p = 2; p <= count; ++p) {
     designs.push_back(MakePassDesign(plans[static_cast<size_t>(p - 1)], table, filter.fields()));
   }
+  if (one_read) {
+    designs = lean;
+    for (size_t i = 0; i < builds.size(); ++i) builds[i].design = &designs[i];
+  }
   PassesCollector collected(design);
+  collected.set_read_later(one_read);
   PassesEnd end;
   end.passes.resize(static_cast<size_t>(count));
   std::unique_ptr<RunListing> listing;
@@ -501,9 +556,10 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
   TempIndex index(app);
   uint32_t first_hist = 0;
   end.walked_all = true;
+  std::vector<CheckRun> runs(static_cast<size_t>(count));
   for (int p = 1; p <= count; ++p) {
     const size_t i = static_cast<size_t>(p - 1);
-    CheckRun pass;
+    CheckRun& pass = runs[i];
     pass.plan = plans[i];
     pass.opt = run.opt;
     // No walk marks: the marks wait for the groups of every pass.
@@ -520,8 +576,41 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
     pass.pass_count = count;
     pass.chkd_day = run.chkd_day;
     pass.chkd_time = run.chkd_time;
+  }
+  std::vector<BuiltIndex> read_once;
+  if (one_read) {
+    const BuildEnd built_end = BuildPassIndexes(app, runs, builds, &read_once, settings);
+    if (built_end != BuildEnd::kBuilt) {
+      if (built_end == BuildEnd::kFailed) {
+        std::vector<std::string> lines = {"Problem with creating index..."};
+        const std::string why =
+            BuildFailureLine(app, read_once.empty() ? Status() : read_once[0].failure, table);
+        if (!why.empty()) lines.push_back(why);
+        MSG(app, lines);
+      }
+      read_once.clear();
+      index.Remove();
+      RestoreMainScreen(app);
+      return built_end == BuildEnd::kFailed ? CheckOutcome::kRefused : CheckOutcome::kStopped;
+    }
+  }
+  for (int p = 1; p <= count; ++p) {
+    const size_t i = static_cast<size_t>(p - 1);
+    CheckRun& pass = runs[i];
     BuiltIndex built;
-    const BuildEnd built_end = BuildIndex(app, pass, designs[i], &built, settings);
+    // A pass read on its own has the memory the pairs of the passes before
+    // it leave (at least a quarter of the whole, so that its pieces stay
+    // of a useful size).
+    CheckSettings own = settings;
+    if (!one_read && p > 1) {
+      const int64_t whole = RunResources(app, settings).memory;
+      const int64_t held = static_cast<int64_t>(collected.BytesHeld());
+      own.memory_budget =
+          static_cast<size_t>(std::max<int64_t>(whole - held, std::max<int64_t>(whole / 4, 1)));
+    }
+    const BuildEnd built_end =
+        one_read ? BuildEnd::kBuilt : BuildIndex(app, pass, designs[i], &built, own);
+    if (one_read) built = std::move(read_once[i]);
     if (built_end != BuildEnd::kBuilt) {
       if (built_end == BuildEnd::kFailed) {
         std::vector<std::string> lines = {"Problem with creating index..."};
@@ -543,6 +632,7 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
     if (p == 1) {
       run.ntxtimer = pass.ntxtimer;
       first_hist = pass.hist_recno;
+      filter.set_design(&designs[i]);
       if (!filter.Judge(app, *built.order, table)) {
         index.Remove();
         RestoreMainScreen(app);
@@ -566,6 +656,8 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
       pass.opt.ORPT_2_FIL = run.opt.ORPT_2_FIL;
       pass.opt.OPRINT_RPT = run.opt.OPRINT_RPT;
     } else {
+      // The filter finds its fields where this pass keeps them.
+      filter.set_design(&designs[i]);
       filter.Bind(*built.order);
     }
     pass.nbr_recs = run.nbr_recs;
@@ -574,6 +666,8 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
     pass.pct2col = run.pct2col;
     pass.txtcol = run.txtcol;
     pass.header = run.header;
+    pass.chkd_day = run.chkd_day;
+    pass.chkd_time = run.chkd_time;
     LOGHISTORY(app, pass, HistoryStage::kWalkStart);
     if (p == 1) {
       run.chkd_day = pass.chkd_day;
@@ -634,7 +728,16 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
   out.mark = end.walked_all && run.opt.OMARK_EXAC;
   out.app = &app;
   out.keeper = settings.keeper;
-  if (!WriteMerged(run, out, &end.merged)) outputs_whole = false;
+  out.threads = RunResources(app, settings).threads;
+  // The listed bytes of the records in pairs, when no pass kept them.
+  const Status kept = collected.ReadKept(table, RunResources(app, settings).threads);
+  if (!kept.ok()) {
+    MSG(app, {"The records of the pairs could not be read again:", FitEnd(kept.message(), 60),
+              "Nothing was listed or marked."});
+    outputs_whole = false;
+  } else if (!WriteMerged(run, out, &end.merged)) {
+    outputs_whole = false;
+  }
   run.merged_pairs = end.merged.pairs;
   run.merged_groups = end.merged.groups;
   run.merged_records = end.merged.records;

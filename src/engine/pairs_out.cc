@@ -159,6 +159,28 @@ bool PairsOut::AddMerged(const WalkPair& pair, int pass, int64_t checks, uint32_
   return false;
 }
 
+void PairsOut::MakeMergedRow(const WalkPair& pair, int pass, int64_t checks, uint32_t group,
+                             uint64_t group_size, std::string* out) const {
+  thread_local std::vector<std::string> values;
+  thread_local Value memo;
+  values.resize(values_.size());
+  ValuesOf(pair, &values, &memo);
+  PairRow row = RowOf(pair);
+  row.checks = checks;
+  row.pass = pass;
+  // The decision column comes last, after the listed fields' values.
+  if (run_.decisions_known) values.emplace_back(pair.decision != 0 ? 1 : 0, pair.decision);
+  row.values = values;
+  AppendGroupedRow(row, group, group_size, out);
+}
+
+bool PairsOut::AddMergedRow(std::string_view made) {
+  if (file_ == nullptr || file_->given_up()) return true;
+  if (file_->AddGroupedRow(made) != PairsFile::Outcome::kQuit) return true;
+  quit_ = true;
+  return false;
+}
+
 PairsOut::End PairsOut::Finish() {
   if (file_ != nullptr) {
     if (file_->Finish() == PairsFile::Outcome::kQuit) quit_ = true;

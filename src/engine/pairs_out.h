@@ -53,6 +53,11 @@ class PairsOut : public PairSink {
   // the pair's joined group. False when the user chose Quit.
   bool AddMerged(const WalkPair& pair, int pass, int64_t checks, uint32_t group,
                  uint64_t group_size);
+  // The row AddMerged writes, made ahead on any thread; AddMergedRow writes
+  // it. False when the user chose Quit.
+  void MakeMergedRow(const WalkPair& pair, int pass, int64_t checks, uint32_t group,
+                     uint64_t group_size, std::string* out) const;
+  bool AddMergedRow(std::string_view made);
   // Writes the last group and closes the file.
   End Finish();
 

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
+
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include "platform/db/workarea.h"
 #include "util/string_fn.h"
@@ -56,7 +60,10 @@ PairJoin JoinOf(const PassesDesign& design) {
 void PassesCollector::Keep(uint32_t recno, const CheckRows& rows, size_t row) {
   const auto [it, fresh] = index_.try_emplace(recno, static_cast<uint32_t>(deleted_.size()));
   if (!fresh) return;
-  kept_.append(rows.KeptSlot(row), design_.kept_len);
+  if (read_later_)
+    kept_.append(design_.kept_len, ' ');
+  else
+    kept_.append(rows.KeptSlot(row), design_.kept_len);
   deleted_.push_back(rows.Deleted(row) ? 1 : 0);
 }
 
@@ -66,6 +73,53 @@ bool PassesCollector::OnPair(const WalkPair& pair) {
     Keep(pair.dupe_recno, *pair.rows, pair.dupe_row);
   }
   return true;
+}
+
+Status PassesCollector::ReadKept(const DbfTable& table, int threads) {
+  if (!read_later_ || design_.kept_len == 0 || index_.empty()) return Status::Ok();
+  // In record order, a stretch of the file at a time: the records in pairs
+  // of a stretch are read with one read of all its records from the first
+  // of them to the last.
+  std::vector<std::pair<uint32_t, uint32_t>> held(index_.begin(), index_.end());
+  std::sort(held.begin(), held.end());
+  constexpr uint32_t kStretch = 2048;
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < held.size(); ++i) {
+    if (i == 0 || (held[i].first - 1) / kStretch != (held[i - 1].first - 1) / kStretch)
+      starts.push_back(i);
+  }
+  starts.push_back(held.size());
+  const size_t rl = static_cast<size_t>(table.record_length());
+  Status error;
+  std::mutex failed;
+  tbb::task_arena arena(std::max(1, threads));
+  arena.execute([&] {
+    tbb::parallel_for(
+        tbb::blocked_range<size_t>(0, starts.size() - 1, 1),
+        [&](const tbb::blocked_range<size_t>& r) {
+          std::vector<char> raw;
+          for (size_t s = r.begin(); s < r.end(); ++s) {
+            const size_t from = starts[s], to = starts[s + 1];
+            const uint32_t first = held[from].first;
+            const uint32_t count = held[to - 1].first - first + 1;
+            raw.resize(static_cast<size_t>(count) * rl);
+            Status read = table.ReadRecordsAt(first, count, raw.data());
+            if (!read.ok()) {
+              std::lock_guard<std::mutex> hold(failed);
+              if (error.ok()) error = read;
+              return;
+            }
+            for (size_t i = from; i < to; ++i) {
+              const char* record = raw.data() + static_cast<size_t>(held[i].first - first) * rl;
+              char* slot = kept_.data() + static_cast<size_t>(held[i].second) * design_.kept_len;
+              for (const KeptField& f : design_.kept) {
+                std::memcpy(slot + f.offset, record + table.field(f.field).offset, f.length);
+              }
+            }
+          }
+        });
+  });
+  return error;
 }
 
 const char* PassesCollector::Kept(uint32_t recno) const {
@@ -171,79 +225,146 @@ bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures
   }
 
   const DupeSwitches switches = RunSwitches(run.opt);
-  RunListing* listing = out.listing;
-  std::vector<std::string> made[2];
-  std::vector<std::string_view> texts[2];
-  Value scratch;
-  std::string label;
-  run.counts = DupeCounters{};
-  for (size_t n = 0; n < pairs.size(); ++n) {
-    const MergedPair& p = pairs[n];
-    run.counts.Add(p.level);
-    const char decision = decisions.empty() ? 0 : decisions[n];
-    if (decision != 0) ++run.decided_already;
-    if (out.keeper != nullptr) {
-      ClassifiedPair kept;
-      kept.rec_1 = p.orig;
-      kept.rec_2 = p.dupe;
-      kept.level = p.level;
-      kept.hits = p.hits;
-      kept.pass = p.pass;
-      kept.group = groups.GroupOf(p.orig);
-      out.keeper->Keep(kept);
-    }
-    bool selected = false;
-    switch (p.level) {
+  auto selected = [&switches](DupeLevel level) {
+    switch (level) {
       case DupeLevel::kExact:
-        selected = switches.prn_exact;
-        break;
+        return switches.prn_exact;
       case DupeLevel::kProbable:
-        selected = switches.prn_prob;
-        break;
+        return switches.prn_prob;
       case DupeLevel::kPossible:
-        selected = switches.prn_poss;
-        break;
+        return switches.prn_poss;
       case DupeLevel::kNone:
         break;
     }
-    if (!selected) continue;
-    const uint32_t group = groups.GroupOf(p.orig);
-    const uint32_t size = groups.SizeOf(p.orig);
-    const char* kept[2] = {out.collected->Kept(p.orig), out.collected->Kept(p.dupe)};
-    if (listing != nullptr && (run.opt.OPRINT_RPT || run.opt.ORPT_2_FIL)) {
-      for (int i = 0; i < 2; ++i)
-        ListedTexts(*out.design, table, kept[i], &made[i], &texts[i], &scratch);
-      label = "Pass " + std::to_string(p.pass) + "   Group " + std::to_string(group) + ", " +
-              std::to_string(size) + " records";
-      ListedPair listed;
-      listed.orig_recno = p.orig;
-      listed.dupe_recno = p.dupe;
-      listed.hits = p.hits;
-      listed.class_text = DupeClassText(p.level);
-      listed.orig_texts = texts[0];
-      listed.dupe_texts = texts[1];
-      listed.divider_label = label;
-      if (!LST_REC(*listing, run.opt, listed, CountsOf(run))) {
-        // The printer given up: the rest of the listing goes nowhere.
-        listing = nullptr;
-        whole = false;
+    return false;
+  };
+  auto label_of = [&groups](const MergedPair& p) {
+    return "Pass " + std::to_string(p.pass) + "   Group " + std::to_string(groups.GroupOf(p.orig)) +
+           ", " + std::to_string(groups.SizeOf(p.orig)) + " records";
+  };
+  auto walk_pair = [&](const MergedPair& p, size_t i) {
+    WalkPair w;
+    w.decision = decisions.empty() ? 0 : decisions[i];
+    w.level = p.level;
+    w.hits = p.hits;
+    w.orig_recno = p.orig;
+    w.dupe_recno = p.dupe;
+    w.marked_now = marked_now.count(p.dupe) != 0;
+    w.marked = w.marked_now || out.collected->Deleted(p.dupe);
+    w.selected = true;
+    w.design = out.design;
+    w.orig_kept = out.collected->Kept(p.orig);
+    w.dupe_kept = out.collected->Kept(p.dupe);
+    return w;
+  };
+  auto checks_of = [&out](const MergedPair& p) {
+    return out.pass_plans[static_cast<size_t>(p.pass - 1)]->tot_chks;
+  };
+  RunListing* listing = out.listing;
+  // The report file's lines and the pairs file's rows of a chunk of pairs
+  // are made on every core, then written in order; the printer's lines are
+  // laid out as each pair is listed.
+  struct Made {
+    std::string bytes;  // the report file's three lines, then the pairs file's row
+    size_t lens[3] = {0, 0, 0};
+    size_t row_at = 0;
+  };
+  constexpr size_t kChunk = 8192;
+  std::vector<Made> made_ahead(std::min(kChunk, pairs.size()));
+  std::vector<std::string> made[2];
+  std::vector<std::string_view> texts[2];
+  Value scratch;
+  run.counts = DupeCounters{};
+  tbb::task_arena arena(std::max(1, out.threads));
+  for (size_t c0 = 0; c0 < pairs.size(); c0 += kChunk) {
+    const size_t c1 = std::min(pairs.size(), c0 + kChunk);
+    const bool lines_ahead = listing != nullptr && run.opt.ORPT_2_FIL;
+    const bool rows_ahead = out.pairs != nullptr && out.pairs->wanted();
+    arena.execute([&] {
+      tbb::parallel_for(
+          tbb::blocked_range<size_t>(c0, c1, 256), [&](const tbb::blocked_range<size_t>& r) {
+            std::vector<std::string> own_made[2];
+            std::vector<std::string_view> own_texts[2];
+            Value own_scratch;
+            for (size_t i = r.begin(); i < r.end(); ++i) {
+              const MergedPair& p = pairs[i];
+              Made& m = made_ahead[i - c0];
+              m.bytes.clear();
+              if (!selected(p.level)) continue;
+              if (lines_ahead) {
+                ListedTexts(*out.design, table, out.collected->Kept(p.orig), &own_made[0],
+                            &own_texts[0], &own_scratch);
+                ListedTexts(*out.design, table, out.collected->Kept(p.dupe), &own_made[1],
+                            &own_texts[1], &own_scratch);
+                ListedPair listed;
+                listed.orig_recno = p.orig;
+                listed.dupe_recno = p.dupe;
+                listed.hits = p.hits;
+                listed.class_text = DupeClassText(p.level);
+                listed.orig_texts = own_texts[0];
+                listed.dupe_texts = own_texts[1];
+                const std::string label = label_of(p);
+                listed.divider_label = label;
+                listing->AppendPairFileLines(listed, &m.bytes, m.lens);
+              }
+              m.row_at = m.bytes.size();
+              if (rows_ahead) {
+                out.pairs->MakeMergedRow(walk_pair(p, i), p.pass, checks_of(p), groups.GroupOf(p.orig),
+                                         groups.SizeOf(p.orig), &m.bytes);
+              }
+            }
+          });
+    });
+    for (size_t i = c0; i < c1; ++i) {
+      const MergedPair& p = pairs[i];
+      run.counts.Add(p.level);
+      if (!decisions.empty() && decisions[i] != 0) ++run.decided_already;
+      if (out.keeper != nullptr) {
+        ClassifiedPair kept;
+        kept.rec_1 = p.orig;
+        kept.rec_2 = p.dupe;
+        kept.level = p.level;
+        kept.hits = p.hits;
+        kept.pass = p.pass;
+        kept.group = groups.GroupOf(p.orig);
+        out.keeper->Keep(kept);
       }
-    }
-    if (out.pairs != nullptr && out.pairs->wanted()) {
-      WalkPair w;
-      w.level = p.level;
-      w.hits = p.hits;
-      w.orig_recno = p.orig;
-      w.dupe_recno = p.dupe;
-      w.marked_now = marked_now.count(p.dupe) != 0;
-      w.marked = w.marked_now || out.collected->Deleted(p.dupe);
-      w.selected = true;
-      w.decision = decision;
-      w.design = out.design;
-      w.orig_kept = kept[0];
-      w.dupe_kept = kept[1];
-      const int64_t checks = out.pass_plans[static_cast<size_t>(p.pass - 1)]->tot_chks;
-      if (!out.pairs->AddMerged(w, p.pass, checks, group, size)) whole = false;
+      if (!selected(p.level)) continue;
+      const Made& m = made_ahead[i - c0];
+      if (listing != nullptr && (run.opt.OPRINT_RPT || run.opt.ORPT_2_FIL)) {
+        ListedPair listed;
+        listed.orig_recno = p.orig;
+        listed.dupe_recno = p.dupe;
+        listed.hits = p.hits;
+        listed.class_text = DupeClassText(p.level);
+        const std::string label = label_of(p);
+        listed.divider_label = label;
+        bool go_on = true;
+        if (lines_ahead && !listing->to_printer(run.opt)) {
+          std::string_view lines[3];
+          size_t at = 0;
+          for (int k = 0; k < 3; ++k) {
+            lines[k] = std::string_view(m.bytes).substr(at, m.lens[k]);
+            at += m.lens[k];
+          }
+          go_on = LST_REC(*listing, run.opt, listed, lines, CountsOf(run));
+        } else {
+          for (int k = 0; k < 2; ++k) {
+            ListedTexts(*out.design, table, out.collected->Kept(k == 0 ? p.orig : p.dupe), &made[k],
+                        &texts[k], &scratch);
+          }
+          listed.orig_texts = texts[0];
+          listed.dupe_texts = texts[1];
+          go_on = LST_REC(*listing, run.opt, listed, CountsOf(run));
+        }
+        if (!go_on) {
+          // The printer given up: the rest of the listing goes nowhere.
+          listing = nullptr;
+          whole = false;
+        }
+      }
+      if (rows_ahead && !out.pairs->AddMergedRow(std::string_view(m.bytes).substr(m.row_at)))
+        whole = false;
     }
   }
   return whole;

@@ -52,6 +52,13 @@ class PassesCollector : public PairSink {
   explicit PassesCollector(const PassDesign& design) : design_(design) {}
   // The pass whose walk hands over its pairs now (1-based).
   void set_pass(int pass) { pass_ = pass; }
+  // The passes' rows do not hold the kept bytes of the design: ReadKept
+  // reads them for the records in pairs once the walks have ended.
+  void set_read_later(bool on) { read_later_ = on; }
+  // Reads the records in pairs from the table for their kept bytes, on
+  // `threads` threads, when set_read_later; an error when one cannot be
+  // read.
+  Status ReadKept(const DbfTable& table, int threads);
   bool OnPair(const WalkPair& pair) override;
   bool WantsTexts() const override { return false; }
 
@@ -60,6 +67,11 @@ class PassesCollector : public PairSink {
   // read them.
   const char* Kept(uint32_t recno) const;
   bool Deleted(uint32_t recno) const;
+  // About the memory the pairs and the records' bytes take.
+  size_t BytesHeld() const {
+    return pairs_.BytesHeld() + kept_.capacity() + deleted_.capacity() + index_.size() * 32 +
+           index_.bucket_count() * sizeof(void*);
+  }
   // Whether record recno is in a pair.
   bool Holds(uint32_t recno) const { return index_.count(recno) != 0; }
 
@@ -68,6 +80,7 @@ class PassesCollector : public PairSink {
 
   const PassDesign& design_;
   int pass_ = 1;
+  bool read_later_ = false;
   PassPairs pairs_;
   std::unordered_map<uint32_t, uint32_t> index_;  // record -> slot
   std::string kept_;                              // kept_len bytes a slot
@@ -89,6 +102,7 @@ struct MergedOutputs {
   // same out of the groups that marks come from.
   App* app = nullptr;
   RunKeeper* keeper = nullptr;
+  int threads = 1;                // the cores the rows and lines are made on
 };
 
 // The merged figures of the set.

@@ -213,6 +213,11 @@ PairsFile::Outcome PairsFile::AddGrouped(const PairRow& row, uint32_t group, uin
   return GiveUpAfter(groups_->AddGrouped(row, group, group_size));
 }
 
+PairsFile::Outcome PairsFile::AddGroupedRow(std::string_view made) {
+  if (given_up_) return Outcome::kGoOn;
+  return GiveUpAfter(groups_->AddGroupedRow(made));
+}
+
 PairsFile::Outcome PairsFile::Finish() {
   if (given_up_) return Outcome::kGoOn;
   Outcome o = GiveUpAfter(groups_->Close());

@@ -66,6 +66,8 @@ class PairsFile {
               std::string_view values);
   // Adds a listed pair of a group known already (PairGroups::AddGrouped).
   Outcome AddGrouped(const PairRow& row, uint32_t group, uint64_t group_size);
+  // AddGrouped of a row made beforehand (AppendGroupedRow).
+  Outcome AddGroupedRow(std::string_view made);
   // Writes what is held and closes the file.
   Outcome Finish();
 

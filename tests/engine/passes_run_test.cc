@@ -3,6 +3,7 @@
 // across the passes, and what the run writes after its last walk.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,74 @@ INSTANTIATE_TEST_SUITE_P(Memory, TwoPassTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) {
                            return i.param ? std::string("Spilled") : std::string("InMemory");
                          });
+
+// The record filter reads the fields of the records of every pass, whatever
+// each pass keeps of them: the passes built from one read give what the
+// passes read one at a time (through the work file) give.
+TEST(PassesRun, FilterSeesTheSameRecordsReadOnceOrPassByPass) {
+  struct FilterCase {
+    const char* filter;
+    size_t rows;  // the pairs file's, heading included
+  };
+  // The records the filter is true for are passed over: all of them; all
+  // but 2 (ID, kept for the filter alone), so that only pass 2's pair of 2
+  // and 3 is left; 1, 6 and 7 (ZIP, a listed field), the same.
+  for (const FilterCase& c : {FilterCase{"ZIP <> \"X\"", 1}, FilterCase{"ID <> \"2\"", 2},
+                              FilterCase{"ZIP = \"11111\" .OR. NAME = \"GREEN\"", 2}}) {
+    std::vector<std::string> got[2];
+    for (int spill = 0; spill < 2; ++spill) {
+      CheckFixture f;
+      TwoPassTable t;
+      t.Make(f, /*mark=*/false);
+      ::setenv("TWNFLT", c.filter, 1);
+      CheckSettings settings = MenuSettings();
+      if (spill) settings.memory_budget = 100;
+      EXPECT_EQ(CHK_SEC(f.app(), settings), CheckOutcome::kComplete) << c.filter;
+      got[spill] = PairsLines(f);
+      got[spill].push_back(std::to_string(f.History("TOT_CHKED").number()));
+    }
+    EXPECT_EQ(got[0], got[1]) << c.filter;
+    EXPECT_EQ(got[0].size(), c.rows + 1) << c.filter;
+  }
+}
+
+// On a table of many blocks read on several threads, the passes built from
+// one read and the records in pairs read again for their listed bytes give
+// what the passes read one at a time through the work file give.
+TEST(PassesRun, ReadOnceGivesWhatPassByPassGivesOnALargerTable) {
+  TwoPassTable t;
+  t.rows.clear();
+  for (int i = 1; i <= 9000; ++i) {
+    // Records 500k + 1 and 500k + 2 share a name; 700k + 3 and 700k + 5 a ZIP.
+    const int name = i % 500 == 2 ? i - 1 : i;
+    const int zip = i % 700 == 5 ? i - 2 : i;
+    char name_text[12], zip_text[12], id[4];
+    std::snprintf(name_text, sizeof name_text, "N%d", name);
+    std::snprintf(zip_text, sizeof zip_text, "%d", 10000 + zip);
+    std::snprintf(id, sizeof id, "%d", i % 97);
+    t.rows.push_back({T(name_text), T(zip_text), T(id)});
+  }
+  std::vector<std::string> got[2];
+  for (int spill = 0; spill < 2; ++spill) {
+    CheckFixture f;
+    t.Make(f, /*mark=*/false);
+    CheckSettings settings = MenuSettings();
+    settings.threads = 4;
+    if (spill) settings.memory_budget = 100 << 10;
+    EXPECT_EQ(CHK_SEC(f.app(), settings), CheckOutcome::kComplete);
+    got[spill] = PairsLines(f);
+    for (const std::string& line : f.ReportLines()) {
+      if (line.find("Date:") == std::string::npos) got[spill].push_back(line);
+    }
+  }
+  EXPECT_EQ(got[0], got[1]);
+  // The 18 pairs by name and 13 by ZIP at least (names that differ in a
+  // digit or two pair too), and the heading.
+  ASSERT_FALSE(got[0].empty());
+  size_t rows = 0;
+  while (rows < got[0].size() && got[0][rows].find(',') != std::string::npos) ++rows;
+  EXPECT_GE(rows, 1u + 18 + 13);
+}
 
 TEST(PassesRun, StoppedDuringALaterPassMarksNothingAndSaysSo) {
   CheckFixture f;

@@ -72,12 +72,19 @@ class PassPairs {
   static bool Joins(const MergedPair& p, PairJoin rule);
   // The groups of the pairs the rule takes, over records 1 to n.
   RecordGroups Groups(size_t records, PairJoin rule) const;
+  // About the memory the pairs take.
+  size_t BytesHeld() const {
+    return pairs_.capacity() * sizeof(MergedPair) + index_.size() * kIndexEntryBytes +
+           index_.bucket_count() * sizeof(void*);
+  }
 
  private:
   static uint64_t KeyOf(uint32_t a, uint32_t b) {
     if (a > b) std::swap(a, b);
     return (static_cast<uint64_t>(a) << 32) | b;
   }
+  // A node of the index: its key, value and link, and the allocator's own.
+  static constexpr size_t kIndexEntryBytes = 32;
   std::vector<MergedPair> pairs_;
   std::unordered_map<uint64_t, size_t> index_;  // of pairs_
 };

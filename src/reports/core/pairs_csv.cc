@@ -209,14 +209,26 @@ bool PairGroups::WriteGroup() {
   return true;
 }
 
+void AppendGroupedRow(const PairRow& row, uint32_t group, uint64_t group_size, std::string* out) {
+  out->append(std::to_string(group));
+  out->push_back(',');
+  out->append(std::to_string(group_size));
+  out->push_back(',');
+  AppendPairRowHead(row, out);
+  out->append(row.marked ? "true" : "false");
+  AppendPairRowValues(row.values, out);
+}
+
 bool PairGroups::AddGrouped(const PairRow& row, uint32_t group, uint64_t group_size) {
-  out_.append(std::to_string(group));
-  out_.push_back(',');
-  out_.append(std::to_string(group_size));
-  out_.push_back(',');
-  AppendPairRowHead(row, &out_);
-  out_.append(row.marked ? "true" : "false");
-  AppendPairRowValues(row.values, &out_);
+  AppendGroupedRow(row, group, group_size, &out_);
+  if (out_.size() < kWriteChunk) return true;
+  const bool ok = sink_->Write(out_);
+  out_.clear();
+  return ok;
+}
+
+bool PairGroups::AddGroupedRow(std::string_view made) {
+  out_.append(made);
   if (out_.size() < kWriteChunk) return true;
   const bool ok = sink_->Write(out_);
   out_.clear();

@@ -69,6 +69,9 @@ struct PairRow {
 // walk's decision about the mark.
 void AppendPairRowHead(const PairRow& row, std::string* out);
 void AppendPairRowValues(std::span<const std::string> values, std::string* out);
+// A whole row of a pair of a group known already, as PairGroups::AddGrouped
+// writes it.
+void AppendGroupedRow(const PairRow& row, uint32_t group, uint64_t group_size, std::string* out);
 
 // Where finished rows go, and where the rows of a long open group wait.
 // Each returns false when it could not do its work and the caller gave up;
@@ -105,6 +108,8 @@ class PairGroups {
   // whose groups are joined across the passes): written at once with that
   // group's number and size. Not mixed with Add in one file.
   bool AddGrouped(const PairRow& row, uint32_t group, uint64_t group_size);
+  // AddGrouped of a row made beforehand by AppendGroupedRow.
+  bool AddGroupedRow(std::string_view made);
   // Writes the open group. False when the sink gave up.
   bool Close();
 
