@@ -534,6 +534,9 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
     unlisted.listed.clear();
     lean.push_back(MakePassDesign(unlisted, table, filter.fields()));
   }
+  // The read of pass 1 takes the records' sums, for the pairs the run keeps.
+  lean.front().record_sums = design.record_sums;
+  lean.front().record_sums_size = design.record_sums_size;
   std::vector<PassBuild> builds;
   for (int p = 1; p <= count; ++p) {
     builds.push_back({&plans[static_cast<size_t>(p - 1)], &lean[static_cast<size_t>(p - 1)]});
