@@ -151,10 +151,13 @@ bool PairsOut::AddMerged(const WalkPair& pair, int pass, int64_t checks, uint32_
   PairRow row = RowOf(pair);
   row.checks = checks;
   row.pass = pass;
-  // The decision column comes last, after the listed fields' values.
+  // The decision column comes last, after the listed fields' values, for
+  // this row only: the next row's values are made again in the same place.
   if (run_.decisions_known) values_.emplace_back(pair.decision != 0 ? 1 : 0, pair.decision);
   row.values = values_;
-  if (file_->AddGrouped(row, group, group_size) != PairsFile::Outcome::kQuit) return true;
+  const PairsFile::Outcome o = file_->AddGrouped(row, group, group_size);
+  if (run_.decisions_known) values_.pop_back();
+  if (o != PairsFile::Outcome::kQuit) return true;
   quit_ = true;
   return false;
 }

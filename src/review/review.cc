@@ -501,13 +501,12 @@ void Review::Draw() {
   SPRINT(ui, 2, 2,
          "Class: " + ClassName(p.cls) + "   Hits: " + std::to_string(p.hits) +
              "   Pass: " + std::to_string(p.pass) + "   Shown: " + ShownName(shown_as_));
-  // The records of its group: the pairs around it of the same group.
-  size_t a = i, b = i;
-  while (a > 0 && pairs_[a - 1].group == p.group && pairs_[a - 1].pass == p.pass) --a;
-  while (b + 1 < pairs_.size() && pairs_[b + 1].group == p.group && pairs_[b + 1].pass == p.pass)
-    ++b;
+  // The records of its group: those of every pair with its group number.
+  // The passes of a check join their groups, so one group's pairs may come
+  // from several passes and stand apart in the order of the pairs.
   std::vector<uint32_t> members;
-  for (size_t k = a; k <= b && members.size() < 40; ++k) {
+  for (size_t k = 0; k < pairs_.size() && members.size() < 40; ++k) {
+    if (pairs_[k].group != p.group) continue;
     members.push_back(pairs_[k].rec_1);
     members.push_back(pairs_[k].rec_2);
   }
