@@ -57,25 +57,27 @@ constexpr size_t kMessageWidth = 72;
 
 // Text broken at blanks into lines of at most width characters (a word
 // longer than that is cut), so that a message box shows all of it.
-std::vector<std::string> WrapWords(const std::string& text, size_t width) {
+std::vector<std::string> WrapWords(std::string_view text, size_t width) {
   std::vector<std::string> lines;
   std::string line;
   size_t at = 0;
   while (at < text.size()) {
     const size_t blank = text.find(' ', at);
-    const size_t end = blank == std::string::npos ? text.size() : blank;
-    std::string word = text.substr(at, end - at);
+    const size_t end = blank == std::string_view::npos ? text.size() : blank;
+    std::string_view word = text.substr(at, end - at);
     at = end + 1;
     if (word.empty()) continue;
     if (!line.empty() && line.size() + 1 + word.size() > width) {
       lines.push_back(std::move(line));
       line.clear();
     }
+    // A word wider than the line is cut into pieces of the line's width.
     while (word.size() > width) {
-      lines.push_back(word.substr(0, width));
-      word.erase(0, width);
+      lines.emplace_back(word.data(), width);
+      word.remove_prefix(width);
     }
-    line += (line.empty() ? "" : " ") + word;
+    if (!line.empty()) line += ' ';
+    line.append(word.data(), word.size());
   }
   if (!line.empty()) lines.push_back(std::move(line));
   return lines;
