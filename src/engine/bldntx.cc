@@ -221,7 +221,9 @@ BuildEnd BuildPassesOnce(App& app, int data_area, const std::vector<PassBuild>& 
   const DbfTable& table = *data.table();
   const std::string ntx = app.fs->HostPath(kCheckIndexName);
   if (app.files->ISFILE(kCheckIndexName)) app.files->FERASE(kCheckIndexName);
-  (void)data.CloseIndexes();
+  IgnoreError(data.CloseIndexes(),
+              "the data table's own indexes are closed, for the check's order is its only one; "
+              "an index file the host will not close is no reason to stop the check");
 
   UNRESET(ui, "on");
   const std::string start = TIME(*ui.clock);
