@@ -57,16 +57,26 @@ const std::vector<DbfFieldSpec>& MarkFields() {
 }
 
 // A table whose fields are not the ones it should have is refused, so
-// that a file of another kind under the name is never written.
+// that a file of another kind under the name is never written. A field
+// narrower than it should be would cut what is written into it, and one
+// with other decimals would read back other numbers: both are refused too.
 Status CheckFields(const DbfTable& t, const std::vector<DbfFieldSpec>& want) {
   for (const DbfFieldSpec& f : want) {
     const int i = t.FieldIndex(f.name);
     if (i < 0 || t.field(i).type != f.type)
       return Status::Error(StatusCode::kNotTable,
                            t.path() + " is not a table of the review: it has no field " + f.name);
+    const int length = f.type == 'D' ? 8 : f.type == 'L' ? 1 : f.length;
+    if (t.field(i).length < length || t.field(i).decimals != f.decimals)
+      return Status::Error(StatusCode::kNotTable,
+                           t.path() + " is not a table of the review: its field " + f.name +
+                               " is not " + f.type + " " + std::to_string(length));
   }
   return Status::Ok();
 }
+
+// The file name at the end of a host path.
+std::string NameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 Status OpenOrCreate(const DbEnv& env, const std::string& path, bool create,
                     const std::vector<DbfFieldSpec>& fields, std::unique_ptr<DbfTable>* out) {
@@ -103,6 +113,20 @@ char ClassOf(const std::string& s) { return s.empty() ? ' ' : s[0]; }
 Status WriteKeptPairs(const DbEnv& env, const std::string& path, const PairsBinding& binding,
                       std::span<const KeptPair> pairs) {
   Host& host = *env.host;
+  // Only the kept pairs of an earlier run are replaced: a file of another
+  // kind under the name (a table of the user's, or no table at all) is
+  // left as it is, and the run says why its pairs were not kept.
+  HostStat st;
+  if (host.Stat(path, &st).ok() && st.exists) {
+    std::unique_ptr<DbfTable> old;
+    DbfOpenOptions o;
+    o.access = DbfAccess::kReadOnly;
+    Status k = DbfTable::Open(env, path, o, &old);
+    if (k.ok()) k = CheckFields(*old, KeptFields());
+    if (!k.ok())
+      return Status::Error(StatusCode::kNotTable,
+                           NameOf(path) + " is not a table of kept pairs and is not replaced");
+  }
   const std::string temp = path.substr(0, path.size() - 3) + "$$$";
   std::unique_ptr<DbfTable> t;
   Status s = DbfTable::Create(env, temp, KeptFields(), true, &t);

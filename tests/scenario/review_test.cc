@@ -136,6 +136,27 @@ TEST(ReviewScenario, EveryDecisionAndUndoAreKeptAcrossSessions) {
   EXPECT_EQ(Marked(h), "[9] 9 1\n");
 }
 
+// A table of the user's under the kept pairs' name in the home is never
+// replaced: the run says its pairs were not kept, and the review finds none
+// of its own.
+TEST(ReviewScenario, AUsersTableUnderTheKeptPairsNameIsLeftAsItIs) {
+  CheckHome h;
+  h.Design(NameZip(), NameZipRows());
+  const fs::path own = h.home.dir / "TWIN6R.DBF";
+  fs::copy_file(h.home.dir / "PEOPLE.DBF", own);
+  const std::string before = ReadFile(own);
+  ScenarioRun run = h.home.Start("S{SNAP}{ENTER}{SNAP}{F3}{SNAP}{ENTER}R");
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_TRUE(Shows(run.Snap(1), "The pairs of this run could not be kept for review:"))
+      << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(1), "TWIN6R.DBF is not a table of kept pairs and is not replaced"))
+      << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(2), "TWIN Main Menu")) << run.Snap(2);
+  EXPECT_TRUE(Shows(run.Snap(3), "The kept pairs cannot be read:")) << run.Snap(3);
+  EXPECT_EQ(ReadFile(own), before);
+  EXPECT_FALSE(fs::exists(h.home.dir / "TWIN6R.$$$"));
+}
+
 // One key per decision: 1,000 pairs decided with 1,000 keystrokes, the
 // screen moving on by itself.
 TEST(ReviewScenario, AThousandPairsTakeAThousandKeys) {
