@@ -547,6 +547,19 @@ void Review::Decide(Decision d) {
     message_ = "Its records changed since the check run: the pair is not decided.";
     return;
   }
+  // A decision whose mark stands holds until U or M takes it back: another
+  // decision over it would leave that mark behind (O then D both records
+  // marked, D then N a mark on a pair "not the same").
+  const Decision was = DecidedOf(i);
+  if ((was == Decision::kDuplicate || was == Decision::kOriginal) && d != was) {
+    const DecisionRow& in = in_force_.at(KeyOf(p.rec_1, p.rec_2));
+    const uint32_t marked = was == Decision::kDuplicate ? in.rec_2 : in.rec_1;
+    if (IsMarked(T(), marked)) {
+      message_ = "Pair " + Grouped(pos_ + 1) + " is decided already, record " +
+                 std::to_string(marked) + " marked: U or M first.";
+      return;
+    }
+  }
   std::unique_ptr<DecisionsTable> table;
   Status s = DecisionsTable::Open(EnvOf(app_), PathsOf(app_).decisions, true, &table);
   DecisionRow row;

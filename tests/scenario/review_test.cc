@@ -218,6 +218,30 @@ TEST(ReviewScenario, UnmarkClearsTheMarkItsDecisionAndItsJournalRow) {
   EXPECT_EQ(Journal(h), "PEOPLE.DBF R 9 8 True 8 True\n");
 }
 
+// A pair whose decision marked one of its records is not decided again
+// over that mark: O then D would leave both records marked, and D then N a
+// mark under "not the same". U or M takes the first decision back first.
+TEST(ReviewScenario, ADecisionWhoseMarkStandsIsNotOverriddenByAnother) {
+  CheckHome h;
+  h.Design(NameZip(), NameZipRows());
+  ScenarioRun run = h.home.Start("S{F3}O{PGUP}D{SNAP}N{SNAP}U{PGUP}{SNAP}D{SNAP}{ESC}R");
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  for (int snap : {1, 2}) {
+    EXPECT_TRUE(Shows(run.Snap(snap), "Pair 1 is decided already, record 8 marked:"))
+        << run.Snap(snap);
+    EXPECT_TRUE(Shows(run.Snap(snap), "pair 1 of 3")) << run.Snap(snap);
+  }
+  EXPECT_TRUE(Shows(run.Snap(3), "Decision: undecided")) << run.Snap(3);
+  EXPECT_TRUE(Shows(run.Snap(4), "record 9 marked")) << run.Snap(4);
+  EXPECT_EQ(Marked(h), "[9] 9 1\n");
+  EXPECT_EQ(Decisions(h),
+            "PEOPLE.DBF 8 9 8 8 '' True 8\n"
+            "PEOPLE.DBF 8 9 8 8 'D' True 8\n");
+  EXPECT_EQ(Journal(h),
+            "PEOPLE.DBF R 8 8 True 8 True\n"
+            "PEOPLE.DBF R 9 8 True 8 False\n");
+}
+
 // A record changed by another program since the run: the review warns as
 // it opens, shows the pair as changed and does not decide it.
 TEST(ReviewScenario, PairChangedElsewhereIsShownAsChangedAndNotDecided) {
