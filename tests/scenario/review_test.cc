@@ -218,6 +218,24 @@ TEST(ReviewScenario, UnmarkClearsTheMarkItsDecisionAndItsJournalRow) {
   EXPECT_EQ(Journal(h), "PEOPLE.DBF R 9 8 True 8 True\n");
 }
 
+// Tables of the user's under the journal's and the decisions' names are
+// never written: the check marks nothing without its journal, the review
+// keeps no decision and sets no mark, and both say why.
+TEST(ReviewScenario, UsersTablesUnderTheJournalAndDecisionsNamesAreLeftAsTheyAre) {
+  CheckHome h;
+  h.Design(NameZip(), NameZipRows(), {{"MARK_EXACT", Value::Logical(true)}});
+  const std::string people = ReadFile(h.home.dir / "PEOPLE.DBF");
+  for (const char* name : {"TWIN6M.DBF", "TWIN6D.DBF"})
+    fs::copy_file(h.home.dir / "PEOPLE.DBF", h.home.dir / name);
+  ScenarioRun run = h.home.Start("S{ENTER}{F3}D{SNAP}{ENTER}{ESC}R");
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_TRUE(Shows(run.Snap(1), "The decision could not be kept:")) << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(1), "Nothing was marked.")) << run.Snap(1);
+  for (const char* name : {"TWIN6M.DBF", "TWIN6D.DBF"})
+    EXPECT_EQ(ReadFile(h.home.dir / name), people) << name;
+  EXPECT_EQ(Marked(h), "[] 10 0\n");
+}
+
 // A pair whose decision marked one of its records is not decided again
 // over that mark: O then D would leave both records marked, and D then N a
 // mark under "not the same". U or M takes the first decision back first.
