@@ -616,9 +616,13 @@ void Review::Undo() {
   Status s = DecisionsTable::Open(EnvOf(app_), PathsOf(app_).decisions, false, &table);
   if (s.ok()) s = table->Blank(u.decision_recno);
   if (s.ok() && u.marked != 0) {
-    s = RecallRowsOf(app_, table_, u.marked);
-    if (s.ok()) s = SetMark(data_, u.marked, false);
-    if (s.ok()) FollowBinding(app_, T(), &binding_);
+    // The mark on the disk before its row is RECALLED, as the recall does.
+    s = SetMark(data_, u.marked, false);
+    if (s.ok()) {
+      FollowBinding(app_, T(), &binding_);
+      // A row left without RECALLED here is set so at the next start.
+      IgnoreError(RecallRowsOf(app_, table_, u.marked), "the start-up repair sets RECALLED then");
+    }
   }
   if (!s.ok()) {
     MSG(app_, {"The decision could not be taken back:", FitEnd(s.message(), 75)});
@@ -653,9 +657,9 @@ void Review::Unmark() {
     if (k == key::kEsc) return;
     which = k == '1' ? p.rec_1 : p.rec_2;
   }
-  // No decision may stand on a mark that is gone, nor a journal row.
+  // No decision may stand on a mark that is gone, so the decisions go
+  // first; the journal's rows follow the mark on the disk, as in the recall.
   Status s = BlankDecisionsMarking(app_, table_, which, &in_force_);
-  if (s.ok()) s = RecallRowsOf(app_, table_, which);
   if (s.ok()) s = SetMark(data_, which, false);
   if (!s.ok()) {
     MSG(app_,
@@ -663,6 +667,8 @@ void Review::Unmark() {
     return;
   }
   FollowBinding(app_, T(), &binding_);
+  // A row left without RECALLED here is set so at the next start.
+  IgnoreError(RecallRowsOf(app_, table_, which), "the start-up repair sets RECALLED then");
   // The undo of a decision whose mark is gone takes back only the decision.
   for (Undone& u : undo_)
     if (u.marked == which) u.marked = 0;
@@ -845,13 +851,15 @@ void RecallMarks(App& app) {
       rows_done.push_back(m.recno);
     }
   }
-  // What no mark stands for any more goes first: the decisions that set
-  // them, then the journal's rows; then the marks themselves.
+  // The decisions that set the marks go first (a D or O decision whose
+  // mark is missing would be marked again at the next start), then the
+  // marks, on the disk, and only then their journal rows: a kill before
+  // the rows leaves rows whose mark is gone, which the next start sets
+  // RECALLED, never a mark that no row covers any more.
   s = Status::Ok();
   for (uint32_t r : recall) {
     s.Update(BlankDecisionsMarking(app, table, r, nullptr));
   }
-  if (s.ok() && !rows_done.empty()) s = journal->SetRecalled(rows_done);
   size_t done = 0;
   for (size_t i = 0; s.ok() && i < recall.size(); ++i) {
     const uint32_t back = data->RecNo();
@@ -862,6 +870,7 @@ void RecallMarks(App& app) {
   }
   Status flushed = data->Flush();
   if (s.ok()) s = flushed;
+  if (s.ok() && !rows_done.empty()) s = journal->SetRecalled(rows_done);
   PairsBinding binding;
   std::vector<KeptPair> kept;
   if (ReadKeptPairs(EnvOf(app), PathsOf(app).kept, &binding, &kept).ok()) {
