@@ -905,6 +905,7 @@ void RepairMarks(App& app) {
     for (const MarkRow& m : rows)
       if (s.ok() && !m.recalled && !IsMarked(t, m.rec_no)) lost.push_back(m.recno);
     if (s.ok() && !lost.empty()) s = journal->SetRecalled(lost);
+    journal.reset();  // closed, and its lock let go, before marks are journalled below
   }
   std::unique_ptr<DecisionsTable> decisions;
   if (s.ok() && DecisionsTable::Open(EnvOf(app), PathsOf(app).decisions, false, &decisions).ok()) {

@@ -84,8 +84,11 @@ Status OpenOrCreate(const DbEnv& env, const std::string& path, bool create,
   const bool exists = env.host->Stat(path, &st).ok() && st.exists;
   Status s;
   if (exists) {
+    // Held, as a new table is, while it is open: two programs never
+    // append to it at once.
     s = DbfTable::Open(env, path, DbfOpenOptions{}, out);
     if (s.ok()) s = CheckFields(**out, fields);
+    if (s.ok()) s = (*out)->LockOpen(HostLock::kExclusive);
   } else if (create) {
     s = DbfTable::Create(env, path, fields, false, out);
   } else {
@@ -126,6 +129,8 @@ Status WriteKeptPairs(const DbEnv& env, const std::string& path, const PairsBind
     if (!k.ok())
       return Status::Error(StatusCode::kNotTable,
                            NameOf(path) + " is not a table of kept pairs and is not replaced");
+    // Nor is it replaced while another program writes it.
+    if (Status l = old->LockOpen(HostLock::kShared); !l.ok()) return l;
   }
   const std::string temp = path.substr(0, path.size() - 3) + "$$$";
   std::unique_ptr<DbfTable> t;
@@ -228,6 +233,7 @@ Status ReadKeptPairs(const DbEnv& env, const std::string& path, PairsBinding* bi
   o.access = DbfAccess::kReadOnly;
   Status s = DbfTable::Open(env, path, o, &t);
   if (s.ok()) s = CheckFields(*t, KeptFields());
+  if (s.ok()) s = t->LockOpen(HostLock::kShared);
   if (!s.ok()) return s;
   const uint32_t n = t->RecordCount();
   if (n == 0) return Status::Error(StatusCode::kCorrupt, path + " holds no binding record");
@@ -280,6 +286,7 @@ Status UpdateBinding(const DbEnv& env, const std::string& path, const PairsBindi
   std::unique_ptr<DbfTable> t;
   Status s = DbfTable::Open(env, path, DbfOpenOptions{}, &t);
   if (s.ok()) s = CheckFields(*t, KeptFields());
+  if (s.ok()) s = t->LockOpen(HostLock::kExclusive);
   if (s.ok()) s = t->Go(1);
   if (s.ok())
     s = PutAll(*t, {{"REC_1", Value::Number(binding.hist_recno)},

@@ -105,6 +105,42 @@ TEST(KeptPairs, AFileOfAnotherKindUnderTheNameIsNotReplaced) {
   EXPECT_EQ(h.host.FileBytes("/h/NOTES/TWIN6R.DBF"), text);
 }
 
+// A work table another program holds is not written at once by two: each
+// opening for writing holds the table's in-use lock, and one refused it
+// says the table is held.
+TEST(WorkTables, AreHeldWhileOpenAndRefusedWhileAnotherHoldsThem) {
+  Home h;
+  std::unique_ptr<MarksJournal> j;
+  ASSERT_OK(MarksJournal::Open(h.env, "/h/TWIN6M.DBF", true, &j));
+  std::unique_ptr<DecisionsTable> d;
+  ASSERT_OK(DecisionsTable::Open(h.env, "/h/TWIN6D.DBF", true, &d));
+  ASSERT_OK(WriteKeptPairs(h.env, "/h/TWIN6R.DBF", PairsBinding{}, std::vector<KeptPair>{}));
+  j.reset();
+  d.reset();
+  for (const char* path : {"/h/TWIN6M.DBF", "/h/TWIN6D.DBF", "/h/TWIN6R.DBF"}) {
+    SCOPED_TRACE(path);
+    std::unique_ptr<DbfTable> other;
+    ASSERT_OK(DbfTable::Open(h.env, path, DbfOpenOptions{}, &other));
+    ASSERT_OK(other->LockOpen(HostLock::kExclusive));
+    Status s;
+    if (std::string(path) == "/h/TWIN6M.DBF") {
+      s = MarksJournal::Open(h.env, path, true, &j);
+    } else if (std::string(path) == "/h/TWIN6D.DBF") {
+      s = DecisionsTable::Open(h.env, path, true, &d);
+    } else {
+      s = UpdateBinding(h.env, path, PairsBinding{});
+      EXPECT_EQ(s.code(), StatusCode::kLocked) << s.message();
+      s = WriteKeptPairs(h.env, path, PairsBinding{}, std::vector<KeptPair>{});
+    }
+    EXPECT_EQ(s.code(), StatusCode::kLocked) << s.message();
+    ASSERT_OK(other->Close());
+  }
+  // Held while open: a second opening of the same journal is refused.
+  ASSERT_OK(MarksJournal::Open(h.env, "/h/TWIN6M.DBF", false, &j));
+  std::unique_ptr<MarksJournal> second;
+  EXPECT_EQ(MarksJournal::Open(h.env, "/h/TWIN6M.DBF", false, &second).code(), StatusCode::kLocked);
+}
+
 // A table with the fields' names and types but narrower fields would cut
 // what is written into it: it is refused like a table of another kind.
 TEST(WorkTables, ATableWithTheFieldsTooNarrowIsRefused) {
