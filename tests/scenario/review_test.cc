@@ -236,6 +236,21 @@ TEST(ReviewScenario, UsersTablesUnderTheJournalAndDecisionsNamesAreLeftAsTheyAre
   EXPECT_EQ(Marked(h), "[] 10 0\n");
 }
 
+// A run that found no pair opens no review and says why; the recall with
+// no marks says so too.
+TEST(ReviewScenario, ARunWithoutPairsOpensNoReviewAndSaysWhy) {
+  CheckHome h;
+  std::vector<std::vector<Value>> rows;
+  for (int i = 1; i <= 12; ++i) rows.push_back({T(("NAME" + std::to_string(i)).c_str()), T("1")});
+  h.Design(NameZip(), rows);
+  ScenarioRun run = h.home.Start("S{F3}{SNAP}{ENTER}{F4}{SNAP}{ENTER}R");
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_TRUE(Shows(run.Snap(1), "The last check run of PEOPLE.DBF found no pairs."))
+      << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(2), "No mark the program set on PEOPLE.DBF is left to recall."))
+      << run.Snap(2);
+}
+
 // A pair whose decision marked one of its records is not decided again
 // over that mark: O then D would leave both records marked, and D then N a
 // mark under "not the same". U or M takes the first decision back first.
