@@ -546,6 +546,19 @@ void Review::Decide(Decision d) {
     message_ = "Its records changed since the check run: the pair is not decided.";
     return;
   }
+  // A decision whose mark stands holds until U or M takes it back: another
+  // decision over it would leave that mark behind (O then D both records
+  // marked, D then N a mark on a pair "not the same").
+  const Decision was = DecidedOf(i);
+  if ((was == Decision::kDuplicate || was == Decision::kOriginal) && d != was) {
+    const DecisionRow& in = in_force_.at(KeyOf(p.rec_1, p.rec_2));
+    const uint32_t marked = was == Decision::kDuplicate ? in.rec_2 : in.rec_1;
+    if (IsMarked(T(), marked)) {
+      message_ = "Pair " + Grouped(pos_ + 1) + " is decided already, record " +
+                 std::to_string(marked) + " marked: U or M first.";
+      return;
+    }
+  }
   std::unique_ptr<DecisionsTable> table;
   Status s = DecisionsTable::Open(EnvOf(app_), PathsOf(app_).decisions, true, &table);
   DecisionRow row;
@@ -602,9 +615,13 @@ void Review::Undo() {
   Status s = DecisionsTable::Open(EnvOf(app_), PathsOf(app_).decisions, false, &table);
   if (s.ok()) s = table->Blank(u.decision_recno);
   if (s.ok() && u.marked != 0) {
-    s = RecallRowsOf(app_, table_, u.marked);
-    if (s.ok()) s = SetMark(data_, u.marked, false);
-    if (s.ok()) FollowBinding(app_, T(), &binding_);
+    // The mark on the disk before its row is RECALLED, as the recall does.
+    s = SetMark(data_, u.marked, false);
+    if (s.ok()) {
+      FollowBinding(app_, T(), &binding_);
+      // A row left without RECALLED here is set so at the next start.
+      IgnoreError(RecallRowsOf(app_, table_, u.marked), "the start-up repair sets RECALLED then");
+    }
   }
   if (!s.ok()) {
     MSG(app_, {"The decision could not be taken back:", FitEnd(s.message(), 75)});
@@ -639,9 +656,9 @@ void Review::Unmark() {
     if (k == key::kEsc) return;
     which = k == '1' ? p.rec_1 : p.rec_2;
   }
-  // No decision may stand on a mark that is gone, nor a journal row.
+  // No decision may stand on a mark that is gone, so the decisions go
+  // first; the journal's rows follow the mark on the disk, as in the recall.
   Status s = BlankDecisionsMarking(app_, table_, which, &in_force_);
-  if (s.ok()) s = RecallRowsOf(app_, table_, which);
   if (s.ok()) s = SetMark(data_, which, false);
   if (!s.ok()) {
     MSG(app_,
@@ -649,6 +666,8 @@ void Review::Unmark() {
     return;
   }
   FollowBinding(app_, T(), &binding_);
+  // A row left without RECALLED here is set so at the next start.
+  IgnoreError(RecallRowsOf(app_, table_, which), "the start-up repair sets RECALLED then");
   // The undo of a decision whose mark is gone takes back only the decision.
   for (Undone& u : undo_)
     if (u.marked == which) u.marked = 0;
@@ -831,13 +850,15 @@ void RecallMarks(App& app) {
       rows_done.push_back(m.recno);
     }
   }
-  // What no mark stands for any more goes first: the decisions that set
-  // them, then the journal's rows; then the marks themselves.
+  // The decisions that set the marks go first (a D or O decision whose
+  // mark is missing would be marked again at the next start), then the
+  // marks, on the disk, and only then their journal rows: a kill before
+  // the rows leaves rows whose mark is gone, which the next start sets
+  // RECALLED, never a mark that no row covers any more.
   s = Status::Ok();
   for (uint32_t r : recall) {
     s.Update(BlankDecisionsMarking(app, table, r, nullptr));
   }
-  if (s.ok() && !rows_done.empty()) s = journal->SetRecalled(rows_done);
   size_t done = 0;
   for (size_t i = 0; s.ok() && i < recall.size(); ++i) {
     const uint32_t back = data->RecNo();
@@ -848,6 +869,7 @@ void RecallMarks(App& app) {
   }
   Status flushed = data->Flush();
   if (s.ok()) s = flushed;
+  if (s.ok() && !rows_done.empty()) s = journal->SetRecalled(rows_done);
   PairsBinding binding;
   std::vector<KeptPair> kept;
   if (ReadKeptPairs(EnvOf(app), PathsOf(app).kept, &binding, &kept).ok()) {
@@ -882,6 +904,7 @@ void RepairMarks(App& app) {
     for (const MarkRow& m : rows)
       if (s.ok() && !m.recalled && !IsMarked(t, m.rec_no)) lost.push_back(m.recno);
     if (s.ok() && !lost.empty()) s = journal->SetRecalled(lost);
+    journal.reset();  // closed, and its lock let go, before marks are journalled below
   }
   std::unique_ptr<DecisionsTable> decisions;
   if (s.ok() && DecisionsTable::Open(EnvOf(app), PathsOf(app).decisions, false, &decisions).ok()) {

@@ -11,8 +11,9 @@
 // Order of writes, so that a kill at any moment loses at most the decision
 // being made: the decision (synced), the journal row (synced), the mark
 // (synced with the header date). Taking a mark back: the decision blanked,
-// the journal row RECALLED, the mark cleared. RepairMarks, at start-up,
-// finishes what a kill left half done.
+// the mark cleared (synced), the journal row RECALLED, so that a kill
+// leaves at worst a row whose mark is gone, never a mark no row covers.
+// RepairMarks, at start-up, finishes what a kill left half done.
 #ifndef TWIN_REVIEW_REVIEW_H_
 #define TWIN_REVIEW_REVIEW_H_
 

@@ -57,16 +57,26 @@ const std::vector<DbfFieldSpec>& MarkFields() {
 }
 
 // A table whose fields are not the ones it should have is refused, so
-// that a file of another kind under the name is never written.
+// that a file of another kind under the name is never written. A field
+// narrower than it should be would cut what is written into it, and one
+// with other decimals would read back other numbers: both are refused too.
 Status CheckFields(const DbfTable& t, const std::vector<DbfFieldSpec>& want) {
   for (const DbfFieldSpec& f : want) {
     const int i = t.FieldIndex(f.name);
     if (i < 0 || t.field(i).type != f.type)
       return Status::Error(StatusCode::kNotTable,
                            t.path() + " is not a table of the review: it has no field " + f.name);
+    const int length = f.type == 'D' ? 8 : f.type == 'L' ? 1 : f.length;
+    if (t.field(i).length < length || t.field(i).decimals != f.decimals)
+      return Status::Error(StatusCode::kNotTable,
+                           t.path() + " is not a table of the review: its field " + f.name +
+                               " is not " + f.type + " " + std::to_string(length));
   }
   return Status::Ok();
 }
+
+// The file name at the end of a host path.
+std::string NameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 Status OpenOrCreate(const DbEnv& env, const std::string& path, bool create,
                     const std::vector<DbfFieldSpec>& fields, std::unique_ptr<DbfTable>* out) {
@@ -74,8 +84,11 @@ Status OpenOrCreate(const DbEnv& env, const std::string& path, bool create,
   const bool exists = env.host->Stat(path, &st).ok() && st.exists;
   Status s;
   if (exists) {
+    // Held, as a new table is, while it is open: two programs never
+    // append to it at once.
     s = DbfTable::Open(env, path, DbfOpenOptions{}, out);
     if (s.ok()) s = CheckFields(**out, fields);
+    if (s.ok()) s = (*out)->LockOpen(HostLock::kExclusive);
   } else if (create) {
     s = DbfTable::Create(env, path, fields, false, out);
   } else {
@@ -103,6 +116,22 @@ char ClassOf(const std::string& s) { return s.empty() ? ' ' : s[0]; }
 Status WriteKeptPairs(const DbEnv& env, const std::string& path, const PairsBinding& binding,
                       std::span<const KeptPair> pairs) {
   Host& host = *env.host;
+  // Only the kept pairs of an earlier run are replaced: a file of another
+  // kind under the name (a table of the user's, or no table at all) is
+  // left as it is, and the run says why its pairs were not kept.
+  HostStat st;
+  if (host.Stat(path, &st).ok() && st.exists) {
+    std::unique_ptr<DbfTable> old;
+    DbfOpenOptions o;
+    o.access = DbfAccess::kReadOnly;
+    Status k = DbfTable::Open(env, path, o, &old);
+    if (k.ok()) k = CheckFields(*old, KeptFields());
+    if (!k.ok())
+      return Status::Error(StatusCode::kNotTable,
+                           NameOf(path) + " is not a table of kept pairs and is not replaced");
+    // Nor is it replaced while another program writes it.
+    if (Status l = old->LockOpen(HostLock::kShared); !l.ok()) return l;
+  }
   const std::string temp = path.substr(0, path.size() - 3) + "$$$";
   std::unique_ptr<DbfTable> t;
   Status s = DbfTable::Create(env, temp, KeptFields(), true, &t);
@@ -204,6 +233,7 @@ Status ReadKeptPairs(const DbEnv& env, const std::string& path, PairsBinding* bi
   o.access = DbfAccess::kReadOnly;
   Status s = DbfTable::Open(env, path, o, &t);
   if (s.ok()) s = CheckFields(*t, KeptFields());
+  if (s.ok()) s = t->LockOpen(HostLock::kShared);
   if (!s.ok()) return s;
   const uint32_t n = t->RecordCount();
   if (n == 0) return Status::Error(StatusCode::kCorrupt, path + " holds no binding record");
@@ -256,6 +286,7 @@ Status UpdateBinding(const DbEnv& env, const std::string& path, const PairsBindi
   std::unique_ptr<DbfTable> t;
   Status s = DbfTable::Open(env, path, DbfOpenOptions{}, &t);
   if (s.ok()) s = CheckFields(*t, KeptFields());
+  if (s.ok()) s = t->LockOpen(HostLock::kExclusive);
   if (s.ok()) s = t->Go(1);
   if (s.ok())
     s = PutAll(*t, {{"REC_1", Value::Number(binding.hist_recno)},

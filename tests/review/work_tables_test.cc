@@ -76,6 +76,94 @@ TEST(KeptPairs, MissingOrForeignTableIsRefusedWithItsReason) {
   EXPECT_EQ(s.code(), StatusCode::kNotTable) << s.message();
 }
 
+// A file under the kept pairs' name that is not a table of kept pairs (the
+// user's own table, or no table at all) is never replaced by a run's pairs.
+TEST(KeptPairs, AFileOfAnotherKindUnderTheNameIsNotReplaced) {
+  Home h;
+  std::unique_ptr<DbfTable> t;
+  ASSERT_OK(DbfTable::Create(h.env, "/h/TWIN6R.DBF", {{"NAME", 'C', 10, 0}}, false, &t));
+  ASSERT_OK(t->AppendBlank());
+  ASSERT_OK(t->PutField(0, Value::Text("Smith")));
+  ASSERT_OK(t->Close());
+  t.reset();
+  h.host.PutDir("/h/NOTES");
+  const std::string text = "not a table at all\n";
+  h.host.PutFile("/h/NOTES/TWIN6R.DBF", text);
+  const std::optional<std::string> table_bytes = h.host.FileBytes("/h/TWIN6R.DBF");
+  ASSERT_TRUE(table_bytes.has_value());
+  const std::vector<KeptPair> pairs = {Pair(1, 2, 'E', 15, 1)};
+  for (const std::string& path :
+       {std::string("/h/TWIN6R.DBF"), std::string("/h/NOTES/TWIN6R.DBF")}) {
+    SCOPED_TRACE(path);
+    const Status s = WriteKeptPairs(h.env, path, PairsBinding{}, pairs);
+    EXPECT_FALSE(s.ok());
+    EXPECT_NE(s.message().find("not replaced"), std::string::npos) << s.message();
+    HostStat st;
+    EXPECT_TRUE(!h.host.Stat(path.substr(0, path.size() - 3) + "$$$", &st).ok() || !st.exists);
+  }
+  EXPECT_EQ(h.host.FileBytes("/h/TWIN6R.DBF"), table_bytes);
+  EXPECT_EQ(h.host.FileBytes("/h/NOTES/TWIN6R.DBF"), text);
+}
+
+// A work table another program holds is not written at once by two: each
+// opening for writing holds the table's in-use lock, and one refused it
+// says the table is held.
+TEST(WorkTables, AreHeldWhileOpenAndRefusedWhileAnotherHoldsThem) {
+  Home h;
+  std::unique_ptr<MarksJournal> j;
+  ASSERT_OK(MarksJournal::Open(h.env, "/h/TWIN6M.DBF", true, &j));
+  std::unique_ptr<DecisionsTable> d;
+  ASSERT_OK(DecisionsTable::Open(h.env, "/h/TWIN6D.DBF", true, &d));
+  ASSERT_OK(WriteKeptPairs(h.env, "/h/TWIN6R.DBF", PairsBinding{}, std::vector<KeptPair>{}));
+  j.reset();
+  d.reset();
+  for (const char* path : {"/h/TWIN6M.DBF", "/h/TWIN6D.DBF", "/h/TWIN6R.DBF"}) {
+    SCOPED_TRACE(path);
+    std::unique_ptr<DbfTable> other;
+    ASSERT_OK(DbfTable::Open(h.env, path, DbfOpenOptions{}, &other));
+    ASSERT_OK(other->LockOpen(HostLock::kExclusive));
+    Status s;
+    if (std::string(path) == "/h/TWIN6M.DBF") {
+      s = MarksJournal::Open(h.env, path, true, &j);
+    } else if (std::string(path) == "/h/TWIN6D.DBF") {
+      s = DecisionsTable::Open(h.env, path, true, &d);
+    } else {
+      s = UpdateBinding(h.env, path, PairsBinding{});
+      EXPECT_EQ(s.code(), StatusCode::kLocked) << s.message();
+      s = WriteKeptPairs(h.env, path, PairsBinding{}, std::vector<KeptPair>{});
+    }
+    EXPECT_EQ(s.code(), StatusCode::kLocked) << s.message();
+    ASSERT_OK(other->Close());
+  }
+  // Held while open: a second opening of the same journal is refused.
+  ASSERT_OK(MarksJournal::Open(h.env, "/h/TWIN6M.DBF", false, &j));
+  std::unique_ptr<MarksJournal> second;
+  EXPECT_EQ(MarksJournal::Open(h.env, "/h/TWIN6M.DBF", false, &second).code(), StatusCode::kLocked);
+}
+
+// A table with the fields' names and types but narrower fields would cut
+// what is written into it: it is refused like a table of another kind.
+TEST(WorkTables, ATableWithTheFieldsTooNarrowIsRefused) {
+  Home h;
+  std::unique_ptr<DbfTable> t;
+  ASSERT_OK(DbfTable::Create(h.env, "/h/TWIN6M.DBF",
+                             {{"FILE_PATH", 'C', 10, 0},
+                              {"FILE_NAME", 'C', 10, 0},
+                              {"RUN_DATE", 'D', 8, 0},
+                              {"RUN_TIME", 'C', 8, 0},
+                              {"SOURCE", 'C', 1, 0},
+                              {"REC_NO", 'N', 3, 0},
+                              {"SUM", 'C', 8, 0},
+                              {"RECALLED", 'L', 1, 0}},
+                             false, &t));
+  ASSERT_OK(t->Close());
+  t.reset();
+  std::unique_ptr<MarksJournal> j;
+  const Status s = MarksJournal::Open(h.env, "/h/TWIN6M.DBF", true, &j);
+  EXPECT_EQ(s.code(), StatusCode::kNotTable) << s.message();
+  EXPECT_EQ(j, nullptr);
+}
+
 TEST(Decisions, TheLatestNonBlankHoldsWhicheverWayThePairIsListed) {
   Home h;
   std::unique_ptr<DecisionsTable> d;

@@ -136,6 +136,27 @@ TEST(ReviewScenario, EveryDecisionAndUndoAreKeptAcrossSessions) {
   EXPECT_EQ(Marked(h), "[9] 9 1\n");
 }
 
+// A table of the user's under the kept pairs' name in the home is never
+// replaced: the run says its pairs were not kept, and the review finds none
+// of its own.
+TEST(ReviewScenario, AUsersTableUnderTheKeptPairsNameIsLeftAsItIs) {
+  CheckHome h;
+  h.Design(NameZip(), NameZipRows());
+  const fs::path own = h.home.dir / "TWIN6R.DBF";
+  fs::copy_file(h.home.dir / "PEOPLE.DBF", own);
+  const std::string before = ReadFile(own);
+  ScenarioRun run = h.home.Start("S{SNAP}{ENTER}{SNAP}{F3}{SNAP}{ENTER}R");
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_TRUE(Shows(run.Snap(1), "The pairs of this run could not be kept for review:"))
+      << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(1), "TWIN6R.DBF is not a table of kept pairs and is not replaced"))
+      << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(2), "TWIN Main Menu")) << run.Snap(2);
+  EXPECT_TRUE(Shows(run.Snap(3), "The kept pairs cannot be read:")) << run.Snap(3);
+  EXPECT_EQ(ReadFile(own), before);
+  EXPECT_FALSE(fs::exists(h.home.dir / "TWIN6R.$$$"));
+}
+
 // One key per decision: 1,000 pairs decided with 1,000 keystrokes, the
 // screen moving on by itself.
 TEST(ReviewScenario, AThousandPairsTakeAThousandKeys) {
@@ -195,6 +216,63 @@ TEST(ReviewScenario, UnmarkClearsTheMarkItsDecisionAndItsJournalRow) {
   EXPECT_EQ(Marked(h), "[] 10 0\n");
   EXPECT_EQ(Decisions(h), "PEOPLE.DBF 8 9 8 8 '' True 8\n");
   EXPECT_EQ(Journal(h), "PEOPLE.DBF R 9 8 True 8 True\n");
+}
+
+// Tables of the user's under the journal's and the decisions' names are
+// never written: the check marks nothing without its journal, the review
+// keeps no decision and sets no mark, and both say why.
+TEST(ReviewScenario, UsersTablesUnderTheJournalAndDecisionsNamesAreLeftAsTheyAre) {
+  CheckHome h;
+  h.Design(NameZip(), NameZipRows(), {{"MARK_EXACT", Value::Logical(true)}});
+  const std::string people = ReadFile(h.home.dir / "PEOPLE.DBF");
+  for (const char* name : {"TWIN6M.DBF", "TWIN6D.DBF"})
+    fs::copy_file(h.home.dir / "PEOPLE.DBF", h.home.dir / name);
+  ScenarioRun run = h.home.Start("S{ENTER}{F3}D{SNAP}{ENTER}{ESC}R");
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_TRUE(Shows(run.Snap(1), "The decision could not be kept:")) << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(1), "Nothing was marked.")) << run.Snap(1);
+  for (const char* name : {"TWIN6M.DBF", "TWIN6D.DBF"})
+    EXPECT_EQ(ReadFile(h.home.dir / name), people) << name;
+  EXPECT_EQ(Marked(h), "[] 10 0\n");
+}
+
+// A run that found no pair opens no review and says why; the recall with
+// no marks says so too.
+TEST(ReviewScenario, ARunWithoutPairsOpensNoReviewAndSaysWhy) {
+  CheckHome h;
+  std::vector<std::vector<Value>> rows;
+  for (int i = 1; i <= 12; ++i) rows.push_back({T(("NAME" + std::to_string(i)).c_str()), T("1")});
+  h.Design(NameZip(), rows);
+  ScenarioRun run = h.home.Start("S{F3}{SNAP}{ENTER}{F4}{SNAP}{ENTER}R");
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_TRUE(Shows(run.Snap(1), "The last check run of PEOPLE.DBF found no pairs."))
+      << run.Snap(1);
+  EXPECT_TRUE(Shows(run.Snap(2), "No mark the program set on PEOPLE.DBF is left to recall."))
+      << run.Snap(2);
+}
+
+// A pair whose decision marked one of its records is not decided again
+// over that mark: O then D would leave both records marked, and D then N a
+// mark under "not the same". U or M takes the first decision back first.
+TEST(ReviewScenario, ADecisionWhoseMarkStandsIsNotOverriddenByAnother) {
+  CheckHome h;
+  h.Design(NameZip(), NameZipRows());
+  ScenarioRun run = h.home.Start("S{F3}O{PGUP}D{SNAP}N{SNAP}U{PGUP}{SNAP}D{SNAP}{ESC}R");
+  EXPECT_EQ(run.Wait(), 0) << run.Output();
+  for (int snap : {1, 2}) {
+    EXPECT_TRUE(Shows(run.Snap(snap), "Pair 1 is decided already, record 8 marked:"))
+        << run.Snap(snap);
+    EXPECT_TRUE(Shows(run.Snap(snap), "pair 1 of 3")) << run.Snap(snap);
+  }
+  EXPECT_TRUE(Shows(run.Snap(3), "Decision: undecided")) << run.Snap(3);
+  EXPECT_TRUE(Shows(run.Snap(4), "record 9 marked")) << run.Snap(4);
+  EXPECT_EQ(Marked(h), "[9] 9 1\n");
+  EXPECT_EQ(Decisions(h),
+            "PEOPLE.DBF 8 9 8 8 '' True 8\n"
+            "PEOPLE.DBF 8 9 8 8 'D' True 8\n");
+  EXPECT_EQ(Journal(h),
+            "PEOPLE.DBF R 8 8 True 8 True\n"
+            "PEOPLE.DBF R 9 8 True 8 False\n");
 }
 
 // A record changed by another program since the run: the review warns as
