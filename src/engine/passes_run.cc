@@ -179,13 +179,23 @@ bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures
   const std::vector<MergedPair>& pairs = out.collected->pairs().pairs();
   const DbfTable& table = *out.data->table();
   const size_t records = static_cast<size_t>(std::max<int64_t>(run.nbr_recs, 0));
-  RecordGroups groups = out.collected->pairs().Groups(records, JoinOf(out.plan->passes));
+  // Every record's group and its size, looked up once here: the rows made
+  // on every core below read them, and a look-up in the sets themselves
+  // shortens their paths, a write.
+  std::vector<uint32_t> group_of(records + 1, 0), size_of(records + 1, 0);
+  {
+    RecordGroups groups = out.collected->pairs().Groups(records, JoinOf(out.plan->passes));
+    for (uint32_t r = 1; r <= records; ++r) {
+      group_of[r] = groups.GroupOf(r);
+      size_of[r] = groups.SizeOf(r);
+    }
+  }
   *figures = MergedFigures{};
   figures->pairs = static_cast<int64_t>(pairs.size());
   for (uint32_t r = 1; r <= records; ++r) {
-    if (groups.GroupOf(r) == r && groups.SizeOf(r) >= 2) {
+    if (group_of[r] == r && size_of[r] >= 2) {
       ++figures->groups;
-      figures->records += groups.SizeOf(r);
+      figures->records += size_of[r];
     }
   }
 
@@ -256,9 +266,9 @@ bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures
     }
     return false;
   };
-  auto label_of = [&groups](const MergedPair& p) {
-    return "Pass " + std::to_string(p.pass) + "   Group " + std::to_string(groups.GroupOf(p.orig)) +
-           ", " + std::to_string(groups.SizeOf(p.orig)) + " records";
+  auto label_of = [&group_of, &size_of](const MergedPair& p) {
+    return "Pass " + std::to_string(p.pass) + "   Group " + std::to_string(group_of[p.orig]) +
+           ", " + std::to_string(size_of[p.orig]) + " records";
   };
   auto walk_pair = [&](const MergedPair& p, size_t i) {
     WalkPair w;
@@ -327,8 +337,8 @@ bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures
               }
               m.row_at = m.bytes.size();
               if (rows_ahead) {
-                out.pairs->MakeMergedRow(walk_pair(p, i), p.pass, checks_of(p), groups.GroupOf(p.orig),
-                                         groups.SizeOf(p.orig), &m.bytes);
+                out.pairs->MakeMergedRow(walk_pair(p, i), p.pass, checks_of(p), group_of[p.orig],
+                                         size_of[p.orig], &m.bytes);
               }
             }
           });
@@ -344,7 +354,7 @@ bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures
         kept.level = p.level;
         kept.hits = p.hits;
         kept.pass = p.pass;
-        kept.group = groups.GroupOf(p.orig);
+        kept.group = group_of[p.orig];
         out.keeper->Keep(kept);
       }
       if (!selected(p.level)) continue;
