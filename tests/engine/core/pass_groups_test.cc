@@ -44,7 +44,7 @@ TEST(PassPairs, ManyPairsAreFoundAgainAcrossTheIndexGrowing) {
     EXPECT_FALSE(pp.Add(2, i + 1, i, E, 3)) << i;
     EXPECT_TRUE(pp.Add(2, i, i + (1u << 20), S, 2)) << i;
   }
-  EXPECT_FALSE(pp.Add(3, 1u << 20 | 1, 1, P, 1));
+  EXPECT_FALSE(pp.Add(3, (1u << 20) + 1, 1, P, 1));
   ASSERT_EQ(pp.pairs().size(), 2 * kPairs);
   for (uint32_t i = 0; i < kPairs; ++i) {
     const MergedPair& p = pp.pairs()[i];
