@@ -4,7 +4,6 @@
 #include <cstring>
 #include <mutex>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 
 #include <oneapi/tbb/parallel_for.h>
@@ -58,8 +57,13 @@ PairJoin JoinOf(const PassesDesign& design) {
 }
 
 void PassesCollector::Keep(uint32_t recno, const CheckRows& rows, size_t row) {
-  const auto [it, fresh] = index_.try_emplace(recno, static_cast<uint32_t>(deleted_.size()));
-  if (!fresh) return;
+  if (recno >= slot_of_.size()) {
+    if (recno >= slot_of_.capacity())
+      slot_of_.reserve(std::max<size_t>(recno + 1, 2 * slot_of_.capacity()));
+    slot_of_.resize(recno + 1, 0);
+  }
+  if (slot_of_[recno] != 0) return;
+  slot_of_[recno] = static_cast<uint32_t>(deleted_.size()) + 1;
   if (read_later_)
     kept_.append(design_.kept_len, ' ');
   else
@@ -76,12 +80,15 @@ bool PassesCollector::OnPair(const WalkPair& pair) {
 }
 
 Status PassesCollector::ReadKept(const DbfTable& table, int threads) {
-  if (!read_later_ || design_.kept_len == 0 || index_.empty()) return Status::Ok();
+  if (!read_later_ || design_.kept_len == 0 || deleted_.empty()) return Status::Ok();
   // In record order, a stretch of the file at a time: the records in pairs
   // of a stretch are read with one read of all its records from the first
   // of them to the last.
-  std::vector<std::pair<uint32_t, uint32_t>> held(index_.begin(), index_.end());
-  std::sort(held.begin(), held.end());
+  std::vector<std::pair<uint32_t, uint32_t>> held;  // record, slot
+  held.reserve(deleted_.size());
+  for (size_t r = 0; r < slot_of_.size(); ++r) {
+    if (slot_of_[r] != 0) held.emplace_back(static_cast<uint32_t>(r), slot_of_[r] - 1);
+  }
   constexpr uint32_t kStretch = 2048;
   std::vector<size_t> starts;
   for (size_t i = 0; i < held.size(); ++i) {
@@ -123,10 +130,12 @@ Status PassesCollector::ReadKept(const DbfTable& table, int threads) {
 }
 
 const char* PassesCollector::Kept(uint32_t recno) const {
-  return kept_.data() + static_cast<size_t>(index_.at(recno)) * design_.kept_len;
+  return kept_.data() + static_cast<size_t>(slot_of_.at(recno) - 1) * design_.kept_len;
 }
 
-bool PassesCollector::Deleted(uint32_t recno) const { return deleted_[index_.at(recno)] != 0; }
+bool PassesCollector::Deleted(uint32_t recno) const {
+  return deleted_[slot_of_.at(recno) - 1] != 0;
+}
 
 namespace {
 
@@ -136,11 +145,15 @@ std::vector<uint32_t> PassOneRanks(const PassDesign& design, const DbfTable& tab
                                    const std::vector<MergedPair>& pairs, size_t records,
                                    Status* error) {
   std::vector<uint32_t> wanted;
-  std::unordered_set<uint32_t> seen;
+  std::vector<uint8_t> seen(records + 1, 0);  // index r: record r is wanted
   for (const MergedPair& p : pairs) {
     if (p.best != DupeLevel::kExact) continue;
     for (uint32_t r : {p.orig, p.dupe}) {
-      if (seen.insert(r).second) wanted.push_back(r);
+      if (r >= seen.size()) seen.resize(r + 1, 0);
+      if (!seen[r]) {
+        seen[r] = 1;
+        wanted.push_back(r);
+      }
     }
   }
   std::vector<std::pair<std::string, uint32_t>> keyed;
@@ -166,13 +179,23 @@ bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures
   const std::vector<MergedPair>& pairs = out.collected->pairs().pairs();
   const DbfTable& table = *out.data->table();
   const size_t records = static_cast<size_t>(std::max<int64_t>(run.nbr_recs, 0));
-  RecordGroups groups = out.collected->pairs().Groups(records, JoinOf(out.plan->passes));
+  // Every record's group and its size, looked up once here: the rows made
+  // on every core below read them, and a look-up in the sets themselves
+  // shortens their paths, a write.
+  std::vector<uint32_t> group_of(records + 1, 0), size_of(records + 1, 0);
+  {
+    RecordGroups groups = out.collected->pairs().Groups(records, JoinOf(out.plan->passes));
+    for (uint32_t r = 1; r <= records; ++r) {
+      group_of[r] = groups.GroupOf(r);
+      size_of[r] = groups.SizeOf(r);
+    }
+  }
   *figures = MergedFigures{};
   figures->pairs = static_cast<int64_t>(pairs.size());
   for (uint32_t r = 1; r <= records; ++r) {
-    if (groups.GroupOf(r) == r && groups.SizeOf(r) >= 2) {
+    if (group_of[r] == r && size_of[r] >= 2) {
       ++figures->groups;
-      figures->records += groups.SizeOf(r);
+      figures->records += size_of[r];
     }
   }
 
@@ -185,7 +208,8 @@ bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures
       decisions[i] = out.keeper->DecisionOn(*out.app, pairs[i].orig, pairs[i].dupe);
   }
   // The marks first, so that the pairs file can say which rows they are of.
-  std::unordered_set<uint32_t> marked_now;
+  std::vector<uint8_t> marked_now;  // index r: record r marked now
+  int64_t marked_count = 0;
   if (out.mark) {
     Status error;
     const std::vector<uint32_t> rank = PassOneRanks(*out.design, table, pairs, records, &error);
@@ -219,9 +243,13 @@ bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures
         whole = false;
         break;
       }
-      if (marked) marked_now.insert(r);
+      if (marked) {
+        if (r >= marked_now.size()) marked_now.resize(std::max<size_t>(records, r) + 1, 0);
+        marked_now[r] = 1;
+        ++marked_count;
+      }
     }
-    figures->marked = static_cast<int64_t>(marked_now.size());
+    figures->marked = marked_count;
   }
 
   const DupeSwitches switches = RunSwitches(run.opt);
@@ -238,9 +266,9 @@ bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures
     }
     return false;
   };
-  auto label_of = [&groups](const MergedPair& p) {
-    return "Pass " + std::to_string(p.pass) + "   Group " + std::to_string(groups.GroupOf(p.orig)) +
-           ", " + std::to_string(groups.SizeOf(p.orig)) + " records";
+  auto label_of = [&group_of, &size_of](const MergedPair& p) {
+    return "Pass " + std::to_string(p.pass) + "   Group " + std::to_string(group_of[p.orig]) +
+           ", " + std::to_string(size_of[p.orig]) + " records";
   };
   auto walk_pair = [&](const MergedPair& p, size_t i) {
     WalkPair w;
@@ -249,7 +277,7 @@ bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures
     w.hits = p.hits;
     w.orig_recno = p.orig;
     w.dupe_recno = p.dupe;
-    w.marked_now = marked_now.count(p.dupe) != 0;
+    w.marked_now = p.dupe < marked_now.size() && marked_now[p.dupe] != 0;
     w.marked = w.marked_now || out.collected->Deleted(p.dupe);
     w.selected = true;
     w.design = out.design;
@@ -309,8 +337,8 @@ bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures
               }
               m.row_at = m.bytes.size();
               if (rows_ahead) {
-                out.pairs->MakeMergedRow(walk_pair(p, i), p.pass, checks_of(p), groups.GroupOf(p.orig),
-                                         groups.SizeOf(p.orig), &m.bytes);
+                out.pairs->MakeMergedRow(walk_pair(p, i), p.pass, checks_of(p), group_of[p.orig],
+                                         size_of[p.orig], &m.bytes);
               }
             }
           });
@@ -326,7 +354,7 @@ bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures
         kept.level = p.level;
         kept.hits = p.hits;
         kept.pass = p.pass;
-        kept.group = groups.GroupOf(p.orig);
+        kept.group = group_of[p.orig];
         out.keeper->Keep(kept);
       }
       if (!selected(p.level)) continue;

@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "app/app.h"
@@ -69,11 +68,11 @@ class PassesCollector : public PairSink {
   bool Deleted(uint32_t recno) const;
   // About the memory the pairs and the records' bytes take.
   size_t BytesHeld() const {
-    return pairs_.BytesHeld() + kept_.capacity() + deleted_.capacity() + index_.size() * 32 +
-           index_.bucket_count() * sizeof(void*);
+    return pairs_.BytesHeld() + kept_.capacity() + deleted_.capacity() +
+           slot_of_.capacity() * sizeof(uint32_t);
   }
   // Whether record recno is in a pair.
-  bool Holds(uint32_t recno) const { return index_.count(recno) != 0; }
+  bool Holds(uint32_t recno) const { return recno < slot_of_.size() && slot_of_[recno] != 0; }
 
  private:
   void Keep(uint32_t recno, const CheckRows& rows, size_t row);
@@ -82,8 +81,11 @@ class PassesCollector : public PairSink {
   int pass_ = 1;
   bool read_later_ = false;
   PassPairs pairs_;
-  std::unordered_map<uint32_t, uint32_t> index_;  // record -> slot
-  std::string kept_;                              // kept_len bytes a slot
+  // Index r for record r: 1 + its slot, 0 when r is in no pair. An array
+  // over record numbers rather than a hash map: a pass over many records
+  // finds pairs spread across the whole table.
+  std::vector<uint32_t> slot_of_;
+  std::string kept_;  // kept_len bytes a slot
   std::vector<uint8_t> deleted_;
 };
 

@@ -52,13 +52,31 @@ int Rank(DupeLevel l) {
 
 }  // namespace
 
+PassPairs::Slot& PassPairs::Find(uint64_t key) {
+  const size_t mask = slots_.size() - 1;
+  // The key's bits mixed (a multiplicative hash), so that the pairs of
+  // nearby records spread over the places.
+  size_t at = static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20) & mask;
+  while (slots_[at].key != 0 && slots_[at].key != key) at = (at + 1) & mask;
+  return slots_[at];
+}
+
+void PassPairs::Grow() {
+  slots_.assign(std::max<size_t>(1024, slots_.size() * 2), Slot{});
+  for (size_t i = 0; i < pairs_.size(); ++i) {
+    const uint64_t key = KeyOf(pairs_[i].orig, pairs_[i].dupe);
+    Find(key) = Slot{key, static_cast<uint32_t>(i)};
+  }
+}
+
 bool PassPairs::Add(int pass, uint32_t orig, uint32_t dupe, DupeLevel level, int64_t hits) {
+  if (2 * (pairs_.size() + 1) > slots_.size()) Grow();
   const uint64_t key = KeyOf(orig, dupe);
-  const auto [it, fresh] = index_.try_emplace(key, pairs_.size());
-  if (!fresh) {
+  Slot& slot = Find(key);
+  if (slot.key == key) {
     // A walk pairs two records at most once, so each later pass that
     // finds the pair counts once.
-    MergedPair& p = pairs_[it->second];
+    MergedPair& p = pairs_[slot.at];
     if (pass != p.pass) ++p.found_by;
     if (Rank(level) > Rank(p.best)) p.best = level;
     return false;
@@ -70,6 +88,7 @@ bool PassPairs::Add(int pass, uint32_t orig, uint32_t dupe, DupeLevel level, int
   p.hits = hits;
   p.pass = pass;
   p.best = level;
+  slot = Slot{key, static_cast<uint32_t>(pairs_.size())};
   pairs_.push_back(p);
   return true;
 }
@@ -108,11 +127,11 @@ std::vector<uint32_t> RecordsToMark(const std::vector<MergedPair>& pairs,
   }
   // The record of each group that stands first in pass 1's key order,
   // by the group's number.
-  std::unordered_map<uint32_t, uint32_t> first;
+  std::vector<uint32_t> first(n + 1, 0);  // index g: group g's first record; 0 none yet
   for (uint32_t r = 1; r <= n; ++r) {
     if (!in_pair[r]) continue;
-    const auto [it, fresh] = first.try_emplace(groups.GroupOf(r), r);
-    if (!fresh && rank[r] < rank[it->second]) it->second = r;
+    uint32_t& f = first[groups.GroupOf(r)];
+    if (f == 0 || rank[r] < rank[f]) f = r;
   }
   std::vector<uint32_t> marks;
   for (uint32_t r = 1; r <= n; ++r) {

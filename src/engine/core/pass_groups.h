@@ -17,7 +17,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -74,8 +73,7 @@ class PassPairs {
   RecordGroups Groups(size_t records, PairJoin rule) const;
   // About the memory the pairs take.
   size_t BytesHeld() const {
-    return pairs_.capacity() * sizeof(MergedPair) + index_.size() * kIndexEntryBytes +
-           index_.bucket_count() * sizeof(void*);
+    return pairs_.capacity() * sizeof(MergedPair) + slots_.capacity() * sizeof(Slot);
   }
 
  private:
@@ -83,10 +81,23 @@ class PassPairs {
     if (a > b) std::swap(a, b);
     return (static_cast<uint64_t>(a) << 32) | b;
   }
-  // A node of the index: its key, value and link, and the allocator's own.
-  static constexpr size_t kIndexEntryBytes = 32;
+  // A place of the index: the pair's key (0: free; record numbers start
+  // at 1) and its place in pairs_.
+  struct Slot {
+    uint64_t key = 0;
+    uint32_t at = 0;
+  };
+  // The index's place for key: where it is, or the free place it would
+  // take.
+  Slot& Find(uint64_t key);
+  // Doubles the index's places and puts every pair in its new place.
+  void Grow();
   std::vector<MergedPair> pairs_;
-  std::unordered_map<uint64_t, size_t> index_;  // of pairs_
+  // The index of pairs_ by key: open addressing with linear probing in a
+  // power of two of places, at most half of them taken. One array, no node
+  // a pair: a walk hands over its pairs in key order, spread over the
+  // whole table, and a node per pair makes every look-up a cache miss.
+  std::vector<Slot> slots_;
 };
 
 // The records to mark: in each group that the exact pairs alone form (a

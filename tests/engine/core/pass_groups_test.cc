@@ -33,6 +33,31 @@ TEST(PassPairs, APairFoundAgainKeepsTheFirstPassItsClassAndCountsThePasses) {
   EXPECT_EQ(pp.pairs()[2].found_by, 1);
 }
 
+// Enough pairs that the index grows several times while later passes look
+// up the earlier ones: every pair found again, either way round, is found,
+// and records far apart (whose keys share their low bits) stay apart.
+TEST(PassPairs, ManyPairsAreFoundAgainAcrossTheIndexGrowing) {
+  PassPairs pp;
+  constexpr uint32_t kPairs = 20000;
+  for (uint32_t i = 1; i <= kPairs; ++i) EXPECT_TRUE(pp.Add(1, i, i + 1, P, 7));
+  for (uint32_t i = 1; i <= kPairs; ++i) {
+    EXPECT_FALSE(pp.Add(2, i + 1, i, E, 3)) << i;
+    EXPECT_TRUE(pp.Add(2, i, i + (1u << 20), S, 2)) << i;
+  }
+  EXPECT_FALSE(pp.Add(3, (1u << 20) + 1, 1, P, 1));
+  ASSERT_EQ(pp.pairs().size(), 2 * kPairs);
+  for (uint32_t i = 0; i < kPairs; ++i) {
+    const MergedPair& p = pp.pairs()[i];
+    EXPECT_EQ(p.orig, i + 1);
+    EXPECT_EQ(p.pass, 1);
+    EXPECT_EQ(p.best, E);
+    EXPECT_EQ(p.found_by, 2);
+  }
+  EXPECT_EQ(pp.pairs()[kPairs].found_by, 2);
+  EXPECT_EQ(pp.pairs()[kPairs].best, P);
+  EXPECT_EQ(pp.pairs()[kPairs + 1].found_by, 1);
+}
+
 // Records 1-8; pairs of three passes. The groups each join rule gives, as
 // the group number of every record.
 struct JoinCase {
