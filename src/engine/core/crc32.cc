@@ -102,9 +102,14 @@ __attribute__((target("pclmul,sse4.1"))) uint32_t ByFolding(uint32_t c, const un
   return static_cast<uint32_t>(_mm_extract_epi32(x1, 1));
 }
 
-// Whether the processor has the instructions ByFolding uses; asked once.
+// Whether the processor has the instructions ByFolding uses; asked once
+// (the processor's description is read first, as a sum may be taken before
+// the program's own start has run).
 bool CanFold() {
-  static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  static const bool can = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  }();
   return can;
 }
 #endif
