@@ -161,48 +161,59 @@ Status WriteKeptPairs(const DbEnv& env, const std::string& path, const PairsBind
   t.reset();
   if (!s.ok()) return s;
   // The pairs are many: their records are laid out here in one buffer and
-  // written at once after the binding, with the count in the header.
+  // written after the binding, with the count in the header.
   int fd = -1;
   if (Status o = host.Open(temp, O_RDWR, &fd); !o.ok())
     return Status::Error(StatusCode::kIoError, "Cannot open " + temp + ": " + o.message());
   const size_t rl = static_cast<size_t>(length);
-  std::string out(pairs.size() * rl + 1, ' ');
-  out.back() = '\x1A';
-  // Each pair's record is laid out in its own place, on every core.
-  tbb::parallel_for(tbb::blocked_range<size_t>(0, pairs.size(), 8192),
-                    [&](const tbb::blocked_range<size_t>& r) {
-                      for (size_t k = r.begin(); k != r.end(); ++k) {
-                        char* rec = &out[k * rl];
-                        auto put = [&](int i, std::string_view text) {
-                          const DbfField& d = f[static_cast<size_t>(i)];
-                          std::memcpy(rec + d.offset, text.data(),
-                                      std::min(static_cast<size_t>(d.length), text.size()));
-                        };
-                        // Whole numbers right-aligned, as the table layer writes them
-                        // (every number here fits its field).
-                        auto num = [&](int i, int64_t n) {
-                          const DbfField& d = f[static_cast<size_t>(i)];
-                          char* at = rec + d.offset;
-                          uint64_t v = n < 0 ? 0 : static_cast<uint64_t>(n);
-                          int j = d.length - 1;
-                          do {
-                            at[j--] = static_cast<char>('0' + v % 10);
-                            v /= 10;
-                          } while (v != 0 && j >= 0);
-                        };
-                        const KeptPair& p = pairs[k];
-                        num(i_rec1, p.rec_1);
-                        num(i_rec2, p.rec_2);
-                        put(i_cls, std::string_view(&p.cls, 1));
-                        num(i_hits, p.hits);
-                        num(i_pass, p.pass);
-                        num(i_group, p.group);
-                        put(i_sum1, p.sum_1);
-                        put(i_sum2, p.sum_2);
-                      }
-                    });
+  // A stretch of pairs at a time, laid out in a buffer that stays in the
+  // processors' caches and written while it is still there; the last
+  // stretch ends with the end-of-file byte.
+  constexpr size_t kStretch = 8192;
+  std::string out;
   const int64_t at = header + static_cast<int64_t>(length);
-  Status r = WriteAllAt(host, fd, out.data(), out.size(), at);
+  Status r;
+  for (size_t from = 0; r.ok(); from += kStretch) {
+    const size_t stretch = std::min(kStretch, pairs.size() - from);
+    const bool last = from + stretch == pairs.size();
+    out.assign(stretch * rl + (last ? 1 : 0), ' ');
+    if (last) out.back() = '\x1A';
+    // Each pair's record is laid out in its own place, on every core.
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, stretch, 1024),
+                      [&](const tbb::blocked_range<size_t>& range) {
+                        for (size_t k = range.begin(); k != range.end(); ++k) {
+                          char* rec = &out[k * rl];
+                          auto put = [&](int i, std::string_view text) {
+                            const DbfField& d = f[static_cast<size_t>(i)];
+                            std::memcpy(rec + d.offset, text.data(),
+                                        std::min(static_cast<size_t>(d.length), text.size()));
+                          };
+                          // Whole numbers right-aligned, as the table layer writes them
+                          // (every number here fits its field).
+                          auto num = [&](int i, int64_t n) {
+                            const DbfField& d = f[static_cast<size_t>(i)];
+                            char* at = rec + d.offset;
+                            uint64_t v = n < 0 ? 0 : static_cast<uint64_t>(n);
+                            int j = d.length - 1;
+                            do {
+                              at[j--] = static_cast<char>('0' + v % 10);
+                              v /= 10;
+                            } while (v != 0 && j >= 0);
+                          };
+                          const KeptPair& p = pairs[from + k];
+                          num(i_rec1, p.rec_1);
+                          num(i_rec2, p.rec_2);
+                          put(i_cls, std::string_view(&p.cls, 1));
+                          num(i_hits, p.hits);
+                          num(i_pass, p.pass);
+                          num(i_group, p.group);
+                          put(i_sum1, p.sum_1);
+                          put(i_sum2, p.sum_2);
+                        }
+                      });
+    r = WriteAllAt(host, fd, out.data(), out.size(), at + static_cast<int64_t>(from * rl));
+    if (last) break;
+  }
   const uint32_t count = static_cast<uint32_t>(pairs.size() + 1);
   unsigned char c[4] = {static_cast<unsigned char>(count), static_cast<unsigned char>(count >> 8),
                         static_cast<unsigned char>(count >> 16),

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/crc32.h"
 #include "platform/core/clock.h"
 #include "platform/core/date.h"
 #include "review/keeper.h"
@@ -62,6 +67,44 @@ TEST(KeptPairs, AreReadBackWithTheirBindingAndReplacedWhole) {
   ASSERT_OK(UpdateBinding(h.env, "/h/TWIN6R.DBF", b));
   ASSERT_OK(ReadKeptPairs(h.env, "/h/TWIN6R.DBF", &got, &back));
   EXPECT_EQ(got, b);
+}
+
+// Many pairs are laid out and written a stretch at a time: at every count
+// around a stretch's end each pair comes back as it went, in order, and the
+// file ends with one end-of-file byte right after the last record.
+TEST(KeptPairs, ManyAreWrittenWholeAtEveryCountAroundAStretch) {
+  Home h;
+  const PairsBinding b{3, 777, 740000, 740001, "10:11:12"};
+  for (const uint32_t n : {8191u, 8192u, 8193u, 16385u}) {
+    std::vector<KeptPair> pairs;
+    for (uint32_t i = 1; i <= n; ++i) {
+      KeptPair p = Pair(i, n + i, "EPS"[i % 3], static_cast<int>(i % 40), i / 2 + 1);
+      p.sum_1 = SumText(i);
+      p.sum_2 = SumText(~i);
+      pairs.push_back(p);
+    }
+    ASSERT_OK(WriteKeptPairs(h.env, "/h/TWIN6R.DBF", b, pairs));
+    PairsBinding got;
+    std::vector<KeptPair> back;
+    ASSERT_OK(ReadKeptPairs(h.env, "/h/TWIN6R.DBF", &got, &back));
+    EXPECT_EQ(got, b);
+    ASSERT_EQ(back.size(), pairs.size()) << n;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      const KeptPair& w = pairs[i];
+      const KeptPair& r = back[i];
+      ASSERT_TRUE(r.rec_1 == w.rec_1 && r.rec_2 == w.rec_2 && r.cls == w.cls && r.hits == w.hits &&
+                  r.group == w.group && r.sum_1 == w.sum_1 && r.sum_2 == w.sum_2)
+          << n << " pair " << i;
+    }
+    const std::optional<std::string> bytes = h.host.FileBytes("/h/TWIN6R.DBF");
+    ASSERT_TRUE(bytes.has_value());
+    const size_t header = static_cast<unsigned char>((*bytes)[8]) |
+                          static_cast<size_t>(static_cast<unsigned char>((*bytes)[9])) << 8;
+    const size_t length = static_cast<unsigned char>((*bytes)[10]) |
+                          static_cast<size_t>(static_cast<unsigned char>((*bytes)[11])) << 8;
+    EXPECT_EQ(bytes->size(), header + (n + 1) * length + 1) << n;
+    EXPECT_EQ(bytes->back(), '\x1A') << n;
+  }
 }
 
 TEST(KeptPairs, MissingOrForeignTableIsRefusedWithItsReason) {
