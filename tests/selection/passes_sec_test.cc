@@ -5,7 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "config/passes.h"
+#include "platform/db/workarea.h"
+#include "selection/filecheck.h"
 #include "selection/fld_sec.h"
+#include "session/control_set.h"
+#include "support/golden.h"
+#include "support/status_matchers.h"
+#include "util/screen_fn.h"
 
 namespace twin {
 namespace {
@@ -57,6 +64,79 @@ TEST(PassListLine, ALongFieldListIsCutAndTheFiguresStayInTheirColumns) {
     EXPECT_EQ(shortline[f.last - a.size()], ' ') << shortline;
     EXPECT_EQ(longline.substr(f.last + 1 - b.size(), b.size()), b) << longline;
   }
+}
+
+// The passes screen in a fixed world (tests/golden): a table of three fields
+// whose pass 1 checks CITY and NAME, and a design with two passes more.
+struct PassesScreen {
+  ControlSet cs{true, nullptr, World::kFixed};
+
+  PassesScreen() {
+    App& app = cs.app();
+    cs.OpenControlTables();
+    const std::string path = cs.MakeData(
+        "DATA.DBF", {{"CODE", 'C', 2, 0}, {"CITY", 'C', 10, 0}, {"NAME", 'C', 30, 0}}, 10);
+    EXPECT_TRUE(FILECHECK(app, path));
+    EXPECT_OK(FILL_UP(app, path));
+    app.session.g_level = SetupLevel::kDesigned;
+    app.session.SetHome(cs.dos_dir);
+    // Pass 1 as Field Selection and Number of Checks leave it.
+    WorkArea& f = cs.Area("FLDS_DAT");
+    for (const auto& [rec, start, len] : {std::tuple{2, 1, 6}, std::tuple{3, 1, 9}}) {
+      EXPECT_OK(f.GoTo(static_cast<uint32_t>(rec)));
+      EXPECT_OK(f.PutField("PICKED", Value::Logical(true)));
+      EXPECT_OK(f.PutField("CHK_STRT", Value::Number(start)));
+      EXPECT_OK(f.PutField("CHK_LEN", Value::Number(len)));
+    }
+    EXPECT_OK(f.Flush());
+    WorkArea& config = cs.Area("CONFIG");
+    const std::pair<const char*, int> figures[] = {{"TOT_CHKS", 15}, {"EXACT_LO", 15},
+                                                   {"PROB_HI", 14},  {"PROB_LO", 12},
+                                                   {"POSS_HI", 11},  {"POSS_LO", 9}};
+    for (const auto& [name, n] : figures) EXPECT_OK(config.PutField(name, Value::Number(n)));
+    EXPECT_OK(config.Flush());
+    PassesDesign d;
+    ExtraPass second;
+    second.fields = {{"NAME", 1, 8}, {"CODE", 1, 2}};
+    ExtraPass third;
+    third.fields = {{"CITY", 1, 10}};
+    third.levels = {10, 9, 8, 7, 5};
+    d.extra = {second, third};
+    d.join = JoinClass::kExact;
+    EXPECT_OK(SavePasses(app.areas->env(), PassesPath(app), d));
+    cs.t.Pattern();
+  }
+
+  void Keys(std::initializer_list<int> keys) {
+    for (int k : keys) cs.t.keys.Add(k);
+  }
+  // The first screen seen at a wait that shows the text.
+  const Screen* First(const std::string& text) const {
+    for (const Screen& s : cs.screens) {
+      for (int r = 0; r < 25; ++r) {
+        if (s.RowText(r).find(text) != std::string::npos) return &s;
+      }
+    }
+    return nullptr;
+  }
+};
+
+TEST(PassesGolden, TheListWithPassOneAndTwoMore) {
+  PassesScreen ps;
+  ps.Keys({key::kEsc});
+  PASSES_SEC(ps.cs.app());
+  ASSERT_FALSE(ps.cs.screens.empty());
+  ExpectGoldenScreen("selection/passes_sec", ps.cs.screens[0]);
+}
+
+// Pass 2's fields: its two in their key order, the third not picked.
+TEST(PassesGolden, TheFieldPickingListOfAPass) {
+  PassesScreen ps;
+  ps.Keys({key::kDown, key::kEnter, key::kEnter, key::kEsc, key::kEsc, key::kEsc});
+  PASSES_SEC(ps.cs.app());
+  const Screen* picking = ps.First("[ Pass 2 Fields ]");
+  ASSERT_NE(picking, nullptr);
+  ExpectGoldenScreen("selection/passes_fields", *picking);
 }
 
 }  // namespace
