@@ -22,7 +22,8 @@ Switches (either letter case; other arguments are ignored):
 
 Keys: each screen names its keys on the bottom line. F1 in any menu, list or
 input field opens help for the screen in view (Esc closes it); F2 shows the
-memory box.
+memory box. At the main menu F3 reviews the last check's pairs, F4 recalls the
+marks a check or a review set, F5 opens the passes of the check design.
 
 Run-time options:
   --headless         no terminal: the screen lives in memory, waits do not wait
