@@ -22,12 +22,19 @@ inline constexpr std::string_view kBlankOrNul{" \0", 2};
 // The part of s without the characters of `blanks` at the ends asked for.
 constexpr std::string_view TrimBlanks(std::string_view s, TrimEnds ends = TrimEnds::kBoth,
                                       std::string_view blanks = " ") {
+  // The sets are one or two characters: a loop over them is cheaper than a
+  // search, and this runs for every value of every listed pair.
+  auto padding = [blanks](char c) {
+    for (char b : blanks)
+      if (c == b) return true;
+    return false;
+  };
   size_t begin = 0, end = s.size();
   if (ends != TrimEnds::kLeft) {
-    while (end > 0 && blanks.find(s[end - 1]) != std::string_view::npos) --end;
+    while (end > 0 && padding(s[end - 1])) --end;
   }
   if (ends != TrimEnds::kRight) {
-    while (begin < end && blanks.find(s[begin]) != std::string_view::npos) ++begin;
+    while (begin < end && padding(s[begin])) ++begin;
   }
   return s.substr(begin, end - begin);
 }
