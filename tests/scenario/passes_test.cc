@@ -35,22 +35,9 @@ std::vector<std::vector<Value>> Rows() {
           {T("CLARK"), T("77777"), T("9")}, {T("YOUNG"), T("88888"), T("10")}};
 }
 
-TEST(PassesScenario, TwoPassesJoinGroupsNoSingleKeyBroughtTogether) {
-  CheckHome h;
-  h.Design(Fields(), Rows(),
-           {{"MARK_EXACT", Value::Logical(true)}, {"PRINT_STAT", Value::Logical(true)}});
-  PassesDesign design;
-  ExtraPass zip;
-  zip.fields.push_back({"ZIP", 1, 5});
-  design.extra.push_back(zip);
-  ASSERT_TRUE(SavePasses(h.Env(), (h.home.dir / "TWIN6P.DAT").string(), design).ok());
-  const fs::path pairs = h.home.dir / "pairs.csv";
-  const fs::path printed = h.home.dir / "printed.txt";
-  StartOptions o;
-  o.env["TWIN_PRINTER"] = printed.string();
-  ScenarioRun run = h.home.Start("SR", {"--pairs=" + pairs.string()}, o);
-  ASSERT_EQ(run.Wait(), 0) << run.Output();
-
+// What the check of the two passes gives: the pairs file, the listing, the
+// history, the statistics report and the marks.
+void ExpectTheTwoPassRun(CheckHome& h, const fs::path& pairs, const fs::path& printed) {
   // The pairs file, read with Python's csv module: pass 1's rows in its
   // key order, then the one only pass 2 found, each with its joined group.
   EXPECT_EQ(Python("import csv, sys\n"
@@ -91,6 +78,44 @@ TEST(PassesScenario, TwoPassesJoinGroupsNoSingleKeyBroughtTogether) {
                    "print(','.join(r['ID'].strip() for r in t.deleted))\n",
                    {(h.home.dir / "PEOPLE.DBF").string()}),
             "1,2,7\n");
+}
+
+TEST(PassesScenario, TwoPassesJoinGroupsNoSingleKeyBroughtTogether) {
+  CheckHome h;
+  h.Design(Fields(), Rows(),
+           {{"MARK_EXACT", Value::Logical(true)}, {"PRINT_STAT", Value::Logical(true)}});
+  PassesDesign design;
+  ExtraPass zip;
+  zip.fields.push_back({"ZIP", 1, 5});
+  design.extra.push_back(zip);
+  ASSERT_TRUE(SavePasses(h.Env(), (h.home.dir / "TWIN6P.DAT").string(), design).ok());
+  const fs::path pairs = h.home.dir / "pairs.csv";
+  const fs::path printed = h.home.dir / "printed.txt";
+  StartOptions o;
+  o.env["TWIN_PRINTER"] = printed.string();
+  ScenarioRun run = h.home.Start("SR", {"--pairs=" + pairs.string()}, o);
+  ASSERT_EQ(run.Wait(), 0) << run.Output();
+  ExpectTheTwoPassRun(h, pairs, printed);
+}
+
+// The same design built the way a user builds it: F5 at the main menu, a
+// pass added with ZIP and its checks, F10; then Start Checking in the same
+// session.
+TEST(PassesScenario, ADesignBuiltOnThePassesScreenIsCheckedInTheSameSession) {
+  CheckHome h;
+  h.Design(Fields(), Rows(),
+           {{"MARK_EXACT", Value::Logical(true)}, {"PRINT_STAT", Value::Logical(true)}});
+  const fs::path pairs = h.home.dir / "pairs.csv";
+  const fs::path printed = h.home.dir / "printed.txt";
+  StartOptions o;
+  o.env["TWIN_PRINTER"] = printed.string();
+  ScenarioRun run = h.home.Start(
+      // Add a pass: ZIP, the second field of the list; its checks 1 to 5.
+      "{F5}A{ENTER}{DOWN}{ENTER}{F10}{ENTER}1{ENTER}5{ENTER}{F10}{SNAP}{F10}SR",
+      {"--pairs=" + pairs.string()}, o);
+  ASSERT_EQ(run.Wait(), 0) << run.Output();
+  EXPECT_TRUE(Shows(run.Snap(1), "Pass 2 ZIP")) << run.Snap(1);
+  ExpectTheTwoPassRun(h, pairs, printed);
 }
 
 // Non-Stop mode refuses a design whose pass names a field the table no
