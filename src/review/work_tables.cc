@@ -228,6 +228,11 @@ Status WriteKept(const DbEnv& env, const std::string& path, const PairsBinding& 
                         }
                       });
     r = WriteAllAt(host, fd, out.data(), out.size(), at + static_cast<int64_t>(from * rl));
+    // The device writes this stretch while the next is laid out: the Sync
+    // at the end then waits for little more than the last.
+    if (r.ok())
+      host.StartWriteback(fd, at + static_cast<int64_t>(from * rl),
+                          static_cast<int64_t>(out.size()));
     if (last) break;
   }
   const uint32_t count = static_cast<uint32_t>(pairs.size() + 1);
