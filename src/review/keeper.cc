@@ -133,25 +133,6 @@ Status JournalMarks(App& app, const DbfTable& data, const MarkOrigin& origin,
   return s;
 }
 
-void ChainGroups(std::vector<KeptPair>* pairs) {
-  size_t i = 0;
-  while (i < pairs->size()) {
-    if ((*pairs)[i].group != 0) {
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    uint32_t smallest = std::min((*pairs)[i].rec_1, (*pairs)[i].rec_2);
-    while (j < pairs->size() && (*pairs)[j].group == 0 &&
-           (*pairs)[j].rec_1 == (*pairs)[j - 1].rec_2) {
-      smallest = std::min(smallest, std::min((*pairs)[j].rec_1, (*pairs)[j].rec_2));
-      ++j;
-    }
-    for (size_t k = i; k < j; ++k) (*pairs)[k].group = smallest;
-    i = j;
-  }
-}
-
 void CheckKeeper::Start(App& app, const CheckRun& run) {
   in_force_.clear();
   std::unique_ptr<DecisionsTable> d;
@@ -200,14 +181,13 @@ void CheckKeeper::Begin(App& app, const CheckRun& run) {
 }
 
 void CheckKeeper::Keep(const ClassifiedPair& pair) {
-  KeptPair k;
+  RunPair& k = pairs_.emplace_back();
   k.rec_1 = pair.rec_1;
   k.rec_2 = pair.rec_2;
   k.cls = ClassLetter(pair.level);
   k.hits = static_cast<int32_t>(pair.hits);
-  k.pass = pair.pass;
+  k.pass = static_cast<int16_t>(pair.pass);
   k.group = pair.group;
-  pairs_.push_back(k);
 }
 
 bool CheckKeeper::JournalMarks(App& app, std::span<const uint32_t> recnos, std::string* why) {
@@ -236,25 +216,36 @@ void CheckKeeper::End(App& app, const CheckRun& run) {
     tbb::parallel_for(tbb::blocked_range<size_t>(0, pairs_.size(), 8192),
                       [&](const tbb::blocked_range<size_t>& r) {
                         for (size_t i = r.begin(); i != r.end(); ++i) {
-                          KeptPair& p = pairs_[i];
-                          if (p.rec_1 >= 1 && p.rec_1 <= n)
-                            p.sum_1 = SumText(run.record_sums[p.rec_1 - 1]);
-                          if (p.rec_2 >= 1 && p.rec_2 <= n)
-                            p.sum_2 = SumText(run.record_sums[p.rec_2 - 1]);
+                          RunPair& p = pairs_[i];
+                          if (p.rec_1 >= 1 && p.rec_1 <= n) {
+                            p.sum_1 = run.record_sums[p.rec_1 - 1];
+                            p.summed |= RunPair::kSum1;
+                          }
+                          if (p.rec_2 >= 1 && p.rec_2 <= n) {
+                            p.sum_2 = run.record_sums[p.rec_2 - 1];
+                            p.summed |= RunPair::kSum2;
+                          }
                         }
                       });
   } else {
     std::vector<uint32_t> recnos;
     recnos.reserve(pairs_.size() * 2);
-    for (const KeptPair& p : pairs_) {
+    for (const RunPair& p : pairs_) {
       recnos.push_back(p.rec_1);
       recnos.push_back(p.rec_2);
     }
     std::vector<std::string> sums;
     s = SumsOf(table, recnos, &sums);
+    // Back to numbers: every sum SumsOf gives is eight hexadecimal digits
+    // or, for a record the file no longer holds whole, empty.
+    auto number = [](const std::string& text, uint32_t* c) {
+      if (text.size() != 8) return false;
+      *c = static_cast<uint32_t>(std::stoul(text, nullptr, 16));
+      return true;
+    };
     for (size_t i = 0; s.ok() && i < pairs_.size(); ++i) {
-      pairs_[i].sum_1 = std::move(sums[2 * i]);
-      pairs_[i].sum_2 = std::move(sums[2 * i + 1]);
+      if (number(sums[2 * i], &pairs_[i].sum_1)) pairs_[i].summed |= RunPair::kSum1;
+      if (number(sums[2 * i + 1], &pairs_[i].sum_2)) pairs_[i].summed |= RunPair::kSum2;
     }
   }
   PairsBinding b;

@@ -5,6 +5,7 @@
 #ifndef TWIN_REVIEW_KEEPER_H_
 #define TWIN_REVIEW_KEEPER_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -46,7 +47,25 @@ Status JournalMarks(App& app, const DbfTable& data, const MarkOrigin& origin,
 
 // The smallest record number of each chain of pairs (the duplicate of one
 // pair the original of the next), for the pairs whose group is 0.
-void ChainGroups(std::vector<KeptPair>* pairs);
+template <typename Pair>
+void ChainGroups(std::vector<Pair>* pairs) {
+  size_t i = 0;
+  while (i < pairs->size()) {
+    if ((*pairs)[i].group != 0) {
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    uint32_t smallest = std::min((*pairs)[i].rec_1, (*pairs)[i].rec_2);
+    while (j < pairs->size() && (*pairs)[j].group == 0 &&
+           (*pairs)[j].rec_1 == (*pairs)[j - 1].rec_2) {
+      smallest = std::min(smallest, std::min((*pairs)[j].rec_1, (*pairs)[j].rec_2));
+      ++j;
+    }
+    for (size_t k = i; k < j; ++k) (*pairs)[k].group = smallest;
+    i = j;
+  }
+}
 
 // The sums of records given by number (ascending or not), read in blocks;
 // "" for a record the file no longer holds whole.
@@ -66,7 +85,7 @@ class CheckKeeper : public RunKeeper {
  private:
   MarkOrigin origin_;
   uint32_t hist_recno_ = 0;
-  std::vector<KeptPair> pairs_;
+  std::vector<RunPair> pairs_;
   std::map<PairKey, DecisionRow> in_force_;
 };
 

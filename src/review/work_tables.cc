@@ -111,10 +111,26 @@ Status PutAll(DbfTable& t, std::initializer_list<std::pair<const char*, Value>> 
 
 char ClassOf(const std::string& s) { return s.empty() ? ' ' : s[0]; }
 
-}  // namespace
+// The two sums of a pair into their fields of its record.
+void PutSums(char* rec, const DbfField& d1, const DbfField& d2, const KeptPair& p) {
+  std::memcpy(rec + d1.offset, p.sum_1.data(),
+              std::min(static_cast<size_t>(d1.length), p.sum_1.size()));
+  std::memcpy(rec + d2.offset, p.sum_2.data(),
+              std::min(static_cast<size_t>(d2.length), p.sum_2.size()));
+}
+// Upper-case hexadecimal, eight digits, as SumText writes a sum.
+void PutHex(char* at, uint32_t c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (int i = 0; i < 8; ++i) at[7 - i] = kHex[(c >> (4 * i)) & 0xF];
+}
+void PutSums(char* rec, const DbfField& d1, const DbfField& d2, const RunPair& p) {
+  if (p.summed & RunPair::kSum1) PutHex(rec + d1.offset, p.sum_1);
+  if (p.summed & RunPair::kSum2) PutHex(rec + d2.offset, p.sum_2);
+}
 
-Status WriteKeptPairs(const DbEnv& env, const std::string& path, const PairsBinding& binding,
-                      std::span<const KeptPair> pairs) {
+template <typename Pair>
+Status WriteKept(const DbEnv& env, const std::string& path, const PairsBinding& binding,
+                 std::span<const Pair> pairs) {
   Host& host = *env.host;
   // Only the kept pairs of an earlier run are replaced: a file of another
   // kind under the name (a table of the user's, or no table at all) is
@@ -200,18 +216,23 @@ Status WriteKeptPairs(const DbEnv& env, const std::string& path, const PairsBind
                               v /= 10;
                             } while (v != 0 && j >= 0);
                           };
-                          const KeptPair& p = pairs[from + k];
+                          const Pair& p = pairs[from + k];
                           num(i_rec1, p.rec_1);
                           num(i_rec2, p.rec_2);
                           put(i_cls, std::string_view(&p.cls, 1));
                           num(i_hits, p.hits);
                           num(i_pass, p.pass);
                           num(i_group, p.group);
-                          put(i_sum1, p.sum_1);
-                          put(i_sum2, p.sum_2);
+                          PutSums(rec, f[static_cast<size_t>(i_sum1)],
+                                  f[static_cast<size_t>(i_sum2)], p);
                         }
                       });
     r = WriteAllAt(host, fd, out.data(), out.size(), at + static_cast<int64_t>(from * rl));
+    // The device writes this stretch while the next is laid out: the Sync
+    // at the end then waits for little more than the last.
+    if (r.ok())
+      host.StartWriteback(fd, at + static_cast<int64_t>(from * rl),
+                          static_cast<int64_t>(out.size()));
     if (last) break;
   }
   const uint32_t count = static_cast<uint32_t>(pairs.size() + 1);
@@ -230,6 +251,18 @@ Status WriteKeptPairs(const DbEnv& env, const std::string& path, const PairsBind
     return Status::Error(StatusCode::kIoError, "Cannot replace " + path + ": " + rn.message());
   }
   return Status::Ok();
+}
+
+}  // namespace
+
+Status WriteKeptPairs(const DbEnv& env, const std::string& path, const PairsBinding& binding,
+                      std::span<const KeptPair> pairs) {
+  return WriteKept(env, path, binding, pairs);
+}
+
+Status WriteKeptPairs(const DbEnv& env, const std::string& path, const PairsBinding& binding,
+                      std::span<const RunPair> pairs) {
+  return WriteKept(env, path, binding, pairs);
 }
 
 Status ReadKeptPairs(const DbEnv& env, const std::string& path, PairsBinding* binding,

@@ -42,6 +42,20 @@ struct KeptPair {
   std::string sum_1, sum_2;  // the two records' sums when the run ended
 };
 
+// One pair as a check run holds it until the run ends: small, since a run
+// may keep a pair for every fourth record, with the two sums as numbers
+// that are written out as text only into the table.
+struct RunPair {
+  uint32_t rec_1 = 0, rec_2 = 0;
+  uint32_t group = 0;
+  uint32_t sum_1 = 0, sum_2 = 0;
+  int32_t hits = 0;
+  int16_t pass = 1;
+  char cls = 'E';
+  uint8_t summed = 0;  // kSum1 and kSum2: which sums are known
+  static constexpr uint8_t kSum1 = 1, kSum2 = 2;
+};
+
 // What the kept pairs are bound to: the table as the run left it and the
 // run itself.
 struct PairsBinding {
@@ -58,6 +72,10 @@ struct PairsBinding {
 // old table or the new one whole).
 Status WriteKeptPairs(const DbEnv& env, const std::string& path, const PairsBinding& binding,
                       std::span<const KeptPair> pairs);
+// The same for the pairs as a run holds them; a sum not known is written
+// blank, as an empty one is above.
+Status WriteKeptPairs(const DbEnv& env, const std::string& path, const PairsBinding& binding,
+                      std::span<const RunPair> pairs);
 // Reads the kept pairs table; kNotFound when there is none.
 Status ReadKeptPairs(const DbEnv& env, const std::string& path, PairsBinding* binding,
                      std::vector<KeptPair>* pairs);

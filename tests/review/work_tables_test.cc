@@ -107,6 +107,53 @@ TEST(KeptPairs, ManyAreWrittenWholeAtEveryCountAroundAStretch) {
   }
 }
 
+// A run holds its pairs with the sums as numbers: written, they are the very
+// bytes of the same pairs with their sums as text, a sum not known (a record
+// the file no longer holds whole) blank, and every hexadecimal digit and
+// the widest numbers as they are. Across a stretch's end as well.
+TEST(KeptPairs, AsARunHoldsThemAreWrittenAsWithTheirSumsAsText) {
+  Home h;
+  const PairsBinding b{3, 777, 740000, 740001, "10:11:12"};
+  std::vector<KeptPair> as_text;
+  std::vector<RunPair> as_run;
+  const uint32_t sums[] = {0u, 0xA0B1C2D3u, 0xFFFFFFFFu, 0x0000000Fu, 0x89ABCDEFu};
+  for (uint32_t i = 1; i <= 8200; ++i) {
+    RunPair r;
+    r.rec_1 = i == 1 ? 4294967295u : i;
+    r.rec_2 = i + 1;
+    r.group = i / 3 + 1;
+    r.hits = static_cast<int32_t>(i % 999);
+    r.pass = static_cast<int16_t>(i % 7 + 1);
+    r.cls = "EPS"[i % 3];
+    r.sum_1 = sums[i % 5];
+    r.sum_2 = ~sums[i % 5];
+    r.summed = static_cast<uint8_t>(i % 4);  // neither, the first, the second, both
+    as_run.push_back(r);
+    KeptPair k{r.rec_1, r.rec_2, r.cls, r.hits, r.pass, r.group, "", ""};
+    if (r.summed & RunPair::kSum1) k.sum_1 = SumText(r.sum_1);
+    if (r.summed & RunPair::kSum2) k.sum_2 = SumText(r.sum_2);
+    as_text.push_back(k);
+  }
+  ASSERT_OK(WriteKeptPairs(h.env, "/h/TWIN6R.DBF", b, as_text));
+  const std::optional<std::string> want = h.host.FileBytes("/h/TWIN6R.DBF");
+  ASSERT_OK(WriteKeptPairs(h.env, "/h/TWIN6R.DBF", b, as_run));
+  const std::optional<std::string> got = h.host.FileBytes("/h/TWIN6R.DBF");
+  ASSERT_TRUE(want.has_value() && got.has_value());
+  EXPECT_TRUE(*got == *want);
+  PairsBinding binding;
+  std::vector<KeptPair> back;
+  ASSERT_OK(ReadKeptPairs(h.env, "/h/TWIN6R.DBF", &binding, &back));
+  ASSERT_EQ(back.size(), as_text.size());
+  // The first three: the first sum alone, the second alone, both.
+  EXPECT_EQ(back[0].sum_1, "A0B1C2D3");
+  EXPECT_EQ(back[0].sum_2, "");
+  EXPECT_EQ(back[1].sum_1, "");
+  EXPECT_EQ(back[1].sum_2, "00000000");
+  EXPECT_EQ(back[2].sum_1, "0000000F");
+  EXPECT_EQ(back[2].sum_2, "FFFFFFF0");
+  EXPECT_EQ(back[0].rec_1, 4294967295u);
+}
+
 TEST(KeptPairs, MissingOrForeignTableIsRefusedWithItsReason) {
   Home h;
   PairsBinding b;

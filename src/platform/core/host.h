@@ -96,6 +96,14 @@ class Host {
   virtual Status Seek(int fd, int64_t offset, int whence, int64_t* pos) = 0;
   virtual Status Truncate(int fd, int64_t length) = 0;
   virtual Status Sync(int fd) = 0;
+  // Starts writing a written byte range of an open file to the device
+  // without waiting, so that a later Sync has less left to wait for. Only
+  // a hint: a host that cannot does nothing, and it never fails.
+  virtual void StartWriteback(int fd, int64_t offset, int64_t length) {
+    (void)fd;
+    (void)offset;
+    (void)length;
+  }
   virtual Status FileSize(int fd, int64_t* size) = 0;
   // A lock on a byte range of an open file, held by that open file (not the
   // process), so two opens in one process keep each other out as two

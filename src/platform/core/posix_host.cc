@@ -91,6 +91,16 @@ class PosixHost : public Host {
   }
   Status Truncate(int fd, int64_t length) override { return Result(::ftruncate(fd, length)); }
   Status Sync(int fd) override { return Result(::fdatasync(fd)); }
+  void StartWriteback(int fd, int64_t offset, int64_t length) override {
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Its failure (a file system without it) leaves all to the Sync.
+    (void)::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+    (void)offset;
+    (void)length;
+#endif
+  }
   Status FileSize(int fd, int64_t* size) override {
     struct stat st;
     *size = 0;
