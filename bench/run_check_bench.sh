@@ -8,7 +8,8 @@
 #   baseline  bench/pandas_baseline.py (dbfread and pandas), at a size
 #             where it fits in memory
 #   +pairs    twin6 at 1 M also writing every pair to a pairs file
-#             (--pairs=FILE), as a ratio to twin6 without it (no goal)
+#             (--pairs=FILE), as a ratio to twin6 without it, the two
+#             taking their runs in turns (no goal)
 #   duckdb    the same check written as DuckDB SQL (bench/duckdb/
 #             duckdb_check.mjs, through DuckDB's Node package, which
 #             scripts/deps.sh --bench installs) on the tables of 1 M records
@@ -282,13 +283,26 @@ for n in $sizes; do
     in_turns "floor1-$n" "twin61-$n"
     row "floor (taskset -c 0)" "floor1-$n" "$n" "$tb"
     row "twin6 (taskset -c 0)" "twin61-$n" "$n" "$tb"
-    # The same run also writing every pair to a pairs file: no goal.
-    twin6_args="--pairs=$work/PAIRS.CSV"
-    series "twin6p-$n" twin6_once "$t" "$work/home"
-    twin6_args=""
+    # The same run also writing every pair to a pairs file: no goal. Its
+    # runs take turns with runs without it, to which it is compared: a
+    # series of its own, later than the runs it is divided by, would put
+    # the changes in the machine's load between the two into the ratio.
+    # Each run writes a pairs file of its own, as it does its report:
+    # replacing the last run's file would time the file system freeing
+    # that file's blocks (on ext4 as much as the rows cost), which the run
+    # without it, writing a new report, is not timed for.
+    run_a() { twin6_once "$t" "$work/home" "$1"; }
+    run_b() {
+      twin6_args="--pairs=$work/PAIRS-$1.CSV"
+      twin6_once "$t" "$work/home" "$1"
+      twin6_args=""
+    }
+    in_turns "twin6q-$n" "twin6p-$n"
+    row "twin6 (in turns)" "twin6q-$n" "$n" "$tb"
     row "twin6 +pairs" "twin6p-$n" "$n" "$tb"
-    echo "  +pairs / twin6: $(awk -v a="$(figure "twin6p-$n" wall)" -v b="$(figure "twin6-$n" wall)" \
-      'BEGIN { printf "%.2f", a / b }') ($(($(wc -l <"$work/PAIRS.CSV") - 1)) rows in the pairs file)"
+    echo "  +pairs / twin6: $(awk -v a="$(figure "twin6p-$n" wall)" -v b="$(figure "twin6q-$n" wall)" \
+      'BEGIN { printf "%.2f", a / b }') ($(($(wc -l <"$work/PAIRS-twin6p-$n.1.CSV") - 1)) rows in the pairs file)"
+    rm -f "$work"/PAIRS-twin6p-"$n".*.CSV
   fi
   if [ "$duckdb" != 0 ] && [ "$n" -ge 1000000 ]; then
     # shellcheck disable=SC2086  # CHECK_ARGS is a list of words
