@@ -358,15 +358,15 @@ bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures
     tbb::task_group making;
     auto lines_wanted = [&] { return listing != nullptr && run.opt.ORPT_2_FIL; };
     if (!pairs.empty()) make_chunk(0, &chunks[0], lines_wanted() ? listing : nullptr);
-    for (size_t c0 = 0, k = 0; c0 < pairs.size(); c0 += kChunk, ++k) {
+    for (size_t c0 = 0, n = 0; c0 < pairs.size(); c0 += kChunk, ++n) {
       const size_t c1 = std::min(pairs.size(), c0 + kChunk);
-      Chunk& chunk = chunks[k % 2];
+      Chunk& chunk = chunks[n % 2];
       const bool lines_ahead = lines_wanted();
       // Made without the lines while the listing wanted none, and wanting
       // them now: made again, with them.
       if (lines_ahead && !chunk.lines) make_chunk(c0, &chunk, listing);
       if (c1 < pairs.size()) {
-        Chunk* next = &chunks[(k + 1) % 2];
+        Chunk* next = &chunks[(n + 1) % 2];
         const RunListing* lines_from = lines_ahead ? listing : nullptr;
         making.run([&make_chunk, c1, next, lines_from] { make_chunk(c1, next, lines_from); });
       }
