@@ -392,9 +392,9 @@ bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures
           listed.dupe_recno = p.dupe;
           listed.hits = p.hits;
           listed.class_text = DupeClassText(p.level);
-          const std::string label = label_of(p);
-          listed.divider_label = label;
           bool go_on = true;
+          // The lines made ahead hold the divider with its label already:
+          // the label is made here only for the lines laid out now.
           if (lines_ahead && !listing->to_printer(run.opt)) {
             std::string_view lines[3];
             size_t at = 0;
@@ -404,6 +404,8 @@ bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures
             }
             go_on = LST_REC(*listing, run.opt, listed, lines, CountsOf(run));
           } else {
+            const std::string label = label_of(p);
+            listed.divider_label = label;
             for (int k = 0; k < 2; ++k) {
               ListedTexts(*out.design, table, out.collected->Kept(k == 0 ? p.orig : p.dupe),
                           &made[k], &texts[k], &scratch);
