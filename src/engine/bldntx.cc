@@ -208,6 +208,21 @@ bool PassesFitTogether(const std::vector<PassBuild>& passes, size_t records,
   return !PlanMemory(records, keys, rows, resources.memory).spill;
 }
 
+void SortBuilt(BuiltIndex* built) {
+  if (built->unsorted == nullptr) return;
+  try {
+    std::vector<uint32_t> order = KeyOrder(*built->unsorted, built->sort_threads);
+    built->order = std::make_unique<MemoryOrder>(std::move(built->unsorted), std::move(order),
+                                                 built->sort_threads);
+  } catch (const std::bad_alloc&) {
+    built->unsorted.reset();
+    built->order.reset();
+    built->failure = Status::Error(StatusCode::kIoError,
+                                   "Not enough memory for the check's records (TWIN_MEMORY may be "
+                                   "set higher than the host has)");
+  }
+}
+
 BuildEnd BuildPassesOnce(App& app, int data_area, const std::vector<PassBuild>& passes,
                          const Resources& resources, const BuildProgress& progress,
                          std::vector<BuiltIndex>* built, KeyMethod method) {
@@ -321,10 +336,16 @@ BuildEnd BuildPassesOnce(App& app, int data_area, const std::vector<PassBuild>& 
             n, threads, PassShape{}, build, [&](size_t done) { return progress(done, n, false); },
             &s);
         if (pass == PassEnd::kDone && !progress(n, n, true)) pass = PassEnd::kStopped;
-        for (size_t p = 0; p < count && pass == PassEnd::kDone; ++p) {
-          std::vector<uint32_t> order = KeyOrder(*rows[p], threads);
-          (*built)[p].order =
-              std::make_unique<MemoryOrder>(std::move(rows[p]), std::move(order), threads);
+        // The first pass is sorted now; the others while the passes before
+        // them are walked.
+        if (pass == PassEnd::kDone) {
+          std::vector<uint32_t> order = KeyOrder(*rows[0], threads);
+          (*built)[0].order =
+              std::make_unique<MemoryOrder>(std::move(rows[0]), std::move(order), threads);
+          for (size_t p = 1; p < count; ++p) {
+            (*built)[p].unsorted = std::move(rows[p]);
+            (*built)[p].sort_threads = threads;
+          }
         }
       } catch (const std::bad_alloc&) {
         s = Status::Error(StatusCode::kIoError,
@@ -340,13 +361,19 @@ BuildEnd BuildPassesOnce(App& app, int data_area, const std::vector<PassBuild>& 
       end = BuildEnd::kBuilt;
       break;
     }
-    for (BuiltIndex& b : *built) b.order.reset();
+    for (BuiltIndex& b : *built) {
+      b.order.reset();
+      b.unsorted.reset();
+    }
     failure = s;
     if (RunErrorWindow(app, DbRunError(s, "NTX", "CREATE", ntx)) != ErrorChoice::kRetry) break;
   }
   const std::string took = ELAPTIME(start, TIME(*ui.clock));
   for (BuiltIndex& b : *built) {
-    if (end != BuildEnd::kBuilt) b.order.reset();
+    if (end != BuildEnd::kBuilt) {
+      b.order.reset();
+      b.unsorted.reset();
+    }
     b.ntxtimer = took;
     b.failure = failure;
   }

@@ -34,7 +34,16 @@ struct BuiltIndex {
   std::unique_ptr<CheckOrder> order;  // the records in key order
   std::string ntxtimer;               // NTXTIMER: how long the build took
   Status failure;                     // why a build that failed failed
+  // The rows of a pass built with the others whose key order is made
+  // later, by SortBuilt (while an earlier pass is walked); null once made.
+  std::unique_ptr<CheckRows> unsorted;
+  int sort_threads = 1;  // the threads its sort may use
 };
+
+// Puts the rows in `unsorted` in key order: the order of *built, or, when
+// the memory is short, none and the reason in failure. Touches nothing but
+// *built, so that it can run on other threads while another pass is walked.
+void SortBuilt(BuiltIndex* built);
 
 enum class BuildEnd { kBuilt, kFailed, kStopped };
 
@@ -72,8 +81,9 @@ bool PassesFitTogether(const std::vector<PassBuild>& passes, size_t records,
 
 // BLDNTX for several passes at once, when PassesFitTogether: every block of
 // records is read once and each pass's row of every record is built from
-// it, on the threads `resources` allows; then each pass's rows are put in
-// that pass's key order, (*built)[i] the order of passes[i]. Failures go to
+// it, on the threads `resources` allows; then the first pass's rows are put
+// in its key order, (*built)[0].order, and every other pass's are left in
+// (*built)[i].unsorted for SortBuilt. Failures go to
 // the error window as in BLDNTX; progress counts the one read.
 BuildEnd BuildPassesOnce(App& app, int data_area, const std::vector<PassBuild>& passes,
                          const Resources& resources, const BuildProgress& progress,

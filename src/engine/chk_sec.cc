@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
+
 #include "app/shared_layer.h"
 #include "config/passes_in_use.h"
 #include "dialogs/messages.h"
@@ -581,6 +584,22 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
     pass.chkd_time = run.chkd_time;
   }
   std::vector<BuiltIndex> read_once;
+  // The key order of the pass after the one being walked, made on the
+  // other cores meanwhile; waited for before that pass, and before
+  // read_once goes away, on every way out.
+  struct LaterSort {
+    tbb::task_arena arena;
+    tbb::task_group group;
+    explicit LaterSort(int threads) : arena(std::max(1, threads)) {}
+    void Start(BuiltIndex* b) {
+      arena.execute([this, b] { group.run([b] { SortBuilt(b); }); });
+    }
+    void Wait() {
+      arena.execute([this] { group.wait(); });
+    }
+    ~LaterSort() { Wait(); }
+  };
+  LaterSort later_sort(RunResources(app, settings).threads);
   if (one_read) {
     const BuildEnd built_end = BuildPassIndexes(app, runs, builds, &read_once, settings);
     if (built_end != BuildEnd::kBuilt) {
@@ -596,6 +615,7 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
       RestoreMainScreen(app);
       return built_end == BuildEnd::kFailed ? CheckOutcome::kRefused : CheckOutcome::kStopped;
     }
+    if (read_once.size() > 1) later_sort.Start(&read_once[1]);
   }
   for (int p = 1; p <= count; ++p) {
     const size_t i = static_cast<size_t>(p - 1);
@@ -611,9 +631,16 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
       own.memory_budget =
           static_cast<size_t>(std::max<int64_t>(whole - held, std::max<int64_t>(whole / 4, 1)));
     }
-    const BuildEnd built_end =
+    BuildEnd built_end =
         one_read ? BuildEnd::kBuilt : BuildIndex(app, pass, designs[i], &built, own);
-    if (one_read) built = std::move(read_once[i]);
+    if (one_read) {
+      if (p > 1) {
+        later_sort.Wait();
+        if (read_once[i].order == nullptr) built_end = BuildEnd::kFailed;
+        if (i + 1 < read_once.size()) later_sort.Start(&read_once[i + 1]);
+      }
+      built = std::move(read_once[i]);
+    }
     if (built_end != BuildEnd::kBuilt) {
       if (built_end == BuildEnd::kFailed) {
         std::vector<std::string> lines = {"Problem with creating index..."};

@@ -8,6 +8,7 @@
 
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
 
 #include "platform/db/workarea.h"
 #include "util/string_fn.h"
@@ -290,111 +291,141 @@ bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures
   };
   RunListing* listing = out.listing;
   // The report file's lines and the pairs file's rows of a chunk of pairs
-  // are made on every core, then written in order; the printer's lines are
-  // laid out as each pair is listed.
+  // are made on every core, then written in order on this thread while the
+  // next chunk is made; the printer's lines are laid out as each pair is
+  // listed. Making reads nothing that the writing changes: the listing's
+  // layout, the pairs, groups, marks and decisions fixed above.
   struct Made {
     std::string bytes;  // the report file's three lines, then the pairs file's row
     size_t lens[3] = {0, 0, 0};
     size_t row_at = 0;
   };
+  struct Chunk {
+    std::vector<Made> made;
+    size_t c0 = 0;
+    bool lines = false;  // made with the report file's lines
+  };
   constexpr size_t kChunk = 8192;
-  std::vector<Made> made_ahead(std::min(kChunk, pairs.size()));
+  Chunk chunks[2];
+  for (Chunk& c : chunks) c.made.resize(std::min(kChunk, pairs.size()));
+  const bool rows_ahead = out.pairs != nullptr && out.pairs->wanted();
+  // The chunk of pairs from c0 made into *into; lines_from is the listing
+  // the report file's lines are laid out by, or null for none.
+  auto make_chunk = [&](size_t c0, Chunk* into, const RunListing* lines_from) {
+    const size_t c1 = std::min(pairs.size(), c0 + kChunk);
+    into->c0 = c0;
+    into->lines = lines_from != nullptr;
+    tbb::parallel_for(tbb::blocked_range<size_t>(c0, c1, 256),
+                      [&](const tbb::blocked_range<size_t>& r) {
+                        std::vector<std::string> own_made[2];
+                        std::vector<std::string_view> own_texts[2];
+                        Value own_scratch;
+                        for (size_t i = r.begin(); i < r.end(); ++i) {
+                          const MergedPair& p = pairs[i];
+                          Made& m = into->made[i - c0];
+                          m.bytes.clear();
+                          if (!selected(p.level)) continue;
+                          if (lines_from != nullptr) {
+                            ListedTexts(*out.design, table, out.collected->Kept(p.orig),
+                                        &own_made[0], &own_texts[0], &own_scratch);
+                            ListedTexts(*out.design, table, out.collected->Kept(p.dupe),
+                                        &own_made[1], &own_texts[1], &own_scratch);
+                            ListedPair listed;
+                            listed.orig_recno = p.orig;
+                            listed.dupe_recno = p.dupe;
+                            listed.hits = p.hits;
+                            listed.class_text = DupeClassText(p.level);
+                            listed.orig_texts = own_texts[0];
+                            listed.dupe_texts = own_texts[1];
+                            const std::string label = label_of(p);
+                            listed.divider_label = label;
+                            lines_from->AppendPairFileLines(listed, &m.bytes, m.lens);
+                          }
+                          m.row_at = m.bytes.size();
+                          if (rows_ahead) {
+                            out.pairs->MakeMergedRow(walk_pair(p, i), p.pass, checks_of(p),
+                                                     group_of[p.orig], size_of[p.orig], &m.bytes);
+                          }
+                        }
+                      });
+  };
   std::vector<std::string> made[2];
   std::vector<std::string_view> texts[2];
   Value scratch;
   run.counts = DupeCounters{};
   tbb::task_arena arena(std::max(1, out.threads));
-  for (size_t c0 = 0; c0 < pairs.size(); c0 += kChunk) {
-    const size_t c1 = std::min(pairs.size(), c0 + kChunk);
-    const bool lines_ahead = listing != nullptr && run.opt.ORPT_2_FIL;
-    const bool rows_ahead = out.pairs != nullptr && out.pairs->wanted();
-    arena.execute([&] {
-      tbb::parallel_for(
-          tbb::blocked_range<size_t>(c0, c1, 256), [&](const tbb::blocked_range<size_t>& r) {
-            std::vector<std::string> own_made[2];
-            std::vector<std::string_view> own_texts[2];
-            Value own_scratch;
-            for (size_t i = r.begin(); i < r.end(); ++i) {
-              const MergedPair& p = pairs[i];
-              Made& m = made_ahead[i - c0];
-              m.bytes.clear();
-              if (!selected(p.level)) continue;
-              if (lines_ahead) {
-                ListedTexts(*out.design, table, out.collected->Kept(p.orig), &own_made[0],
-                            &own_texts[0], &own_scratch);
-                ListedTexts(*out.design, table, out.collected->Kept(p.dupe), &own_made[1],
-                            &own_texts[1], &own_scratch);
-                ListedPair listed;
-                listed.orig_recno = p.orig;
-                listed.dupe_recno = p.dupe;
-                listed.hits = p.hits;
-                listed.class_text = DupeClassText(p.level);
-                listed.orig_texts = own_texts[0];
-                listed.dupe_texts = own_texts[1];
-                const std::string label = label_of(p);
-                listed.divider_label = label;
-                listing->AppendPairFileLines(listed, &m.bytes, m.lens);
-              }
-              m.row_at = m.bytes.size();
-              if (rows_ahead) {
-                out.pairs->MakeMergedRow(walk_pair(p, i), p.pass, checks_of(p), group_of[p.orig],
-                                         size_of[p.orig], &m.bytes);
-              }
+  arena.execute([&] {
+    tbb::task_group making;
+    auto lines_wanted = [&] { return listing != nullptr && run.opt.ORPT_2_FIL; };
+    if (!pairs.empty()) make_chunk(0, &chunks[0], lines_wanted() ? listing : nullptr);
+    for (size_t c0 = 0, n = 0; c0 < pairs.size(); c0 += kChunk, ++n) {
+      const size_t c1 = std::min(pairs.size(), c0 + kChunk);
+      Chunk& chunk = chunks[n % 2];
+      const bool lines_ahead = lines_wanted();
+      // Made without the lines while the listing wanted none, and wanting
+      // them now: made again, with them.
+      if (lines_ahead && !chunk.lines) make_chunk(c0, &chunk, listing);
+      if (c1 < pairs.size()) {
+        Chunk* next = &chunks[(n + 1) % 2];
+        const RunListing* lines_from = lines_ahead ? listing : nullptr;
+        making.run([&make_chunk, c1, next, lines_from] { make_chunk(c1, next, lines_from); });
+      }
+      for (size_t i = c0; i < c1; ++i) {
+        const MergedPair& p = pairs[i];
+        run.counts.Add(p.level);
+        if (!decisions.empty() && decisions[i] != 0) ++run.decided_already;
+        if (out.keeper != nullptr) {
+          ClassifiedPair kept;
+          kept.rec_1 = p.orig;
+          kept.rec_2 = p.dupe;
+          kept.level = p.level;
+          kept.hits = p.hits;
+          kept.pass = p.pass;
+          kept.group = group_of[p.orig];
+          out.keeper->Keep(kept);
+        }
+        if (!selected(p.level)) continue;
+        const Made& m = chunk.made[i - c0];
+        if (listing != nullptr && (run.opt.OPRINT_RPT || run.opt.ORPT_2_FIL)) {
+          ListedPair listed;
+          listed.orig_recno = p.orig;
+          listed.dupe_recno = p.dupe;
+          listed.hits = p.hits;
+          listed.class_text = DupeClassText(p.level);
+          bool go_on = true;
+          // The lines made ahead hold the divider with its label already:
+          // the label is made here only for the lines laid out now.
+          if (lines_ahead && !listing->to_printer(run.opt)) {
+            std::string_view lines[3];
+            size_t at = 0;
+            for (int k = 0; k < 3; ++k) {
+              lines[k] = std::string_view(m.bytes).substr(at, m.lens[k]);
+              at += m.lens[k];
             }
-          });
-    });
-    for (size_t i = c0; i < c1; ++i) {
-      const MergedPair& p = pairs[i];
-      run.counts.Add(p.level);
-      if (!decisions.empty() && decisions[i] != 0) ++run.decided_already;
-      if (out.keeper != nullptr) {
-        ClassifiedPair kept;
-        kept.rec_1 = p.orig;
-        kept.rec_2 = p.dupe;
-        kept.level = p.level;
-        kept.hits = p.hits;
-        kept.pass = p.pass;
-        kept.group = group_of[p.orig];
-        out.keeper->Keep(kept);
-      }
-      if (!selected(p.level)) continue;
-      const Made& m = made_ahead[i - c0];
-      if (listing != nullptr && (run.opt.OPRINT_RPT || run.opt.ORPT_2_FIL)) {
-        ListedPair listed;
-        listed.orig_recno = p.orig;
-        listed.dupe_recno = p.dupe;
-        listed.hits = p.hits;
-        listed.class_text = DupeClassText(p.level);
-        const std::string label = label_of(p);
-        listed.divider_label = label;
-        bool go_on = true;
-        if (lines_ahead && !listing->to_printer(run.opt)) {
-          std::string_view lines[3];
-          size_t at = 0;
-          for (int k = 0; k < 3; ++k) {
-            lines[k] = std::string_view(m.bytes).substr(at, m.lens[k]);
-            at += m.lens[k];
+            go_on = LST_REC(*listing, run.opt, listed, lines, CountsOf(run));
+          } else {
+            const std::string label = label_of(p);
+            listed.divider_label = label;
+            for (int k = 0; k < 2; ++k) {
+              ListedTexts(*out.design, table, out.collected->Kept(k == 0 ? p.orig : p.dupe),
+                          &made[k], &texts[k], &scratch);
+            }
+            listed.orig_texts = texts[0];
+            listed.dupe_texts = texts[1];
+            go_on = LST_REC(*listing, run.opt, listed, CountsOf(run));
           }
-          go_on = LST_REC(*listing, run.opt, listed, lines, CountsOf(run));
-        } else {
-          for (int k = 0; k < 2; ++k) {
-            ListedTexts(*out.design, table, out.collected->Kept(k == 0 ? p.orig : p.dupe), &made[k],
-                        &texts[k], &scratch);
+          if (!go_on) {
+            // The printer given up: the rest of the listing goes nowhere.
+            listing = nullptr;
+            whole = false;
           }
-          listed.orig_texts = texts[0];
-          listed.dupe_texts = texts[1];
-          go_on = LST_REC(*listing, run.opt, listed, CountsOf(run));
         }
-        if (!go_on) {
-          // The printer given up: the rest of the listing goes nowhere.
-          listing = nullptr;
+        if (rows_ahead && !out.pairs->AddMergedRow(std::string_view(m.bytes).substr(m.row_at)))
           whole = false;
-        }
       }
-      if (rows_ahead && !out.pairs->AddMergedRow(std::string_view(m.bytes).substr(m.row_at)))
-        whole = false;
+      making.wait();
     }
-  }
+  });
   return whole;
 }
 
