@@ -144,24 +144,6 @@ bool PairsOut::OnPair(const WalkPair& pair) {
   return go_on;
 }
 
-bool PairsOut::AddMerged(const WalkPair& pair, int pass, int64_t checks, uint32_t group,
-                         uint64_t group_size) {
-  if (file_ == nullptr || file_->given_up()) return true;
-  ValuesOf(pair, &values_, &memo_);
-  PairRow row = RowOf(pair);
-  row.checks = checks;
-  row.pass = pass;
-  // The decision column comes last, after the listed fields' values, for
-  // this row only: the next row's values are made again in the same place.
-  if (run_.decisions_known) values_.emplace_back(pair.decision != 0 ? 1 : 0, pair.decision);
-  row.values = values_;
-  const PairsFile::Outcome o = file_->AddGrouped(row, group, group_size);
-  if (run_.decisions_known) values_.pop_back();
-  if (o != PairsFile::Outcome::kQuit) return true;
-  quit_ = true;
-  return false;
-}
-
 void PairsOut::MakeMergedRow(const WalkPair& pair, int pass, int64_t checks, uint32_t group,
                              uint64_t group_size, std::string* out) const {
   thread_local std::vector<std::string> values;

@@ -48,13 +48,10 @@ class PairsOut : public PairSink {
   // demand of its own on the pairs.
   bool MakesRows() const override;
   void MakeRow(const WalkPair& pair, std::string* out, size_t* head_len) const override;
-  // A check of several passes: writes a pair of the set joined across the
-  // passes, with the pass that found it, that pass's total of checks and
-  // the pair's joined group. False when the user chose Quit.
-  bool AddMerged(const WalkPair& pair, int pass, int64_t checks, uint32_t group,
-                 uint64_t group_size);
-  // The row AddMerged writes, made ahead on any thread; AddMergedRow writes
-  // it. False when the user chose Quit.
+  // A check of several passes: the row of a pair of the set joined across
+  // the passes, with the pass that found it, that pass's total of checks
+  // and the pair's joined group, made ahead on any thread; AddMergedRow
+  // writes it. False when the user chose Quit.
   void MakeMergedRow(const WalkPair& pair, int pass, int64_t checks, uint32_t group,
                      uint64_t group_size, std::string* out) const;
   bool AddMergedRow(std::string_view made);

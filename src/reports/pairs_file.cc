@@ -208,11 +208,6 @@ PairsFile::Outcome PairsFile::Add(uint32_t original, uint32_t duplicate, bool ma
   return GiveUpAfter(groups_->Add(original, duplicate, marked, head, values));
 }
 
-PairsFile::Outcome PairsFile::AddGrouped(const PairRow& row, uint32_t group, uint64_t group_size) {
-  if (given_up_) return Outcome::kGoOn;
-  return GiveUpAfter(groups_->AddGrouped(row, group, group_size));
-}
-
 PairsFile::Outcome PairsFile::AddGroupedRow(std::string_view made) {
   if (given_up_) return Outcome::kGoOn;
   return GiveUpAfter(groups_->AddGroupedRow(made));

@@ -64,9 +64,8 @@ class PairsFile {
   // (PairGroups::Add).
   Outcome Add(uint32_t original, uint32_t duplicate, bool marked, std::string_view head,
               std::string_view values);
-  // Adds a listed pair of a group known already (PairGroups::AddGrouped).
-  Outcome AddGrouped(const PairRow& row, uint32_t group, uint64_t group_size);
-  // AddGrouped of a row made beforehand (AppendGroupedRow).
+  // Adds a listed pair of a group known already, its row made beforehand
+  // (AppendGroupedRow; PairGroups::AddGroupedRow).
   Outcome AddGroupedRow(std::string_view made);
   // Writes what is held and closes the file.
   Outcome Finish();

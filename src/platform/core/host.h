@@ -203,9 +203,6 @@ Status WriteAllAt(Host& host, int fd, const void* buf, size_t n, int64_t offset)
 // (HostShortTransfer), so that a caller need not look at the count.
 Status ReadExactAt(Host& host, int fd, void* buf, size_t n, int64_t offset);
 Status WriteExactAt(Host& host, int fd, const void* buf, size_t n, int64_t offset);
-// The same for the file's position: Read (Write) of exactly n bytes.
-Status ReadExact(Host& host, int fd, void* buf, size_t n);
-Status WriteExact(Host& host, int fd, const void* buf, size_t n);
 
 // The host this program runs on.
 Host* RealHost();

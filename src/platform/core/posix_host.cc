@@ -541,20 +541,6 @@ Status WriteExactAt(Host& host, int fd, const void* buf, size_t n, int64_t offse
   return s;
 }
 
-Status ReadExact(Host& host, int fd, void* buf, size_t n) {
-  size_t got = 0;
-  Status s = host.Read(fd, buf, n, &got);
-  if (s.ok() && got != n) return HostShortTransfer();
-  return s;
-}
-
-Status WriteExact(Host& host, int fd, const void* buf, size_t n) {
-  size_t put = 0;
-  Status s = host.Write(fd, buf, n, &put);
-  if (s.ok() && put != n) return HostShortTransfer();
-  return s;
-}
-
 Host* RealHost() {
   static PosixHost host;
   return &host;

@@ -219,14 +219,6 @@ void AppendGroupedRow(const PairRow& row, uint32_t group, uint64_t group_size, s
   AppendPairRowValues(row.values, out);
 }
 
-bool PairGroups::AddGrouped(const PairRow& row, uint32_t group, uint64_t group_size) {
-  AppendGroupedRow(row, group, group_size, &out_);
-  if (out_.size() < kWriteChunk) return true;
-  const bool ok = sink_->Write(out_);
-  out_.clear();
-  return ok;
-}
-
 bool PairGroups::AddGroupedRow(std::string_view made) {
   out_.append(made);
   if (out_.size() < kWriteChunk) return true;

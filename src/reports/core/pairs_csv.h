@@ -105,10 +105,9 @@ class PairGroups {
   bool Add(uint32_t original, uint32_t duplicate, bool marked, std::string_view head,
            std::string_view values);
   // Adds a pair whose group is known already (a check of several passes,
-  // whose groups are joined across the passes): written at once with that
-  // group's number and size. Not mixed with Add in one file.
-  bool AddGrouped(const PairRow& row, uint32_t group, uint64_t group_size);
-  // AddGrouped of a row made beforehand by AppendGroupedRow.
+  // whose groups are joined across the passes), its row made beforehand
+  // by AppendGroupedRow with that group's number and size. Not mixed with
+  // Add in one file.
   bool AddGroupedRow(std::string_view made);
   // Writes the open group. False when the sink gave up.
   bool Close();

@@ -110,8 +110,11 @@ TEST(PairGroupsTest, GroupedRowsKeepTheirGroupAndPass) {
   std::vector<std::string> values = {"A,B", "C"};
   PairRow a{7, 9, "exact", 10, 10, true, values, 1};
   PairRow b{2, 7, "probable", 4, 5, false, {}, 2};
-  EXPECT_TRUE(groups.AddGrouped(a, 2, 3));
-  EXPECT_TRUE(groups.AddGrouped(b, 2, 3));
+  for (const PairRow* row : {&a, &b}) {
+    std::string made;
+    AppendGroupedRow(*row, 2, 3, &made);
+    EXPECT_TRUE(groups.AddGroupedRow(made));
+  }
   EXPECT_TRUE(groups.Close());
   EXPECT_EQ(sink.written,
             "2,3,exact,10,10,1,7,9,true,\"A,B\",C\r\n"
