@@ -83,6 +83,15 @@ PassEnd FillRows(Builders& builders, RowBuilder* only, size_t first, size_t coun
       [&](size_t done) { return progress(first + done, total, false); }, error);
 }
 
+// Before a build: an old work file of the order is erased, and the data
+// table's own indexes are closed, for the check's order is its only one.
+void ClearForTheOrder(App& app, WorkArea& data) {
+  if (app.files->ISFILE(kCheckIndexName)) app.files->FERASE(kCheckIndexName);
+  IgnoreError(data.CloseIndexes(),
+              "the data table's own indexes are closed, for the check's order is its only one; "
+              "an index file the host will not close is no reason to stop the check");
+}
+
 }  // namespace
 
 BuildEnd BLDNTX(App& app, int data_area, const CheckPlan& plan, const PassDesign& design,
@@ -95,10 +104,7 @@ BuildEnd BLDNTX(App& app, int data_area, const CheckPlan& plan, const PassDesign
   WorkArea& data = *app.areas->Area(data_area);
   const DbfTable& table = *data.table();
   const std::string ntx = app.fs->HostPath(kCheckIndexName);
-  if (app.files->ISFILE(kCheckIndexName)) app.files->FERASE(kCheckIndexName);
-  IgnoreError(data.CloseIndexes(),
-              "the data table's own indexes are closed, for the check's order is its only one; "
-              "an index file the host will not close is no reason to stop the check");
+  ClearForTheOrder(app, data);
 
   UNRESET(ui, "on");
   const std::string start = TIME(*ui.clock);
@@ -235,10 +241,7 @@ BuildEnd BuildPassesOnce(App& app, int data_area, const std::vector<PassBuild>& 
   WorkArea& data = *app.areas->Area(data_area);
   const DbfTable& table = *data.table();
   const std::string ntx = app.fs->HostPath(kCheckIndexName);
-  if (app.files->ISFILE(kCheckIndexName)) app.files->FERASE(kCheckIndexName);
-  IgnoreError(data.CloseIndexes(),
-              "the data table's own indexes are closed, for the check's order is its only one; "
-              "an index file the host will not close is no reason to stop the check");
+  ClearForTheOrder(app, data);
 
   UNRESET(ui, "on");
   const std::string start = TIME(*ui.clock);

@@ -68,6 +68,40 @@ std::string BuildFailureLine(App& app, const Status& failure, const DbfTable& ta
   return file.empty() ? reason : file + ": " + reason;
 }
 
+// Tells why the index of a pass could not be built: "Problem with creating
+// index..." (of pass 1 or a run of one pass; later passes are named) and
+// the line that says why.
+void TellBuildFailure(App& app, const Status& failure, const DbfTable& table, int pass_no) {
+  std::vector<std::string> lines = {
+      pass_no > 1 ? "Problem with creating the index of pass " + std::to_string(pass_no) + "..."
+                  : "Problem with creating index..."};
+  const std::string why = BuildFailureLine(app, failure, table);
+  if (!why.empty()) lines.push_back(why);
+  MSG(app, lines);
+}
+
+// The end of a walk (of the last walk, with several passes): the date that
+// tells of the marks, once they are set; the kept pairs; the pairs file's
+// last group. False when the pairs file is not whole.
+bool EndOfWalkOutputs(App& app, const CheckSettings& settings, CheckRun& run, WorkArea* data,
+                      bool marked, PairsOut& pairs) {
+  if (marked) {
+    IgnoreResult(RetryTableStep(app, "WRITE", data->path(), [&] { return data->Flush(); }),
+                 "the marks are set in any case; the error window told of the date not written");
+  }
+  if (settings.keeper != nullptr) settings.keeper->End(app, run);
+  switch (pairs.Finish()) {
+    case PairsOut::End::kWhole:
+      return true;
+    case PairsOut::End::kQuit:
+      QuitAfterRun(app);
+      return false;
+    case PairsOut::End::kShort:
+      return false;
+  }
+  return false;
+}
+
 // The temporary index from its build to the end of the run: its file is
 // erased on every way out of the run.
 class TempIndex {
@@ -421,12 +455,7 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
   const BuildEnd end = BuildIndex(app, run, design, &built, settings);
   if (end != BuildEnd::kBuilt) {
     // A run the user stopped during the build ends without a word.
-    if (end == BuildEnd::kFailed) {
-      std::vector<std::string> lines = {"Problem with creating index..."};
-      const std::string why = BuildFailureLine(app, built.failure, table);
-      if (!why.empty()) lines.push_back(why);
-      MSG(app, lines);
-    }
+    if (end == BuildEnd::kFailed) TellBuildFailure(app, built.failure, table, 1);
     RestoreMainScreen(app);
     return end == BuildEnd::kFailed ? CheckOutcome::kRefused : CheckOutcome::kStopped;
   }
@@ -483,23 +512,8 @@ CheckOutcome CHK_SEC(App& app, const CheckSettings& settings) {
   walk.keeper = settings.keeper;
   walk.chunk = settings.walk_chunk;
   const bool walked = WalkPairs(app, run, walk);
-  if (run.opt.OMARK_EXAC) {
-    // The marks, then the date that tells of them.
-    IgnoreResult(RetryTableStep(app, "WRITE", data->path(), [&] { return data->Flush(); }),
-                 "the marks are set in any case; the error window told of the date not written");
-  }
-  if (settings.keeper != nullptr) settings.keeper->End(app, run);
-  switch (pairs.Finish()) {
-    case PairsOut::End::kWhole:
-      break;
-    case PairsOut::End::kQuit:
-      QuitAfterRun(app);
-      outputs_whole = false;
-      break;
-    case PairsOut::End::kShort:
-      outputs_whole = false;
-      break;
-  }
+  // The marks, then the date that tells of them.
+  if (!EndOfWalkOutputs(app, settings, run, data, run.opt.OMARK_EXAC, pairs)) outputs_whole = false;
 
   LOGHISTORY(app, run, HistoryStage::kWalkEnd);
   if (!EndReports(app, run, listing.get())) outputs_whole = false;
@@ -603,13 +617,8 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
   if (one_read) {
     const BuildEnd built_end = BuildPassIndexes(app, runs, builds, &read_once, settings);
     if (built_end != BuildEnd::kBuilt) {
-      if (built_end == BuildEnd::kFailed) {
-        std::vector<std::string> lines = {"Problem with creating index..."};
-        const std::string why =
-            BuildFailureLine(app, read_once.empty() ? Status() : read_once[0].failure, table);
-        if (!why.empty()) lines.push_back(why);
-        MSG(app, lines);
-      }
+      if (built_end == BuildEnd::kFailed)
+        TellBuildFailure(app, read_once.empty() ? Status() : read_once[0].failure, table, 1);
       read_once.clear();
       index.Remove();
       RestoreMainScreen(app);
@@ -642,14 +651,7 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
       built = std::move(read_once[i]);
     }
     if (built_end != BuildEnd::kBuilt) {
-      if (built_end == BuildEnd::kFailed) {
-        std::vector<std::string> lines = {"Problem with creating index..."};
-        if (p > 1)
-          lines[0] = "Problem with creating the index of pass " + std::to_string(p) + "...";
-        const std::string why = BuildFailureLine(app, built.failure, table);
-        if (!why.empty()) lines.push_back(why);
-        MSG(app, lines);
-      }
+      if (built_end == BuildEnd::kFailed) TellBuildFailure(app, built.failure, table, p);
       built.order.reset();
       index.Remove();
       if (p == 1) {
@@ -773,22 +775,7 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
   run.merged_records = end.merged.records;
   run.marked_records = end.merged.marked;
   run.marks_withheld = !end.walked_all && run.opt.OMARK_EXAC;
-  if (out.mark) {
-    IgnoreResult(RetryTableStep(app, "WRITE", data->path(), [&] { return data->Flush(); }),
-                 "the marks are set in any case; the error window told of the date not written");
-  }
-  if (settings.keeper != nullptr) settings.keeper->End(app, run);
-  switch (pairs.Finish()) {
-    case PairsOut::End::kWhole:
-      break;
-    case PairsOut::End::kQuit:
-      QuitAfterRun(app);
-      outputs_whole = false;
-      break;
-    case PairsOut::End::kShort:
-      outputs_whole = false;
-      break;
-  }
+  if (!EndOfWalkOutputs(app, settings, run, data, out.mark, pairs)) outputs_whole = false;
   // The statistics report takes its date and time from pass 1's record.
   run.hist_recno = first_hist;
   if (WorkArea* h = areas.AreaOf("HIST_DAT"); h != nullptr && first_hist != 0) {

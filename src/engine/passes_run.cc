@@ -254,19 +254,7 @@ bool WriteMerged(CheckRun& run, const MergedOutputs& out, MergedFigures* figures
   }
 
   const DupeSwitches switches = RunSwitches(run.opt);
-  auto selected = [&switches](DupeLevel level) {
-    switch (level) {
-      case DupeLevel::kExact:
-        return switches.prn_exact;
-      case DupeLevel::kProbable:
-        return switches.prn_prob;
-      case DupeLevel::kPossible:
-        return switches.prn_poss;
-      case DupeLevel::kNone:
-        break;
-    }
-    return false;
-  };
+  auto selected = [&switches](DupeLevel level) { return SelectedForListing(level, switches); };
   auto label_of = [&group_of, &size_of](const MergedPair& p) {
     return "Pass " + std::to_string(p.pass) + "   Group " + std::to_string(group_of[p.orig]) +
            ", " + std::to_string(size_of[p.orig]) + " records";

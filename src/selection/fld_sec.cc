@@ -207,6 +207,25 @@ void SAYDLIST(App& app, FieldPicks& picks) {
   }
 }
 
+bool KeyLimitsAllow(App& app, int exprlen, int keylen) {
+  Ui& ui = *app.ui;
+  if (exprlen > kMaxExprLen) {
+    TONE(ui, 1000, 0.2);
+    TONE(ui, 800, 0.3);
+    MSG(app, {"Your index expression is too long, you must DE-Select",
+              "one or two fields to make EXPR less than or equal to 256."});
+    return false;
+  }
+  if (keylen > kKeyLenLimit) {
+    TONE(ui, 1000, 0.1);
+    return MESSYN(app,
+                  {Value::Text("Your index key is greater than 225.  Try it anyway?"),
+                   Value::Text("Yes"), Value::Text("No"), Value::Number(16), Value::Number(15)})
+        .logical();
+  }
+  return true;
+}
+
 int64_t IndexKilobytes(uint32_t records, int keylen) {
   const double n = records;
   const double entry = static_cast<double>(std::max(keylen, 0)) + 10;
@@ -266,22 +285,7 @@ void FLD_SEC(App& app) {
       escaped = true;
       break;
     }
-    if (picks.exprlen > kMaxExprLen) {
-      TONE(ui, 1000, 0.2);
-      TONE(ui, 800, 0.3);
-      MSG(app, {"Your index expression is too long, you must DE-Select",
-                "one or two fields to make EXPR less than or equal to 256."});
-      continue;
-    }
-    if (picks.keylen > kKeyLenLimit) {
-      TONE(ui, 1000, 0.1);
-      if (!MESSYN(app,
-                  {Value::Text("Your index key is greater than 225.  Try it anyway?"),
-                   Value::Text("Yes"), Value::Text("No"), Value::Number(16), Value::Number(15)})
-               .logical()) {
-        continue;
-      }
-    }
+    if (!KeyLimitsAllow(app, picks.exprlen, picks.keylen)) continue;
     break;
   }
 

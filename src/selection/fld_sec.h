@@ -77,6 +77,12 @@ void SAYDLIST(App& app, FieldPicks& picks);
 // holds two thirds of its bytes on average) when that gives more.
 int64_t IndexKilobytes(uint32_t records, int keylen);
 
+// Whether a pick whose index expression is `exprlen` and whose key is
+// `keylen` characters long may be taken: an expression over 256 is
+// refused with a message, a key over 225 asks "Try it anyway?". False
+// sends the user back to the pick.
+bool KeyLimitsAllow(App& app, int exprlen, int keylen);
+
 // SPACE_CHEC: true when the current drive has more free space than the
 // index over the data table (CHK_FILE) with keys of `keylen` characters
 // needs; otherwise tells the user how much is needed and returns false.

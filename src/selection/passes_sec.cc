@@ -340,22 +340,7 @@ bool PickFields(App& app, int pass_no, const Context& c, std::vector<std::string
       MSG(app, {"Pick at least one field for the pass."});
       continue;
     }
-    if (m.exprlen > kMaxExprLen) {
-      TONE(ui, 1000, 0.2);
-      TONE(ui, 800, 0.3);
-      MSG(app, {"Your index expression is too long, you must DE-Select",
-                "one or two fields to make EXPR less than or equal to 256."});
-      continue;
-    }
-    if (m.keylen > kKeyLenLimit) {
-      TONE(ui, 1000, 0.1);
-      if (!MESSYN(app,
-                  {Value::Text("Your index key is greater than 225.  Try it anyway?"),
-                   Value::Text("Yes"), Value::Text("No"), Value::Number(16), Value::Number(15)})
-               .logical()) {
-        continue;
-      }
-    }
+    if (!KeyLimitsAllow(app, m.exprlen, m.keylen)) continue;
     if (!SPACE_CHEC(app, m.keylen)) continue;
     taken = true;
     break;

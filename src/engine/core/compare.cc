@@ -143,24 +143,26 @@ DupeLevel LevelOfHits(int64_t hits, const DupeLevels& levels) {
   return DupeLevel::kNone;
 }
 
+bool SelectedForListing(DupeLevel level, const DupeSwitches& switches) {
+  switch (level) {
+    case DupeLevel::kExact:
+      return switches.prn_exact;
+    case DupeLevel::kProbable:
+      return switches.prn_prob;
+    case DupeLevel::kPossible:
+      return switches.prn_poss;
+    case DupeLevel::kNone:
+      break;
+  }
+  return false;
+}
+
 DupeDecision DecidePair(int64_t hits, const DupeLevels& levels, const DupeSwitches& switches) {
   DupeDecision decision;
   if (!ReachesPossibleLow(hits, levels)) return decision;
   decision.level = LevelOfHits(hits, levels);
-  switch (decision.level) {
-    case DupeLevel::kExact:
-      decision.selected = switches.prn_exact;
-      decision.mark = switches.mark_exact;
-      break;
-    case DupeLevel::kProbable:
-      decision.selected = switches.prn_prob;
-      break;
-    case DupeLevel::kPossible:
-      decision.selected = switches.prn_poss;
-      break;
-    case DupeLevel::kNone:
-      break;
-  }
+  decision.selected = SelectedForListing(decision.level, switches);
+  decision.mark = decision.level == DupeLevel::kExact && switches.mark_exact;
   decision.list = decision.selected && (switches.print_rpt || switches.rpt_2_fil);
   return decision;
 }

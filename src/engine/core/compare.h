@@ -144,6 +144,9 @@ struct DupeSwitches {
   bool mark_exact = false;  // OMARK_EXAC
 };
 
+// Whether pairs of a class are chosen for listing (its PRN_ switch).
+bool SelectedForListing(DupeLevel level, const DupeSwitches& switches);
+
 // What to do with one pair after scoring.
 struct DupeDecision {
   DupeLevel level = DupeLevel::kNone;
