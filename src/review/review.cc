@@ -307,6 +307,9 @@ class Review {
   TableName table_;
   PairsBinding binding_;
   std::vector<KeptPair> pairs_;
+  // The pairs' numbers by group, in their order within a group: the
+  // records of a pair's group are found without a look at every pair.
+  std::vector<uint32_t> by_group_;
   std::map<PairKey, DecisionRow> in_force_;
   std::unordered_map<size_t, std::pair<std::string, std::string>> now_;
   Shown shown_as_ = Shown::kAll;
@@ -385,6 +388,10 @@ bool Review::Open() {
     MSG(app_, {"The last check run of " + FitEnd(name, 40) + " found no pairs."});
     return false;
   }
+  by_group_.resize(pairs_.size());
+  for (size_t i = 0; i < pairs_.size(); ++i) by_group_[i] = static_cast<uint32_t>(i);
+  std::stable_sort(by_group_.begin(), by_group_.end(),
+                   [this](uint32_t a, uint32_t b) { return pairs_[a].group < pairs_[b].group; });
   int64_t bytes = -1;
   IgnoreError(T().FileLength(&bytes), "an unknown size counts as a change");
   if (bytes != binding_.table_bytes || T().LastUpdate() != binding_.header_date) {
@@ -505,10 +512,13 @@ void Review::Draw() {
   // The passes of a check join their groups, so one group's pairs may come
   // from several passes and stand apart in the order of the pairs.
   std::vector<uint32_t> members;
-  for (size_t k = 0; k < pairs_.size() && members.size() < 40; ++k) {
-    if (pairs_[k].group != p.group) continue;
-    members.push_back(pairs_[k].rec_1);
-    members.push_back(pairs_[k].rec_2);
+  auto first = std::lower_bound(
+      by_group_.begin(), by_group_.end(), p.group,
+      [this](uint32_t k, decltype(p.group) g) { return pairs_[k].group < g; });
+  for (auto k = first; k != by_group_.end() && pairs_[*k].group == p.group && members.size() < 40;
+       ++k) {
+    members.push_back(pairs_[*k].rec_1);
+    members.push_back(pairs_[*k].rec_2);
   }
   std::sort(members.begin(), members.end());
   members.erase(std::unique(members.begin(), members.end()), members.end());
