@@ -7,6 +7,8 @@
 #include <set>
 #include <utility>
 
+#include "platform/core/trim.h"
+
 namespace twin {
 namespace {
 
@@ -33,12 +35,7 @@ Status Refuse(std::string message) {
 
 std::string PassName(int pass_no) { return "Pass " + std::to_string(pass_no); }
 
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  size_t lead = 0;
-  while (lead < s.size() && s[lead] == ' ') ++lead;
-  return s.substr(lead);
-}
+std::string Trimmed(std::string_view s) { return std::string(TrimBlanks(s)); }
 
 std::string Upper(std::string s) {
   for (char& c : s) {

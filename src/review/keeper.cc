@@ -11,6 +11,7 @@
 #include "engine/check_run.h"
 #include "engine/chk_sec.h"
 #include "engine/core/crc32.h"
+#include "platform/core/trim.h"
 #include "platform/db/workarea.h"
 #include "platform/fs/dospath.h"
 #include "platform/ui/timefn.h"
@@ -18,12 +19,7 @@
 namespace twin {
 namespace {
 
-std::string Trim(std::string_view s) {
-  const size_t end = s.find_last_not_of(' ');
-  const size_t begin = s.find_first_not_of(' ');
-  return end == std::string_view::npos ? std::string()
-                                       : std::string(s.substr(begin, end - begin + 1));
-}
+std::string Trim(std::string_view s) { return std::string(TrimBlanks(s)); }
 
 char ClassLetter(DupeLevel level) {
   switch (level) {

@@ -14,6 +14,7 @@
 #include "engine/core/crc32.h"
 #include "platform/core/date.h"
 #include "platform/core/keyboard.h"
+#include "platform/core/trim.h"
 #include "platform/db/workarea.h"
 #include "platform/ui/guide.h"
 #include "platform/ui/kit.h"
@@ -34,12 +35,7 @@ constexpr int kShadowAttr = 8;
 constexpr int kFieldTop = 6, kFieldRows = 15;  // rows 6 to 20
 constexpr int kNameCol = 2, kSignCol = 13, kValue1Col = 15, kValue2Col = 47, kValueWidth = 31;
 
-std::string Trim(std::string_view s) {
-  const size_t end = s.find_last_not_of(' ');
-  const size_t begin = s.find_first_not_of(' ');
-  return end == std::string_view::npos ? std::string()
-                                       : std::string(s.substr(begin, end - begin + 1));
-}
+std::string Trim(std::string_view s) { return std::string(TrimBlanks(s)); }
 
 // 3402 as "3,402".
 std::string Grouped(uint64_t n) {

@@ -8,16 +8,12 @@
 #include <tbb/parallel_for.h>
 
 #include "config/control_tables.h"
+#include "platform/core/trim.h"
 
 namespace twin {
 namespace {
 
-std::string Trimmed(std::string_view s) {
-  const size_t end = s.find_last_not_of(' ');
-  const size_t begin = s.find_first_not_of(' ');
-  return end == std::string_view::npos ? std::string()
-                                       : std::string(s.substr(begin, end - begin + 1));
-}
+std::string Trimmed(std::string_view s) { return std::string(TrimBlanks(s)); }
 
 const std::vector<DbfFieldSpec>& KeptFields() {
   static const std::vector<DbfFieldSpec> f = {
