@@ -11,29 +11,12 @@
 #include "config/passes.h"
 #include "scenario/check_home.h"
 #include "scenario/scenario_util.h"
+#include "scenario/two_pass_table.h"
 
 namespace twin::scenario {
 namespace {
 
 namespace fs = std::filesystem;
-
-// NAME compared in pass 1, ZIP in pass 2; both listed, ID only read back.
-// Pass 1 pairs 6-7 and 1-2 (GREEN, SMITH); pass 2 pairs 2-3 (found by it
-// alone) and 6-7 again. Records 1 and 3 are never neighbours in either
-// key, yet 1-2 and 2-3 join them into one group.
-std::vector<Field> Fields() {
-  return {{{"NAME", 'C', 10, 0}, true, 10, true},
-          {{"ZIP", 'C', 5, 0}, false, 0, true},
-          {{"ID", 'C', 2, 0}, false, 0, false}};
-}
-
-std::vector<std::vector<Value>> Rows() {
-  return {{T("SMITH"), T("11111"), T("1")}, {T("SMITH"), T("22222"), T("2")},
-          {T("JONES"), T("22222"), T("3")}, {T("BROWN"), T("33333"), T("4")},
-          {T("WHITE"), T("44444"), T("5")}, {T("GREEN"), T("55555"), T("6")},
-          {T("GREEN"), T("55555"), T("7")}, {T("ADAMS"), T("66666"), T("8")},
-          {T("CLARK"), T("77777"), T("9")}, {T("YOUNG"), T("88888"), T("10")}};
-}
 
 // What the check of the two passes gives: the pairs file, the listing, the
 // history, the statistics report and the marks.
@@ -82,7 +65,7 @@ void ExpectTheTwoPassRun(CheckHome& h, const fs::path& pairs, const fs::path& pr
 
 TEST(PassesScenario, TwoPassesJoinGroupsNoSingleKeyBroughtTogether) {
   CheckHome h;
-  h.Design(Fields(), Rows(),
+  h.Design(TwoPassFields(), TwoPassRows(),
            {{"MARK_EXACT", Value::Logical(true)}, {"PRINT_STAT", Value::Logical(true)}});
   PassesDesign design;
   ExtraPass zip;
@@ -103,7 +86,7 @@ TEST(PassesScenario, TwoPassesJoinGroupsNoSingleKeyBroughtTogether) {
 // session.
 TEST(PassesScenario, ADesignBuiltOnThePassesScreenIsCheckedInTheSameSession) {
   CheckHome h;
-  h.Design(Fields(), Rows(),
+  h.Design(TwoPassFields(), TwoPassRows(),
            {{"MARK_EXACT", Value::Logical(true)}, {"PRINT_STAT", Value::Logical(true)}});
   const fs::path pairs = h.home.dir / "pairs.csv";
   const fs::path printed = h.home.dir / "printed.txt";
@@ -123,7 +106,7 @@ TEST(PassesScenario, ADesignBuiltOnThePassesScreenIsCheckedInTheSameSession) {
 // start, and the history holds only the first run.
 TEST(PassesScenario, NonStopModeRefusesAPassThatNoLongerFits) {
   CheckHome h;
-  h.Design(Fields(), Rows());
+  h.Design(TwoPassFields(), TwoPassRows());
   ScenarioRun first = h.home.Start("SR");
   ASSERT_EQ(first.Wait(), 0) << first.Output();
   PassesDesign design;

@@ -12,34 +12,17 @@
 #include "config/passes.h"
 #include "scenario/check_home.h"
 #include "scenario/scenario_util.h"
+#include "scenario/two_pass_table.h"
 
 namespace twin::scenario {
 namespace {
 
 namespace fs = std::filesystem;
 
-// NAME compared in pass 1, ZIP in pass 2. Pass 1 pairs 6-7 and 1-2
-// (GREEN, SMITH); pass 2 finds 2-3 alone (and 6-7 again). 1-2 and 2-3 join
-// 1, 2 and 3 into group 1. In pass 1's key order JONES (3) stands before
-// SMITH (1, 2), so a check that marks keeps 3 and marks 1, 2 and 7.
-std::vector<Field> Fields() {
-  return {{{"NAME", 'C', 10, 0}, true, 10, true},
-          {{"ZIP", 'C', 5, 0}, false, 0, true},
-          {{"ID", 'C', 2, 0}, false, 0, false}};
-}
-
-std::vector<std::vector<Value>> Rows() {
-  return {{T("SMITH"), T("11111"), T("1")}, {T("SMITH"), T("22222"), T("2")},
-          {T("JONES"), T("22222"), T("3")}, {T("BROWN"), T("33333"), T("4")},
-          {T("WHITE"), T("44444"), T("5")}, {T("GREEN"), T("55555"), T("6")},
-          {T("GREEN"), T("55555"), T("7")}, {T("ADAMS"), T("66666"), T("8")},
-          {T("CLARK"), T("77777"), T("9")}, {T("YOUNG"), T("88888"), T("10")}};
-}
-
 // A home with the table, its design and a second pass on ZIP.
 struct TwoPassHome : CheckHome {
   explicit TwoPassHome(const std::map<std::string, Value>& options) {
-    Design(Fields(), Rows(), options);
+    Design(TwoPassFields(), TwoPassRows(), options);
     PassesDesign design;
     ExtraPass zip;
     zip.fields.push_back({"ZIP", 1, 5});
@@ -152,7 +135,7 @@ TEST(ReviewPassesScenario, NextTwoPassCheckKeepsTheDecisionsOfTheReview) {
   ScenarioRun review = h.home.Start("S{F3}D{END}N{ESC}R");
   ASSERT_EQ(review.Wait(), 0) << review.Output();
   EXPECT_EQ(Marked(h), "[7]\n");
-  h.Configure(Fields(), {{"MARK_EXACT", Value::Logical(true)},
+  h.Configure(TwoPassFields(), {{"MARK_EXACT", Value::Logical(true)},
                          {"SHOW_STATS", Value::Logical(true)},
                          {"PRINT_STAT", Value::Logical(true)},
                          {"RPT_2_FILE", Value::Logical(false)}});
