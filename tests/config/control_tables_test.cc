@@ -16,6 +16,7 @@
 #include "platform/core/clock.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/temp_dir.h"
 
 namespace twin {
 namespace {
@@ -24,32 +25,6 @@ namespace fs = std::filesystem;
 
 // A fresh directory under the system's temporary directory, removed after
 // the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (fs::temp_directory_path() / "twin-tables-XXXXXX").string();
-    char* made = mkdtemp(templ.data());
-    path_ = made ? made : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 void WriteAll(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
@@ -250,7 +225,7 @@ class MakeTablesTest : public testing::Test {
     return t;
   }
 
-  TempDir dir_;
+  TempDir dir_{"twin-tables"};
   std::unique_ptr<Clock> clock_;
   DbEnv env_;
 };
@@ -475,7 +450,7 @@ TEST_F(MakeTablesTest, PythonDbfAndDbfreadReadEveryTable) {
   ASSERT_TRUE(Make().ok());
   // python3-dbf wants a .dbf extension; copies under such names, the memo
   // file beside its table.
-  TempDir copies;
+  TempDir copies{"twin-tables"};
   fs::copy_file(dir_.File("TWIN6.CFG"), copies.File("cfg.dbf"));
   fs::copy_file(dir_.File("TWIN6A.DAT"), copies.File("flds.dbf"));
   fs::copy_file(dir_.File("TWIN6B.DAT"), copies.File("misc.dbf"));

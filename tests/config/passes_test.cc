@@ -15,36 +15,12 @@
 #include "platform/core/clock.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/temp_dir.h"
 
 namespace twin {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (fs::temp_directory_path() / "twin-passes-XXXXXX").string();
-    char* made = mkdtemp(templ.data());
-    path_ = made ? made : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // One record of a table written by another tool: "" leaves a field blank.
 struct RawRow {
@@ -104,7 +80,7 @@ class PassesTest : public testing::Test {
 
   Status Load(PassesDesign* d) { return LoadPasses(env_, Path(), d); }
 
-  TempDir dir_;
+  TempDir dir_{"twin-passes"};
   std::unique_ptr<Clock> clock_;
   DbEnv env_;
 };
@@ -417,7 +393,7 @@ std::string RunPython(const std::string& script_path) {
 
 TEST_F(PassesTest, OtherDbaseReadersReadTheWrittenTable) {
   ASSERT_TRUE(SavePasses(env_, Path(), TwoExtraPasses()).ok());
-  TempDir copies;
+  TempDir copies{"twin-passes"};
   fs::copy_file(Path(), copies.File("passes.dbf"));
   std::ofstream(copies.File("read.py")) << R"(
 import sys, dbf, dbfread
@@ -448,7 +424,7 @@ for r in rows:
 // A design written by another tool: python's dbf module, the records in an
 // order of its own.
 TEST_F(PassesTest, ReadsATableThatAnotherDbaseWriterMade) {
-  TempDir tool;
+  TempDir tool{"twin-passes"};
   std::ofstream(tool.File("write.py")) << R"(
 import sys, dbf
 t = dbf.Table(sys.argv[1], 'PASS_NO N(1,0); KEY_ORDER N(2,0); FIELD_NAME C(10); '

@@ -15,36 +15,12 @@
 #include "platform/core/clock.h"
 #include "support/fault_host.h"
 #include "support/forwarding_host.h"
+#include "support/temp_dir.h"
 
 namespace twin {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (fs::temp_directory_path() / "twin-sample-XXXXXX").string();
-    char* made = mkdtemp(templ.data());
-    path_ = made ? made : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 struct Field {
   int off;
@@ -210,7 +186,7 @@ TEST(SampleGeneratorTest, PlantedCopiesDifferFromTheirOriginalAsTheirKindSays) {
 class WriteSampleTest : public testing::Test {
  protected:
   WriteSampleTest() : clock_(NewVirtualClock()), env_{DiskHost(), clock_.get()} {}
-  TempDir dir_;
+  TempDir dir_{"twin-sample"};
   std::unique_ptr<Clock> clock_;
   DbEnv env_;
 };
