@@ -559,13 +559,17 @@ CheckOutcome CheckPasses(App& app, const CheckSettings& settings, CheckRun& run,
     builds.push_back({&plans[static_cast<size_t>(p - 1)], &lean[static_cast<size_t>(p - 1)]});
   }
   const bool one_read = PassesFitTogether(builds, table.RecordCount(), RunResources(app, settings));
-  std::vector<PassDesign> designs = {design};
-  for (int p = 2; p <= count; ++p) {
-    designs.push_back(MakePassDesign(plans[static_cast<size_t>(p - 1)], table, filter.fields()));
-  }
+  // Read pass by pass, each pass keeps the listed bytes as a run of one
+  // pass does.
+  std::vector<PassDesign> designs;
   if (one_read) {
-    designs = lean;
+    designs = std::move(lean);
     for (size_t i = 0; i < builds.size(); ++i) builds[i].design = &designs[i];
+  } else {
+    designs.push_back(design);
+    for (int p = 2; p <= count; ++p) {
+      designs.push_back(MakePassDesign(plans[static_cast<size_t>(p - 1)], table, filter.fields()));
+    }
   }
   PassesCollector collected(design);
   collected.set_read_later(one_read);
